@@ -1,0 +1,71 @@
+#include "Utilities/USettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSettings>
+
+const char *const USettings::KeyIsVxqIpSet = "isVxqIpSet";
+const char *const USettings::KeyVxqIp = "vxqIp";
+const char *const USettings::KeyProxyType = "proxyType";
+const char *const USettings::KeyProxyInfo = "proxyInfo";
+const char *const USettings::KeyIsDesignHasVxq = "isDesignHasVxq";
+const char *const USettings::KeyIsFullscreen = "isFullscreen";
+const char *const USettings::KeyDashboardPolling = "healthDashboardollingEnabled";
+const char *const USettings::KeyDesignsPath = "Path/Designs";
+
+namespace {
+QString &applicationFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+std::unique_ptr<QSettings> USettings::open(Store store)
+{
+    switch (store) {
+    case Store::Proxy:
+        return std::make_unique<QSettings>(QStringLiteral("Talvo"), QStringLiteral("VantorRemote"));
+    case Store::Fullscreen:
+        // The organisation name really is spelled with one letter dropped here:
+        // existing installations keep their full-screen choice under it.
+        return std::make_unique<QSettings>(QStringLiteral("Talo"), QStringLiteral("VantorRemote"));
+    case Store::Dashboard:
+        return std::make_unique<QSettings>(QStringLiteral("Talvo"), QStringLiteral("Vantor Remote"));
+    case Store::Designs:
+        return std::make_unique<QSettings>(QDir(applicationFolder()).filePath(QStringLiteral("settings.plist")),
+                                           QSettings::NativeFormat);
+    }
+    return nullptr;
+}
+
+QVariant USettings::value(Store store, const QString &key, const QVariant &defaultValue)
+{
+    return open(store)->value(key, defaultValue);
+}
+
+void USettings::setValue(Store store, const QString &key, const QVariant &value)
+{
+    auto settings = open(store);
+    settings->setValue(key, value);
+    settings->sync();
+}
+
+void USettings::remove(Store store, const QString &key)
+{
+    auto settings = open(store);
+    settings->remove(key);
+    settings->sync();
+}
+
+QString USettings::applicationFolder()
+{
+    if (!applicationFolderOverride().isEmpty())
+        return applicationFolderOverride();
+    return QCoreApplication::applicationDirPath();
+}
+
+void USettings::setApplicationFolder(const QString &folder)
+{
+    applicationFolderOverride() = folder;
+}

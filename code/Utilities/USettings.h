@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class QSettings;
+
+// The one place that names the application's settings stores. Nothing else
+// constructs QSettings: every reader and writer goes through these stores.
+class USettings
+{
+public:
+    enum class Store {
+        Proxy,      // "Talvo" / "VantorRemote": the networked-amplifier proxy decision
+        Fullscreen, // "Talo" / "VantorRemote": "isFullscreen" and the user's "vxqIp"
+        Dashboard,  // "Talvo" / "Vantor Remote": the dashboard auto-refresh switch
+        Designs     // "settings.plist" in the application's folder: "Path/Designs"
+    };
+
+    // Keys, named once.
+    static const char *const KeyIsVxqIpSet;
+    static const char *const KeyVxqIp;
+    static const char *const KeyProxyType;
+    static const char *const KeyProxyInfo;
+    static const char *const KeyIsDesignHasVxq;
+    static const char *const KeyIsFullscreen;
+    static const char *const KeyDashboardPolling;
+    static const char *const KeyDesignsPath;
+
+    static std::unique_ptr<QSettings> open(Store store);
+    static QVariant value(Store store, const QString &key, const QVariant &defaultValue = {});
+    static void setValue(Store store, const QString &key, const QVariant &value);
+    static void remove(Store store, const QString &key);
+
+    // The folder that holds "settings.plist": the executable's folder unless a
+    // test points it elsewhere.
+    static QString applicationFolder();
+    static void setApplicationFolder(const QString &folder);
+};

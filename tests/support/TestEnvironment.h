@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QTemporaryDir>
+
+// Points HOME, XDG_CONFIG_HOME, the Documents folder and the application
+// folder ("settings.plist") at a fresh temporary folder, and selects the
+// offscreen platform. Create it before the application object: Qt reads some
+// of these once. The previous values come back when it goes.
+class TestEnvironment
+{
+public:
+    TestEnvironment();
+    ~TestEnvironment();
+
+    QString home() const;
+    QString documents() const;
+    QString configHome() const;
+    QString applicationFolder() const;
+
+    // Empties the Documents and application folders (between test functions).
+    void clearUserFolders() const;
+
+private:
+    void setVariable(const char *name, const QByteArray &value);
+
+    QTemporaryDir m_root;
+    QMap<QByteArray, QByteArray> m_previous;
+    QMap<QByteArray, bool> m_wasSet;
+};
+
+// main() for a Qt Test class: the guard, an application object (QApplication,
+// so that widgets and charts work), then the tests.
+#define VANTOR_TEST_MAIN(TestClass)                                                                \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        TestEnvironment testEnvironment;                                                           \
+        QApplication app(argc, argv);                                                              \
+        TestClass testObject;                                                                      \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&testObject, argc, argv);                                              \
+    }
