@@ -64,7 +64,8 @@ bool XSkinHandler::endElement(const QString &, const QString &, const QString &q
 bool XSkinHandler::characters(const QString &text)
 {
     // Text outside a property element (white space between elements) is
-    // dropped; a value that arrives in pieces is gathered whole.
+    // dropped; a value delivered in several calls is gathered whole and set
+    // when its element ends.
     if (m_state == InType && !m_propertyName.isEmpty())
         m_text += text;
     return true;
