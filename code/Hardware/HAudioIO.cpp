@@ -23,6 +23,9 @@ QString HAudioIO::findInDict(const QString &dictName)
         QString line = QString::fromUtf8(file.readLine());
         while (line.endsWith('\n') || line.endsWith('\r'))
             line.chop(1);
+        // The blank lines that end a dictionary are no entries.
+        if (line.isEmpty())
+            continue;
         const QStringList columns = line.split('\t');
         if (columns.at(0) != m_moduleType)
             continue;

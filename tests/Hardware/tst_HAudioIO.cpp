@@ -124,6 +124,9 @@ private slots:
         QTest::newRow("platform that leaves the folder") << "../KOR"
                                                          << "USB" << 1 << ""
                                                          << "Analog I/O";
+        QTest::newRow("empty module type matches no blank line") << "KOR"
+                                                                 << "" << 1 << ""
+                                                                 << "Analog I/O";
         QTest::newRow("no platform") << ""
                                      << "USB" << 1 << ""
                                      << "Analog I/O";
