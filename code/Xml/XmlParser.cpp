@@ -14,7 +14,10 @@ namespace {
 class DepthGuard : public QXmlContentHandler
 {
 public:
-    explicit DepthGuard(QXmlContentHandler *handler) : m_handler(handler) {}
+    explicit DepthGuard(QXmlContentHandler *handler)
+        : m_handler(handler)
+    {
+    }
 
     void setDocumentLocator(QXmlLocator *locator) override { m_handler->setDocumentLocator(locator); }
     bool startDocument() override
