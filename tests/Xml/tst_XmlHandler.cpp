@@ -191,6 +191,20 @@ private slots:
         QCOMPARE(handler.maxDepth, qMin(levels, XmlParser::MaxDepth));
     }
 
+    void baseRefusesLevelsBeyondItsBound()
+    {
+        // Also without the parse helper's guard, e.g. text levels a reader pushes itself.
+        RecordingHandler handler;
+        QVERIFY(handler.startDocument());
+        for (int level = 0; level < XmlHandler::MaxDepth; ++level)
+            QVERIFY(handler.pushSection(QStringLiteral("n")));
+        QVERIFY(!handler.pushSection(QStringLiteral("text")));
+        QCOMPARE(handler.sectionDepth(), XmlHandler::MaxDepth);
+        QVERIFY(handler.errorString().contains("nested deeper"));
+        QVERIFY(handler.popSection());
+        QCOMPARE(handler.sectionDepth(), XmlHandler::MaxDepth - 1);
+    }
+
     void textSplitByTheReaderIsHandedOnWhole()
     {
         RecordingHandler handler;
