@@ -209,8 +209,8 @@ private slots:
     {
         RecordingHandler handler;
         QVERIFY(XmlParser::parseFile(fixture("long-text.xml"), &handler));
-        const QString piece = QString("Lobby & Hall <A> &%1 \"zone\" ").arg(QChar(0x263A)).repeated(100);
-        const QString expected = piece + piece + " raw <text> & more " + piece + piece;
+        const QString chunk = QString("Lobby & Hall <A> &%1 \"zone\" ").arg(QChar(0x263A)).repeated(100);
+        const QString expected = chunk + chunk + " raw <text> & more " + chunk + chunk;
         QCOMPARE(handler.texts.size(), 2);
         QCOMPARE(handler.texts.at(0).path, QString("VKD/Project/comment1"));
         QCOMPARE(handler.texts.at(0).text.size(), expected.size());
@@ -219,7 +219,7 @@ private slots:
         QCOMPARE(handler.texts.at(1).text, QString("short"));
     }
 
-    void textDeliveredInPiecesIsGatheredUntilTheNextTag()
+    void textDeliveredInChunksIsGatheredUntilTheNextTag()
     {
         // As another reader (or a slow input) may deliver it: one value in many calls.
         RecordingHandler handler;
@@ -227,8 +227,8 @@ private slots:
         QVERIFY(handler.startDocument());
         QVERIFY(handler.startElement(QString(), "VKD", "VKD", none));
         QVERIFY(handler.startElement(QString(), "label", "label", none));
-        for (const char *piece : {"Con", "f", "erence &", " Room", " 2"})
-            QVERIFY(handler.characters(piece));
+        for (const char *chunk : {"Con", "f", "erence &", " Room", " 2"})
+            QVERIFY(handler.characters(chunk));
         QCOMPARE(handler.textCalls, 0);
         QVERIFY(handler.endElement(QString(), "label", "label"));
         QVERIFY(handler.characters("\n"));
