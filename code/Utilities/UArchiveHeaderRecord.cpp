@@ -12,8 +12,8 @@
 #include <zlib.h>
 
 namespace {
-// Blocks are read and inflated in pieces of this size, so unpacking a file
-// never holds more than two pieces in memory, whatever the file declares.
+// Blocks are read and inflated in chunks of this size, so unpacking a file
+// never holds more than two chunks in memory, whatever the file declares.
 constexpr qint64 ChunkSize = 64 * 1024;
 } // namespace
 

@@ -122,7 +122,7 @@ QStringList filesIn(const QString &folder)
     return files;
 }
 
-// A zlib stream of `bytes` zero bytes behind a declared size: made in pieces,
+// A zlib stream of `bytes` zero bytes behind a declared size: made in chunks,
 // so the test itself stays small.
 QByteArray zeroBomb(quint64 bytes, quint32 declared)
 {
@@ -134,11 +134,11 @@ QByteArray zeroBomb(quint64 bytes, quint32 declared)
     quint64 left = bytes;
     int flush = Z_NO_FLUSH;
     do {
-        const quint64 piece = qMin<quint64>(left, quint64(zeros.size()));
-        left -= piece;
+        const quint64 chunk = qMin<quint64>(left, quint64(zeros.size()));
+        left -= chunk;
         flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
         stream.next_in = reinterpret_cast<Bytef *>(zeros.data());
-        stream.avail_in = uInt(piece);
+        stream.avail_in = uInt(chunk);
         do {
             stream.next_out = reinterpret_cast<Bytef *>(buffer.data());
             stream.avail_out = uInt(buffer.size());
@@ -462,7 +462,7 @@ void TestUArchive::hostileArchives()
 void TestUArchive::decompressionBombStaysBounded()
 {
     // 128 MiB of zeros that declare 1 KiB: unpacking stops at the lie, with
-    // no more than a few pieces in memory and nothing large on disk.
+    // no more than a few chunks in memory and nothing large on disk.
     const quint64 inflated = quint64(128) << 20;
     const QByteArray bomb = zeroBomb(inflated, 1024);
     QVERIFY(bomb.size() < 1 << 20);
