@@ -124,7 +124,8 @@ void CAttributes::setChannelLabel(const QString &label)
     // A short text asks the node for the label of the channel index1 names.
     HNode *node = m_pControl ? m_pControl->getNode() : nullptr;
     if (node)
-        m_channelLabel = cleanCommandText(node->getChannelLabel(m_index1 - 1), QStringLiteral("channelLabel"));
+        m_channelLabel =
+            cleanCommandText(node->getChannelLabel(m_index1 - 1), QStringLiteral("channelLabel"));
 }
 
 void CAttributes::setCardPin(int pin)

@@ -101,8 +101,7 @@ void CControl::releaseTransform()
 {
     TTransformFactory factory;
     // The factory's list must never keep a control that is gone.
-    while (factory.removeControlFromList(this)) {
-    }
+    while (factory.removeControlFromList(this)) { }
     if (!m_pTransform)
         return;
 

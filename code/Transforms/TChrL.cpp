@@ -13,7 +13,8 @@ void TChrL::init()
         return;
     m_choices = m_pAttributes->getSet().split(QLatin1Char(','), Qt::KeepEmptyParts);
     if (m_choices.size() > 256)
-        qWarning() << "TChrL: the set holds" << m_choices.size() << "entries; only the first 256 can be chosen";
+        qWarning() << "TChrL: the set holds" << m_choices.size()
+                   << "entries; only the first 256 can be chosen";
 }
 
 int TChrL::positionOf(const QString &text) const

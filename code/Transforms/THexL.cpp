@@ -65,7 +65,8 @@ void THexL::setReplyData(QString &text)
     if (position >= 0)
         m_replyIndex = static_cast<unsigned char>(position);
     else
-        qWarning() << "THexL: the reply" << text << "is no code of the set; keeping index" << int(m_replyIndex);
+        qWarning() << "THexL: the reply" << text << "is no code of the set; keeping index"
+                   << int(m_replyIndex);
     emit replyValueReady();
 }
 

@@ -5,32 +5,32 @@
 #include <QDebug>
 #include <QSet>
 
-TTransform::TTransform() : QObject(nullptr), m_pRoot(this) {}
+TTransform::TTransform() : QObject(nullptr), m_pRoot(this) { }
 
 TTransform::~TTransform() = default;
 
-void TTransform::init() {}
-void TTransform::setData(int &) {}
-void TTransform::setData(float &) {}
-void TTransform::setData(unsigned char &) {}
-void TTransform::setData(const QString &) {}
-void TTransform::setReplyData(QString &) {}
-void TTransform::getData(int &) {}
-void TTransform::getData(float &) {}
-void TTransform::getData(unsigned char &) {}
-void TTransform::getData(QString &) {}
-void TTransform::getReplyData(int &) {}
-void TTransform::getReplyData(float &) {}
-void TTransform::getReplyData(unsigned char &) {}
-void TTransform::getReplyData(QString &) {}
-void TTransform::replyData(QString &) {}
+void TTransform::init() { }
+void TTransform::setData(int &) { }
+void TTransform::setData(float &) { }
+void TTransform::setData(unsigned char &) { }
+void TTransform::setData(const QString &) { }
+void TTransform::setReplyData(QString &) { }
+void TTransform::getData(int &) { }
+void TTransform::getData(float &) { }
+void TTransform::getData(unsigned char &) { }
+void TTransform::getData(QString &) { }
+void TTransform::getReplyData(int &) { }
+void TTransform::getReplyData(float &) { }
+void TTransform::getReplyData(unsigned char &) { }
+void TTransform::getReplyData(QString &) { }
+void TTransform::replyData(QString &) { }
 
 QString TTransform::getLinkData()
 {
     return QString();
 }
 
-void TTransform::setLinkData(float) {}
+void TTransform::setLinkData(float) { }
 
 bool TTransform::isTimeToPoll()
 {
