@@ -32,8 +32,8 @@ public:
     int getLength() override;
     QString getType() override;
 
-    static const int FloorCode = -1;
-    static const int TopCode = 144;
+    static constexpr int FloorCode = -1;
+    static constexpr int TopCode = 144;
 
     // The code a text stands for: "FF" (any case) is the floor, anything
     // else is read as hexadecimal, 0 when it is no number.

@@ -11,8 +11,8 @@ class THexL : public TTransform
     Q_OBJECT
 
 public:
-    static const int TableSize = 16;
-    static const unsigned char Unfilled = 0xFF;
+    static constexpr int TableSize = 16;
+    static constexpr unsigned char Unfilled = 0xFF;
 
     THexL();
 

@@ -11,7 +11,7 @@ class TStrL : public TTransform
     Q_OBJECT
 
 public:
-    static const int TableSize = 8;
+    static constexpr int TableSize = 8;
 
     TStrL();
 
