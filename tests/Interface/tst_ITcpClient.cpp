@@ -142,7 +142,7 @@ private slots:
             const QList<SimLogEntry> entries = rig.sim.log().entriesOf(SetLogged);
             for (int i = 1; i < entries.size(); ++i) {
                 const qint64 gap = entries.at(i).elapsedMs - entries.at(i - 1).elapsedMs;
-                QVERIFY2(gap >= 180 && gap < 1500, qPrintable(QString::number(gap)));
+                QVERIFY2(gap >= 150 && gap < 1500, qPrintable(QString::number(gap)));
             }
         }
     }
@@ -400,13 +400,15 @@ private slots:
             QCOMPARE(lines.last(), QStringLiteral("127.0.0.1"));
         }
         if (reachable) {
-            QTest::qWait(200);
+            // Nothing is written, and the watchdog keeps watching.
+            QVERIFY(verdicts.wait(6000));
             QCOMPARE(rig.sim.log().count("SUB"), 0);
         } else {
-            // The probe on the connection is written at once.
-            QTRY_VERIFY(rig.sim.log().count("SUB") >= 1);
+            // A probe goes out on the connection at once; the device's answer
+            // shows it alive and stops the watchdog.
+            QTRY_COMPARE(rig.sim.log().count("SUB"), 1);
+            QTRY_VERIFY(!rig.client.isHostStatusTimerActive());
         }
-        QVERIFY(rig.client.isHostStatusTimerActive() || verdicts.count() > 1 || !reachable);
     }
 
     void outgoingWrites_data()

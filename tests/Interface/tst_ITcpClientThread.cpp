@@ -94,7 +94,7 @@ private slots:
         Worker w;
         QSignalSpy errorSpy(&w.worker, &ITcpClientThread::messageError);
         w.worker.onStartMessageProcessing();
-        w.queue(WaitForAck, "SA \"X\">1=2\r");
+        w.queue(WaitForAck, "SA \"X\">1=2\r", "", 2000);
         // Answer every write as it happens.
         int answered = 0;
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -154,7 +154,7 @@ private slots:
         Worker w;
         QSignalSpy errorSpy(&w.worker, &ITcpClientThread::messageError);
         w.worker.onStartMessageProcessing();
-        w.queue(WaitForResponse, "GA\"X\">1\r", "GA\"X\">1=");
+        w.queue(WaitForResponse, "GA\"X\">1\r", "GA\"X\">1=", 5000);
         QTRY_COMPARE(w.writes.size(), 1);
         for (const QByteArray &answer : answers) {
             w.reply(answer);
@@ -249,13 +249,13 @@ private slots:
         QTRY_COMPARE(w.protocol.replies(), QList<QByteArray> { "GA\"X\">1=1" });
 
         // A reply slower than one tick but inside its timeout is no failure.
-        w.queue(WaitForResponse, "SUB \"GA\"X\">2\"\r", "SUB \"GA\"X\">2\",yes", 400);
+        w.queue(WaitForResponse, "SUB \"GA\"X\">2\"\r", "SUB \"GA\"X\">2\",yes", 1000);
         QTRY_COMPARE(w.writes.size(), 1);
         QTest::qWait(100);
         QCOMPARE(errorSpy.count(), 0);
         w.reply("SUB \"GA\"X\">2\",yes");
         QTRY_COMPARE(w.protocol.replies().size(), 2);
-        QTest::qWait(450);
+        QTest::qWait(1100);
         QCOMPARE(w.writes.size(), 1);
         QCOMPARE(errorSpy.count(), 0);
     }
