@@ -62,8 +62,18 @@ const QList<SlotModel> &slotModels()
          true,
          {{1, 4, 2}},
          {{"OxLink", 5}, {"KORLink", 5}, {"Dante", 6}}},
-        {"KOR-630", true, {{1, 4, 1}}, true, {{1, 4, 2}, {5, 8, 3}, {9, 12, 4}}, {{"OxLink", 5}, {"KORLink", 5}}},
-        {"KOR-740", true, {{1, 4, 1}, {5, 8, 2}, {9, 12, 3}, {13, 16, 4}}, false, {}, {{"OxLink", 5}, {"KORLink", 5}}},
+        {"KOR-630",
+         true,
+         {{1, 4, 1}},
+         true,
+         {{1, 4, 2}, {5, 8, 3}, {9, 12, 4}},
+         {{"OxLink", 5}, {"KORLink", 5}}},
+        {"KOR-740",
+         true,
+         {{1, 4, 1}, {5, 8, 2}, {9, 12, 3}, {13, 16, 4}},
+         false,
+         {},
+         {{"OxLink", 5}, {"KORLink", 5}}},
         {"ZQ-550K",
          true,
          {{1, 4, 3}},
@@ -105,7 +115,8 @@ QString HNode::getAttribute(QString name, const QXmlAttributes &attributes)
     for (int i = 0; i < attributes.count(); ++i) {
         // Without namespace processing the reader leaves local names empty;
         // the qualified name is then the attribute's name.
-        const QString local = attributes.localName(i).isEmpty() ? attributes.qName(i) : attributes.localName(i);
+        const QString local
+            = attributes.localName(i).isEmpty() ? attributes.qName(i) : attributes.localName(i);
         if (local == name)
             return attributes.value(i);
     }
@@ -276,7 +287,8 @@ QString HNode::getField(const QString &name)
 
 QString HNode::getPcProxyIp() const
 {
-    const QString value = USettings::value(USettings::Store::Fullscreen, USettings::KeyVxqIp, m_pcProxyIp).toString();
+    const QString value
+        = USettings::value(USettings::Store::Fullscreen, USettings::KeyVxqIp, m_pcProxyIp).toString();
     qDebug() << "Getting Pc Proxy value: " << value;
     return value;
 }
@@ -386,8 +398,8 @@ bool HNode::replacePhoneName(QString &text, bool reverse)
     const QRegularExpressionMatch match = QRegularExpression(pattern).match(text);
     if (!match.hasMatch())
         return false;
-    const QString replacement = reverse ? getReverseTranslatedName(match.captured(0))
-                                        : getTranslatedName(match.captured(0));
+    const QString replacement
+        = reverse ? getReverseTranslatedName(match.captured(0)) : getTranslatedName(match.captured(0));
     if (replacement.isEmpty())
         return false;
     text.replace(match.capturedStart(0), match.capturedLength(0), replacement);

@@ -33,13 +33,13 @@ class HNode : public QObject
 public:
     // Single bits of the flag word.
     enum nodeFlags {
-        FlagChassis = 1,    // the node is a chassis
-        FlagEmpty = 2,      // no content received yet (initial value)
-        FlagInPanel = 4,    // a control of the open panel uses the node
-        FlagKeep = 8,       // clear() keeps the node (nothing sets it)
-        FlagMain = 16,      // the design's main device
+        FlagChassis = 1,     // the node is a chassis
+        FlagEmpty = 2,       // no content received yet (initial value)
+        FlagInPanel = 4,     // a control of the open panel uses the node
+        FlagKeep = 8,        // clear() keeps the node (nothing sets it)
+        FlagMain = 16,       // the design's main device
         FlagConnection = 32, // a child of the node is in the panel
-        FlagReferenced = 64 // read or found again by the last design read
+        FlagReferenced = 64  // read or found again by the last design read
     };
 
     // The shared empty list answered where a node has no combo colours.

@@ -191,12 +191,26 @@ private slots:
         QCOMPARE(handler.maxDepth, qMin(levels, XmlParser::MaxDepth));
     }
 
+    void baseRefusesLevelsBeyondItsBound()
+    {
+        // Also without the parse helper's guard, e.g. text levels a reader pushes itself.
+        RecordingHandler handler;
+        QVERIFY(handler.startDocument());
+        for (int level = 0; level < XmlHandler::MaxDepth; ++level)
+            QVERIFY(handler.pushSection(QStringLiteral("n")));
+        QVERIFY(!handler.pushSection(QStringLiteral("text")));
+        QCOMPARE(handler.sectionDepth(), XmlHandler::MaxDepth);
+        QVERIFY(handler.errorString().contains("nested deeper"));
+        QVERIFY(handler.popSection());
+        QCOMPARE(handler.sectionDepth(), XmlHandler::MaxDepth - 1);
+    }
+
     void textSplitByTheReaderIsHandedOnWhole()
     {
         RecordingHandler handler;
         QVERIFY(XmlParser::parseFile(fixture("long-text.xml"), &handler));
-        const QString piece = QString("Lobby & Hall <A> &%1 \"zone\" ").arg(QChar(0x263A)).repeated(100);
-        const QString expected = piece + piece + " raw <text> & more " + piece + piece;
+        const QString chunk = QString("Lobby & Hall <A> &%1 \"zone\" ").arg(QChar(0x263A)).repeated(100);
+        const QString expected = chunk + chunk + " raw <text> & more " + chunk + chunk;
         QCOMPARE(handler.texts.size(), 2);
         QCOMPARE(handler.texts.at(0).path, QString("VKD/Project/comment1"));
         QCOMPARE(handler.texts.at(0).text.size(), expected.size());
@@ -205,7 +219,7 @@ private slots:
         QCOMPARE(handler.texts.at(1).text, QString("short"));
     }
 
-    void textDeliveredInPiecesIsGatheredUntilTheNextTag()
+    void textDeliveredInChunksIsGatheredUntilTheNextTag()
     {
         // As another reader (or a slow input) may deliver it: one value in many calls.
         RecordingHandler handler;
@@ -213,8 +227,8 @@ private slots:
         QVERIFY(handler.startDocument());
         QVERIFY(handler.startElement(QString(), "VKD", "VKD", none));
         QVERIFY(handler.startElement(QString(), "label", "label", none));
-        for (const char *piece : {"Con", "f", "erence &", " Room", " 2"})
-            QVERIFY(handler.characters(piece));
+        for (const char *chunk : {"Con", "f", "erence &", " Room", " 2"})
+            QVERIFY(handler.characters(chunk));
         QCOMPARE(handler.textCalls, 0);
         QVERIFY(handler.endElement(QString(), "label", "label"));
         QVERIFY(handler.characters("\n"));

@@ -1,0 +1,6 @@
+#include "Views/MeterGaugeLocalization.h"
+
+MeterGaugeLocalization::MeterGaugeLocalization(QObject *parent)
+    : QObject(parent)
+{
+}

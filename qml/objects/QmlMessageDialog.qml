@@ -1,0 +1,120 @@
+import QtQuick
+
+// A message drawn over the panel: title, text and one button. It closes
+// itself through Qt.quit() on its button, on the Back key and when "cancel"
+// turns true; the message dialog object then releases it.
+Item {
+    id: root
+
+    property string title: ""
+    property string text: ""
+    property string button: ""
+    property bool cancel: false
+    property real hmargin: width * 0.025
+    property real vmargin: width * 0.01875
+
+    visible: false
+    anchors.fill: parent
+    z: 10
+
+    onCancelChanged: if (cancel) Qt.quit()
+    onVisibleChanged: if (visible) shade.forceActiveFocus()
+
+    // Takes every click outside the dialog window.
+    MouseArea {
+        anchors.fill: parent
+    }
+
+    Rectangle {
+        id: shade
+        anchors.fill: parent
+        color: "#C0202020"
+        focus: true
+        Keys.onReleased: (event) => {
+            if (event.key === Qt.Key_Back) {
+                event.accepted = true
+                Qt.quit()
+            }
+        }
+    }
+
+    Rectangle {
+        id: dialogWindow
+        objectName: "dialogWindow"
+        anchors.centerIn: parent
+        width: root.width * 0.9
+        height: titleText.height + messageText.height + buttonText.height + 6 * root.vmargin
+        color: intrf.menuColor
+
+        Text {
+            id: titleText
+            objectName: "dialogTitle"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.leftMargin: root.hmargin
+            anchors.rightMargin: root.hmargin
+            anchors.topMargin: root.vmargin
+            text: root.title
+            font.family: "Helvetica"
+            font.pixelSize: intrf.menuTextSize
+            color: intrf.menuTextColor
+            wrapMode: Text.WordWrap
+        }
+
+        Rectangle {
+            y: titleText.height + 2 * root.vmargin
+            width: parent.width
+            height: 1
+            color: intrf.toolBarColor
+        }
+
+        Text {
+            id: messageText
+            objectName: "dialogText"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.leftMargin: root.hmargin
+            anchors.rightMargin: root.hmargin
+            y: titleText.height + 3 * root.vmargin
+            text: root.text
+            font.family: "Helvetica"
+            font.pixelSize: intrf.dialogTextSize
+            wrapMode: Text.WordWrap
+        }
+
+        Rectangle {
+            y: parent.height - buttonText.height - 2 * root.vmargin
+            width: parent.width
+            height: 1
+            color: intrf.toolBarColor
+        }
+
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: buttonText.height + 2 * root.vmargin
+            opacity: 0.5
+            color: buttonArea.pressed ? intrf.accentColor : "transparent"
+
+            MouseArea {
+                id: buttonArea
+                objectName: "dialogButton"
+                anchors.fill: parent
+                onClicked: Qt.quit()
+            }
+        }
+
+        Text {
+            id: buttonText
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: root.vmargin
+            text: root.button
+            font.family: "Helvetica"
+            font.pixelSize: intrf.menuTextSize
+            color: intrf.menuTextColor
+        }
+    }
+}

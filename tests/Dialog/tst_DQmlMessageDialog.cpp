@@ -1,0 +1,360 @@
+#include "Dialog/DQmlMessageDialog.h"
+#include "TestEnvironment.h"
+#include "Views/VModeManager.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QtTest>
+
+#include <ctime>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString DialogPath = QStringLiteral("qrc:/qml/objects/QmlMessageDialog.qml");
+
+QUrl fixture(const QString &path)
+{
+    return QUrl::fromLocalFile(QStringLiteral(VANTOR_TESTS_SOURCE_DIR) + QLatin1Char('/') + path);
+}
+
+// A panel window: the canvas item and the interface stand-in "intrf".
+struct PanelScene
+{
+    std::unique_ptr<QObject> intrf; // outlives the view and its bindings
+    QQuickView view;
+
+    ~PanelScene()
+    {
+        // Dialogs closed during the test are released before their scene.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    bool load()
+    {
+        QQmlComponent component(view.engine(),
+                                fixture(QStringLiteral("support/fixtures/InterfaceStandIn.qml")));
+        intrf.reset(component.create());
+        if (!intrf)
+            return false;
+        view.rootContext()->setContextProperty(QStringLiteral("intrf"), intrf.get());
+        view.setSource(fixture(QStringLiteral("Dialog/fixtures/Canvas.qml")));
+        if (!view.rootObject())
+            return false;
+        view.show();
+        view.requestActivate();
+        VModeManager::instance()->setQMLCanvas(view.rootObject());
+        return QTest::qWaitForWindowExposed(&view);
+    }
+};
+
+// What the open dialog looked like while doModal waited.
+struct Observed
+{
+    bool seen = false;
+    QString title, text, button;
+    bool visible = false;
+    bool parentIsCanvas = false;
+    bool isModalObject = false;
+};
+
+void prepare(DQmlMessageDialog &dialog, PanelScene &scene)
+{
+    dialog.setPath(DialogPath);
+    dialog.setButton(QStringLiteral("OK"));
+    dialog.setContext(scene.view.rootContext());
+    dialog.setTitle(QStringLiteral("Network Status"));
+    dialog.setText(QStringLiteral("Connected to 127.0.0.1"));
+}
+
+} // namespace
+
+class TestDQmlMessageDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        DQmlMessageDialog::setMessageBoxRunner({});
+        delete VModeManager::instance();
+    }
+
+    void messageBoxGoesThroughTheRunner()
+    {
+        QString title, text;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::Icon icon = QMessageBox::Critical;
+        Qt::WindowFlags flags;
+        QWidget *parent = reinterpret_cast<QWidget *>(1);
+        DQmlMessageDialog::setMessageBoxRunner([&](QMessageBox &box) {
+            title = box.windowTitle();
+            text = box.text();
+            buttons = box.standardButtons();
+            icon = box.icon();
+            flags = box.windowFlags();
+            parent = box.parentWidget();
+            return int(QMessageBox::Ok);
+        });
+        DQmlMessageDialog dialog;
+        QVERIFY(QMetaObject::invokeMethod(&dialog, "showMessageBox", Q_ARG(QString, "Project Information..."),
+                                          Q_ARG(QString, "Facility: Hall")));
+        QCOMPARE(title, QStringLiteral("Project Information..."));
+        QCOMPARE(text, QStringLiteral("Facility: Hall"));
+        QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(icon, QMessageBox::NoIcon);
+        QVERIFY(flags.testFlag(Qt::Dialog));
+        QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+        QCOMPARE(parent, nullptr);
+    }
+
+    void receiveBoxDoesNotBlockAndReportsClosing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("cancel button") << "cancel";
+        QTest::newRow("escape key") << "escape";
+        QTest::newRow("rejected by the model") << "reject";
+    }
+
+    void receiveBoxDoesNotBlockAndReportsClosing()
+    {
+        QFETCH(QString, how);
+        DQmlMessageDialog dialog;
+        QSignalSpy closed(&dialog, &DQmlMessageDialog::receiveModeDialogClosed);
+        QMessageBox *box
+            = dialog.showReceiveBox(QStringLiteral("Receive Control Panel..."), QStringLiteral("127.0.0.1"));
+        QVERIFY(box);
+        QCOMPARE(dialog.receiveBox(), box);
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->windowModality(), Qt::WindowModal);
+        QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Cancel));
+        QCOMPARE(box->windowTitle(), QStringLiteral("Receive Control Panel..."));
+        QCOMPARE(box->text(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(closed.count(), 0);
+
+        if (how == "cancel")
+            box->button(QMessageBox::Cancel)->click();
+        else if (how == "escape")
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            box->reject();
+        // Rejected and finished both report it; receivers tolerate the repeat.
+        QTRY_COMPARE(closed.count(), 2);
+        QVERIFY(!box->isVisible());
+    }
+
+    void receiveBoxIsOwned()
+    {
+        QPointer<QMessageBox> first;
+        QPointer<QMessageBox> second;
+        {
+            DQmlMessageDialog dialog;
+            first = dialog.showReceiveBox(QStringLiteral("Receive"), QString());
+            second = dialog.showReceiveBox(QStringLiteral("Receive"), QString());
+            QVERIFY(first.isNull()); // replaced, not leaked
+            QVERIFY(!second.isNull());
+        }
+        QVERIFY(second.isNull());
+    }
+
+    void qmlDialogClosesAndEndsTheWait_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("button clicked") << "button";
+        QTest::newRow("Back released") << "back";
+        QTest::newRow("cancelled by the mode manager") << "cancelObject";
+        QTest::newRow("close") << "close";
+        QTest::newRow("quit") << "quit";
+    }
+
+    void qmlDialogClosesAndEndsTheWait()
+    {
+        QFETCH(QString, how);
+        PanelScene scene;
+        QVERIFY(scene.load());
+        DQmlMessageDialog dialog;
+        prepare(dialog, scene);
+        QSignalSpy closedSignal(&dialog, &DQmlMessageDialog::closed);
+
+        Observed observed;
+        QPointer<QObject> shown;
+        QTimer::singleShot(50, &dialog, [&] {
+            QObject *object = dialog.dialogObject();
+            auto *item = qobject_cast<QQuickItem *>(object);
+            if (!item)
+                return;
+            shown = object;
+            observed.seen = true;
+            observed.title = object->property("title").toString();
+            observed.text = object->property("text").toString();
+            observed.button = object->property("button").toString();
+            observed.visible = item->isVisible();
+            observed.parentIsCanvas = item->parentItem() == scene.view.rootObject();
+            observed.isModalObject = VModeManager::instance()->getObject() == object;
+            if (how == "button") {
+                auto *button = object->findChild<QQuickItem *>(QStringLiteral("dialogButton"));
+                if (button) {
+                    const QPointF centre
+                        = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+                    QTest::mouseClick(&scene.view, Qt::LeftButton, {}, centre.toPoint());
+                }
+            } else if (how == "back") {
+                QTest::keyRelease(&scene.view, Qt::Key_Back);
+            } else if (how == "cancelObject") {
+                VModeManager::instance()->cancelObject();
+            } else if (how == "close") {
+                dialog.close();
+            } else {
+                dialog.quit();
+            }
+        });
+        bool rescued = false; // a dialog that never closes must not hang the test
+        QTimer::singleShot(30000, &dialog, [&] {
+            rescued = true;
+            dialog.close();
+        });
+
+        QVERIFY(dialog.doModal());
+        QVERIFY(!rescued);
+        QVERIFY(observed.seen);
+        QCOMPARE(observed.title, QStringLiteral("Network Status"));
+        QCOMPARE(observed.text, QStringLiteral("Connected to 127.0.0.1"));
+        QCOMPARE(observed.button, QStringLiteral("OK"));
+        QVERIFY(observed.visible);
+        QVERIFY(observed.parentIsCanvas);
+        QVERIFY(observed.isModalObject);
+
+        QCOMPARE(dialog.dialogObject(), nullptr);
+        QCOMPARE(VModeManager::instance()->getObject(), nullptr);
+        QCOMPARE(closedSignal.count(), how == "quit" ? 1 : 0);
+        QTRY_VERIFY(shown.isNull()); // released by deferred deletion
+    }
+
+    void waitingDoesNotSpinAProcessor()
+    {
+        PanelScene scene;
+        QVERIFY(scene.load());
+        DQmlMessageDialog dialog;
+        prepare(dialog, scene);
+        std::clock_t startCpu = 0;
+        std::clock_t endCpu = 0;
+        QElapsedTimer wall;
+        qint64 wallMs = 0;
+        QTimer::singleShot(300, &dialog, [&] {
+            startCpu = std::clock();
+            wall.start();
+        });
+        QTimer::singleShot(1300, &dialog, [&] {
+            endCpu = std::clock();
+            wallMs = wall.elapsed();
+            VModeManager::instance()->cancelObject();
+        });
+        QVERIFY(dialog.doModal());
+        const double cpuMs = 1000.0 * double(endCpu - startCpu) / CLOCKS_PER_SEC;
+        QVERIFY(wallMs >= 900);
+        QVERIFY2(cpuMs < 0.3 * double(wallMs),
+                 qPrintable(QStringLiteral("%1 ms of processor time in %2 ms").arg(cpuMs).arg(wallMs)));
+    }
+
+    void timersRunWhileTheDialogWaits()
+    {
+        PanelScene scene;
+        QVERIFY(scene.load());
+        DQmlMessageDialog dialog;
+        prepare(dialog, scene);
+        int ticks = 0;
+        QTimer polling;
+        polling.setInterval(20);
+        connect(&polling, &QTimer::timeout, this, [&] {
+            if (++ticks == 5)
+                VModeManager::instance()->cancelObject();
+        });
+        polling.start();
+        QVERIFY(dialog.doModal());
+        QCOMPARE(ticks, 5);
+    }
+
+    void withoutADialogReturnsAtOnce_data()
+    {
+        QTest::addColumn<bool>("withContext");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("no context") << false << DialogPath;
+        QTest::newRow("file does not load") << true << "qrc:/qml/objects/Missing.qml";
+    }
+
+    void withoutADialogReturnsAtOnce()
+    {
+        QFETCH(bool, withContext);
+        QFETCH(QString, path);
+        PanelScene scene;
+        QVERIFY(scene.load());
+        DQmlMessageDialog dialog;
+        prepare(dialog, scene);
+        dialog.setPath(path);
+        if (!withContext)
+            dialog.setContext(nullptr);
+        else
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Message dialog not created"));
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(dialog.doModal());
+        QVERIFY(timer.elapsed() < 5000);
+        QCOMPARE(dialog.dialogObject(), nullptr);
+        QCOMPARE(VModeManager::instance()->getObject(), nullptr);
+    }
+
+    void secondDialogTakesTheModalState_data()
+    {
+        QTest::addColumn<bool>("closeFirstOne");
+        QTest::newRow("close the first") << true;
+        QTest::newRow("close the second") << false;
+    }
+
+    void secondDialogTakesTheModalState()
+    {
+        QFETCH(bool, closeFirstOne);
+        PanelScene scene;
+        QVERIFY(scene.load());
+        DQmlMessageDialog first;
+        DQmlMessageDialog second;
+        prepare(first, scene);
+        prepare(second, scene);
+        first.initialize();
+        QVERIFY(first.dialogObject());
+        QCOMPARE(VModeManager::instance()->getObject(), first.dialogObject());
+        second.initialize();
+        QVERIFY(second.dialogObject());
+        QCOMPARE(VModeManager::instance()->getObject(), second.dialogObject());
+
+        (closeFirstOne ? first : second).close();
+        QCOMPARE(VModeManager::instance()->getObject(), nullptr);
+        QVERIFY((closeFirstOne ? second : first).dialogObject());
+    }
+
+    void destroyingTheDialogObjectReleasesItsQmlDialog()
+    {
+        PanelScene scene;
+        QVERIFY(scene.load());
+        QPointer<QObject> shown;
+        {
+            DQmlMessageDialog dialog;
+            prepare(dialog, scene);
+            dialog.initialize();
+            shown = dialog.dialogObject();
+            QVERIFY(shown);
+        }
+        QCOMPARE(VModeManager::instance()->getObject(), nullptr);
+        QTRY_VERIFY(shown.isNull());
+    }
+};
+
+VANTOR_TEST_MAIN(TestDQmlMessageDialog)
+#include "tst_DQmlMessageDialog.moc"
