@@ -2,6 +2,7 @@
 #include "RecordingInterface.h"
 #include "RecordingProtocol.h"
 #include "TestEnvironment.h"
+#include "WebSocketTestServer.h"
 
 #include "DeviceSimulator.h"
 #include "Hardware/HChassis.h"
@@ -9,6 +10,10 @@
 #include "Interface/IInterface.h"
 #include "Interface/ITcpClient.h"
 #include "Interface/IUDPClient.h"
+#include "Interface/IWebSocketClient.h"
+#include "Protocol/PVXQProtocol.h"
+#include "Rest/VxqModelRepository.h"
+#include "Rest/VxqRestApiRepository.h"
 #include "Utilities/USettings.h"
 #include "Xml/XmlWriter.h"
 
@@ -831,6 +836,78 @@ private slots:
         other->clearRCGroupInfo();
         QCOMPARE(other->getRCGroupInfo()->getRoomCount(), 0);
         QCOMPARE(book->getRoomName(1, 3), QStringLiteral("Block-Room 3"));
+    }
+
+    // --- Networked-amplifier completion ------------------------------------------------------------
+
+    void amplifierCompletionIsIdempotent()
+    {
+        WebSocketTestServer server;
+        auto amplifier = makeChassis("VXQ-8", "VXQ-8", "127.0.0.1");
+        amplifier->getWebSocketClient()->setPort(server.port());
+        QVERIFY(amplifier->getVxqRestRepository()->isPollRunning()); // started by the address
+        QCOMPARE(amplifier->getVXQProtocol(), nullptr);
+
+        QSignalSpy connections(&server, &WebSocketTestServer::clientConnected);
+        QVERIFY(amplifier->completeNode());
+        PVXQProtocol *protocol = amplifier->getVXQProtocol();
+        QVERIFY(protocol);
+        QCOMPARE(protocol->getAddress(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(amplifier->getVxqRestRepository()->getVxqIpAddress(), QStringLiteral("127.0.0.1"));
+        QVERIFY(amplifier->getVxqRestRepository()->isPollRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(server.clientCount(), 1, 5000);
+        QCOMPARE(server.requestedPaths(), QStringList{"/socket.io"});
+
+        QVERIFY(amplifier->completeNode());
+        QCOMPARE(amplifier->getVXQProtocol(), protocol);
+        QVERIFY(!connections.wait(500));
+        QCOMPARE(connections.count(), 1);
+        QCOMPARE(server.clientCount(), 1);
+
+        // Offline and online again stop and restart the poll and the stream.
+        bool online = false;
+        amplifier->setOnline(online);
+        QVERIFY(!amplifier->getVxqRestRepository()->isPollRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(server.clientCount(), 0, 5000);
+        online = true;
+        amplifier->setOnline(online);
+        QVERIFY(amplifier->getVxqRestRepository()->isPollRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(server.clientCount(), 1, 5000);
+
+        // Deleting it with the stream open ends the stream.
+        amplifier.reset();
+        processDeferredDeletes();
+        QTRY_COMPARE_WITH_TIMEOUT(server.clientCount(), 0, 5000);
+    }
+
+    void otherChassisHaveNoAmplifierSide()
+    {
+        auto processor = makeChassis("KOR-310", "KOR-310", "127.0.0.1");
+        QVERIFY(processor->completeNode());
+        QCOMPARE(processor->getVXQProtocol(), nullptr);
+        QVERIFY(processor->getVxqRestRepository());
+        QVERIFY(processor->getVxqWebSocketRepository());
+        QVERIFY(!processor->getVxqRestRepository()->isPollRunning());
+        QVERIFY(!processor->getWebSocketClient()->getIsRunning());
+    }
+
+    void amplifierFromAPanelFile()
+    {
+        // Made by the panel reader: never completed, so its meter feed has no
+        // stream; going online and offline leaves the feed alone.
+        HChassis amplifier;
+        QString name = QStringLiteral("title");
+        amplifier.processAttributes(name, QStringLiteral("VXQ-8"));
+        name = QStringLiteral("ipaddress");
+        amplifier.processAttributes(name, QStringLiteral("127.0.0.1"));
+        bool online = true;
+        amplifier.setOnline(online);
+        QVERIFY(amplifier.getVxqRestRepository()->isPollRunning());
+        QVERIFY(!amplifier.getVxqWebSocketRepository()->isRunning());
+        QVERIFY(!amplifier.getWebSocketClient()->getIsRunning());
+        online = false;
+        amplifier.setOnline(online);
+        QVERIFY(!amplifier.getVxqRestRepository()->isPollRunning());
     }
 
     // --- Writing ----------------------------------------------------------------------------------
