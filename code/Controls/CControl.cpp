@@ -314,7 +314,7 @@ void CControl::refuseLinkRing()
     if (m_linkRefused)
         return;
     m_linkRefused = true;
-    qWarning().nospace() << "Control \"" << m_title << "\" (id " << m_id << "): its \"link\" "
+    qWarning().nospace().noquote() << "Control \"" << m_title << "\" (id " << m_id << "): its \"link\" "
                          << m_attributes.getLink() << " leads back to itself; the link is refused";
 }
 
