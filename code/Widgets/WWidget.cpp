@@ -7,14 +7,14 @@
 
 #include <QDebug>
 
-WWidget::WWidget(QQuickItem *parent) : QQuickItem(parent) { }
+WWidget::WWidget(QQuickItem *parent) : QQuickItem(parent) {}
 
 WWidget::~WWidget() = default;
 
-void WWidget::initialize() { }
-void WWidget::configure(CAttributes *) { }
-void WWidget::initialUpdate() { }
-void WWidget::load(QQuickItem *) { }
+void WWidget::initialize() {}
+void WWidget::configure(CAttributes *) {}
+void WWidget::initialUpdate() {}
+void WWidget::load(QQuickItem *) {}
 
 bool WWidget::process(QString &key, const QString &value)
 {
@@ -50,9 +50,9 @@ void WWidget::offset(QPointF distance)
     setProperty("y", getProperty("y").toReal() + distance.y());
 }
 
-void WWidget::setState() { }
-void WWidget::setTitle(QString) { }
-void WWidget::setChild(CControl *) { }
+void WWidget::setState() {}
+void WWidget::setTitle(QString) {}
+void WWidget::setChild(CControl *) {}
 
 void WWidget::setParent(CControl *control)
 {
@@ -86,15 +86,15 @@ bool WWidget::isWidget(const QString &keyword)
     return keyword == m_type;
 }
 
-void WWidget::doCommand(QString) { }
+void WWidget::doCommand(QString) {}
 
 void WWidget::trace()
 {
     qDebug() << "Widget" << m_type << m_pWidget;
 }
 
-void WWidget::connectModelSignalSlots(MModel *) { }
-void WWidget::disconnectNodeSignalSlots() { }
+void WWidget::connectModelSignalSlots(MModel *) {}
+void WWidget::disconnectNodeSignalSlots() {}
 
 void WWidget::linkValue(WWidget *source)
 {
@@ -117,9 +117,9 @@ bool WWidget::hasAttributes()
     return true;
 }
 
-void WWidget::autoResize(QRectF) { }
-void WWidget::resize(QRectF, QRectF) { }
-void WWidget::reshape(QPointF, int, bool) { }
+void WWidget::autoResize(QRectF) {}
+void WWidget::resize(QRectF, QRectF) {}
+void WWidget::reshape(QPointF, int, bool) {}
 
 bool WWidget::write(XmlWriter *)
 {
@@ -134,7 +134,7 @@ void WWidget::setProtocol(PProtocol *protocol)
                          Qt::UniqueConnection);
 }
 
-void WWidget::showWidget() { }
+void WWidget::showWidget() {}
 
 MModel *WWidget::getModel() const
 {
@@ -224,4 +224,4 @@ bool WWidget::processGeometry(QString &key, const QString &)
            key == QLatin1String("widthfract") || key == QLatin1String("heightfract");
 }
 
-void WWidget::onOnlineStateChanged(bool) { }
+void WWidget::onOnlineStateChanged(bool) {}

@@ -40,7 +40,8 @@ private:
 
     // A panel of `count` controls on one node whose protocol records queries;
     // every control polls on every visit.
-    struct PolledPanel {
+    struct PolledPanel
+    {
         QueryRecordingProtocol protocol;
         TestBlockNode node{QStringLiteral("Mixer"), QStringLiteral("Blocks"), 1};
         CComposite panel;
@@ -321,8 +322,9 @@ private slots:
         CComposite panel;
         panel.setFunction(QStringLiteral("Panel"));
         for (int i = 0; i < children; ++i)
-            panel.addControl(placedControl(QRectF(0, 0, 10, 10), QStringLiteral("Label"),
-                                           i == 0 && dropSite ? QStringLiteral("dropsite") : QStringLiteral("label")));
+            panel.addControl(
+                placedControl(QRectF(0, 0, 10, 10), QStringLiteral("Label"),
+                              i == 0 && dropSite ? QStringLiteral("dropsite") : QStringLiteral("label")));
         panel.setPanelType(text);
         QCOMPARE(panel.getPanelType(), type);
 
@@ -340,7 +342,8 @@ private slots:
         QCOMPARE(panel.getBounds(), QRectF(10, 10, 70, 40));
         QCOMPARE(panel.getControlBounds(), QRectF(10, 10, 70, 40));
         // A "bounds" widget anywhere below gives the bounds.
-        panel.addControl(placedControl(QRectF(0, 0, 300, 200), QStringLiteral("Frame"), QStringLiteral("bounds")));
+        panel.addControl(
+            placedControl(QRectF(0, 0, 300, 200), QStringLiteral("Frame"), QStringLiteral("bounds")));
         QCOMPARE(panel.getBounds(), QRectF(0, 0, 300, 200));
         // The control bounds leave it out, and combo selectors only stretch them
         // vertically.
@@ -352,7 +355,8 @@ private slots:
     {
         CComposite panel;
         panel.addControl(placedControl(QRectF(0, 100, 500, 20), QStringLiteral("ComboSelector")));
-        panel.addControl(placedControl(QRectF(0, 0, 300, 200), QStringLiteral("Frame"), QStringLiteral("bounds")));
+        panel.addControl(
+            placedControl(QRectF(0, 0, 300, 200), QStringLiteral("Frame"), QStringLiteral("bounds")));
         const QRectF bounds = panel.getControlBounds();
         QCOMPARE(bounds.width(), 0.0);
         QVERIFY(bounds.isEmpty());
@@ -365,8 +369,8 @@ private slots:
         QTest::addColumn<QRectF>("scaled");
         // Panel bounds 40 wide and 200 high, size 400.
         QTest::newRow("landscape screen: by height") << QSize(1920, 1080) << true << QRectF(20, 40, 80, 400);
-        QTest::newRow("screen twice as high as wide: by width") << QSize(600, 1300) << true
-                                                                << QRectF(100, 200, 400, 2000);
+        QTest::newRow("screen twice as high as wide: by width")
+            << QSize(600, 1300) << true << QRectF(100, 200, 400, 2000);
         QTest::newRow("divide x and width") << QSize(1920, 1080) << false << QRectF(5, 40, 20, 400);
     }
 

@@ -36,7 +36,8 @@ private:
 
     // The hardware tree the panel fixture names: chassis 12 ("KOR Rack") with
     // a mixer (31), a selector group found by label and one found by id.
-    struct Hardware {
+    struct Hardware
+    {
         HRoot root;
         HChassis *chassis = nullptr;
         TestBlockNode *mixer = nullptr;
@@ -102,7 +103,8 @@ private slots:
         Hardware hardware;
         CComposite root;
         root.setType(QStringLiteral("Scenes"));
-        QVERIFY(root.readPanelFile(fixture("panel.cpf"), &hardware.root, nullptr, QString(), nullptr, nullptr));
+        QVERIFY(
+            root.readPanelFile(fixture("panel.cpf"), &hardware.root, nullptr, QString(), nullptr, nullptr));
 
         QCOMPARE(root.getCount(), 2);
         CComposite *main = child(&root, 0);
@@ -141,7 +143,8 @@ private slots:
     {
         Hardware hardware;
         CComposite root;
-        QVERIFY(root.readPanelFile(fixture("panel.cpf"), &hardware.root, nullptr, QString(), nullptr, nullptr));
+        QVERIFY(
+            root.readPanelFile(fixture("panel.cpf"), &hardware.root, nullptr, QString(), nullptr, nullptr));
         CComposite *levels = child(child(&root, 0), 0);
 
         // By category and node id; the next control without "block" keeps the
@@ -173,7 +176,8 @@ private slots:
     {
         Hardware hardware;
         CComposite root;
-        QVERIFY(root.readPanelFile(fixture("panel.cpf"), &hardware.root, nullptr, QString(), nullptr, nullptr));
+        QVERIFY(
+            root.readPanelFile(fixture("panel.cpf"), &hardware.root, nullptr, QString(), nullptr, nullptr));
 
         // "Chassis|||12" finds chassis 12 and gives it the section's keys.
         QCOMPARE(hardware.chassis->getTitle(), QStringLiteral("KOR 8"));
@@ -213,13 +217,15 @@ private slots:
         HChassis::setTransportMaker([](const QString &) { return new RecordingInterface(); });
         HRoot hardware;
         CComposite root;
-        QByteArray text = QStringLiteral("<VKD><Connections><Connection name=\"Hall\"><Property name=\"attributes\">"
-                                         "<ipaddress>%1</ipaddress><serialport>%2</serialport>"
-                                         "</Property></Connection></Connections></VKD>")
-                              .arg(address, port)
-                              .toUtf8();
+        QByteArray text =
+            QStringLiteral("<VKD><Connections><Connection name=\"Hall\"><Property name=\"attributes\">"
+                           "<ipaddress>%1</ipaddress><serialport>%2</serialport>"
+                           "</Property></Connection></Connections></VKD>")
+                .arg(address, port)
+                .toUtf8();
         root.readControl(&hardware, text);
-        HNode *hall = hardware.findNode(QStringLiteral("Chassis"), QStringLiteral("label"), QStringLiteral("Hall"));
+        HNode *hall =
+            hardware.findNode(QStringLiteral("Chassis"), QStringLiteral("label"), QStringLiteral("Hall"));
         QVERIFY(hall && hall->asChassis());
         if (!transport)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not valid"));
@@ -233,7 +239,8 @@ private slots:
     {
         Hardware hardware;
         CComposite root;
-        QVERIFY(root.readPanelFile(fixture("panel.cpf"), &hardware.root, nullptr, QString(), nullptr, nullptr));
+        QVERIFY(
+            root.readPanelFile(fixture("panel.cpf"), &hardware.root, nullptr, QString(), nullptr, nullptr));
         CControl *gain = child(child(&root, 0), 0)->getControl(0);
         const QList<WWidget *> widgets = gain->getWidgets();
         QCOMPARE(widgets.size(), 2);
@@ -244,7 +251,8 @@ private slots:
         QCOMPARE(label->getType(), QStringLiteral("label"));
 
         // Creation order on the first key, then every key, then initialisation.
-        QCOMPARE(slider->calls.mid(0, 5), QStringList({"setNode", "setParent", "load", "process:x=10", "process:y=20"}));
+        QCOMPARE(slider->calls.mid(0, 5),
+                 QStringList({"setNode", "setParent", "load", "process:x=10", "process:y=20"}));
         QVERIFY(slider->calls.contains("process:link=2"));
         QCOMPARE(slider->getNode(), hardware.mixer);
         QCOMPARE(slider->getParentControl(), gain);
@@ -271,7 +279,8 @@ private slots:
     {
         Hardware hardware;
         CComposite root;
-        QVERIFY(root.readPanelFile(fixture("panel.cpf"), &hardware.root, nullptr, QString(), nullptr, nullptr));
+        QVERIFY(
+            root.readPanelFile(fixture("panel.cpf"), &hardware.root, nullptr, QString(), nullptr, nullptr));
         CComposite *levels = child(child(&root, 0), 0);
         CControl *gain = levels->getControl(0);
         CAttributes *attributes = gain->getAttributes();
@@ -302,7 +311,8 @@ private slots:
         CComposite root;
         CCanvas canvas;
         MProject project;
-        QVERIFY(root.readPanelFile(fixture("panel.cpf"), &hardware.root, nullptr, QString(), &project, &canvas));
+        QVERIFY(
+            root.readPanelFile(fixture("panel.cpf"), &hardware.root, nullptr, QString(), &project, &canvas));
         QCOMPARE(canvas.getDevice(), QStringLiteral("Tablet"));
         QCOMPARE(canvas.getSkin(), QStringLiteral("Dark"));
         QCOMPARE(canvas.getAccent(), QStringLiteral("Green"));
@@ -312,7 +322,8 @@ private slots:
         // Applied at the end of "orientation": 6.238 inches at 1.6 and 72 dpi.
         QCOMPARE(canvas.getWidth(), 238);
         QCOMPARE(canvas.getHeight(), 380);
-        QCOMPARE(m_qmlCanvas->property("topRow").toString(), QStringLiteral("qrc:/qml/objects/QmlToolBarObject.qml"));
+        QCOMPARE(m_qmlCanvas->property("topRow").toString(),
+                 QStringLiteral("qrc:/qml/objects/QmlToolBarObject.qml"));
         QCOMPARE(project.getFacilityName(), QStringLiteral("Grand & Ballroom"));
     }
 
@@ -320,7 +331,8 @@ private slots:
     {
         HRoot hardware;
         CComposite root;
-        QVERIFY(root.readPanelFile(fixture("misplaced.cpf"), &hardware, nullptr, QString(), nullptr, nullptr));
+        QVERIFY(
+            root.readPanelFile(fixture("misplaced.cpf"), &hardware, nullptr, QString(), nullptr, nullptr));
         QCOMPARE(hardware.getCount(), 0); // no chassis for a stray connection
         QCOMPARE(root.getCount(), 1);
         CComposite *main = child(&root, 0);
@@ -363,8 +375,8 @@ private slots:
         HRoot hardware;
         TestBlockNode source(QStringLiteral("Phone 1"), QStringLiteral("Blocks"), 5);
         CComposite root;
-        QVERIFY(root.readPanelFile(fixture("template.xml"), &hardware, &source, QStringLiteral("Mute"), nullptr,
-                                   nullptr));
+        QVERIFY(root.readPanelFile(fixture("template.xml"), &hardware, &source, QStringLiteral("Mute"),
+                                   nullptr, nullptr));
         // A template has no scenes or panels: its controls go to the root.
         QCOMPARE(root.getCount(), 1);
         CControl *mute = root.getControl(0);
@@ -381,7 +393,8 @@ private slots:
     void readControlReturnsTheOneNewControl()
     {
         CComposite root;
-        QByteArray one("<VKD><Controls><Control name=\"Solo\" type=\"Label\"><id>5</id></Control></Controls></VKD>");
+        QByteArray one(
+            "<VKD><Controls><Control name=\"Solo\" type=\"Label\"><id>5</id></Control></Controls></VKD>");
         CControl *solo = root.readControl(nullptr, one);
         QVERIFY(solo);
         QCOMPARE(solo->getTitle(), QStringLiteral("Solo"));

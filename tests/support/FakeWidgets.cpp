@@ -54,7 +54,7 @@ void RecordingWidget::disconnectNodeSignalSlots()
     calls << QStringLiteral("disconnect");
 }
 
-FakeWidgetFactory::FakeWidgetFactory() : m_scene(std::make_unique<QQuickItem>()) { }
+FakeWidgetFactory::FakeWidgetFactory() : m_scene(std::make_unique<QQuickItem>()) {}
 
 FakeWidgetFactory::~FakeWidgetFactory() = default;
 

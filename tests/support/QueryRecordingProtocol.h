@@ -14,7 +14,8 @@ class QueryRecordingProtocol : public PProtocol
     Q_OBJECT
 
 public:
-    struct Query {
+    struct Query
+    {
         TTransform *transform;
         qint64 atMs;
     };
