@@ -38,9 +38,12 @@ QString chassisFields(HChassis *chassis)
     IInterface *transport = chassis->getInterface();
     PProtocol *protocol = chassis->getProtocol();
     return QStringLiteral(" address=%1 serial=%2 platform=%3 transport=%4 protocol=%5")
-        .arg(chassis->getIPAddress(), chassis->getSerialPort(), chassis->getPlatform(),
-             transport ? QString::fromLatin1(transport->metaObject()->className()) : QStringLiteral("none"),
-             protocol ? protocol->getProtocolName() : QStringLiteral("none"));
+               .arg(chassis->getIPAddress(), chassis->getSerialPort(), chassis->getPlatform(),
+                    transport ? QString::fromLatin1(transport->metaObject()->className())
+                              : QStringLiteral("none"),
+                    protocol ? protocol->getProtocolName() : QStringLiteral("none")) +
+           (chassis->isHexar() ? QStringLiteral(" hexar") : QString()) +
+           (chassis->isNodeForHealthDashboard() ? QStringLiteral(" dashboard") : QString());
 }
 
 void dumpNode(HNode *node, int depth, QStringList &lines)

@@ -9,7 +9,8 @@ class HNode;
 //   category "label" "title" type=<type number> id=<id text> node=<node ID>
 //   index=<index> port=<port index> pin=<pin index> flags=<flag names>
 // and, for a chassis, its address, serial port, platform, transport kind
-// (the transport's class, "none" before one is made) and protocol name.
+// (the transport's class, "none" before one is made) and protocol name, and
+// the words "hexar" and "dashboard" when those marks are set.
 // The root itself is the first line.
 namespace HardwareTreeDump {
 
