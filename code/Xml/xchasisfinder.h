@@ -21,6 +21,7 @@ public:
     // Parses the data into the document; the result is not used.
     void setDoc(QByteArray data);
     QStringList getGroupChassis(QByteArray data, QString groupID);
+    const QDomDocument &document() const { return m_doc; }
 
     QList<QDomNode> _findAllNodesByTag(const QDomNode &node, const QString &tag) const;
     QList<QDomNode> _findAllNodesWithAttrVal(const QDomNode &node, const QString &tag,
