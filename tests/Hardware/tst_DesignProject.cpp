@@ -99,6 +99,8 @@ private slots:
     void brokenFiles_data();
     void brokenFiles();
     void missingFileFails();
+    void nodeInsideNodeDropsBoth();
+    void designWithoutMainChassisDropsGroups();
     void projectSectionReachesProject();
     void assignmentsFillGroupsAndLists();
     void roomsOfOtherChassisJoinTheMainChassis();
@@ -269,6 +271,49 @@ void DesignProjectTest::missingFileFails()
     HRoot root;
     QVERIFY(!load(root, m_dir->filePath("absent.vkp")));
     QCOMPARE(root.getCount(), 0);
+}
+
+void DesignProjectTest::nodeInsideNodeDropsBoth()
+{
+    const QString path = writeDesign("nested.vkp", R"(<?xml version="1.0"?>
+<Project version="4.2"><Nodes>
+  <Node className="Talvo.Fabrix.Nodes.Devices.KOR" typeNumber="1">
+    <Property name="title" value="KOR-310" />
+    <Nodes>
+      <Node className="Talvo.Fabrix.Nodes.Gain" typeNumber="1"><Property name="title" value="Gain" /></Node>
+    </Nodes>
+  </Node>
+</Nodes></Project>
+)");
+    MessageLog log;
+    HRoot root;
+    QVERIFY(load(root, path));
+    QVERIFY(log.contains("a node starts inside another"));
+    QVERIFY(log.contains("ActiveChassis is null. Deleting parsed node."));
+    QCOMPARE(root.getCount(), 0);
+}
+
+void DesignProjectTest::designWithoutMainChassisDropsGroups()
+{
+    const QString path = writeDesign("no-main.vkp", R"(<?xml version="1.0"?>
+<Project version="4.2">
+  <Nodes>
+    <Node className="Talvo.Fabrix.Nodes.Devices.KOR" typeNumber="1">
+      <Property name="title" value="KOR-310" />
+      <Property name="ipAddress" value="127.0.0.1" />
+    </Node>
+  </Nodes>
+  <Groups><Group id="1"><Property name="label" value="Orphan" /></Group></Groups>
+  <RCGroups><RCGroup id="1"><Property name="label" value="Orphan Rooms" /></RCGroup></RCGroups>
+  <Assignment><Group id="1"><Assign targetID="5" /></Group><RCGroup id="1" /></Assignment>
+</Project>
+)");
+    MessageLog log;
+    HRoot root;
+    QVERIFY(load(root, path));
+    QCOMPARE(log.count("Failed to select chassis to attach node."), 2);
+    QCOMPARE(chassisOf(&root).size(), 1);
+    QCOMPARE(chassisOf(&root).first()->getCount(), 0);
 }
 
 // --- Contents ----------------------------------------------------------------------------------
