@@ -42,7 +42,8 @@ ITcpClient::ITcpClient()
     connect(this, &ITcpClient::quitMessageProcessing, m_pThread, &ITcpClientThread::onQuitMessageProcessing,
             Qt::DirectConnection);
     connect(this, &ITcpClient::replyReady, m_pThread, &ITcpClientThread::onReplyReady, Qt::DirectConnection);
-    connect(m_pThread, &ITcpClientThread::sendMessage, this, &ITcpClient::onSendMessage, Qt::DirectConnection);
+    connect(m_pThread, &ITcpClientThread::sendMessage, this, &ITcpClient::onSendMessage,
+            Qt::DirectConnection);
     connect(m_pThread, &ITcpClientThread::messageError, this, &ITcpClient::onMessageSendError,
             Qt::DirectConnection);
     m_pThread->start(QThread::InheritPriority);
@@ -236,8 +237,8 @@ int ITcpClient::writeData(const char *data, uint length, WaitType waitType, cons
         if (m_pMessagesToSendQueue->size() >= MaxQueuedMessages) {
             // Warned once per overflow, not once per dropped message.
             if (!m_bQueueFullWarned)
-                qWarning().noquote() << "ITcpClient: outgoing queue full (" + QString::number(MaxQueuedMessages)
-                        + " messages); dropping messages, the first:"
+                qWarning().noquote() << "ITcpClient: outgoing queue full ("
+                        + QString::number(MaxQueuedMessages) + " messages); dropping messages, the first:"
                                      << message.trimmed();
             m_bQueueFullWarned = true;
             return 0;
@@ -430,7 +431,8 @@ void ITcpClient::stateDispatcher()
 {
     switch (m_eConnectionState) {
     case Idle:
-        if (m_nSocketState == QAbstractSocket::HostLookupState || m_nSocketState == QAbstractSocket::ConnectingState)
+        if (m_nSocketState == QAbstractSocket::HostLookupState
+            || m_nSocketState == QAbstractSocket::ConnectingState)
             m_eConnectionState = Connecting;
         break;
 
@@ -561,7 +563,8 @@ void ITcpClient::judgeHostStatus(bool reachable)
         return;
     if (!reachable) {
         // A write on a broken connection makes the socket report it.
-        qDebug().noquote() << "Host " + m_HostAddress.toString() + " does not answer a ping; probing the connection";
+        qDebug().noquote() << "Host " + m_HostAddress.toString()
+                + " does not answer a ping; probing the connection";
         writeData("SUB\r", 4, SendImmediate, "SUB", 200);
     }
     if (m_TcpSocket)
@@ -581,13 +584,14 @@ QString ITcpClient::pingProgram()
 QStringList ITcpClient::pingArguments(const QString &address)
 {
 #if defined(Q_OS_WIN)
-    return {QStringLiteral("-n"), QStringLiteral("1"), QStringLiteral("-w"), QStringLiteral("2000"), address};
+    return { QStringLiteral("-n"), QStringLiteral("1"), QStringLiteral("-w"), QStringLiteral("2000"),
+             address };
 #elif defined(Q_OS_DARWIN)
-    return {QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-t"), QStringLiteral("2"),
-            address};
+    return { QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("1"),
+             QStringLiteral("-t"), QStringLiteral("2"),  address };
 #else
-    return {QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"), QStringLiteral("2"),
-            address};
+    return { QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("1"),
+             QStringLiteral("-W"), QStringLiteral("2"),  address };
 #endif
 }
 

@@ -217,8 +217,8 @@ ITcpClientThread::Check ITcpClientThread::checkACK()
         qDebug().noquote() << timeStamp() << "RECEIVED NAK, not ACK";
         return Check::Refused;
     }
-    qDebug().noquote() << timeStamp() << "RECEIVED FIRST BYTE = " + QString(QLatin1Char(first))
-                              + ", EXPECTED ACK";
+    qDebug().noquote() << timeStamp()
+                       << "RECEIVED FIRST BYTE = " + QString(QLatin1Char(first)) + ", EXPECTED ACK";
     return Check::Refused;
 }
 

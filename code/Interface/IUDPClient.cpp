@@ -116,8 +116,8 @@ int IUDPClient::writeData(const char *data, uint length, WaitType waitType, cons
         if (m_pMessagesToSendQueue->size() >= MaxQueuedMessages) {
             // Warned once per overflow, not once per dropped message.
             if (!m_bQueueFullWarned)
-                qWarning().noquote() << "IUDPClient: outgoing queue full (" + QString::number(MaxQueuedMessages)
-                        + " messages); dropping messages, the first:"
+                qWarning().noquote() << "IUDPClient: outgoing queue full ("
+                        + QString::number(MaxQueuedMessages) + " messages); dropping messages, the first:"
                                      << message.trimmed();
             m_bQueueFullWarned = true;
             return 0;

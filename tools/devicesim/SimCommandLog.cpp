@@ -56,8 +56,9 @@ void SimCommandLog::clear()
 
 QString SimCommandLog::format(const SimLogEntry &entry)
 {
-    return entry.time.toString(QStringLiteral("H:mm:ss.zzz")) + QLatin1Char(' ') + entry.channel + QLatin1Char(':')
-        + QString::number(entry.peerPort) + QStringLiteral(" <- ") + printable(entry.command);
+    return entry.time.toString(QStringLiteral("H:mm:ss.zzz")) + QLatin1Char(' ') + entry.channel
+        + QLatin1Char(':') + QString::number(entry.peerPort) + QStringLiteral(" <- ")
+        + printable(entry.command);
 }
 
 QString SimCommandLog::printable(const QByteArray &bytes)

@@ -54,7 +54,8 @@ SimTcpServer::~SimTcpServer()
 bool SimTcpServer::listen(const QHostAddress &address, quint16 port)
 {
     if (!isLoopbackIPv4(address)) {
-        qWarning() << "devicesim: refusing to listen on" << address.toString() << "- loopback (127.0.0.0/8) only";
+        qWarning() << "devicesim: refusing to listen on" << address.toString()
+                   << "- loopback (127.0.0.0/8) only";
         return false;
     }
     if (!m_pServer) {
@@ -122,7 +123,7 @@ void SimTcpServer::resetSocket(QTcpSocket *socket)
 {
 #ifdef Q_OS_UNIX
     // A zero linger time makes the close send RST instead of FIN.
-    const struct linger noLinger = {1, 0};
+    const struct linger noLinger = { 1, 0 };
     ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &noLinger, sizeof(noLinger));
 #endif
     socket->abort();
@@ -214,10 +215,10 @@ void SimTcpServer::handleCommand(Session &session, const QByteArray &command)
     case SimTcpBehaviour::Answer::Silent:
         return;
     case SimTcpBehaviour::Answer::Nak:
-        deliver(id, {QByteArray(1, SimProcessor::Nak)});
+        deliver(id, { QByteArray(1, SimProcessor::Nak) });
         return;
     case SimTcpBehaviour::Answer::Garbage:
-        deliver(id, {GarbageReply});
+        deliver(id, { GarbageReply });
         return;
     case SimTcpBehaviour::Answer::Normal:
         deliver(id, m_pDevice->handle(id, command));
@@ -229,7 +230,7 @@ void SimTcpServer::onPush(int session, const QByteArray &bytes)
 {
     if (m_Behaviour.answer == SimTcpBehaviour::Answer::Silent)
         return;
-    deliver(session, {bytes});
+    deliver(session, { bytes });
 }
 
 void SimTcpServer::deliver(int sessionId, const QList<QByteArray> &replies)
@@ -237,7 +238,8 @@ void SimTcpServer::deliver(int sessionId, const QList<QByteArray> &replies)
     if (replies.isEmpty())
         return;
     if (m_Behaviour.delayMs > 0) {
-        QTimer::singleShot(m_Behaviour.delayMs, this, [this, sessionId, replies] { write(sessionId, replies); });
+        QTimer::singleShot(m_Behaviour.delayMs, this,
+                           [this, sessionId, replies] { write(sessionId, replies); });
         return;
     }
     write(sessionId, replies);
