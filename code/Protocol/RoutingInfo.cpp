@@ -7,23 +7,11 @@ RoutingInfo::RoutingInfo(QObject *parent)
 {
 }
 
-RoutingInfo::RoutingInfo(int structIndex, TTransform *transform, const QString &queryMessage)
+RoutingInfo::RoutingInfo(int structure, TTransform *transform, const QString &queryMessage)
     : QObject(nullptr)
-    , m_nStructIndex(structIndex)
+    , m_nStructIndex(structure)
     , m_pTransform(transform)
     , m_bHadTransform(transform != nullptr)
-    , m_sQueryMessage(queryMessage)
+    , m_queryMessage(queryMessage)
 {
-}
-
-RoutingInfo::~RoutingInfo() = default;
-
-TTransform *RoutingInfo::getTransform() const
-{
-    return m_pTransform.data();
-}
-
-bool RoutingInfo::isOrphaned() const
-{
-    return m_bHadTransform && m_pTransform.isNull();
 }

@@ -6,31 +6,28 @@
 
 class TTransform;
 
-// One routing entry of a protocol's request table: which command structure
-// reads the replies of a request, the transform that waits for them and, for
-// parameter-set requests, the query text itself.
-//
-// The transform is not owned. The entry follows it with a guarded pointer, so
-// an entry whose control has gone answers null instead of a dangling address.
+// One routing entry: which transform waits for the replies of a request, and
+// how to read them. The transform is referenced, never owned, and guarded: an
+// entry whose transform was deleted gives null and routes nothing.
 class RoutingInfo : public QObject
 {
     Q_OBJECT
 
 public:
-    Q_INVOKABLE explicit RoutingInfo(QObject *parent = nullptr);
-    RoutingInfo(int structIndex, TTransform *transform, const QString &queryMessage);
-    ~RoutingInfo() override;
+    explicit RoutingInfo(QObject *parent = nullptr);
+    RoutingInfo(int structure, TTransform *transform, const QString &queryMessage);
 
+    // The command structure whose parser reads the replies (999: the probe).
     int getStructIndex() const { return m_nStructIndex; }
-    // Null for the probe entry, and once the transform has been deleted.
-    TTransform *getTransform() const;
-    QString getQueryMessage() const { return m_sQueryMessage; }
-    // True when the entry was made for a transform that no longer exists.
-    bool isOrphaned() const;
+    TTransform *getTransform() const { return m_pTransform.data(); }
+    QString getQueryMessage() const { return m_queryMessage; }
+    // True when the entry was made for a transform that has since been
+    // deleted (the probe entry never had one).
+    bool isOrphaned() const { return m_bHadTransform && m_pTransform.isNull(); }
 
 private:
     int m_nStructIndex = 0;
     QPointer<TTransform> m_pTransform;
     bool m_bHadTransform = false;
-    QString m_sQueryMessage;
+    QString m_queryMessage;
 };

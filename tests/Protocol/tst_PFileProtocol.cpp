@@ -172,7 +172,8 @@ private slots:
         });
         QVERIFY(!received);
         QCOMPARE(run.popups.size(), 1);
-        QVERIFY2(run.popups.first().startsWith("Receive Mode Failure: Cannot replace"), qPrintable(run.popups.first()));
+        QVERIFY2(run.popups.first().startsWith("Receive Mode Failure: Cannot replace"),
+                 qPrintable(run.popups.first()));
         QVERIFY(QFileInfo(run.panelPath).isDir());
         QCOMPARE(run.leftovers(), QStringList());
     }
@@ -217,7 +218,8 @@ private slots:
         QVERIFY(!protocol.receive(missing + "/download.cpn"));
         QVERIFY(!dialogRan);
         QCOMPARE(popups.size(), 1);
-        QVERIFY2(popups.first().startsWith("Receive Mode Failure: Cannot open file at `" + missing + "` because "),
+        QVERIFY2(popups.first().startsWith("Receive Mode Failure: Cannot open file at `" + missing +
+                                           "` because "),
                  qPrintable(popups.first()));
     }
 
