@@ -11,7 +11,8 @@
 #include <QStringList>
 #include <QTime>
 
-const QString PVKDProtocol::MessageSyncError = QString::fromLatin1(QT_TRANSLATE_NOOP("PVKDProtocol", "SYNC_ERROR"));
+const QString PVKDProtocol::MessageSyncError =
+    QString::fromLatin1(QT_TRANSLATE_NOOP("PVKDProtocol", "SYNC_ERROR"));
 
 namespace {
 constexpr char Ack = 0x06;
@@ -207,8 +208,8 @@ bool PVKDProtocol::sendModuleStruct(TTransform *transform, mode m, uint structur
     const QString bareQuery = withoutCR(query);
 
     QString answer = structure == 4
-        ? m_SubscriptionManager.subscribe(QStringLiteral("S"), structure, transform, query)
-        : m_SubscriptionManager.subscribe(query, structure, transform, QString());
+                         ? m_SubscriptionManager.subscribe(QStringLiteral("S"), structure, transform, query)
+                         : m_SubscriptionManager.subscribe(query, structure, transform, QString());
 
     QString replyKey;
     if (structure == 4)
@@ -220,8 +221,8 @@ bool PVKDProtocol::sendModuleStruct(TTransform *transform, mode m, uint structur
 
     QString subscription;
     if (m_bSubscriptionSupported && answer == SMSubscriptionManager::SubscribePrefix) {
-        subscription = QStringLiteral("SUB \"") + (structure == 4 ? QStringLiteral("GS") : bareQuery)
-            + QLatin1Char('"');
+        subscription =
+            QStringLiteral("SUB \"") + (structure == 4 ? QStringLiteral("GS") : bareQuery) + QLatin1Char('"');
         answer = m_SubscriptionManager.subscribe(subscription, structure, transform, QString());
     }
 
@@ -299,21 +300,22 @@ QString PVKDProtocol::buildQueryStruct(TTransform *transform, uint structure)
 
 QString PVKDProtocol::buildSendStruct1(TTransform *t)
 {
-    return QStringLiteral("SA \"") + t->getNode()->getLabel() + QStringLiteral("\">") + decimal(t->getSendIndex1())
-        + QLatin1Char('=') + valueText(t) + CR;
+    return QStringLiteral("SA \"") + t->getNode()->getLabel() + QStringLiteral("\">") +
+           decimal(t->getSendIndex1()) + QLatin1Char('=') + valueText(t) + CR;
 }
 
 QString PVKDProtocol::buildSendStruct2(TTransform *t)
 {
-    return QStringLiteral("SA \"") + t->getNode()->getLabel() + QStringLiteral("\">") + decimal(t->getSendIndex1())
-        + QLatin1Char('>') + decimal(t->getSendIndex2()) + QLatin1Char('=') + valueText(t) + CR;
+    return QStringLiteral("SA \"") + t->getNode()->getLabel() + QStringLiteral("\">") +
+           decimal(t->getSendIndex1()) + QLatin1Char('>') + decimal(t->getSendIndex2()) + QLatin1Char('=') +
+           valueText(t) + CR;
 }
 
 QString PVKDProtocol::buildSendStruct3(TTransform *t)
 {
     const QString name = t->getLink() ? valueText(t->getLink()) : QString();
-    return QStringLiteral("SA \"") + t->getNode()->getLabel() + QStringLiteral("\">") + name + QLatin1Char('>')
-        + decimal(t->getAttributes()->getIndex2()) + QLatin1Char('=') + valueText(t) + CR;
+    return QStringLiteral("SA \"") + t->getNode()->getLabel() + QStringLiteral("\">") + name +
+           QLatin1Char('>') + decimal(t->getAttributes()->getIndex2()) + QLatin1Char('=') + valueText(t) + CR;
 }
 
 QString PVKDProtocol::buildSendStruct4(TTransform *t)
@@ -325,44 +327,46 @@ QString PVKDProtocol::buildSendStruct4(TTransform *t)
 
 QString PVKDProtocol::buildSendStruct5(TTransform *t)
 {
-    return QStringLiteral("SG ") + hex(t->getAttributes()->getIndex1()) + QLatin1Char(',') + valueText(t) + CR;
+    return QStringLiteral("SG ") + hex(t->getAttributes()->getIndex1()) + QLatin1Char(',') + valueText(t) +
+           CR;
 }
 
 QString PVKDProtocol::buildSendStruct6(TTransform *t)
 {
-    return QStringLiteral("SN ") + hex(t->getAttributes()->getIndex1()) + QLatin1Char(',') + valueText(t) + CR;
+    return QStringLiteral("SN ") + hex(t->getAttributes()->getIndex1()) + QLatin1Char(',') + valueText(t) +
+           CR;
 }
 
 QString PVKDProtocol::buildSendStruct7(TTransform *t)
 {
-    return QStringLiteral("SA\"") + t->getAttributes()->getChannelLabel() + QStringLiteral("\">")
-        + decimal(t->getAttributes()->getIndex2()) + QLatin1Char('=') + valueText(t) + CR;
+    return QStringLiteral("SA\"") + t->getAttributes()->getChannelLabel() + QStringLiteral("\">") +
+           decimal(t->getAttributes()->getIndex2()) + QLatin1Char('=') + valueText(t) + CR;
 }
 
 QString PVKDProtocol::buildSendStruct8(TTransform *t)
 {
     const QString value = valueText(t);
-    return QStringLiteral("MA \"") + t->getNode()->getLabel() + QStringLiteral("\">") + decimal(t->getSendIndex1())
-        + (value.isEmpty() ? QString() : QLatin1Char('=') + value) + CR;
+    return QStringLiteral("MA \"") + t->getNode()->getLabel() + QStringLiteral("\">") +
+           decimal(t->getSendIndex1()) + (value.isEmpty() ? QString() : QLatin1Char('=') + value) + CR;
 }
 
 QString PVKDProtocol::buildQueryStruct1(TTransform *t)
 {
-    return QStringLiteral("GA\"") + t->getNode()->getLabel() + QStringLiteral("\">") + decimal(t->getQueryIndex1())
-        + CR;
+    return QStringLiteral("GA\"") + t->getNode()->getLabel() + QStringLiteral("\">") +
+           decimal(t->getQueryIndex1()) + CR;
 }
 
 QString PVKDProtocol::buildQueryStruct2(TTransform *t)
 {
-    return QStringLiteral("GA\"") + t->getNode()->getLabel() + QStringLiteral("\">") + decimal(t->getQueryIndex1())
-        + QLatin1Char('>') + decimal(t->getQueryIndex2()) + CR;
+    return QStringLiteral("GA\"") + t->getNode()->getLabel() + QStringLiteral("\">") +
+           decimal(t->getQueryIndex1()) + QLatin1Char('>') + decimal(t->getQueryIndex2()) + CR;
 }
 
 QString PVKDProtocol::buildQueryStruct3(TTransform *t)
 {
     const QString name = t->getLink() ? valueText(t->getLink()) : QString();
-    return QStringLiteral("GA \"") + t->getNode()->getLabel() + QStringLiteral("\">") + name + QLatin1Char('>')
-        + decimal(t->getQueryIndex2()) + CR;
+    return QStringLiteral("GA \"") + t->getNode()->getLabel() + QStringLiteral("\">") + name +
+           QLatin1Char('>') + decimal(t->getQueryIndex2()) + CR;
 }
 
 QString PVKDProtocol::buildQueryStruct4(TTransform *)
@@ -382,14 +386,14 @@ QString PVKDProtocol::buildQueryStruct6(TTransform *t)
 
 QString PVKDProtocol::buildQueryStruct7(TTransform *t)
 {
-    return QStringLiteral("GA\"") + t->getAttributes()->getChannelLabel() + QStringLiteral("\">")
-        + decimal(t->getQueryIndex2()) + CR;
+    return QStringLiteral("GA\"") + t->getAttributes()->getChannelLabel() + QStringLiteral("\">") +
+           decimal(t->getQueryIndex2()) + CR;
 }
 
 QString PVKDProtocol::buildQueryStruct8(TTransform *t)
 {
-    return QStringLiteral("GA\"") + t->getNode()->getLabel() + QStringLiteral("\">0>") + decimal(t->getQueryIndex2())
-        + CR;
+    return QStringLiteral("GA\"") + t->getNode()->getLabel() + QStringLiteral("\">0>") +
+           decimal(t->getQueryIndex2()) + CR;
 }
 
 QString PVKDProtocol::buildQueryStruct10(TTransform *t)
@@ -397,8 +401,8 @@ QString PVKDProtocol::buildQueryStruct10(TTransform *t)
     return QStringLiteral("GL ") + hex(t->getNode()->getSlotIndex()).toUpper() + CR;
 }
 
-void PVKDProtocol::sendQueryOrSubscription(const QString &answer, const QString &query, const QString &replyKey,
-                                           const QString &subscription)
+void PVKDProtocol::sendQueryOrSubscription(const QString &answer, const QString &query,
+                                           const QString &replyKey, const QString &subscription)
 {
     if (answer == SMSubscriptionManager::PollString) {
         writeMessage(query, WaitForResponse, replyKey, DefaultTimeoutMs, "query");
@@ -528,7 +532,8 @@ bool PVKDProtocol::readData(const QByteArray &reply, QString)
     for (const RoutingInfo *entry : entries) {
         if (entry->isOrphaned())
             continue;
-        targets.append({uint(entry->getStructIndex()), entry->getTransform(), entry->getTransform() != nullptr});
+        targets.append(
+            {uint(entry->getStructIndex()), entry->getTransform(), entry->getTransform() != nullptr});
     }
     for (const Target &target : targets) {
         if (target.hadTransform && target.transform.isNull())
@@ -597,8 +602,9 @@ bool PVKDProtocol::moduleReply(const QByteArray &reply, TTransform *transform, u
     }
 
     const QString text = cleanReply(reply);
-    const bool accepted = text.startsWith(QLatin1String("GA")) && isIndexCountCorrect(text, transform, structure)
-        && isLabelCorrect(text, transform, structure);
+    const bool accepted = text.startsWith(QLatin1String("GA")) &&
+                          isIndexCountCorrect(text, transform, structure) &&
+                          isLabelCorrect(text, transform, structure);
     if (!accepted)
         return false;
 
@@ -688,8 +694,8 @@ bool PVKDProtocol::groupReply(const QByteArray &reply, TTransform *transform)
     if (!transform)
         return false;
     const QString text = cleanReply(reply);
-    if (!text.contains(QLatin1Char(','))
-        || !(text.startsWith(QLatin1String("GG")) || text.startsWith(QLatin1String("GN"))))
+    if (!text.contains(QLatin1Char(',')) ||
+        !(text.startsWith(QLatin1String("GG")) || text.startsWith(QLatin1String("GN"))))
         return false;
     QString value = text.mid(text.indexOf(QLatin1Char(',')) + 1);
     transform->replyData(value);
@@ -761,9 +767,9 @@ bool PVKDProtocol::meterReply(const QByteArray &reply, TTransform *transform)
             position = out ? 3 : 1;
         else
             value = QStringLiteral("0");
-    } else if ((kind == QLatin1String("Analog In") || kind == QLatin1String("Digital In"))
-               && (parentTitle.startsWith(QLatin1String("DV")) || parentTitle.startsWith(QLatin1String("VT"))
-                   || parentTitle.startsWith(QLatin1String("VXQ")))) {
+    } else if ((kind == QLatin1String("Analog In") || kind == QLatin1String("Digital In")) &&
+               (parentTitle.startsWith(QLatin1String("DV")) || parentTitle.startsWith(QLatin1String("VT")) ||
+                parentTitle.startsWith(QLatin1String("VXQ")))) {
         position = node->getPinIndex();
     } else if (n == 4) {
         const int port = node->getPortIndex();
@@ -804,7 +810,8 @@ bool PVKDProtocol::meterReply(const QByteArray &reply, TTransform *transform)
 
 void PVKDProtocol::checkForSubscriptionResponseTimeout(QString key)
 {
-    if (key == SMSubscriptionManager::SubscribePrefix && m_pInterface && m_pInterface->getConnectionState() != 2)
+    if (key == SMSubscriptionManager::SubscribePrefix && m_pInterface &&
+        m_pInterface->getConnectionState() != 2)
         m_pInterface->setSupportsSubscriptions(false);
 }
 

@@ -4,7 +4,8 @@
 #include <QPointer>
 #include <QString>
 
-class TTransform;
+// The guarded pointer needs the whole class in the inline getter.
+#include "Transforms/TTransform.h"
 
 // One routing entry: which transform waits for the replies of a request, and
 // how to read them. The transform is referenced, never owned, and guarded: an

@@ -22,10 +22,7 @@ QStringList splitAtWhiteSpace(const QString &text)
 }
 } // namespace
 
-SMSubscriptionManager::SMSubscriptionManager(QObject *parent)
-    : QObject(parent)
-{
-}
+SMSubscriptionManager::SMSubscriptionManager(QObject *parent) : QObject(parent) {}
 
 SMSubscriptionManager::~SMSubscriptionManager()
 {
@@ -56,11 +53,11 @@ const QString &SMSubscriptionManager::subscribe(const QString &key, uint structu
     bool first = false;
     if (found) {
         bool newest = true;
-        for (auto it = m_RoutingTable.constFind(requestKey); it != m_RoutingTable.cend() && it.key() == requestKey;
-             ++it) {
+        for (auto it = m_RoutingTable.constFind(requestKey);
+             it != m_RoutingTable.cend() && it.key() == requestKey; ++it) {
             const RoutingInfo *entry = it.value();
-            if (entry->getStructIndex() == int(structure) && entry->getTransform() == transform
-                && entry->getQueryMessage() == queryMessage) {
+            if (entry->getStructIndex() == int(structure) && entry->getTransform() == transform &&
+                entry->getQueryMessage() == queryMessage) {
                 matched = true;
                 first = newest;
                 break;
