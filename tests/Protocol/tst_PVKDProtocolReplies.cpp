@@ -461,6 +461,42 @@ private slots:
         QCOMPARE(rig.transform.passedReplies, passed);
     }
 
+    // A bare acknowledgement in place of a value reaches the transform as
+    // "SYNC_ERROR"; the value the transform holds stays as it was.
+    void syncErrorLeavesRealTransformsAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("strV") << "strV" << QByteArray("GA\"Mixer 1\">1=-10.5");
+        QTest::newRow("grpV") << "grpV" << QByteArray("GA\"Mixer 1\">1=1a");
+        QTest::newRow("bin8") << "bin8" << QByteArray("GA\"Mixer 1\">1=1");
+    }
+
+    void syncErrorLeavesRealTransformsAlone()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, reply);
+
+        Rig rig;
+        rig.attribute(QStringLiteral("struct"), QStringLiteral("1"));
+        rig.attribute(QStringLiteral("index1"), QStringLiteral("1"));
+        rig.attribute(QStringLiteral("transform"), kind);
+        rig.control.loadTransform();
+        TTransform *transform = rig.control.getTransform();
+        QVERIFY(transform);
+        QVERIFY(rig.protocol.receive(transform));
+
+        rig.protocol.readData(reply, QString());
+        QString good;
+        transform->getReplyData(good);
+        QVERIFY(!good.isEmpty());
+
+        QVERIFY(!rig.protocol.processReply(QByteArray(1, 0x06), 1, transform));
+        QString after;
+        transform->getReplyData(after);
+        QCOMPARE(after, good);
+    }
+
     void oneReplyFeedsEveryTransformOfItsKey()
     {
         Rig rig;
