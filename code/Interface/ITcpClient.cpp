@@ -42,7 +42,8 @@ ITcpClient::ITcpClient()
     connect(this, &ITcpClient::quitMessageProcessing, m_pThread, &ITcpClientThread::onQuitMessageProcessing,
             Qt::DirectConnection);
     connect(this, &ITcpClient::replyReady, m_pThread, &ITcpClientThread::onReplyReady, Qt::DirectConnection);
-    connect(m_pThread, &ITcpClientThread::sendMessage, this, &ITcpClient::onSendMessage, Qt::DirectConnection);
+    connect(m_pThread, &ITcpClientThread::sendMessage, this, &ITcpClient::onSendMessage,
+            Qt::DirectConnection);
     connect(m_pThread, &ITcpClientThread::messageError, this, &ITcpClient::onMessageSendError,
             Qt::DirectConnection);
     m_pThread->start(QThread::InheritPriority);
@@ -117,6 +118,7 @@ bool ITcpClient::open()
     // brings up counts as a first connection.
     initializeState();
     m_PendingBytes.clear();
+    m_bDiscardingTail = false;
 
     m_TcpSocket = new QTcpSocket(this);
     qDebug() << "QTcpSocket object created.";
@@ -168,9 +170,11 @@ bool ITcpClient::close()
         socket->disconnectFromHost();
         // Never wait long on the GUI thread: pending data gets a short grace,
         // then the connection is cut.
-        if (socket && socket->state() != QAbstractSocket::UnconnectedState
-            && !socket->waitForDisconnected(CloseWaitMs) && socket)
-            socket->abort();
+        if (socket && socket->state() != QAbstractSocket::UnconnectedState) {
+            const bool closed = socket->waitForDisconnected(CloseWaitMs);
+            if (!closed && socket)
+                socket->abort();
+        }
     }
 
     qDebug() << "Sock close";
@@ -179,6 +183,7 @@ bool ITcpClient::close()
     m_RetryTimer.stop();
     m_HostStatusTimer.stop();
     m_PendingBytes.clear();
+    m_bDiscardingTail = false;
     m_eConnectionState = Idle;
     m_nSocketState = 0;
     m_nSocketError = -1;
@@ -232,11 +237,16 @@ int ITcpClient::writeData(const char *data, uint length, WaitType waitType, cons
     case WaitForResponse:
     case NoWait:
         if (m_pMessagesToSendQueue->size() >= MaxQueuedMessages) {
-            qWarning().noquote() << "ITcpClient: outgoing queue full (" + QString::number(MaxQueuedMessages)
-                    + " messages), dropping:"
-                                 << message.trimmed();
+            // Warned once per overflow, not once per dropped message.
+            if (!m_bQueueFullWarned)
+                qWarning().noquote() << "ITcpClient: outgoing queue full (" +
+                                            QString::number(MaxQueuedMessages) +
+                                            " messages); dropping messages, the first:"
+                                     << message.trimmed();
+            m_bQueueFullWarned = true;
             return 0;
         }
+        m_bQueueFullWarned = false;
         m_pMessagesToSendQueue->enqueue(MessageItem(waitType, message, expected, timeout));
         m_pMessagesToSendSemaphore->release(1);
         return 0;
@@ -304,8 +314,19 @@ void ITcpClient::dataReady()
 int ITcpClient::frameReceivedData(const QByteArray &chunk)
 {
     int queued = 0;
+    QByteArray incoming = chunk;
+    if (m_bDiscardingTail) {
+        // The rest of an oversized reply is skipped up to its terminator.
+        int end = 0;
+        while (end < incoming.size() && !isTerminator(incoming.at(end)))
+            ++end;
+        if (end == incoming.size())
+            return 0;
+        m_bDiscardingTail = false;
+        incoming.remove(0, end + 1);
+    }
     const int scannedBefore = m_PendingBytes.size();
-    m_PendingBytes.append(chunk);
+    m_PendingBytes.append(incoming);
     const int size = m_PendingBytes.size();
     const char *bytes = m_PendingBytes.constData();
 
@@ -335,10 +356,11 @@ int ITcpClient::frameReceivedData(const QByteArray &chunk)
     m_PendingBytes.remove(0, pos);
 
     if (m_PendingBytes.size() > MaxPendingBytes) {
-        qWarning().noquote() << "ITcpClient: " + m_HostAddress.toString()
-                + " sent more than 64 KiB without a terminator; dropped "
-                + QString::number(m_PendingBytes.size()) + " bytes";
+        qWarning().noquote() << "ITcpClient: " + m_HostAddress.toString() +
+                                    " sent more than 64 KiB without a terminator; dropped " +
+                                    QString::number(m_PendingBytes.size()) + " bytes";
         m_PendingBytes.clear();
+        m_bDiscardingTail = true;
     }
     return queued;
 }
@@ -358,6 +380,7 @@ void ITcpClient::onConnected()
 {
     qDebug() << "Client connected.";
     m_PendingBytes.clear();
+    m_bDiscardingTail = false;
     m_nSocketState = QAbstractSocket::ConnectedState;
     stateDispatcher();
 }
@@ -411,7 +434,8 @@ void ITcpClient::stateDispatcher()
 {
     switch (m_eConnectionState) {
     case Idle:
-        if (m_nSocketState == QAbstractSocket::HostLookupState || m_nSocketState == QAbstractSocket::ConnectingState)
+        if (m_nSocketState == QAbstractSocket::HostLookupState ||
+            m_nSocketState == QAbstractSocket::ConnectingState)
             m_eConnectionState = Connecting;
         break;
 
@@ -542,7 +566,8 @@ void ITcpClient::judgeHostStatus(bool reachable)
         return;
     if (!reachable) {
         // A write on a broken connection makes the socket report it.
-        qDebug().noquote() << "Host " + m_HostAddress.toString() + " does not answer a ping; probing the connection";
+        qDebug().noquote() << "Host " + m_HostAddress.toString() +
+                                  " does not answer a ping; probing the connection";
         writeData("SUB\r", 4, SendImmediate, "SUB", 200);
     }
     if (m_TcpSocket)
@@ -564,11 +589,11 @@ QStringList ITcpClient::pingArguments(const QString &address)
 #if defined(Q_OS_WIN)
     return {QStringLiteral("-n"), QStringLiteral("1"), QStringLiteral("-w"), QStringLiteral("2000"), address};
 #elif defined(Q_OS_DARWIN)
-    return {QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-t"), QStringLiteral("2"),
-            address};
+    return {QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("1"),
+            QStringLiteral("-t"), QStringLiteral("2"),  address};
 #else
-    return {QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"), QStringLiteral("2"),
-            address};
+    return {QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("1"),
+            QStringLiteral("-W"), QStringLiteral("2"),  address};
 #endif
 }
 

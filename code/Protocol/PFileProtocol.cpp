@@ -33,9 +33,13 @@ bool PFileProtocol::receive(const QString &path)
         return false;
     }
 
+    if (m_pFile) {
+        qWarning() << "Receive mode: a receive is already running; refusing a second one.";
+        return false;
+    }
+
     // The bytes go to a temporary file in the same folder; the panel file is
     // replaced by one rename when the transfer is complete.
-    delete m_pFile;
     m_pFile = new QSaveFile(path);
     m_pFile->setDirectWriteFallback(false);
     if (!m_pFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {

@@ -223,6 +223,21 @@ private slots:
                  qPrintable(popups.first()));
     }
 
+    void secondReceiveDuringAReceiveIsRefused()
+    {
+        QTemporaryDir folder;
+        ITcpServer server;
+        PFileProtocol protocol;
+        protocol.setInterface(&server);
+        bool nested = true;
+        protocol.setDownloadDialog([&](PFileProtocol *running, IInterface *) {
+            nested = running->receive(folder.filePath("other.cpn"));
+        });
+        QVERIFY(!protocol.receive(folder.filePath("download.cpn")));
+        QVERIFY(!nested);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
+    }
+
     void readDataOutsideAReceiveWritesNothing()
     {
         PFileProtocol protocol;
