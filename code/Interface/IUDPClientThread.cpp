@@ -8,9 +8,7 @@
 #include <QSemaphore>
 #include <QTime>
 
-IUDPClientThread::IUDPClientThread(IUDPClient *client)
-    : QThread(client)
-    , m_pClient(client)
+IUDPClientThread::IUDPClientThread(IUDPClient *client) : QThread(client), m_pClient(client)
 {
     m_ReplyTimer.setSingleShot(true);
     m_ReplyTimer.setInterval(200);
@@ -161,14 +159,14 @@ bool IUDPClientThread::checkForReply()
 
 bool IUDPClientThread::checkQueryResponse()
 {
-    const QByteArray reply
-        = m_pReceivedMessagesQueue->isEmpty() ? QByteArray() : m_pReceivedMessagesQueue->dequeue().trimmed();
+    const QByteArray reply =
+        m_pReceivedMessagesQueue->isEmpty() ? QByteArray() : m_pReceivedMessagesQueue->dequeue().trimmed();
     const QByteArray key = m_CurrentMessage.expected.trimmed();
 
     const QList<QByteArray> lines = reply.split('\r');
     const QList<QByteArray> expectedLines = key.split('\r');
-    const bool multiLine
-        = m_CurrentMessage.waitType == WaitForMultiResponse && lines.size() == expectedLines.size();
+    const bool multiLine =
+        m_CurrentMessage.waitType == WaitForMultiResponse && lines.size() == expectedLines.size();
 
     for (int i = 0; i < lines.size(); ++i) {
         QByteArray line = lines.at(i).trimmed();
@@ -228,8 +226,8 @@ void IUDPClientThread::processNetworkErrorAfterRetryLimitReached()
 {
     if (!m_pProtocol)
         return;
-    qDebug().noquote() << "UDPThread::  processNetworkErrorAfterRetryLmitReached: "
-            + QTime::currentTime().toString(QStringLiteral("H:mm:ss.zzz"));
+    qDebug().noquote() << "UDPThread::  processNetworkErrorAfterRetryLmitReached: " +
+                              QTime::currentTime().toString(QStringLiteral("H:mm:ss.zzz"));
     m_pProtocol->readData(QByteArrayLiteral("Timeout occoured"),
                           tr("IDS_NETWORK_ERROR") + QString::fromUtf8(m_CurrentMessage.expected));
 }

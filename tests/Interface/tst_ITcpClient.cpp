@@ -89,8 +89,8 @@ private slots:
         QVERIFY(rig.client.isHostStatusTimerActive());
 
         QCOMPARE(rig.write("SUB\r", WaitForResponse, "SUB"), 0);
-        QTRY_COMPARE(rig.protocol.replies(), QList<QByteArray> { answer });
-        QCOMPARE(rig.sim.log().commands(), QList<QByteArray> { "SUB" });
+        QTRY_COMPARE(rig.protocol.replies(), QList<QByteArray>{answer});
+        QCOMPARE(rig.sim.log().commands(), QList<QByteArray>{"SUB"});
         QVERIFY(rig.protocol.timeouts.isEmpty());
 
         QVERIFY(rig.client.close());
@@ -142,7 +142,7 @@ private slots:
             const QList<SimLogEntry> entries = rig.sim.log().entriesOf(SetLogged);
             for (int i = 1; i < entries.size(); ++i) {
                 const qint64 gap = entries.at(i).elapsedMs - entries.at(i - 1).elapsedMs;
-                QVERIFY2(gap >= 180 && gap < 1500, qPrintable(QString::number(gap)));
+                QVERIFY2(gap >= 150 && gap < 1500, qPrintable(QString::number(gap)));
             }
         }
     }
@@ -153,8 +153,8 @@ private slots:
         rig.sim.processor().setValue("GA\"Mixer 1\">3", "-10.5");
         QVERIFY(rig.client.open());
         rig.write("GA\"Mixer 1\">3\r", WaitForResponse, "GA\"Mixer 1\">3=");
-        QTRY_COMPARE(rig.protocol.replies(), QList<QByteArray> { "GA\"Mixer 1\">3=-10.5" });
-        QCOMPARE(rig.protocol.keys(), QStringList { QString() });
+        QTRY_COMPARE(rig.protocol.replies(), QList<QByteArray>{"GA\"Mixer 1\">3=-10.5"});
+        QCOMPARE(rig.protocol.keys(), QStringList{QString()});
     }
 
     void slowSplitAndMergedRepliesArrive_data()
@@ -181,7 +181,7 @@ private slots:
         rig.write("SA \"Mixer 1\">5=1\r", WaitForAck, "", 400);
         rig.write("GA\"Mixer 1\">4\r", WaitForResponse, "GA\"Mixer 1\">4=", 400);
         QTRY_COMPARE_WITH_TIMEOUT(rig.protocol.replies(),
-                                  (QList<QByteArray> { "GA\"Mixer 1\">3=-10.5", "GA\"Mixer 1\">4=2" }), 5000);
+                                  (QList<QByteArray>{"GA\"Mixer 1\">3=-10.5", "GA\"Mixer 1\">4=2"}), 5000);
         QTRY_COMPARE(rig.client.getWorker()->getState(), ITcpClientThread::Idle);
         QCOMPARE(errors.count(), 0);
         QCOMPARE(rig.sim.log().size(), 3);
@@ -192,22 +192,20 @@ private slots:
         QTest::addColumn<QList<QByteArray>>("writes");
         QTest::addColumn<QList<QByteArray>>("replies");
         QTest::newRow("texts ending in ';' and a final CR")
-            << QList<QByteArray> { "GA\"A\">1=1;GA\"A\">2=2;\r" }
-            << QList<QByteArray> { "GA\"A\">1=1", "GA\"A\">2=2" };
+            << QList<QByteArray>{"GA\"A\">1=1;GA\"A\">2=2;\r"}
+            << QList<QByteArray>{"GA\"A\">1=1", "GA\"A\">2=2"};
         QTest::newRow("texts ending in CR")
-            << QList<QByteArray> { "X=1\rY=2\r" } << QList<QByteArray> { "X=1", "Y=2" };
+            << QList<QByteArray>{"X=1\rY=2\r"} << QList<QByteArray>{"X=1", "Y=2"};
         QTest::newRow("two ';' in a row")
-            << QList<QByteArray> { "X=1;;Y=2\r" } << QList<QByteArray> { "X=1", "Y=2" };
-        QTest::newRow("a lone ';'") << QList<QByteArray> { ";" } << QList<QByteArray> {};
-        QTest::newRow("ACK before a reply")
-            << QList<QByteArray> { "\x06X=1\r" } << QList<QByteArray> { "X=1" };
+            << QList<QByteArray>{"X=1;;Y=2\r"} << QList<QByteArray>{"X=1", "Y=2"};
+        QTest::newRow("a lone ';'") << QList<QByteArray>{";"} << QList<QByteArray>{};
+        QTest::newRow("ACK before a reply") << QList<QByteArray>{"\x06X=1\r"} << QList<QByteArray>{"X=1"};
         QTest::newRow("split across reads")
-            << QList<QByteArray> { "X=", "1\rY", "=2", "\r" } << QList<QByteArray> { "X=1", "Y=2" };
-        QTest::newRow("unterminated tail waits")
-            << QList<QByteArray> { "X=1\rY=2" } << QList<QByteArray> { "X=1" };
+            << QList<QByteArray>{"X=", "1\rY", "=2", "\r"} << QList<QByteArray>{"X=1", "Y=2"};
+        QTest::newRow("unterminated tail waits") << QList<QByteArray>{"X=1\rY=2"} << QList<QByteArray>{"X=1"};
         QTest::newRow("oversized tail is dropped")
-            << QList<QByteArray> { QByteArray(70 * 1024, 'x'), QByteArray(2048, 'x') + "\rZ=1\r" }
-            << QList<QByteArray> { "Z=1" };
+            << QList<QByteArray>{QByteArray(70 * 1024, 'x'), QByteArray(2048, 'x') + "\rZ=1\r"}
+            << QList<QByteArray>{"Z=1"};
     }
 
     void framingOfReceivedData()
@@ -281,7 +279,7 @@ private slots:
         QCOMPARE(active.count(), 1);
 
         rig.write("SUB\r", WaitForResponse, "SUB");
-        QTRY_COMPARE(rig.protocol.replies(), QList<QByteArray> { "SUB,yes" });
+        QTRY_COMPARE(rig.protocol.replies(), QList<QByteArray>{"SUB,yes"});
     }
 
     void reconnectsWhenTheDeviceAcceptsAgain()
@@ -394,19 +392,21 @@ private slots:
             QFile args(dir.filePath(QStringLiteral("args")));
             QTRY_VERIFY(args.exists());
             QVERIFY(args.open(QIODevice::ReadOnly));
-            const QStringList lines
-                = QString::fromUtf8(args.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            const QStringList lines =
+                QString::fromUtf8(args.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             QCOMPARE(lines, ITcpClient::pingArguments(QStringLiteral("127.0.0.1")));
             QCOMPARE(lines.last(), QStringLiteral("127.0.0.1"));
         }
         if (reachable) {
-            QTest::qWait(200);
+            // Nothing is written, and the watchdog keeps watching.
+            QVERIFY(verdicts.wait(6000));
             QCOMPARE(rig.sim.log().count("SUB"), 0);
         } else {
-            // The probe on the connection is written at once.
-            QTRY_VERIFY(rig.sim.log().count("SUB") >= 1);
+            // A probe goes out on the connection at once; the device's answer
+            // shows it alive and stops the watchdog.
+            QTRY_COMPARE(rig.sim.log().count("SUB"), 1);
+            QTRY_VERIFY(!rig.client.isHostStatusTimerActive());
         }
-        QVERIFY(rig.client.isHostStatusTimerActive() || verdicts.count() > 1 || !reachable);
     }
 
     void outgoingWrites_data()

@@ -92,20 +92,20 @@ private slots:
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QList<QByteArray>>("lines");
         QTest::addColumn<QStringList>("keys");
-        QTest::newRow("every line answered") << QByteArray("ACK GBKSTG 1\rACK GINPUT 2\rACK GCP 3\r")
-                                             << QList<QByteArray> { "GBKSTG 1", "GINPUT 2", "GCP 3" }
-                                             << QStringList { "GBKSTG", "GINPUT", "GCP" };
+        QTest::newRow("every line answered")
+            << QByteArray("ACK GBKSTG 1\rACK GINPUT 2\rACK GCP 3\r")
+            << QList<QByteArray>{"GBKSTG 1", "GINPUT 2", "GCP 3"} << QStringList{"GBKSTG", "GINPUT", "GCP"};
         QTest::newRow("a line out of place") << QByteArray("ACK GBKSTG 1\rACK STATUS 1 1 0\rNACK GCP 3\r")
-                                             << QList<QByteArray> { "GBKSTG 1", "STATUS 1 1 0", "GCP 3" }
-                                             << QStringList { "GBKSTG",
-                                                              "IDS_UNKNOWN_RECEIVED"
-                                                              "GINPUT",
-                                                              "IDS_NACK_RECEIVED"
-                                                              "GCP" };
+                                             << QList<QByteArray>{"GBKSTG 1", "STATUS 1 1 0", "GCP 3"}
+                                             << QStringList{"GBKSTG",
+                                                            "IDS_UNKNOWN_RECEIVED"
+                                                            "GINPUT",
+                                                            "IDS_NACK_RECEIVED"
+                                                            "GCP"};
         QTest::newRow("two lines for three queries, first not the whole key")
-            << QByteArray("ACK GBKSTG 1\rACK GINPUT 2\r") << QList<QByteArray> { "Timeout occoured" }
-            << QStringList { "IDS_NETWORK_ERROR"
-                             "GBKSTG\rGINPUT\rGCP\r" };
+            << QByteArray("ACK GBKSTG 1\rACK GINPUT 2\r") << QList<QByteArray>{"Timeout occoured"}
+            << QStringList{"IDS_NETWORK_ERROR"
+                           "GBKSTG\rGINPUT\rGCP\r"};
     }
 
     void combinedQueryAnswersLineByLine()
@@ -125,8 +125,8 @@ private slots:
                     logged.clear();
                     rig.sim.udp().sendRaw(answer);
                 }
-                return !rig.protocol.received.isEmpty()
-                    && !rig.client.getWorker()->isMessageProcessingActive();
+                return !rig.protocol.received.isEmpty() &&
+                       !rig.client.getWorker()->isMessageProcessingActive();
             }(),
             5000);
         QCOMPARE(rig.protocol.replies(), lines);
@@ -150,7 +150,7 @@ private slots:
         QVERIFY(rig.protocol.received.isEmpty());
 
         rig.sim.udp().sendRaw("ACK GCP 4\r");
-        QTRY_COMPARE(rig.protocol.replies(), QList<QByteArray> { "GCP 4" });
+        QTRY_COMPARE(rig.protocol.replies(), QList<QByteArray>{"GCP 4"});
         QCOMPARE(rig.sim.log().count("GCP"), 1);
     }
 
@@ -166,7 +166,7 @@ private slots:
         QTest::qWait(150);
         QVERIFY(rig.protocol.received.isEmpty());
         rig.sim.udp().sendRaw("ACK GCP 1;\r");
-        QTRY_COMPARE(rig.protocol.replies(), QList<QByteArray> { "GCP 1" });
+        QTRY_COMPARE(rig.protocol.replies(), QList<QByteArray>{"GCP 1"});
         QCOMPARE(rig.sim.log().count("GCP"), 1);
     }
 

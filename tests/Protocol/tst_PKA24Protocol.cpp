@@ -1,4 +1,6 @@
+#include "DeviceSimulator.h"
 #include "Interface/IInterface.h"
+#include "Interface/IUDPClient.h"
 #include "MessageLog.h"
 #include "Protocol/PKA24Protocol.h"
 #include "TestEnvironment.h"
@@ -284,6 +286,57 @@ private slots:
         QVERIFY(protocol.getQueryForRequestType(66).isNull());
         for (int type = 1; type <= 65; ++type)
             QVERIFY2(protocol.getQueryForRequestType(type).endsWith('\r'), qPrintable(QString::number(type)));
+    }
+
+    // Over loopback against the simulated array, through the UDP transport.
+    void talksToAnArrayOverUdp()
+    {
+        DeviceSimulator sim;
+        QVERIFY(sim.start());
+        sim.array().setValue("STATUS 1 1", "0 0");
+        sim.array().setValue("VERSION 2", "2.1.0");
+        sim.array().setValue("GCP", "3");
+        PKA24Protocol protocol;
+        IUDPClient transport;
+        transport.setProtocol(&protocol);
+        transport.setAddress(QHostAddress(QHostAddress::LocalHost));
+        transport.setPort(sim.udpPort());
+        protocol.setInterface(&transport);
+        protocol.onOnlineStateChanged(true);
+
+        auto status = request(9);
+        auto version = request(19);
+        QSignalSpy statusAnswered(status.get(), &TTransform::replyValueReady);
+        QSignalSpy versionAnswered(version.get(), &TTransform::replyValueReady);
+        protocol.send(status.get());
+        protocol.send(version.get());
+        QTRY_COMPARE_WITH_TIMEOUT(statusAnswered.count() + versionAnswered.count(), 2, 10000);
+        QCOMPARE(replyOf(status.get()), QString("STATUS 1 1 0 0"));
+        QCOMPARE(replyOf(version.get()), QString("FW VERSION 2 2.1.0"));
+        QCOMPARE(status->getErrorText(), QString());
+
+        std::vector<std::unique_ptr<TText>> texts;
+        QList<TTransform *> batch;
+        for (int type : {4, 5, 8}) {
+            texts.push_back(request(type));
+            batch.append(texts.back().get());
+        }
+        QSignalSpy lastAnswered(texts.back().get(), &TTransform::replyValueReady);
+        protocol.send(batch);
+        QTRY_COMPARE_WITH_TIMEOUT(lastAnswered.count(), 1, 10000);
+        QCOMPARE(replyOf(texts.back().get()), QString("GCP 3"));
+        QCOMPARE(replyOf(texts.front().get()), QString("GBKSTG 0"));
+        QCOMPARE(protocol.pendingRequestCount(), 0);
+
+        // A silent array: the request hears the timeout once the transport gives up.
+        sim.setFault(SimFault::Silent);
+        auto silent = request(2);
+        QSignalSpy silentAnswered(silent.get(), &TTransform::replyValueReady);
+        protocol.send(silent.get());
+        QTRY_COMPARE_WITH_TIMEOUT(silentAnswered.count(), 1, 10000);
+        QCOMPARE(replyOf(silent.get()), QString("Timeout occoured"));
+        QCOMPARE(silent->getErrorText(), QString("IDS_NETWORK_ERROR"));
+        protocol.onOnlineStateChanged(false);
     }
 
     void onlineStateOpensAndClosesTheTransport()

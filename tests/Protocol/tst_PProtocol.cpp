@@ -18,7 +18,7 @@ private slots:
         QSignalSpy online(&protocol, &PProtocol::onlineStateChanged);
         QVERIFY(!protocol.send(static_cast<TTransform *>(nullptr)));
         QVERIFY(!protocol.receive(static_cast<TTransform *>(nullptr)));
-        QVERIFY(!protocol.send(QList<TTransform *> {}));
+        QVERIFY(!protocol.send(QList<TTransform *>{}));
         QVERIFY(!protocol.send(QStringLiteral("/tmp/panel")));
         QVERIFY(!protocol.receive(QStringLiteral("/tmp/panel")));
         QVERIFY(!protocol.readData("GA\"Mixer 1\">3=-10.5", QString()));

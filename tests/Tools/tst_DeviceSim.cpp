@@ -24,27 +24,26 @@ private slots:
     {
         QTest::addColumn<QByteArray>("command");
         QTest::addColumn<QList<QByteArray>>("answers");
-        QTest::newRow("probe") << QByteArray("SUB") << QList<QByteArray> { "SUB,yes\r" };
-        QTest::newRow("module set") << QByteArray("SA \"Mixer 1\">3=-10.5") << QList<QByteArray> { Ack };
+        QTest::newRow("probe") << QByteArray("SUB") << QList<QByteArray>{"SUB,yes\r"};
+        QTest::newRow("module set") << QByteArray("SA \"Mixer 1\">3=-10.5") << QList<QByteArray>{Ack};
         QTest::newRow("module query")
-            << QByteArray("GA\"Mixer 1\">2") << QList<QByteArray> { "GA\"Mixer 1\">2=4\r" };
+            << QByteArray("GA\"Mixer 1\">2") << QList<QByteArray>{"GA\"Mixer 1\">2=4\r"};
         QTest::newRow("two-index query")
-            << QByteArray("GA\"Mixer 1\">1>2") << QList<QByteArray> { "GA\"Mixer 1\">1>2=0\r" };
-        QTest::newRow("channel set, no space") << QByteArray("SA\"Ch 1\">2=1") << QList<QByteArray> { Ack };
-        QTest::newRow("parameter set") << QByteArray("SS 1a ") << QList<QByteArray> { Ack };
-        QTest::newRow("parameter set query") << QByteArray("GS ") << QList<QByteArray> { "S 0\r" };
-        QTest::newRow("group set") << QByteArray("SG 1a,-3.5") << QList<QByteArray> { Ack };
-        QTest::newRow("group query") << QByteArray("GG 1b") << QList<QByteArray> { "GG 1b,0\r" };
-        QTest::newRow("dialer command") << QByteArray("MA \"Dialer\">5") << QList<QByteArray> { Ack };
-        QTest::newRow("meter query") << QByteArray("GL 1a")
-                                     << QList<QByteArray> { "GL 1a [-20,-30,-40,-50]\r" };
+            << QByteArray("GA\"Mixer 1\">1>2") << QList<QByteArray>{"GA\"Mixer 1\">1>2=0\r"};
+        QTest::newRow("channel set, no space") << QByteArray("SA\"Ch 1\">2=1") << QList<QByteArray>{Ack};
+        QTest::newRow("parameter set") << QByteArray("SS 1a ") << QList<QByteArray>{Ack};
+        QTest::newRow("parameter set query") << QByteArray("GS ") << QList<QByteArray>{"S 0\r"};
+        QTest::newRow("group set") << QByteArray("SG 1a,-3.5") << QList<QByteArray>{Ack};
+        QTest::newRow("group query") << QByteArray("GG 1b") << QList<QByteArray>{"GG 1b,0\r"};
+        QTest::newRow("dialer command") << QByteArray("MA \"Dialer\">5") << QList<QByteArray>{Ack};
+        QTest::newRow("meter query") << QByteArray("GL 1a") << QList<QByteArray>{"GL 1a [-20,-30,-40,-50]\r"};
         QTest::newRow("subscribe") << QByteArray("SUB \"GA\"Mixer 1\">2\"")
-                                   << QList<QByteArray> { "SUB \"GA\"Mixer 1\">2\",yes\r",
-                                                          "GA\"Mixer 1\">2=4\r" };
+                                   << QList<QByteArray>{"SUB \"GA\"Mixer 1\">2\",yes\r",
+                                                        "GA\"Mixer 1\">2=4\r"};
         QTest::newRow("unsubscribe") << QByteArray("UNS \"GA\"Mixer 1\">2\"")
-                                     << QList<QByteArray> { "UNS \"GA\"Mixer 1\">2\",yes\r" };
-        QTest::newRow("set without value") << QByteArray("SA \"Mixer 1\">3") << QList<QByteArray> { Nak };
-        QTest::newRow("unknown") << QByteArray("XX 1") << QList<QByteArray> { Nak };
+                                     << QList<QByteArray>{"UNS \"GA\"Mixer 1\">2\",yes\r"};
+        QTest::newRow("set without value") << QByteArray("SA \"Mixer 1\">3") << QList<QByteArray>{Nak};
+        QTest::newRow("unknown") << QByteArray("XX 1") << QList<QByteArray>{Nak};
     }
 
     void processorAnswers()
@@ -53,7 +52,7 @@ private slots:
         QFETCH(QList<QByteArray>, answers);
         SimProcessor processor;
         processor.setValue("GA\"Mixer 1\">2", "4");
-        processor.setMeterValues("1A", { "-20", "-30", "-40", "-50" });
+        processor.setMeterValues("1A", {"-20", "-30", "-40", "-50"});
         QCOMPARE(processor.handle(1, command), answers);
     }
 
@@ -63,7 +62,7 @@ private slots:
         QSignalSpy pushes(&processor, &SimProcessor::push);
         processor.handle(1, "SUB \"GA\"Mixer 1\">3\"");
         processor.handle(2, "SA \"Mixer 1\">3=-6");
-        QCOMPARE(processor.handle(2, "GA\"Mixer 1\">3"), QList<QByteArray> { "GA\"Mixer 1\">3=-6\r" });
+        QCOMPARE(processor.handle(2, "GA\"Mixer 1\">3"), QList<QByteArray>{"GA\"Mixer 1\">3=-6\r"});
         QCOMPARE(pushes.count(), 1);
         QCOMPARE(pushes.at(0).at(0).toInt(), 1);
         QCOMPARE(pushes.at(0).at(1).toByteArray(), QByteArray("GA\"Mixer 1\">3=-6\r"));
@@ -75,8 +74,8 @@ private slots:
         QCOMPARE(pushes.count(), 1);
 
         processor.setSubscriptionsSupported(false);
-        QCOMPARE(processor.handle(1, "SUB"), QList<QByteArray> { "SUB,no\r" });
-        QCOMPARE(processor.handle(1, "SUB \"GS\""), QList<QByteArray> { "SUB \"GS\",no\r" });
+        QCOMPARE(processor.handle(1, "SUB"), QList<QByteArray>{"SUB,no\r"});
+        QCOMPARE(processor.handle(1, "SUB \"GS\""), QList<QByteArray>{"SUB \"GS\",no\r"});
         QCOMPARE(processor.subscriptionCount(), 0);
     }
 
@@ -110,15 +109,14 @@ private slots:
     {
         const QString program = QStringLiteral(VANTOR_BINARY_DIR "/tools/devicesim/vantor-devicesim");
         QProcess sim;
-        sim.start(program,
-                  { QStringLiteral("--tcp-port"), QStringLiteral("0"), QStringLiteral("--udp-port"),
-                    QStringLiteral("0"), QStringLiteral("--quiet") });
+        sim.start(program, {QStringLiteral("--tcp-port"), QStringLiteral("0"), QStringLiteral("--udp-port"),
+                            QStringLiteral("0"), QStringLiteral("--quiet")});
         QVERIFY2(sim.waitForStarted(5000), qPrintable(sim.errorString()));
 
         QByteArray out;
         QTRY_VERIFY_WITH_TIMEOUT((out += sim.readAllStandardOutput()).contains("ready\n"), 10000);
-        const QRegularExpressionMatch port
-            = QRegularExpression(QStringLiteral("tcp 127\\.0\\.0\\.1:(\\d+)")).match(QString::fromUtf8(out));
+        const QRegularExpressionMatch port =
+            QRegularExpression(QStringLiteral("tcp 127\\.0\\.0\\.1:(\\d+)")).match(QString::fromUtf8(out));
         QVERIFY(port.hasMatch());
 
         QTcpSocket socket;

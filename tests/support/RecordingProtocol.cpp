@@ -2,7 +2,7 @@
 
 bool RecordingProtocol::readData(const QByteArray &reply, QString key)
 {
-    received.append({ reply, key });
+    received.append({reply, key});
     emit replyReceived(reply, key);
     return true;
 }

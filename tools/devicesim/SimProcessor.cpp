@@ -10,10 +10,7 @@ QByteArray leftTrimmed(const QByteArray &text)
 }
 } // namespace
 
-SimProcessor::SimProcessor(QObject *parent)
-    : QObject(parent)
-{
-}
+SimProcessor::SimProcessor(QObject *parent) : QObject(parent) {}
 
 SimProcessor::~SimProcessor() = default;
 
@@ -32,28 +29,28 @@ QList<QByteArray> SimProcessor::handle(int session, const QByteArray &command)
     }
 
     if (command == "SUB")
-        return { QByteArray(m_bSubscriptions ? "SUB,yes\r" : "SUB,no\r") };
+        return {QByteArray(m_bSubscriptions ? "SUB,yes\r" : "SUB,no\r")};
     if (command.startsWith("SUB "))
         return subscribe(session, command);
     if (command.startsWith("UNS "))
         return unsubscribe(session, command);
     if (command.startsWith("GL"))
-        return { meterReply(command) };
+        return {meterReply(command)};
 
-    if (command.startsWith("SA") || command.startsWith("MA") || command.startsWith("SS")
-        || command.startsWith("SG") || command.startsWith("SN")) {
+    if (command.startsWith("SA") || command.startsWith("MA") || command.startsWith("SS") ||
+        command.startsWith("SG") || command.startsWith("SN")) {
         Address address;
         QByteArray value;
         if (!parseSet(command, &address, &value))
-            return { QByteArray(1, Nak) };
+            return {QByteArray(1, Nak)};
         store(address, value);
-        return { QByteArray(1, Ack) };
+        return {QByteArray(1, Ack)};
     }
 
     const Address address = parseQuery(command);
     if (!address.isValid())
-        return { QByteArray(1, Nak) };
-    return { answerFor(command, address) + '\r' };
+        return {QByteArray(1, Nak)};
+    return {answerFor(command, address) + '\r'};
 }
 
 void SimProcessor::sessionClosed(int session)
@@ -179,11 +176,11 @@ QList<QByteArray> SimProcessor::subscribe(int session, const QByteArray &command
     const QByteArray query = quoted(command);
     const Address address = parseQuery(query);
     if (!address.isValid())
-        return { QByteArray(1, Nak) };
+        return {QByteArray(1, Nak)};
     if (!m_bSubscriptions)
-        return { command + ",no\r" };
+        return {command + ",no\r"};
     m_Subscriptions[session].insert(address.key(), query);
-    QList<QByteArray> replies { command + ",yes\r" };
+    QList<QByteArray> replies{command + ",yes\r"};
     if (m_bPushOnSubscribe)
         replies.append(answerFor(query, address) + '\r');
     return replies;
@@ -194,11 +191,11 @@ QList<QByteArray> SimProcessor::unsubscribe(int session, const QByteArray &comma
     const QByteArray query = quoted(command);
     const Address address = parseQuery(query);
     if (!address.isValid())
-        return { QByteArray(1, Nak) };
+        return {QByteArray(1, Nak)};
     auto it = m_Subscriptions.find(session);
     if (it != m_Subscriptions.end())
         it.value().remove(address.key());
-    return { command + ",yes\r" };
+    return {command + ",yes\r"};
 }
 
 void SimProcessor::setMeterValues(const QByteArray &slot, const QList<QByteArray> &values)
@@ -213,7 +210,7 @@ QByteArray SimProcessor::meterReply(const QByteArray &command) const
         return QByteArray(1, Nak);
     QList<QByteArray> values = m_Meters.value(slot.toUpper());
     if (values.isEmpty())
-        values = { "-60", "-60", "-60", "-60" };
+        values = {"-60", "-60", "-60", "-60"};
     return "GL " + slot + " [" + values.join(',') + "]\r";
 }
 

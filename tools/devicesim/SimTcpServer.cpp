@@ -22,9 +22,7 @@ bool isLoopbackIPv4(const QHostAddress &address)
 } // namespace
 
 SimTcpServer::SimTcpServer(SimProcessor *device, SimCommandLog *log, QObject *parent)
-    : QObject(parent)
-    , m_pDevice(device)
-    , m_pLog(log)
+    : QObject(parent), m_pDevice(device), m_pLog(log)
 {
     m_pRefuseTimer = new QTimer(this);
     m_pRefuseTimer->setSingleShot(true);
@@ -123,7 +121,7 @@ void SimTcpServer::resetSocket(QTcpSocket *socket)
 {
 #ifdef Q_OS_UNIX
     // A zero linger time makes the close send RST instead of FIN.
-    const struct linger noLinger = { 1, 0 };
+    const struct linger noLinger = {1, 0};
     ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &noLinger, sizeof(noLinger));
 #endif
     socket->abort();
@@ -215,10 +213,10 @@ void SimTcpServer::handleCommand(Session &session, const QByteArray &command)
     case SimTcpBehaviour::Answer::Silent:
         return;
     case SimTcpBehaviour::Answer::Nak:
-        deliver(id, { QByteArray(1, SimProcessor::Nak) });
+        deliver(id, {QByteArray(1, SimProcessor::Nak)});
         return;
     case SimTcpBehaviour::Answer::Garbage:
-        deliver(id, { GarbageReply });
+        deliver(id, {GarbageReply});
         return;
     case SimTcpBehaviour::Answer::Normal:
         deliver(id, m_pDevice->handle(id, command));
@@ -230,7 +228,7 @@ void SimTcpServer::onPush(int session, const QByteArray &bytes)
 {
     if (m_Behaviour.answer == SimTcpBehaviour::Answer::Silent)
         return;
-    deliver(session, { bytes });
+    deliver(session, {bytes});
 }
 
 void SimTcpServer::deliver(int sessionId, const QList<QByteArray> &replies)

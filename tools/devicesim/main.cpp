@@ -105,12 +105,12 @@ int main(int argc, char **argv)
     const QCommandLineOption noSubOption(QStringLiteral("no-subscriptions"),
                                          QStringLiteral("The processor answers the probe with \"SUB,no\"."));
     const QCommandLineOption faultOption(QStringLiteral("fault"),
-                                         QStringLiteral("Start with a fault: ")
-                                             + simFaultNames().join(QLatin1Char(' ')),
+                                         QStringLiteral("Start with a fault: ") +
+                                             simFaultNames().join(QLatin1Char(' ')),
                                          QStringLiteral("name[:param]"));
     const QCommandLineOption quietOption(QStringLiteral("quiet"),
                                          QStringLiteral("Do not print received commands."));
-    parser.addOptions({ addressOption, tcpOption, udpOption, noSubOption, faultOption, quietOption });
+    parser.addOptions({addressOption, tcpOption, udpOption, noSubOption, faultOption, quietOption});
     parser.process(app);
 
     const QHostAddress address(parser.value(addressOption));
