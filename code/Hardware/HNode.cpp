@@ -123,8 +123,8 @@ QString HNode::getAttribute(QString name, const QXmlAttributes &attributes)
     for (int i = 0; i < attributes.count(); ++i) {
         // Without namespace processing the reader leaves local names empty;
         // the qualified name is then the attribute's name.
-        const QString local =
-            attributes.localName(i).isEmpty() ? attributes.qName(i) : attributes.localName(i);
+        const QString local
+            = attributes.localName(i).isEmpty() ? attributes.qName(i) : attributes.localName(i);
         if (local == name)
             return attributes.value(i);
     }
@@ -202,8 +202,8 @@ void HNode::processTitleProperty(const QString &name, const QString &value, cons
                 m_micCount = toNumber(value);
             } else if (name == "roomCombine") {
                 m_roomCombine = value;
-            } else if (name == "masterVolume" || name == "micMixLevel" || name == "programMixLevel" ||
-                       name == "preAecMicsLevel" || name == "programLevel" || name == "teleconLevel1") {
+            } else if (name == "masterVolume" || name == "micMixLevel" || name == "programMixLevel"
+                       || name == "preAecMicsLevel" || name == "programLevel" || name == "teleconLevel1") {
                 storeGainLevels(name, attributes);
             }
         }
@@ -295,8 +295,8 @@ QString HNode::getField(const QString &name)
 
 QString HNode::getPcProxyIp() const
 {
-    const QString value =
-        USettings::value(USettings::Store::Fullscreen, USettings::KeyVxqIp, m_pcProxyIp).toString();
+    const QString value
+        = USettings::value(USettings::Store::Fullscreen, USettings::KeyVxqIp, m_pcProxyIp).toString();
     qDebug() << "Getting Pc Proxy value: " << value;
     return value;
 }
@@ -406,8 +406,8 @@ bool HNode::replacePhoneName(QString &text, bool reverse)
     const QRegularExpressionMatch match = QRegularExpression(pattern).match(text);
     if (!match.hasMatch())
         return false;
-    const QString replacement =
-        reverse ? getReverseTranslatedName(match.captured(0)) : getTranslatedName(match.captured(0));
+    const QString replacement
+        = reverse ? getReverseTranslatedName(match.captured(0)) : getTranslatedName(match.captured(0));
     if (replacement.isEmpty())
         return false;
     text.replace(match.capturedStart(0), match.capturedLength(0), replacement);
@@ -691,8 +691,8 @@ HNode *HNode::isNodeAlreadyPresent(HNode *chassis)
     if (!chassis->getExpandedNodeList(getNodeCategory(), &candidates))
         return nullptr;
     for (HNode *candidate : qAsConst(candidates)) {
-        if (candidate && candidate->m_nodeID == m_nodeID && candidate->m_title == m_title &&
-            candidate->m_typeNum == m_typeNum && candidate->m_index == m_index)
+        if (candidate && candidate->m_nodeID == m_nodeID && candidate->m_title == m_title
+            && candidate->m_typeNum == m_typeNum && candidate->m_index == m_index)
             return candidate;
     }
     return nullptr;
