@@ -77,6 +77,7 @@ void HChassis::construct(const QString &type)
     setFlag(FlagChassis);
 
     if (type == QLatin1String(LoudspeakerArrayType)) {
+        m_isLoudspeakerArray = true;
         m_isHealthDashboardNode = true;
         m_serialPort = QLatin1String(LoudspeakerArraySerialPort);
         m_platform = QLatin1String(LoudspeakerArrayPlatform);
@@ -241,6 +242,10 @@ void HChassis::terminateAttributes(const QString &name)
 
 void HChassis::loadPlatform(const QString &deviceType)
 {
+    // A loudspeaker array keeps its UDP transport and array protocol whatever
+    // device type its design gives it.
+    if (m_isLoudspeakerArray)
+        return;
     if (deviceType.startsWith(QLatin1String("KOR")) || deviceType.startsWith(QLatin1String("VKP"))) {
         m_platform = QStringLiteral("KOR");
     } else if (deviceType.startsWith(QLatin1String("HX"))) {

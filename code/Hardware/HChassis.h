@@ -148,6 +148,7 @@ private:
     QString m_serialPort;
     QString m_platform;
     bool m_isHexar = false;
+    bool m_isLoudspeakerArray = false; // built as "Zarn": always the array platform
     HRCGroupInfo m_rcGroupInfo;
     // Owned; the destructor deletes the repositories and the amplifier
     // protocol before the WebSocket client they keep a pointer to.

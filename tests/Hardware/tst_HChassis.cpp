@@ -394,7 +394,11 @@ private slots:
         QTest::newRow("array whatever its device type") << "Zarn"
                                                         << "KA24"
                                                         << "KOR-310"
-                                                        << "KOR" << false;
+                                                        << "KA24" << true;
+        QTest::newRow("array with its own device type") << "Zarn"
+                                                        << "KA24"
+                                                        << "KA24"
+                                                        << "KA24" << true;
     }
 
     void transportKinds()
