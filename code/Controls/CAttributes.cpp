@@ -3,6 +3,7 @@
 #include "Controls/CControl.h"
 #include "Hardware/HNode.h"
 #include "Transforms/TTransform.h"
+#include "Xml/XmlWriter.h"
 
 #include <QDebug>
 
@@ -182,8 +183,75 @@ TTransform *CAttributes::getTransformLink() const
 
 void CAttributes::trace() const
 {
-    qDebug().nospace() << "Attributes " << m_attributeType << " index1 " << m_index1 << " index2 " << m_index2
-                       << " set \"" << m_set << "\" format \"" << m_format << "\" units \"" << m_units
-                       << "\" minimum " << m_minimum << " maximum " << m_maximum << " step " << m_step;
+    qDebug().nospace().noquote() << "Attributes " << m_attributeType << " index1 " << m_index1 << " index2 "
+                                 << m_index2 << " set \"" << m_set << "\" format \"" << m_format
+                                 << "\" units \"" << m_units << "\" minimum " << m_minimum << " maximum "
+                                 << m_maximum << " step " << m_step;
     qDebug() << "----------------------------------------";
+}
+
+bool CAttributes::write(XmlWriter *writer)
+{
+    if (!writer)
+        return false;
+    if (m_attributeType == QLatin1String("list"))
+        writeList(writer);
+    else if (m_attributeType == QLatin1String("range"))
+        writeRange(writer);
+    else
+        return false;
+    return true;
+}
+
+void CAttributes::writeList(XmlWriter *writer)
+{
+    writer->openSection(m_attributeType);
+    if (m_index1 > 0)
+        writer->writeValue(QStringLiteral("index1"), m_index1);
+    if (m_index2 > 0)
+        writer->writeValue(QStringLiteral("index2"), m_index2);
+    if (m_struct != 0)
+        writer->writeValue(QStringLiteral("struct"), m_struct);
+    writer->writeValue(QStringLiteral("enableEdit"), m_enableEdit ? 1 : 0);
+    writer->writeValue(QStringLiteral("set"), m_set);
+    writer->writeValue(QStringLiteral("format"), m_format);
+    writer->writeValue(QStringLiteral("transform"), m_transform);
+    if (!m_channelLabel.isEmpty())
+        writer->writeValue(QStringLiteral("channelLabel"), m_channelLabel);
+    writer->writeValue(QStringLiteral("cardPin"), m_cardPin);
+    if (m_actionSet)
+        writer->writeValue(QStringLiteral("action"), QStringLiteral("SET"));
+    else if (m_actionReset)
+        writer->writeValue(QStringLiteral("action"), QStringLiteral("RESET"));
+    if (m_doNotPoll)
+        writer->writeValue(QStringLiteral("doNotPoll"), 1);
+    writer->closeSection(m_attributeType);
+}
+
+void CAttributes::writeRange(XmlWriter *writer)
+{
+    writer->openSection(m_attributeType);
+    if (m_index1 > 0)
+        writer->writeValue(QStringLiteral("index1"), m_index1);
+    if (m_index2 > 0)
+        writer->writeValue(QStringLiteral("index2"), m_index2);
+    if (m_struct != 0)
+        writer->writeValue(QStringLiteral("struct"), m_struct);
+    writer->writeValue(QStringLiteral("enableEdit"), m_enableEdit ? 1 : 0);
+    writer->writeValue(QStringLiteral("minimum"), m_minimum);
+    writer->writeValue(QStringLiteral("minLimit"), m_minLimit);
+    writer->writeValue(QStringLiteral("maximum"), m_maximum);
+    writer->writeValue(QStringLiteral("maxLimit"), m_maxLimit);
+    writer->writeValue(QStringLiteral("step"), m_step);
+    writer->writeValue(QStringLiteral("units"), m_units);
+    writer->writeValue(QStringLiteral("format"), m_format);
+    writer->writeValue(QStringLiteral("transform"), m_transform);
+    if (!m_channelLabel.isEmpty())
+        writer->writeValue(QStringLiteral("channelLabel"), m_channelLabel);
+    writer->writeValue(QStringLiteral("cardPin"), m_cardPin);
+    if (!m_set.isEmpty())
+        writer->writeValue(QStringLiteral("set"), m_set);
+    if (!m_callType.isEmpty())
+        writer->writeValue(QStringLiteral("callType"), m_callType);
+    writer->closeSection(m_attributeType);
 }

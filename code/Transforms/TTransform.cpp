@@ -137,6 +137,7 @@ void TTransform::trace()
         seen.insert(t);
         QString text;
         t->getData(text);
-        qDebug().nospace() << "Transform " << t << " type " << t->getType() << " data \"" << text << "\"";
+        qDebug().nospace().noquote() << "Transform " << t << " type " << t->getType() << " data \"" << text
+                                     << "\"";
     }
 }
