@@ -2,12 +2,19 @@
 
 IComposite::IComposite() = default;
 
+// A member's operation may report its state, and a listener may change the
+// list: every fan-out walks a copy.
+const QList<IInterface *> IComposite::members() const
+{
+    return m_Interfaces;
+}
+
 IComposite::~IComposite() = default;
 
 bool IComposite::open()
 {
     bool all = true;
-    for (IInterface *member : std::as_const(m_Interfaces)) {
+    for (IInterface *member : members()) {
         if (member && !member->open())
             all = false;
     }
@@ -17,7 +24,7 @@ bool IComposite::open()
 bool IComposite::close()
 {
     bool all = true;
-    for (IInterface *member : std::as_const(m_Interfaces)) {
+    for (IInterface *member : members()) {
         if (member && !member->close())
             all = false;
     }
@@ -26,7 +33,7 @@ bool IComposite::close()
 
 void IComposite::attach()
 {
-    for (IInterface *member : std::as_const(m_Interfaces)) {
+    for (IInterface *member : members()) {
         if (member)
             member->attach();
     }
@@ -34,7 +41,7 @@ void IComposite::attach()
 
 void IComposite::release()
 {
-    for (IInterface *member : std::as_const(m_Interfaces)) {
+    for (IInterface *member : members()) {
         if (member)
             member->release();
     }
@@ -42,7 +49,7 @@ void IComposite::release()
 
 void IComposite::sendStatus()
 {
-    for (IInterface *member : std::as_const(m_Interfaces)) {
+    for (IInterface *member : members()) {
         if (member)
             member->sendStatus();
     }
@@ -50,7 +57,7 @@ void IComposite::sendStatus()
 
 void IComposite::trace()
 {
-    for (IInterface *member : std::as_const(m_Interfaces)) {
+    for (IInterface *member : members()) {
         if (member)
             member->trace();
     }
@@ -58,7 +65,7 @@ void IComposite::trace()
 
 void IComposite::clearSubscriptions()
 {
-    for (IInterface *member : std::as_const(m_Interfaces)) {
+    for (IInterface *member : members()) {
         if (member)
             member->clearSubscriptions();
     }

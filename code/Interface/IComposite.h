@@ -31,5 +31,7 @@ public:
     IInterface *getInterface(int index) const;
 
 private:
+    const QList<IInterface *> members() const;
+
     QList<IInterface *> m_Interfaces;
 };
