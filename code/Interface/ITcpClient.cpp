@@ -117,6 +117,7 @@ bool ITcpClient::open()
     // brings up counts as a first connection.
     initializeState();
     m_PendingBytes.clear();
+    m_bDiscardingTail = false;
 
     m_TcpSocket = new QTcpSocket(this);
     qDebug() << "QTcpSocket object created.";
@@ -179,6 +180,7 @@ bool ITcpClient::close()
     m_RetryTimer.stop();
     m_HostStatusTimer.stop();
     m_PendingBytes.clear();
+    m_bDiscardingTail = false;
     m_eConnectionState = Idle;
     m_nSocketState = 0;
     m_nSocketError = -1;
@@ -232,11 +234,15 @@ int ITcpClient::writeData(const char *data, uint length, WaitType waitType, cons
     case WaitForResponse:
     case NoWait:
         if (m_pMessagesToSendQueue->size() >= MaxQueuedMessages) {
-            qWarning().noquote() << "ITcpClient: outgoing queue full (" + QString::number(MaxQueuedMessages)
-                    + " messages), dropping:"
-                                 << message.trimmed();
+            // Warned once per overflow, not once per dropped message.
+            if (!m_bQueueFullWarned)
+                qWarning().noquote() << "ITcpClient: outgoing queue full (" + QString::number(MaxQueuedMessages)
+                        + " messages); dropping messages, the first:"
+                                     << message.trimmed();
+            m_bQueueFullWarned = true;
             return 0;
         }
+        m_bQueueFullWarned = false;
         m_pMessagesToSendQueue->enqueue(MessageItem(waitType, message, expected, timeout));
         m_pMessagesToSendSemaphore->release(1);
         return 0;
@@ -304,8 +310,19 @@ void ITcpClient::dataReady()
 int ITcpClient::frameReceivedData(const QByteArray &chunk)
 {
     int queued = 0;
+    QByteArray incoming = chunk;
+    if (m_bDiscardingTail) {
+        // The rest of an oversized reply is skipped up to its terminator.
+        int end = 0;
+        while (end < incoming.size() && !isTerminator(incoming.at(end)))
+            ++end;
+        if (end == incoming.size())
+            return 0;
+        m_bDiscardingTail = false;
+        incoming.remove(0, end + 1);
+    }
     const int scannedBefore = m_PendingBytes.size();
-    m_PendingBytes.append(chunk);
+    m_PendingBytes.append(incoming);
     const int size = m_PendingBytes.size();
     const char *bytes = m_PendingBytes.constData();
 
@@ -339,6 +356,7 @@ int ITcpClient::frameReceivedData(const QByteArray &chunk)
                 + " sent more than 64 KiB without a terminator; dropped "
                 + QString::number(m_PendingBytes.size()) + " bytes";
         m_PendingBytes.clear();
+        m_bDiscardingTail = true;
     }
     return queued;
 }
@@ -358,6 +376,7 @@ void ITcpClient::onConnected()
 {
     qDebug() << "Client connected.";
     m_PendingBytes.clear();
+    m_bDiscardingTail = false;
     m_nSocketState = QAbstractSocket::ConnectedState;
     stateDispatcher();
 }

@@ -136,11 +136,13 @@ private:
     QSemaphore *m_pMessagesToSendSemaphore = nullptr;
     QQueue<QByteArray> *m_pReceivedMessagesQueue = nullptr;
     QSemaphore *m_pReceivedMessagesSemaphore = nullptr;
+    bool m_bQueueFullWarned = false;
     bool m_bSupportsSubscriptions = false;
     bool m_bSubscriptionSupportKnown = false;
     QProcess m_HostStatusProcess;
 
     QByteArray m_PendingBytes;
+    bool m_bDiscardingTail = false;
     QTimer m_PingTimer;
     int m_nHostStatusInterval = HostStatusIntervalMs;
     bool m_bStateMachineScheduled = false;

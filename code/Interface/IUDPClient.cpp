@@ -114,11 +114,15 @@ int IUDPClient::writeData(const char *data, uint length, WaitType waitType, cons
     case WaitForResponse:
     case WaitForMultiResponse:
         if (m_pMessagesToSendQueue->size() >= MaxQueuedMessages) {
-            qWarning().noquote() << "IUDPClient: outgoing queue full (" + QString::number(MaxQueuedMessages)
-                    + " messages), dropping:"
-                                 << message.trimmed();
+            // Warned once per overflow, not once per dropped message.
+            if (!m_bQueueFullWarned)
+                qWarning().noquote() << "IUDPClient: outgoing queue full (" + QString::number(MaxQueuedMessages)
+                        + " messages); dropping messages, the first:"
+                                     << message.trimmed();
+            m_bQueueFullWarned = true;
             return 0;
         }
+        m_bQueueFullWarned = false;
         m_pMessagesToSendQueue->enqueue(UDPMessageItem(waitType, message, expected, timeout));
         m_pMessagesToSendSemaphore->release(1);
         return 0;

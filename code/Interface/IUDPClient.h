@@ -79,4 +79,5 @@ private:
     QSemaphore *m_pMessagesToSendSemaphore = nullptr;
     QQueue<QByteArray> *m_pReceivedMessagesQueue = nullptr;
     QSemaphore *m_pReceivedMessagesSemaphore = nullptr;
+    bool m_bQueueFullWarned = false;
 };
