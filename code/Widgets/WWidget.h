@@ -14,6 +14,7 @@ class HNode;
 class MModel;
 class PProtocol;
 class TTransform;
+class VxqModelRepository;
 class XmlWriter;
 
 // Base of every widget item of a panel. A control kind's QML file holds one
@@ -89,7 +90,7 @@ public:
     void setLink(WWidget *widget) { m_pLink = widget; }
     WWidget *getLinkedWidget() const { return m_pLink.data(); }
     void setProtocol(PProtocol *protocol);
-    void showWidget() { }
+    void showWidget() {}
 
     TTransform *getTransform() const;
     PProtocol *getProtocol() const;
@@ -119,6 +120,7 @@ public:
     HChassis *_getParentChassis();
     bool _isThisVxqWidget();
     int getMeterIndex(HNode *node);
+    VxqModelRepository *getVxqWebSocketRepository(HChassis *chassis);
     bool isInputMeter(HNode *node);
     bool isOutputMeter(HNode *node);
 
@@ -148,7 +150,5 @@ protected:
     QPointer<CControl> m_pParentControl;
 
 private:
-    HNode *_getParentChassisNode();
-
-    QPointer<HNode> m_pParentChassisNode;
+    QPointer<HChassis> m_pParentChassis;
 };

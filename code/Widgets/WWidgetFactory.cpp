@@ -11,7 +11,8 @@
 
 namespace {
 
-struct KeywordFile {
+struct KeywordFile
+{
     const char *keyword;
     const char *file;
 };

@@ -9,8 +9,7 @@
 
 namespace {
 
-template <typename Widget>
-void registerWidget(const char *module, const char *name)
+template <typename Widget> void registerWidget(const char *module, const char *name)
 {
     qmlRegisterType<Widget>(module, 1, 0, name);
 }
