@@ -5,6 +5,7 @@
 #include "WidgetScene.h"
 
 #include "Controls/CControl.h"
+#include "Dialog/DQmlMessageDialog.h"
 #include "Hardware/HAudioIO.h"
 #include "Hardware/HChassis.h"
 #include "Transforms/TBin8.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QMessageBox>
 #include <QQuickItem>
 #include <QtTest>
 
@@ -245,6 +247,16 @@ void TestWWidget::neutralHooks()
     QCOMPARE(rig.widget.getPropertiesTitle(), QStringLiteral("Zone Mixer"));
     QVERIFY(!rig.widget.hasProperties());
     QVERIFY(rig.widget.hasAttributes());
+
+    // Asked for its properties, the base says it has none, in a box.
+    QStringList shown;
+    DQmlMessageDialog::setMessageBoxRunner([&shown](QMessageBox &box) {
+        shown << box.windowTitle() << box.text();
+        return int(QMessageBox::Ok);
+    });
+    rig.widget.setProperties(rig.control.getAttributes());
+    DQmlMessageDialog::setMessageBoxRunner(nullptr);
+    QCOMPARE(shown, (QStringList{"Warning", "No properties for this control."}));
     QVERIFY(rig.widget.write(nullptr));
 
     rig.widget.setType(QStringLiteral("slider"));
