@@ -46,7 +46,7 @@ public:
     // The first refresh, last step of the control's initialisation.
     virtual void initialUpdate();
     // Called once after creation with the factory's parent item.
-    virtual void load(QObject *parent);
+    virtual void load(QQuickItem *parent);
     // One key and value of the widget's panel-file element; true when taken.
     // The base takes the rectangle, data and fraction keys and "title".
     virtual bool process(QString &key, const QString &value);

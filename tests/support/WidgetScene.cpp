@@ -55,7 +55,8 @@ QQuickItem *WidgetScene::container() const
 
 WWidget *WidgetScene::create(const QString &keyword)
 {
-    return m_factory->getWidget(keyword);
+    QString name = keyword;
+    return m_factory->getWidget(name);
 }
 
 QString WidgetScene::fixturePath(const QString &relativePath) const
