@@ -12,6 +12,13 @@ const char *const USettings::KeyIsDesignHasVxq = "isDesignHasVxq";
 const char *const USettings::KeyIsFullscreen = "isFullscreen";
 const char *const USettings::KeyDashboardPolling = "healthDashboardollingEnabled";
 const char *const USettings::KeyDesignsPath = "Path/Designs";
+const char *const USettings::KeyVxqRestUser = "vxqRestUser";
+const char *const USettings::KeyVxqRestPassword = "vxqRestPassword";
+
+namespace {
+// The amplifiers ship with this account; a site that changed it stores its own.
+const char *const DefaultVxqRestAccount = "kelvinmax";
+} // namespace
 
 namespace {
 QString &applicationFolderOverride()
@@ -56,6 +63,16 @@ void USettings::remove(Store store, const QString &key)
     auto settings = open(store);
     settings->remove(key);
     settings->sync();
+}
+
+QString USettings::vxqRestUser()
+{
+    return value(Store::Proxy, KeyVxqRestUser, QString::fromLatin1(DefaultVxqRestAccount)).toString();
+}
+
+QString USettings::vxqRestPassword()
+{
+    return value(Store::Proxy, KeyVxqRestPassword, QString::fromLatin1(DefaultVxqRestAccount)).toString();
 }
 
 QString USettings::applicationFolder()

@@ -28,11 +28,19 @@ public:
     static const char *const KeyIsFullscreen;
     static const char *const KeyDashboardPolling;
     static const char *const KeyDesignsPath;
+    static const char *const KeyVxqRestUser;
+    static const char *const KeyVxqRestPassword;
 
     static std::unique_ptr<QSettings> open(Store store);
     static QVariant value(Store store, const QString &key, const QVariant &defaultValue = {});
     static void setValue(Store store, const QString &key, const QVariant &value);
     static void remove(Store store, const QString &key);
+
+    // The credential of the networked amplifiers' REST interface (store Proxy).
+    // Without a stored value the amplifiers' factory credential applies. Secret:
+    // never logged or shown.
+    static QString vxqRestUser();
+    static QString vxqRestPassword();
 
     // The folder that holds "settings.plist": the executable's folder unless a
     // test points it elsewhere.

@@ -1,0 +1,696 @@
+#include "Hardware/HChassis.h"
+
+#include "Interface/IInterface.h"
+#include "Interface/IInterfaceFactory.h"
+#include "Interface/IWebSocketClient.h"
+#include "Protocol/PProtocol.h"
+#include "Utilities/UHostName.h"
+#include "Utilities/USettings.h"
+#include "Xml/XmlWriter.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QHostAddress>
+#include <QSettings>
+#include <QTextStream>
+#include <QXmlAttributes>
+
+// The protocol factory comes with the processor protocol; until it is part of
+// the build a chassis gets its protocol only through the maker seam.
+#if __has_include("Protocol/PProtocolFactory.h")
+#include "Protocol/PProtocolFactory.h"
+#define VANTOR_HAVE_PROTOCOL_FACTORY 1
+#endif
+
+// The model is built after the hardware tree.
+#if __has_include("Model/MModel.h")
+#include "Model/MModel.h"
+#define VANTOR_HAVE_MODEL 1
+#endif
+
+// The networked amplifiers' protocol and repositories.
+#if __has_include("Protocol/PVXQProtocol.h") && __has_include("Rest/VxqModelRepository.h") &&                \
+                                                              __has_include("Rest/VxqRestApiRepository.h")
+#include "Protocol/PVXQProtocol.h"
+#include "Rest/VxqModelRepository.h"
+#include "Rest/VxqRestApiRepository.h"
+#define VANTOR_HAVE_VXQ 1
+#endif
+
+namespace {
+
+const char *const LoudspeakerArrayType = "Zarn";
+const char *const DefaultPlatform = "KOR";
+const char *const DefaultSerialPort = "10055";
+const char *const LoudspeakerArrayPlatform = "KA24";
+const char *const LoudspeakerArraySerialPort = "49494";
+const char *const VxqTransportKey = "VXQ";
+const char *const ChassisCategory = "Chassis";
+const char *const RtcMark = "(RTC)";
+const int ProxyMonitorInterval = 1000;
+
+HChassis::ProtocolMaker &protocolMakerSeam()
+{
+    static HChassis::ProtocolMaker maker;
+    return maker;
+}
+
+HChassis::TransportMaker &transportMakerSeam()
+{
+    static HChassis::TransportMaker maker;
+    return maker;
+}
+
+} // namespace
+
+// --- Construction ----------------------------------------------------------------------
+
+HChassis::HChassis()
+{
+    construct(QString());
+}
+
+HChassis::HChassis(const QString &type)
+{
+    construct(type);
+}
+
+void HChassis::construct(const QString &type)
+{
+    m_webSocketClient = new IWebSocketClient(nullptr);
+#ifdef VANTOR_HAVE_VXQ
+    m_webSocketRepository = new VxqModelRepository(nullptr);
+    m_restRepository = new VxqRestApiRepository(nullptr);
+#endif
+    setFlag(FlagChassis);
+
+    if (type == QLatin1String(LoudspeakerArrayType)) {
+        m_isHealthDashboardNode = true;
+        m_serialPort = QLatin1String(LoudspeakerArraySerialPort);
+        m_platform = QLatin1String(LoudspeakerArrayPlatform);
+    } else {
+        m_serialPort = QLatin1String(DefaultSerialPort);
+        m_platform = QLatin1String(DefaultPlatform);
+    }
+
+    m_protocol = makeProtocol(m_platform);
+
+    m_proxyMonitorTimer.setInterval(ProxyMonitorInterval);
+    m_proxyMonitorTimer.setSingleShot(false);
+    QObject::connect(&m_proxyMonitorTimer, &QTimer::timeout, this, &HChassis::onPcProxyIpMonitorTimeout);
+}
+
+HChassis::~HChassis()
+{
+    m_proxyMonitorTimer.stop();
+    releaseOwnedObjects();
+}
+
+// Nothing that outlives this chassis may reach it, its transport or its
+// WebSocket client: the amplifier side goes now, in an order in which no
+// object is left with a pointer to one already gone; the device protocol and
+// the transport are unlinked from each other and from this chassis before
+// they go by deferred deletion (the chassis may be deleted from inside one
+// of their signals).
+void HChassis::releaseOwnedObjects()
+{
+    if (m_webSocketClient) {
+        m_webSocketClient->disconnect();
+        m_webSocketClient->setFirstSuccessCallBack({});
+        m_webSocketClient->setFirstErrorCallBack({});
+        m_webSocketClient->setSecondSuccessCallBack({});
+        m_webSocketClient->setSecondErrorCallBack({});
+    }
+#ifdef VANTOR_HAVE_VXQ
+    delete m_vxqProtocol;
+    delete m_webSocketRepository;
+    delete m_restRepository;
+#endif
+    m_vxqProtocol = nullptr;
+    m_webSocketRepository = nullptr;
+    m_restRepository = nullptr;
+    delete m_webSocketClient;
+    m_webSocketClient = nullptr;
+
+    if (m_pInterface) {
+        m_pInterface->disconnect();
+        m_pInterface->setOwner(nullptr);
+        m_pInterface->setProtocol(nullptr);
+    }
+    if (m_protocol) {
+        m_protocol->disconnect();
+        m_protocol->setInterface(nullptr);
+        m_protocol->deleteLater();
+        m_protocol = nullptr;
+    }
+    if (m_pInterface) {
+        m_pInterface->deleteLater();
+        m_pInterface = nullptr;
+    }
+}
+
+// --- Seams ---------------------------------------------------------------------------------
+
+void HChassis::setProtocolMaker(ProtocolMaker maker)
+{
+    protocolMakerSeam() = std::move(maker);
+}
+
+void HChassis::setTransportMaker(TransportMaker maker)
+{
+    transportMakerSeam() = std::move(maker);
+}
+
+PProtocol *HChassis::makeProtocol(const QString &platform)
+{
+    if (protocolMakerSeam())
+        return protocolMakerSeam()(platform);
+#ifdef VANTOR_HAVE_PROTOCOL_FACTORY
+    QString key = platform;
+    PProtocolFactory factory;
+    return factory.getProtocol(key);
+#else
+    return nullptr;
+#endif
+}
+
+IInterface *HChassis::makeTransport(const QString &key)
+{
+    if (transportMakerSeam())
+        return transportMakerSeam()(key);
+    IInterfaceFactory factory;
+    return factory.getInterface(key);
+}
+
+// --- Validation -------------------------------------------------------------------------------
+
+bool HChassis::isValidTransportAddress(const QString &address)
+{
+    QHostAddress parsed;
+    return parsed.setAddress(address.trimmed()) && !parsed.isNull();
+}
+
+quint16 HChassis::parsePort(const QString &port)
+{
+    bool ok = false;
+    const uint value = port.trimmed().toUInt(&ok, 10);
+    return ok && value >= 1 && value <= 65535 ? static_cast<quint16>(value) : 0;
+}
+
+// --- Properties and attributes ------------------------------------------------------------------
+
+void HChassis::processProperty(const QXmlAttributes &attributes)
+{
+    HNode::processProperty(attributes);
+
+    const QString name = getAttribute(QStringLiteral("name"), attributes);
+    const QString value = getAttribute(QStringLiteral("value"), attributes);
+
+    if (name == QLatin1String("ipAddress")) {
+        m_ipAddress = value;
+#ifdef VANTOR_HAVE_VXQ
+        m_restRepository->setVxqIpAddress(value);
+        if (isVxqChassis() && !m_restRepository->isPollRunning())
+            m_restRepository->startRestPoll();
+#endif
+    } else if (name == QLatin1String("ipPort")) {
+        m_ipPort = value;
+    } else if (name == QLatin1String("monitorPort")) {
+        m_monitorPort = value;
+    } else if (name == QLatin1String("serialPortNumber")) {
+        m_serialPort = value;
+    } else if (name == QLatin1String("deviceType")) {
+        loadPlatform(value);
+    } else if (name == QLatin1String("isMainKOR")) {
+        if (value == QLatin1String("True"))
+            setFlag(FlagMain);
+    }
+}
+
+void HChassis::processAttributes(QString &name, const QString &value)
+{
+    if (name == QLatin1String("title"))
+        m_title = value;
+    else if (name == QLatin1String("ipaddress"))
+        m_ipAddress = value;
+    else if (name == QLatin1String("ipport"))
+        m_ipPort = value;
+    else if (name == QLatin1String("monitorport"))
+        m_monitorPort = value;
+    else if (name == QLatin1String("serialport"))
+        m_serialPort = value;
+    else if (name == QLatin1String("platform"))
+        m_platform = value;
+}
+
+void HChassis::terminateAttributes(const QString &name)
+{
+    // Configuration needs a protocol, so this changes nothing; it is kept for
+    // the readers that call it.
+    if (name == QLatin1String("platform") && !m_protocol)
+        configureInterface();
+}
+
+void HChassis::loadPlatform(const QString &deviceType)
+{
+    if (deviceType.startsWith(QLatin1String("KOR")) || deviceType.startsWith(QLatin1String("VKP"))) {
+        m_platform = QStringLiteral("KOR");
+    } else if (deviceType.startsWith(QLatin1String("HX"))) {
+        // "HXR" and "HX" alike.
+        m_platform = QStringLiteral("KOR");
+        m_isHexar = true;
+    } else if (deviceType.startsWith(QLatin1String("DV"))) {
+        m_platform = QStringLiteral("DV");
+    } else if (deviceType.startsWith(QLatin1String("VXQ"))) {
+        m_platform = QStringLiteral("VT");
+        m_isHealthDashboardNode = true;
+    } else if (deviceType.startsWith(QLatin1String("VT"))) {
+        m_platform = QStringLiteral("VT");
+    } else {
+        m_platform.clear();
+    }
+}
+
+bool HChassis::isVxqChassis() const
+{
+    return m_title.toLower().contains(QLatin1String("vxq"));
+}
+
+QString HChassis::getTransportKey() const
+{
+    return isVxqChassis() ? QString::fromLatin1(VxqTransportKey) : m_platform;
+}
+
+// --- Completion -------------------------------------------------------------------------------------
+
+bool HChassis::completeNode()
+{
+    // The model name is the title without a parenthesised suffix such as
+    // "(RTC)" and the blanks before it.
+    QString name = m_title;
+    const int bracket = name.lastIndexOf(QLatin1Char('('));
+    if (bracket > 0) {
+        name.truncate(bracket);
+        while (!name.isEmpty() && name.back().isSpace())
+            name.chop(1);
+    }
+
+    if (name == QLatin1String(LoudspeakerArrayPlatform))
+        return true;
+
+    if (isVxqChassis())
+        completeVxqNode();
+
+    if (findInDict(QStringLiteral("Chassis.dict"), name))
+        return true;
+
+    qWarning().noquote()
+        << "Failed to find the chassis title in resource file :data/Chassis.dict. This can "
+           "happen when a new device has been added to VKD but not VNZ. Make sure the resurce "
+           "file has the string "
+        << name;
+    return false;
+}
+
+// Opens the amplifier's WebSocket stream and makes its amplifier protocol,
+// once: completing the chassis again changes nothing.
+void HChassis::completeVxqNode()
+{
+#ifdef VANTOR_HAVE_VXQ
+    if (m_vxqProtocol)
+        return;
+    m_webSocketClient->open(m_ipAddress);
+    m_vxqProtocol = new PVXQProtocol();
+    m_vxqProtocol->setAddress(m_ipAddress);
+    m_vxqProtocol->connectWithWebsocketInstance(m_webSocketClient);
+    m_webSocketRepository->connectWithWebsocketInstance(m_webSocketClient);
+    m_restRepository->setVxqIpAddress(m_ipAddress);
+    if (!m_restRepository->isPollRunning())
+        m_restRepository->startRestPoll();
+#endif
+}
+
+bool HChassis::findInDict(const QString &dictName, const QString &title)
+{
+    QFile file(QStringLiteral(":/data/") + getPlatform() + QLatin1Char('/') + dictName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QTextStream stream(&file);
+    stream.setEncoding(QStringConverter::Utf8);
+    QString line;
+    while (stream.readLineInto(&line)) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line == title)
+            return true;
+    }
+    return false;
+}
+
+// --- Transport --------------------------------------------------------------------------------------
+
+void HChassis::configureInterface()
+{
+    if (!m_protocol || m_pInterface)
+        return;
+
+    IInterface *transport = makeTransport(getTransportKey());
+    if (!transport) {
+        qWarning() << "No transport for the chassis" << m_label << "with the key" << getTransportKey();
+        return;
+    }
+
+    QString address = m_ipAddress;
+    bool isNullTransport = false;
+    if (isVxqChassis())
+        address = decideVxqProxy(transport, isNullTransport);
+    else
+        resetProxySettingsWithoutVxq();
+
+    const quint16 port = parsePort(m_serialPort);
+    if (!isNullTransport && (!isValidTransportAddress(address) || port == 0)) {
+        if (!isValidTransportAddress(address) && UHostName::isValidHost(address.trimmed()))
+            qWarning()
+                << "Chassis" << m_label << ": the address" << address
+                << "is a host name; the device connection needs an IP address. The device stays offline.";
+        else
+            qWarning()
+                << "Chassis" << m_label << ": the address" << address << "or the port" << m_serialPort
+                << "is not valid (an IP address and a port from 1 to 65535 are needed). The device stays "
+                   "offline.";
+        m_proxyMonitorActive = false;
+        m_proxyMonitorTimer.stop();
+        delete transport;
+        return;
+    }
+
+    m_pInterface = transport;
+    m_pInterface->setProtocol(m_protocol);
+    m_pInterface->setAddress(QHostAddress(address.trimmed()));
+    m_pInterface->setPort(port);
+    m_pInterface->setOwner(this);
+    m_protocol->setInterface(m_pInterface);
+}
+
+void HChassis::reconfigureInterface()
+{
+    // The old transport is released (not merely forgotten) before a new one
+    // is made.
+    if (m_pInterface) {
+        IInterface *old = m_pInterface;
+        m_pInterface = nullptr;
+        old->disconnect();
+        old->setOwner(nullptr);
+        old->setProtocol(nullptr);
+        if (m_protocol && m_protocol->getInterface() == old)
+            m_protocol->setInterface(nullptr);
+        old->deleteLater();
+    }
+    configureInterface();
+}
+
+// Which proxy a networked amplifier's text commands go through: the main
+// processor when it is a real-time controller, or the computer that runs the
+// design tool. Returns the proxy address; with no proxy at all the transport
+// becomes a null transport.
+QString HChassis::decideVxqProxy(IInterface *&transport, bool &isNullTransport)
+{
+    HChassis *mainChassis = getMainChassis();
+    bool rtc = false;
+    if (mainChassis) {
+        rtc = mainChassis->getTitle().contains(QLatin1String(RtcMark));
+        if (rtc)
+            qDebug() << "Found main chassis IP for VXQ: " << mainChassis->getTitle();
+        else
+            qDebug() << "This design does not have an RTC";
+    } else {
+        qWarning() << "Failed to obtain RTC for VXQ.";
+    }
+
+    const bool pcProxy = getIsVxqUsePcProxy();
+    qDebug() << "Is this design configured to use a Proxy on PC: " << pcProxy;
+    const QString pcAddress = getPcProxyIp();
+    const bool hasPcAddress = !pcAddress.isEmpty();
+    if (hasPcAddress)
+        qDebug() << "The configured PC Proxy IP is: " << pcAddress;
+
+    USettings::setValue(USettings::Store::Proxy, USettings::KeyIsDesignHasVxq, true);
+
+    QString address;
+    bool monitor = false;
+    if (!rtc && !hasPcAddress) {
+        qDebug() << "Condition B and Condition H";
+        qWarning() << "Warning: There is no Proxy configured for the VXQ to communicate with.";
+        USettings::setValue(USettings::Store::Proxy, USettings::KeyProxyInfo,
+                            QStringLiteral("There is no VXQ Proxy configured for VKD or RTC."));
+        USettings::setValue(USettings::Store::Proxy, USettings::KeyProxyType, QStringLiteral("none"));
+        delete transport;
+        transport = new IInterface();
+        isNullTransport = true;
+    } else if (hasPcAddress && (pcProxy || !rtc)) {
+        qDebug() << "Condition A, Condition C, and Condition G";
+        USettings::setValue(USettings::Store::Proxy, USettings::KeyProxyInfo,
+                            QStringLiteral("Using VKD for VXQ Proxy."));
+        USettings::setValue(USettings::Store::Proxy, USettings::KeyProxyType, QStringLiteral("vkd"));
+        address = pcAddress;
+        monitor = true;
+    } else {
+        qDebug() << (hasPcAddress ? "Condition F" : "Condition D and Condition E");
+        address = mainChassis->getIPAddress();
+        USettings::setValue(USettings::Store::Proxy, USettings::KeyProxyInfo,
+                            QStringLiteral("Using RTC for VXQ Proxy.\n") + address);
+        USettings::setValue(USettings::Store::Proxy, USettings::KeyProxyType, QStringLiteral("rtc"));
+    }
+
+    m_proxyMonitorActive = monitor;
+    if (monitor) {
+        m_currentProxyAddress = address;
+        m_proxyMonitorTimer.start();
+    }
+    qDebug() << "Decided on Proxy Address: " << address;
+    return address;
+}
+
+// A chassis that is no networked amplifier resets the proxy settings while no
+// networked amplifier has been seen. A proxy address the user or a design
+// stored is kept.
+void HChassis::resetProxySettingsWithoutVxq()
+{
+    if (USettings::value(USettings::Store::Proxy, USettings::KeyIsDesignHasVxq, false).toBool())
+        return;
+    qDebug() << "No VXQ Chassis, so no Condition set.";
+    qDebug() << "Settings namespace: " << USettings::open(USettings::Store::Proxy)->applicationName();
+    if (!USettings::value(USettings::Store::Proxy, USettings::KeyIsVxqIpSet, false).toBool()) {
+        USettings::setValue(USettings::Store::Proxy, USettings::KeyIsVxqIpSet, false);
+        USettings::setValue(USettings::Store::Proxy, USettings::KeyVxqIp, QString());
+    }
+    USettings::setValue(USettings::Store::Proxy, USettings::KeyProxyType, QStringLiteral("rtc"));
+    USettings::setValue(USettings::Store::Proxy, USettings::KeyProxyInfo,
+                        QStringLiteral("This design does not use VXQ."));
+}
+
+void HChassis::onPcProxyIpMonitorTimeout()
+{
+    if (!m_proxyMonitorActive) {
+        m_proxyMonitorTimer.stop();
+        qDebug() << "Not using the PC for Proxy. Ending the monitor.";
+        return;
+    }
+    const QString address =
+        USettings::value(USettings::Store::Fullscreen, USettings::KeyVxqIp, m_currentProxyAddress).toString();
+    if (address == m_currentProxyAddress)
+        return;
+    qDebug() << "Proxy IP Changed from " << m_currentProxyAddress << " to " << address;
+    m_currentProxyAddress = address;
+    if (!isValidTransportAddress(address))
+        qWarning()
+            << "The proxy address" << address
+            << "is no IP address; the amplifier's proxy connection has no address until a valid one is "
+               "stored.";
+    if (m_pInterface)
+        m_pInterface->setAddress(QHostAddress(address.trimmed()));
+}
+
+void HChassis::setOnline(bool &online)
+{
+    if (!m_pInterface)
+        configureInterface();
+
+    if (isVxqChassis()) {
+#ifdef VANTOR_HAVE_VXQ
+        // The meter repository has its WebSocket client only once the chassis
+        // was completed from a design file.
+        const bool completed = m_vxqProtocol != nullptr;
+        if (online) {
+            qDebug() << "Starting VXQ Rest Poll and Websocket Listener.";
+            m_restRepository->startRestPoll();
+            if (completed)
+                m_webSocketRepository->start();
+        } else {
+            qDebug() << "Stopping VXQ Rest Poll and Websocket Listener.";
+            m_restRepository->stopRestPoll();
+            if (completed)
+                m_webSocketRepository->stop();
+        }
+#endif
+        if (m_pInterface)
+            m_pInterface->setDropMeterQueries(true);
+    }
+
+    if (getFlag(FlagConnection) && m_pInterface) {
+        emit onlineStateChanged(online);
+        if (online)
+            m_pInterface->open();
+        else
+            m_pInterface->close();
+    }
+}
+
+bool HChassis::getOnline()
+{
+    return m_pInterface && m_pInterface->getStatus();
+}
+
+QTimer *HChassis::getTimer(QObject *model)
+{
+    return model ? model->findChild<QTimer *>(QStringLiteral("interface")) : nullptr;
+}
+
+void HChassis::connect(MModel *model)
+{
+#ifdef VANTOR_HAVE_MODEL
+    if (m_pInterface && model)
+        QObject::connect(m_pInterface, &IInterface::interfaceStateChanged, model,
+                         &MModel::interfaceStatusChanged, Qt::UniqueConnection);
+#endif
+    HComposite::connect(model);
+}
+
+// --- Tree operations ---------------------------------------------------------------------------------
+
+bool HChassis::write(XmlWriter *writer, QList<QString> &writtenAddresses)
+{
+    if (!writer || !getFlag(FlagConnection) || writtenAddresses.contains(m_ipAddress))
+        return false;
+    writtenAddresses.append(m_ipAddress);
+    writer->openSection(QStringLiteral("Connection"), getNodeCategory(), m_label, m_nodeID);
+    writer->openSection(QStringLiteral("Property"), QStringLiteral("attributes"));
+    writer->writeValue(QStringLiteral("title"), m_title);
+    writer->writeValue(QStringLiteral("ipaddress"), m_ipAddress);
+    writer->writeValue(QStringLiteral("ipport"), m_ipPort);
+    writer->writeValue(QStringLiteral("monitorport"), m_monitorPort);
+    writer->writeValue(QStringLiteral("serialport"), m_serialPort);
+    writer->writeValue(QStringLiteral("platform"), m_platform);
+    writer->closeSection(QStringLiteral("Property"));
+    writer->closeSection(QStringLiteral("Connection"));
+    return true;
+}
+
+void HChassis::updateFromReload(HNode *) {}
+
+HNode *HChassis::findNode(QString category)
+{
+    return category == getNodeCategory() ? this : nullptr;
+}
+
+HNode *HChassis::findNode(const QString &category, int nodeID)
+{
+    if (category == getNodeCategory() && nodeID == m_nodeID)
+        return this;
+    return HComposite::findNode(category, nodeID);
+}
+
+HNode *HChassis::findNode(const QString &category, const QString &field, const QString &value)
+{
+    if (category == getNodeCategory() && getField(field) == value)
+        return this;
+    return HComposite::findNode(category, field, value);
+}
+
+bool HChassis::getNodeList(QString category, QList<HNode *> *list)
+{
+    if (category == getNodeCategory()) {
+        if (!list)
+            return false;
+        list->append(this);
+        return true;
+    }
+    return HComposite::getNodeList(category, list);
+}
+
+bool HChassis::getNodeListForHealthDashBoard(QList<HNode *> *list)
+{
+    if (!list || !m_isHealthDashboardNode)
+        return false;
+    list->append(this);
+    return true;
+}
+
+bool HChassis::getExpandedNodeList(QString category, QList<HNode *> *list)
+{
+    if (category == getNodeCategory()) {
+        if (!list)
+            return false;
+        list->append(this);
+        return true;
+    }
+    return HComposite::getExpandedNodeList(category, list);
+}
+
+void HChassis::trace()
+{
+    qDebug() << getNodeCategory() << m_label << m_flags;
+}
+
+void HChassis::addNode(HNode *node)
+{
+    HComposite::addNode(node);
+}
+
+void HChassis::collectRCGroupInfo(HNode *node)
+{
+    if (node)
+        node->setUpRCGroupInfo(m_rcGroupInfo);
+}
+
+void HChassis::consolidateRCGroupInfo(HChassis *chassis, QString groupID)
+{
+    m_rcGroupInfo.consolidateRCGroupInfo(chassis, groupID);
+}
+
+void HChassis::setRCGroupName(int groupID, QString name)
+{
+    m_rcGroupInfo.setGroupName(groupID, name);
+}
+
+void HChassis::clearRCGroupInfo()
+{
+    m_rcGroupInfo.clear();
+}
+
+QString HChassis::getPlatform()
+{
+    return m_platform;
+}
+
+HNode *HChassis::isNodeAlreadyPresent(HNode *parent)
+{
+    if (!parent)
+        return nullptr;
+    QList<HNode *> candidates;
+    parent->getExpandedNodeList(getNodeCategory(), &candidates);
+    for (HNode *candidate : qAsConst(candidates)) {
+        if (!candidate || candidate->getNodeID() != m_nodeID || candidate->getTypeNum() != m_typeNum ||
+            candidate->getIndex() != m_index)
+            continue;
+        const QString title = candidate->getTitle();
+        if (title == m_title || title + QLatin1String(" (Main)") == m_title)
+            return candidate;
+    }
+    return nullptr;
+}
+
+QString HChassis::getNodeCategory()
+{
+    return QString::fromLatin1(ChassisCategory);
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+
+class HNode;
+class PProtocol;
+
+// How a transport awaits the answer to a message handed to writeData.
+enum WaitType {
+    WaitForAck = 0, // the device answers with the ACK byte 0x06
+    WaitForResponse = 1, // a reply that starts with the expected key
+    NoWait = 2, // nothing is awaited
+    SendImmediate = 3, // written at once, without the queue
+    WaitForMultiResponse = 4 // one reply line per expected line (UDP only)
+};
+
+// Base of every transport: the object that carries one protocol's messages to
+// one device and hands the device's replies back to the protocol. Used as it
+// stands it is the null transport, which connects and sends nothing.
+//
+// The virtual operations keep this order: subclasses and callers rely on it.
+class IInterface : public QObject
+{
+    Q_OBJECT
+
+public:
+    IInterface();
+    ~IInterface() override;
+
+    virtual bool open();
+    virtual bool close();
+    virtual void attach();
+    virtual void release();
+    // Hands length bytes of data to the device. Returns the number of bytes
+    // written at once (only SendImmediate writes at once), else 0. Failures are
+    // reported through interfaceStateChanged and the protocol, never here.
+    virtual int writeData(const char *data, uint length, WaitType waitType, const char *expected,
+                          int timeout);
+    virtual int readData(char *data, uint length, char *expected, uint expectedLength);
+    virtual bool waitOnWrite(int ms);
+    virtual void sendStatus();
+    virtual QString getStatusLabel();
+    virtual void trace();
+    virtual QString getInterfaceName();
+    virtual QString getAddressString();
+    virtual void setAddress(const QHostAddress &address);
+    virtual void setPort(uint port);
+    virtual int getConnectionState();
+    virtual void setProtocol(PProtocol *protocol);
+    virtual bool isSubscriptionSupportKnown();
+    virtual void clearSubscriptions();
+    virtual bool supportsSubscriptions();
+    virtual void setSupportsSubscriptions(bool supported);
+    virtual void startStatusTimer();
+
+    bool getStatus() const { return m_bStatus; }
+    void setOwner(HNode *owner) { m_pOwner = owner; }
+    HNode *getOwner() const { return m_pOwner; }
+    PProtocol *getProtocol() const { return m_pProtocol; }
+    // Set on the transport of a networked amplifier's proxy: meter queries are
+    // dropped there.
+    void setDropMeterQueries(bool drop) { m_bDropMeterQueries = drop; }
+    bool getDropMeterQueries() const { return m_bDropMeterQueries; }
+    int getMessageErrors() const { return m_nMessageErrors; }
+    int getConnectTimeout() const { return m_nConnectTimeout; }
+
+signals:
+    void interfaceStateChanged(bool isConnected);
+    void connectionClose();
+
+protected:
+    bool m_bDropMeterQueries = false;
+    PProtocol *m_pProtocol = nullptr;
+    HNode *m_pOwner = nullptr;
+    bool m_bStatus = false;
+    int m_nMessageErrors = 0;
+    int m_nConnectTimeout = 100;
+};

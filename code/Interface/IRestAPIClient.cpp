@@ -1,0 +1,167 @@
+#include "Interface/IRestAPIClient.h"
+
+#include "Utilities/UHostName.h"
+#include "Utilities/USettings.h"
+
+#include <QDebug>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
+
+// One request in flight. The first outcome answers it; later ones only log.
+struct IRestAPIClient::Pending
+{
+    IRestAPIClient::SuccessCallback onSuccess;
+    IRestAPIClient::ErrorCallback onError;
+    bool answered = false;
+    QString abortReason; // set when we cut the request ourselves
+};
+
+namespace {
+// Enough of an untrusted answer to recognise it in the log.
+QByteArray logExcerpt(const QByteArray &body)
+{
+    constexpr int limit = 512;
+    return body.size() <= limit ? body : body.left(limit) + "...";
+}
+} // namespace
+
+IRestAPIClient::IRestAPIClient(QObject *parent)
+    : QObject(nullptr)
+    , m_pManager(new QNetworkAccessManager(this))
+{
+    Q_UNUSED(parent)
+    // Amplifiers sit on the local network; never hand their credential to a proxy.
+    m_pManager->setProxy(QNetworkProxy::NoProxy);
+}
+
+IRestAPIClient::~IRestAPIClient() = default;
+
+QByteArray IRestAPIClient::authorizationHeader()
+{
+    const QString credential = USettings::vxqRestUser() + QLatin1Char(':') + USettings::vxqRestPassword();
+    return QByteArrayLiteral("Basic ") + credential.toLocal8Bit().toBase64();
+}
+
+QNetworkRequest IRestAPIClient::buildRequest(const QString &ipAddress, int port)
+{
+    QNetworkRequest request(
+            UHostName::buildUrl(QStringLiteral("http"), ipAddress, port, QStringLiteral("/am")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setRawHeader(QByteArrayLiteral("Authorization"), authorizationHeader());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    return request;
+}
+
+void IRestAPIClient::postJson(const QString &ipAddress, const QJsonDocument &request,
+                              SuccessCallback onSuccess, ErrorCallback onError)
+{
+    auto pending = std::make_shared<Pending>();
+    pending->onSuccess = std::move(onSuccess);
+    pending->onError = std::move(onError);
+
+    const QNetworkRequest networkRequest = buildRequest(ipAddress, m_port);
+    if (networkRequest.url().isEmpty()) {
+        qWarning() << "Refusing a REST request to an address that is neither an IP address nor a host name.";
+        answerFailure(pending, tr("IDS_NETWORK_ERROR") + tr("Invalid device address."));
+        return;
+    }
+
+    QNetworkReply *reply = m_pManager->post(networkRequest, request.toJson(QJsonDocument::Indented));
+
+    connect(reply, &QNetworkReply::errorOccurred, this,
+            [this, reply, pending]() { onReplyError(reply, pending); });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, pending]() { onReplyFinished(reply, pending); });
+    connect(reply, &QNetworkReply::downloadProgress, this, [reply, pending](qint64 received, qint64) {
+        if (received > MaxReplyBytes && pending->abortReason.isEmpty()) {
+            pending->abortReason = tr("Reply too large.");
+            reply->abort();
+        }
+    });
+
+    // A whole-request limit: a device that answers a byte at a time must not
+    // keep a request open for ever.
+    auto *timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, reply, [reply, pending]() {
+        if (reply->isRunning()) {
+            pending->abortReason = tr("Request timed out.");
+            reply->abort();
+        }
+    });
+    timer->start(m_timeoutMs);
+}
+
+void IRestAPIClient::onReplyError(QNetworkReply *reply, const std::shared_ptr<Pending> &pending)
+{
+    const QString reason = pending->abortReason.isEmpty() ? reply->errorString() : pending->abortReason;
+    answerFailure(pending, tr("IDS_NETWORK_ERROR") + reason);
+    qDebug().noquote() << "Network Reply Error." + reason;
+}
+
+void IRestAPIClient::onReplyFinished(QNetworkReply *reply, const std::shared_ptr<Pending> &pending)
+{
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError) {
+        const QString reason = pending->abortReason.isEmpty() ? reply->errorString() : pending->abortReason;
+        answerFailure(pending, tr("IDS_NETWORK_ERROR") + reason);
+        qWarning().noquote() << tr("IDS_NETWORK_ERROR") + "API Error Response: " + reason;
+        return;
+    }
+
+    // Redirects are not followed, and a redirect is no answer.
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 0 && (status < 200 || status > 299)) {
+        const QString reason = tr("Unexpected HTTP status %1.").arg(status);
+        answerFailure(pending, tr("IDS_NETWORK_ERROR") + reason);
+        qWarning().noquote() << tr("IDS_NETWORK_ERROR") + "API Error Response: " + reason;
+        return;
+    }
+
+    const QByteArray body = reply->readAll();
+    const QJsonDocument answer = QJsonDocument::fromJson(body);
+    if (!answer.isObject()) {
+        qWarning().noquote() << "Invalid JSON Response from VXQ API: " + QString::fromUtf8(logExcerpt(body));
+        answerFailure(pending, tr("IDS_JSON_PARSING_ERROR_RECEIVED"));
+        return;
+    }
+    answerSuccess(pending, answer);
+}
+
+void IRestAPIClient::answerFailure(const std::shared_ptr<Pending> &pending, const QString &text)
+{
+    if (pending->answered)
+        return;
+    pending->answered = true;
+    // Delivered from the event loop, after the reply's own signal has returned,
+    // so a callback may delete this client safely.
+    QMetaObject::invokeMethod(
+            this,
+            [this, pending, text]() {
+                QPointer<IRestAPIClient> self(this);
+                emit apiCallFailed(text);
+                if (self && pending->onError)
+                    pending->onError(text);
+            },
+            Qt::QueuedConnection);
+}
+
+void IRestAPIClient::answerSuccess(const std::shared_ptr<Pending> &pending, const QJsonDocument &answer)
+{
+    if (pending->answered)
+        return;
+    pending->answered = true;
+    QMetaObject::invokeMethod(
+            this,
+            [this, pending, answer]() {
+                QPointer<IRestAPIClient> self(this);
+                if (pending->onSuccess)
+                    pending->onSuccess(answer);
+                if (self)
+                    emit apiCallSuccess(answer);
+            },
+            Qt::QueuedConnection);
+}

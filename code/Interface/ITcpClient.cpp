@@ -1,0 +1,696 @@
+#include "Interface/ITcpClient.h"
+
+#include "Interface/ITcpClientThread.h"
+#include "Protocol/PProtocol.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QSemaphore>
+#include <QTcpSocket>
+#include <QTime>
+
+#include <limits>
+
+namespace {
+constexpr char Ack = 0x06;
+constexpr char Nak = 0x15;
+
+QString &pingProgramPath()
+{
+    static QString program = QStringLiteral("ping");
+    return program;
+}
+
+bool isTerminator(char c)
+{
+    return c == '\r' || c == ';';
+}
+} // namespace
+
+ITcpClient::ITcpClient()
+{
+    m_pThread = new ITcpClientThread(this);
+    m_pMessagesToSendQueue = new QQueue<MessageItem>;
+    m_pMessagesToSendSemaphore = new QSemaphore(0);
+    m_pReceivedMessagesQueue = new QQueue<QByteArray>;
+    m_pReceivedMessagesSemaphore = new QSemaphore(0);
+    m_pThread->initializeThreadObjects(m_pMessagesToSendQueue, m_pMessagesToSendSemaphore,
+                                       m_pReceivedMessagesQueue, m_pReceivedMessagesSemaphore);
+
+    connect(this, &ITcpClient::startMessageProcessing, m_pThread, &ITcpClientThread::onStartMessageProcessing,
+            Qt::DirectConnection);
+    connect(this, &ITcpClient::quitMessageProcessing, m_pThread, &ITcpClientThread::onQuitMessageProcessing,
+            Qt::DirectConnection);
+    connect(this, &ITcpClient::replyReady, m_pThread, &ITcpClientThread::onReplyReady, Qt::DirectConnection);
+    connect(m_pThread, &ITcpClientThread::sendMessage, this, &ITcpClient::onSendMessage, Qt::DirectConnection);
+    connect(m_pThread, &ITcpClientThread::messageError, this, &ITcpClient::onMessageSendError,
+            Qt::DirectConnection);
+    m_pThread->start(QThread::InheritPriority);
+
+    initializeState();
+
+    m_RetryTimer.setSingleShot(false);
+    m_RetryTimer.setInterval(RetryIntervalMs);
+    connect(&m_RetryTimer, &QTimer::timeout, this, &ITcpClient::retry);
+
+    m_HostStatusTimer.setSingleShot(true);
+    m_HostStatusTimer.setInterval(m_nHostStatusInterval);
+    connect(&m_HostStatusTimer, &QTimer::timeout, this, &ITcpClient::onHostStatusTimerTimesout);
+
+    m_PingTimer.setSingleShot(true);
+    m_PingTimer.setInterval(PingTimeoutMs);
+    connect(&m_PingTimer, &QTimer::timeout, this, &ITcpClient::onPingTimeout);
+
+    // The verdict comes from the exit status; the output is not needed.
+    m_HostStatusProcess.setStandardOutputFile(QProcess::nullDevice());
+    m_HostStatusProcess.setStandardErrorFile(QProcess::nullDevice());
+    connect(&m_HostStatusProcess, &QProcess::finished, this, &ITcpClient::onHostStatusProcessFinished);
+    connect(&m_HostStatusProcess, &QProcess::errorOccurred, this, &ITcpClient::onHostStatusProcessError);
+}
+
+ITcpClient::~ITcpClient()
+{
+    m_RetryTimer.stop();
+    m_HostStatusTimer.stop();
+    m_PingTimer.stop();
+    m_HostStatusProcess.disconnect(this);
+    if (m_HostStatusProcess.state() != QProcess::NotRunning) {
+        m_HostStatusProcess.kill();
+        m_HostStatusProcess.waitForFinished(1000);
+    }
+    if (m_TcpSocket) {
+        m_TcpSocket->disconnect(this);
+        m_TcpSocket->abort();
+    }
+    m_pThread->onQuitMessageProcessing();
+    m_pThread->initializeThreadObjects(nullptr, nullptr, nullptr, nullptr);
+    if (m_pThread->isRunning()) {
+        m_pThread->quit();
+        m_pThread->wait(3000);
+    }
+    delete m_pMessagesToSendQueue;
+    delete m_pMessagesToSendSemaphore;
+    delete m_pReceivedMessagesQueue;
+    delete m_pReceivedMessagesSemaphore;
+}
+
+void ITcpClient::initializeState()
+{
+    m_eConnectionState = Idle;
+    m_nSocketState = 0;
+    m_nSocketError = -1;
+}
+
+bool ITcpClient::open()
+{
+    qDebug() << "ITcpClient::open, m_TcpSocket = " << static_cast<void *>(m_TcpSocket);
+    if (m_TcpSocket)
+        close();
+
+    if (m_HostAddress.isNull() || m_nPort == 0 || m_nPort > 65535) {
+        qWarning().noquote() << "ITcpClient: no valid device address and port to connect to:"
+                             << m_HostAddress.toString() + ":" + QString::number(m_nPort);
+        return false;
+    }
+
+    // A new connection starts the state machine afresh, so the connection it
+    // brings up counts as a first connection.
+    initializeState();
+    m_PendingBytes.clear();
+    m_bDiscardingTail = false;
+
+    m_TcpSocket = new QTcpSocket(this);
+    qDebug() << "QTcpSocket object created.";
+    setupSlots();
+    return connectToServer();
+}
+
+void ITcpClient::setupSlots()
+{
+    connect(m_TcpSocket, &QTcpSocket::connected, this, &ITcpClient::onConnected);
+    connect(m_TcpSocket, &QTcpSocket::disconnected, this, &ITcpClient::onDisconnected);
+    connect(m_TcpSocket, &QTcpSocket::readyRead, this, &ITcpClient::dataReady);
+    connect(m_TcpSocket, &QTcpSocket::errorOccurred, this, &ITcpClient::error);
+    connect(m_TcpSocket, &QTcpSocket::stateChanged, this, &ITcpClient::stateChanged);
+}
+
+bool ITcpClient::connectToServer()
+{
+    QPointer<QTcpSocket> socket = m_TcpSocket;
+    qDebug().noquote() << "Sock connect (2?) - " + m_HostAddress.toString() + ":" + QString::number(m_nPort);
+    socket->connectToHost(m_HostAddress, quint16(m_nPort), QIODevice::ReadWrite);
+    qDebug().noquote() << "Sock wait connect (2?) - " + QString::number(m_nConnectTimeout) + " ms";
+    const bool connected = socket && socket->waitForConnected(m_nConnectTimeout);
+    // Signals delivered during the wait may have closed this transport.
+    if (!connected || !socket || socket != m_TcpSocket)
+        return false;
+    m_HostStatusTimer.start(m_nHostStatusInterval);
+    return true;
+}
+
+bool ITcpClient::close()
+{
+    if (m_pThread->isMessageProcessingActive())
+        emit quitMessageProcessing();
+
+    QPointer<QTcpSocket> socket = m_TcpSocket;
+    if (!socket) {
+        m_RetryTimer.stop();
+        m_HostStatusTimer.stop();
+        return false;
+    }
+
+    const QAbstractSocket::SocketState socketState = socket->state();
+    if (socketState == QAbstractSocket::HostLookupState || socketState == QAbstractSocket::ConnectingState) {
+        // An attempt still under way has nothing to close cleanly.
+        socket->abort();
+    } else if (socketState != QAbstractSocket::UnconnectedState) {
+        qDebug() << "Sock disconnect";
+        socket->disconnectFromHost();
+        // Never wait long on the GUI thread: pending data gets a short grace,
+        // then the connection is cut.
+        if (socket && socket->state() != QAbstractSocket::UnconnectedState
+            && !socket->waitForDisconnected(CloseWaitMs) && socket)
+            socket->abort();
+    }
+
+    qDebug() << "Sock close";
+    if (socket == m_TcpSocket)
+        discardSocket();
+    m_RetryTimer.stop();
+    m_HostStatusTimer.stop();
+    m_PendingBytes.clear();
+    m_bDiscardingTail = false;
+    m_eConnectionState = Idle;
+    m_nSocketState = 0;
+    m_nSocketError = -1;
+    if (m_bStatus)
+        announceInterfaceChanged(false);
+    return true;
+}
+
+void ITcpClient::discardSocket()
+{
+    QTcpSocket *socket = m_TcpSocket;
+    m_TcpSocket = nullptr;
+    if (!socket)
+        return;
+    socket->disconnect(this);
+    socket->close();
+    // Deferred: close() may run inside one of the socket's own signals.
+    socket->deleteLater();
+}
+
+void ITcpClient::attach()
+{
+    if (!m_TcpSocket)
+        open();
+}
+
+void ITcpClient::release()
+{
+    close();
+}
+
+int ITcpClient::writeData(const char *data, uint length, WaitType waitType, const char *expected, int timeout)
+{
+    if (!data || length == 0 || length > uint(std::numeric_limits<int>::max()))
+        return 0;
+    const QByteArray message(data, int(length));
+
+    // Meter queries never reach a networked amplifier's proxy.
+    if (m_bDropMeterQueries && message.startsWith("GL"))
+        return 0;
+    if (!m_TcpSocket)
+        return 0;
+
+    switch (waitType) {
+    case SendImmediate: {
+        uint written = 0;
+        onSendMessage(message, written);
+        return int(written);
+    }
+    case WaitForAck:
+    case WaitForResponse:
+    case NoWait:
+        if (m_pMessagesToSendQueue->size() >= MaxQueuedMessages) {
+            // Warned once per overflow, not once per dropped message.
+            if (!m_bQueueFullWarned)
+                qWarning().noquote() << "ITcpClient: outgoing queue full (" + QString::number(MaxQueuedMessages)
+                        + " messages); dropping messages, the first:"
+                                     << message.trimmed();
+            m_bQueueFullWarned = true;
+            return 0;
+        }
+        m_bQueueFullWarned = false;
+        m_pMessagesToSendQueue->enqueue(MessageItem(waitType, message, expected, timeout));
+        m_pMessagesToSendSemaphore->release(1);
+        return 0;
+    default:
+        qWarning() << "ITcpClient: wait type" << int(waitType) << "is not carried over TCP; message dropped";
+        return 0;
+    }
+}
+
+int ITcpClient::readData(char *, uint, char *, uint)
+{
+    return 0;
+}
+
+bool ITcpClient::waitOnWrite(int ms)
+{
+    qDebug().noquote() << "Waiting for write - " + QString::number(ms) + " ms";
+    if (!m_TcpSocket)
+        return false;
+    return m_TcpSocket->waitForBytesWritten(ms);
+}
+
+void ITcpClient::onSendMessage(QByteArray bytes, uint &bytesWritten)
+{
+    bytesWritten = 0;
+    if (m_TcpSocket) {
+        const qint64 written = m_TcpSocket->write(bytes);
+        bytesWritten = written < 0 ? 0 : uint(written);
+    }
+    if (!m_HostStatusTimer.isActive())
+        m_HostStatusTimer.start(m_nHostStatusInterval);
+}
+
+void ITcpClient::onMessageSendError(QByteArray)
+{
+    ++m_nMessageErrors;
+    // A silent device produces no socket event: the reset must not wait for one.
+    if (m_eConnectionState == Online && m_nMessageErrors >= MessageErrorLimit)
+        scheduleStateMachine();
+}
+
+void ITcpClient::dataReady()
+{
+    if (!m_TcpSocket || !m_pProtocol)
+        return;
+    const QByteArray chunk = m_TcpSocket->readAll();
+    if (chunk.isEmpty())
+        return;
+
+    QByteArray core = chunk;
+    if (core.endsWith('\r'))
+        core.chop(1);
+    if (core.endsWith(';'))
+        core.chop(1);
+    // Anything beyond a bare terminator shows the device is alive.
+    if (!core.isEmpty())
+        m_HostStatusTimer.stop();
+
+    if (frameReceivedData(chunk) > 0)
+        emit replyReady();
+}
+
+// Replies end at ';' or CR; the ACK and NAK bytes stand alone. Only complete
+// replies are queued: a partial one waits in the buffer for the rest.
+int ITcpClient::frameReceivedData(const QByteArray &chunk)
+{
+    int queued = 0;
+    QByteArray incoming = chunk;
+    if (m_bDiscardingTail) {
+        // The rest of an oversized reply is skipped up to its terminator.
+        int end = 0;
+        while (end < incoming.size() && !isTerminator(incoming.at(end)))
+            ++end;
+        if (end == incoming.size())
+            return 0;
+        m_bDiscardingTail = false;
+        incoming.remove(0, end + 1);
+    }
+    const int scannedBefore = m_PendingBytes.size();
+    m_PendingBytes.append(incoming);
+    const int size = m_PendingBytes.size();
+    const char *bytes = m_PendingBytes.constData();
+
+    int pos = 0;
+    while (pos < size) {
+        const char c = bytes[pos];
+        if (c == Ack || c == Nak) {
+            queueReply(QByteArray(1, c));
+            ++queued;
+            ++pos;
+            continue;
+        }
+        if (isTerminator(c)) {
+            ++pos;
+            continue;
+        }
+        // The pending tail held no terminator: search only the new bytes.
+        int end = pos == 0 ? qMax(pos, scannedBefore) : pos;
+        while (end < size && !isTerminator(bytes[end]))
+            ++end;
+        if (end == size)
+            break;
+        queueReply(m_PendingBytes.mid(pos, end - pos));
+        ++queued;
+        pos = end + 1;
+    }
+    m_PendingBytes.remove(0, pos);
+
+    if (m_PendingBytes.size() > MaxPendingBytes) {
+        qWarning().noquote() << "ITcpClient: " + m_HostAddress.toString()
+                + " sent more than 64 KiB without a terminator; dropped "
+                + QString::number(m_PendingBytes.size()) + " bytes";
+        m_PendingBytes.clear();
+        m_bDiscardingTail = true;
+    }
+    return queued;
+}
+
+void ITcpClient::queueReply(const QByteArray &reply)
+{
+    if (m_pReceivedMessagesQueue->size() >= MaxQueuedReplies) {
+        qWarning() << "ITcpClient: too many replies waiting; dropping the oldest";
+        if (m_pReceivedMessagesSemaphore->tryAcquire(1) && !m_pReceivedMessagesQueue->isEmpty())
+            m_pReceivedMessagesQueue->dequeue();
+    }
+    m_pReceivedMessagesQueue->enqueue(reply);
+    m_pReceivedMessagesSemaphore->release(1);
+}
+
+void ITcpClient::onConnected()
+{
+    qDebug() << "Client connected.";
+    m_PendingBytes.clear();
+    m_bDiscardingTail = false;
+    m_nSocketState = QAbstractSocket::ConnectedState;
+    stateDispatcher();
+}
+
+void ITcpClient::onDisconnected()
+{
+    qDebug() << "Client disconnected.";
+    m_nSocketState = QAbstractSocket::UnconnectedState;
+    stateDispatcher();
+}
+
+void ITcpClient::stateChanged(QAbstractSocket::SocketState socketState)
+{
+    m_nSocketState = int(socketState);
+    m_nSocketError = -1;
+    stateDispatcher();
+    if (socketState == QAbstractSocket::UnconnectedState && m_TcpSocket)
+        m_RetryTimer.start(RetryIntervalMs);
+}
+
+void ITcpClient::error(QAbstractSocket::SocketError socketError)
+{
+    qWarning().noquote() << "Socket error" << int(socketError)
+                         << QTime::currentTime().toString(QStringLiteral("mm:ss.z"));
+    m_nSocketError = int(socketError);
+    stateDispatcher();
+}
+
+void ITcpClient::announceInterfaceChanged(bool online)
+{
+    m_bStatus = online;
+    m_nMessageErrors = 0;
+    emit interfaceStateChanged(online);
+}
+
+void ITcpClient::scheduleStateMachine()
+{
+    if (m_bStateMachineScheduled)
+        return;
+    m_bStateMachineScheduled = true;
+    QTimer::singleShot(0, this, &ITcpClient::runStateMachine);
+}
+
+void ITcpClient::runStateMachine()
+{
+    m_bStateMachineScheduled = false;
+    stateDispatcher();
+}
+
+void ITcpClient::stateDispatcher()
+{
+    switch (m_eConnectionState) {
+    case Idle:
+        if (m_nSocketState == QAbstractSocket::HostLookupState || m_nSocketState == QAbstractSocket::ConnectingState)
+            m_eConnectionState = Connecting;
+        break;
+
+    case Connecting:
+        if (m_nSocketState == QAbstractSocket::ConnectedState) {
+            m_eConnectionState = Online;
+            announceInterfaceChanged(true);
+            emit startMessageProcessing();
+            emit connectionActive();
+        } else if (m_nSocketState == QAbstractSocket::UnconnectedState) {
+            m_eConnectionState = Reconnecting;
+            m_RetryTimer.start(RetryIntervalMs);
+            announceInterfaceChanged(false);
+        }
+        break;
+
+    case Online:
+        if (m_nMessageErrors >= MessageErrorLimit) {
+            m_eConnectionState = Resetting;
+            m_nMessageErrors = 0;
+            emit quitMessageProcessing();
+            // The disconnection follows at once instead of on a socket event
+            // that a silent device never causes.
+            scheduleStateMachine();
+        } else if (m_nSocketError == QAbstractSocket::RemoteHostClosedError) {
+            m_eConnectionState = Reconnecting;
+            m_RetryTimer.start(RetryIntervalMs);
+            announceInterfaceChanged(false);
+            emit quitMessageProcessing();
+        } else if (m_nSocketState == QAbstractSocket::UnconnectedState) {
+            m_eConnectionState = Idle;
+            announceInterfaceChanged(false);
+            emit quitMessageProcessing();
+        }
+        break;
+
+    case Reconnecting:
+        if (m_nSocketState == QAbstractSocket::ConnectedState) {
+            m_eConnectionState = Online;
+            m_HostStatusTimer.start(m_nHostStatusInterval);
+            m_RetryTimer.stop();
+            announceInterfaceChanged(true);
+            emit startMessageProcessing();
+        } else if (!m_TcpSocket) {
+            m_eConnectionState = Idle;
+        }
+        break;
+
+    case Resetting: {
+        m_eConnectionState = Reconnecting;
+        if (m_TcpSocket && m_TcpSocket->state() != QAbstractSocket::UnconnectedState) {
+            qDebug() << "Sock disconnect (2)";
+            // Cut at once: a clean close would wait on a peer that may never answer.
+            m_TcpSocket->abort();
+        } else {
+            qDebug() << "Sock state == QAbstractSocket::UnconnectedState";
+        }
+        m_RetryTimer.start(RetryIntervalMs);
+        m_nSocketError = -1;
+        announceInterfaceChanged(false);
+        break;
+    }
+    }
+}
+
+void ITcpClient::retry()
+{
+    if (!m_TcpSocket || m_bStatus)
+        return;
+    QPointer<QTcpSocket> socket = m_TcpSocket;
+    qDebug().noquote() << "Sock connect - " + m_HostAddress.toString() + ":" + QString::number(m_nPort);
+    // An attempt still under way from the last round is given up first.
+    if (socket->state() != QAbstractSocket::UnconnectedState)
+        socket->abort();
+    if (!socket || socket != m_TcpSocket)
+        return;
+    socket->connectToHost(m_HostAddress, quint16(m_nPort), QIODevice::ReadWrite);
+    qDebug() << "Sock wait for connect - 30 ms";
+    if (socket && socket->waitForConnected(ReconnectWaitMs))
+        m_RetryTimer.stop();
+}
+
+void ITcpClient::onHostStatusTimerTimesout()
+{
+    // A closed transport has no device to watch.
+    if (!m_TcpSocket)
+        return;
+    if (m_HostStatusProcess.state() != QProcess::NotRunning) {
+        m_HostStatusTimer.start(m_nHostStatusInterval);
+        return;
+    }
+    const QString address = m_HostAddress.toString();
+    if (m_HostAddress.isNull() || address.isEmpty() || address.startsWith(QLatin1Char('-'))) {
+        qWarning().noquote() << "ITcpClient: no valid address to ping:" << address;
+        m_HostStatusTimer.start(m_nHostStatusInterval);
+        return;
+    }
+    m_HostStatusProcess.start(pingProgram(), pingArguments(address), QIODevice::ReadOnly);
+    m_PingTimer.start(PingTimeoutMs);
+}
+
+void ITcpClient::onHostStatusProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    m_PingTimer.stop();
+    judgeHostStatus(exitStatus == QProcess::NormalExit && exitCode == 0);
+}
+
+void ITcpClient::onHostStatusProcessError(QProcess::ProcessError processError)
+{
+    if (processError != QProcess::FailedToStart)
+        return; // a crash or kill also ends in finished()
+    m_PingTimer.stop();
+    qWarning().noquote() << "ITcpClient: cannot run" << pingProgram() << "-"
+                         << m_HostStatusProcess.errorString();
+    judgeHostStatus(false);
+}
+
+void ITcpClient::onPingTimeout()
+{
+    if (m_HostStatusProcess.state() != QProcess::NotRunning)
+        m_HostStatusProcess.kill();
+}
+
+void ITcpClient::judgeHostStatus(bool reachable)
+{
+    emit hostStatusChecked(reachable);
+    if (!m_TcpSocket)
+        return;
+    if (!reachable) {
+        // A write on a broken connection makes the socket report it.
+        qDebug().noquote() << "Host " + m_HostAddress.toString() + " does not answer a ping; probing the connection";
+        writeData("SUB\r", 4, SendImmediate, "SUB", 200);
+    }
+    if (m_TcpSocket)
+        m_HostStatusTimer.start(m_nHostStatusInterval);
+}
+
+void ITcpClient::setPingProgram(const QString &program)
+{
+    pingProgramPath() = program.isEmpty() ? QStringLiteral("ping") : program;
+}
+
+QString ITcpClient::pingProgram()
+{
+    return pingProgramPath();
+}
+
+QStringList ITcpClient::pingArguments(const QString &address)
+{
+#if defined(Q_OS_WIN)
+    return {QStringLiteral("-n"), QStringLiteral("1"), QStringLiteral("-w"), QStringLiteral("2000"), address};
+#elif defined(Q_OS_DARWIN)
+    return {QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-t"), QStringLiteral("2"),
+            address};
+#else
+    return {QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"), QStringLiteral("2"),
+            address};
+#endif
+}
+
+void ITcpClient::setHostStatusInterval(int ms)
+{
+    m_nHostStatusInterval = qMax(1, ms);
+    m_HostStatusTimer.setInterval(m_nHostStatusInterval);
+}
+
+int ITcpClient::getQueuedMessageCount() const
+{
+    return m_pMessagesToSendQueue->size();
+}
+
+int ITcpClient::getReceivedReplyCount() const
+{
+    return m_pReceivedMessagesQueue->size();
+}
+
+QString ITcpClient::getStatusLabel()
+{
+    switch (m_eConnectionState) {
+    case Idle:
+        return tr(" - Offline - Idle");
+    case Connecting:
+        return tr(" - Offline - Connecting");
+    case Online:
+        return tr(" - Online - Running");
+    case Reconnecting:
+        return tr(" - Offline - Reconnecting");
+    case Resetting:
+        return tr(" - Offline - Resetting");
+    }
+    return tr(" - Unknown State");
+}
+
+void ITcpClient::trace()
+{
+    qDebug() << this << getInterfaceName() << getAddressString() << ":" << m_nPort
+             << static_cast<const void *>(m_pProtocol) << m_bStatus;
+}
+
+QString ITcpClient::getInterfaceName()
+{
+    return QStringLiteral("TcpClient Interface");
+}
+
+QString ITcpClient::getAddressString()
+{
+    return m_HostAddress.toString();
+}
+
+void ITcpClient::setAddress(const QHostAddress &address)
+{
+    m_HostAddress = address;
+}
+
+void ITcpClient::setPort(uint port)
+{
+    m_nPort = port;
+}
+
+int ITcpClient::getConnectionState()
+{
+    return m_eConnectionState;
+}
+
+void ITcpClient::setProtocol(PProtocol *protocol)
+{
+    m_pProtocol = protocol;
+    m_pThread->setProtocol(protocol);
+}
+
+bool ITcpClient::isSubscriptionSupportKnown()
+{
+    return m_bSubscriptionSupportKnown;
+}
+
+void ITcpClient::clearSubscriptions()
+{
+    if (!m_pProtocol)
+        return;
+    m_bSubscriptionSupportKnown = false;
+    if (m_nSocketState != QAbstractSocket::UnconnectedState)
+        m_pProtocol->clearSubscriptions();
+    else
+        m_pProtocol->onOnlineStateChanged(false);
+}
+
+bool ITcpClient::supportsSubscriptions()
+{
+    return m_bSubscriptionSupportKnown && m_bSupportsSubscriptions;
+}
+
+void ITcpClient::setSupportsSubscriptions(bool supported)
+{
+    m_bSupportsSubscriptions = supported;
+    m_bSubscriptionSupportKnown = true;
+    m_pThread->setSupportsSubscriptions(supported);
+}
+
+void ITcpClient::startStatusTimer()
+{
+    if (!m_HostStatusTimer.isActive())
+        m_HostStatusTimer.start(m_nHostStatusInterval);
+}

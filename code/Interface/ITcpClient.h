@@ -1,0 +1,149 @@
+#pragma once
+
+#include "Interface/IInterface.h"
+#include "Interface/MessageItem.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QHostAddress>
+#include <QProcess>
+#include <QQueue>
+#include <QStringList>
+#include <QTimer>
+
+class ITcpClientThread;
+class QSemaphore;
+class QTcpSocket;
+
+// The TCP transport of processors and amplifiers. It owns the socket, the
+// outgoing and received queues it shares with its dispatch worker, a
+// connection state machine that reconnects every 1500 ms and resets the
+// connection after repeated message errors, the framing of incoming data into
+// replies, and a host watchdog that pings the device when nothing has arrived
+// for 30 seconds.
+class ITcpClient : public IInterface
+{
+    Q_OBJECT
+
+public:
+    enum ConnectionState { Idle = 0, Connecting = 1, Online = 2, Reconnecting = 3, Resetting = 4 };
+
+    static constexpr int RetryIntervalMs = 1500;
+    static constexpr int HostStatusIntervalMs = 30000;
+    static constexpr int ReconnectWaitMs = 30;
+    // Closing waits this long for a clean disconnection, then aborts.
+    static constexpr int CloseWaitMs = 500;
+    // Failed attempts while online before the connection is reset.
+    static constexpr int MessageErrorLimit = 13;
+    static constexpr int MaxQueuedMessages = 1000;
+    static constexpr int MaxQueuedReplies = 1000;
+    // An unterminated tail of received data is dropped beyond this size.
+    static constexpr int MaxPendingBytes = 64 * 1024;
+    // A ping that has not ended by then counts as unreachable.
+    static constexpr int PingTimeoutMs = 5000;
+
+    ITcpClient();
+    ~ITcpClient() override;
+
+    bool open() override;
+    bool close() override;
+    void attach() override;
+    void release() override;
+    int writeData(const char *data, uint length, WaitType waitType, const char *expected,
+                  int timeout) override;
+    int readData(char *data, uint length, char *expected, uint expectedLength) override;
+    bool waitOnWrite(int ms) override;
+    QString getStatusLabel() override;
+    void trace() override;
+    QString getInterfaceName() override;
+    QString getAddressString() override;
+    void setAddress(const QHostAddress &address) override;
+    void setPort(uint port) override;
+    int getConnectionState() override;
+    void setProtocol(PProtocol *protocol) override;
+    bool isSubscriptionSupportKnown() override;
+    void clearSubscriptions() override;
+    bool supportsSubscriptions() override;
+    void setSupportsSubscriptions(bool supported) override;
+    void startStatusTimer() override;
+
+    bool isOnline() const { return m_eConnectionState == Online; }
+    QHostAddress getAddress() const { return m_HostAddress; }
+    uint getPort() const { return m_nPort; }
+
+    // The program the host watchdog runs ("ping" unless a test points it at a
+    // stand-in), and the arguments it gets for an address.
+    static void setPingProgram(const QString &program);
+    static QString pingProgram();
+    static QStringList pingArguments(const QString &address);
+    // The watchdog period; tests shorten it.
+    void setHostStatusInterval(int ms);
+    int hostStatusInterval() const { return m_nHostStatusInterval; }
+    bool isHostStatusTimerActive() const { return m_HostStatusTimer.isActive(); }
+    bool isRetryTimerActive() const { return m_RetryTimer.isActive(); }
+
+    int getQueuedMessageCount() const;
+    int getReceivedReplyCount() const;
+    ITcpClientThread *getWorker() const { return m_pThread; }
+
+signals:
+    void startMessageProcessing();
+    void quitMessageProcessing();
+    void replyReady();
+    void connectionActive();
+    // The watchdog's verdict after each ping.
+    void hostStatusChecked(bool reachable);
+
+public slots:
+    void onConnected();
+    void onDisconnected();
+    void retry();
+    void dataReady();
+    void error(QAbstractSocket::SocketError socketError);
+    void stateChanged(QAbstractSocket::SocketState socketState);
+    void onMessageSendError(QByteArray bytes);
+    void onSendMessage(QByteArray bytes, uint &bytesWritten);
+    void onHostStatusTimerTimesout();
+
+private slots:
+    void onHostStatusProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void onHostStatusProcessError(QProcess::ProcessError processError);
+    void onPingTimeout();
+    void runStateMachine();
+
+private:
+    void initializeState();
+    void setupSlots();
+    bool connectToServer();
+    void stateDispatcher();
+    void announceInterfaceChanged(bool online);
+    void scheduleStateMachine();
+    int frameReceivedData(const QByteArray &chunk);
+    void queueReply(const QByteArray &reply);
+    void judgeHostStatus(bool reachable);
+    void discardSocket();
+
+    QTcpSocket *m_TcpSocket = nullptr;
+    QHostAddress m_HostAddress;
+    uint m_nPort = 0;
+    int m_nSocketError = -1;
+    int m_nSocketState = 0;
+    ConnectionState m_eConnectionState = Idle;
+    QTimer m_RetryTimer;
+    QTimer m_HostStatusTimer;
+    ITcpClientThread *m_pThread = nullptr;
+    QQueue<MessageItem> *m_pMessagesToSendQueue = nullptr;
+    QSemaphore *m_pMessagesToSendSemaphore = nullptr;
+    QQueue<QByteArray> *m_pReceivedMessagesQueue = nullptr;
+    QSemaphore *m_pReceivedMessagesSemaphore = nullptr;
+    bool m_bQueueFullWarned = false;
+    bool m_bSupportsSubscriptions = false;
+    bool m_bSubscriptionSupportKnown = false;
+    QProcess m_HostStatusProcess;
+
+    QByteArray m_PendingBytes;
+    bool m_bDiscardingTail = false;
+    QTimer m_PingTimer;
+    int m_nHostStatusInterval = HostStatusIntervalMs;
+    bool m_bStateMachineScheduled = false;
+};

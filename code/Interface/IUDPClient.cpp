@@ -1,0 +1,261 @@
+#include "Interface/IUDPClient.h"
+
+#include "Interface/IUDPClientThread.h"
+
+#include <QDebug>
+#include <QNetworkDatagram>
+#include <QSemaphore>
+#include <QTime>
+#include <QUdpSocket>
+
+#include <limits>
+
+IUDPClient::IUDPClient()
+{
+    m_pThread = new IUDPClientThread(this);
+    m_pMessagesToSendQueue = new QQueue<UDPMessageItem>;
+    m_pMessagesToSendSemaphore = new QSemaphore(0);
+    m_pReceivedMessagesQueue = new QQueue<QByteArray>;
+    m_pReceivedMessagesSemaphore = new QSemaphore(0);
+    m_pThread->initializeThreadObjects(m_pMessagesToSendQueue, m_pMessagesToSendSemaphore,
+                                       m_pReceivedMessagesQueue, m_pReceivedMessagesSemaphore);
+
+    connect(this, &IUDPClient::startMessageProcessing, m_pThread, &IUDPClientThread::onStartMessageProcessing,
+            Qt::DirectConnection);
+    connect(this, &IUDPClient::quitMessageProcessing, m_pThread, &IUDPClientThread::onQuitMessageProcessing,
+            Qt::DirectConnection);
+    connect(this, &IUDPClient::replyReady, m_pThread, &IUDPClientThread::onReplyReady, Qt::DirectConnection);
+    connect(m_pThread, &IUDPClientThread::messageError, this, &IUDPClient::onMessageSendError,
+            Qt::DirectConnection);
+    m_pThread->start(QThread::InheritPriority);
+}
+
+IUDPClient::~IUDPClient()
+{
+    if (m_pUDPSocket) {
+        m_pUDPSocket->disconnect(this);
+        m_pUDPSocket->close();
+    }
+    m_pThread->onQuitMessageProcessing();
+    m_pThread->initializeThreadObjects(nullptr, nullptr, nullptr, nullptr);
+    if (m_pThread->isRunning()) {
+        m_pThread->quit();
+        m_pThread->wait(3000);
+    }
+    delete m_pMessagesToSendQueue;
+    delete m_pMessagesToSendSemaphore;
+    delete m_pReceivedMessagesQueue;
+    delete m_pReceivedMessagesSemaphore;
+}
+
+bool IUDPClient::open()
+{
+    qDebug() << "UDPClient::   opening new socket";
+    if (m_pUDPSocket)
+        close();
+
+    m_pUDPSocket = new QUdpSocket(this);
+    connect(m_pUDPSocket, &QUdpSocket::readyRead, this, &IUDPClient::dataReady);
+    connect(m_pUDPSocket, &QUdpSocket::errorOccurred, this, &IUDPClient::error);
+    connect(m_pUDPSocket, &QUdpSocket::stateChanged, this, &IUDPClient::stateChanged);
+
+    const bool bound = m_pUDPSocket && m_pUDPSocket->bind(QHostAddress::AnyIPv4, 0);
+    if (m_pUDPSocket) {
+        qDebug() << "UDPClient::   Socket is bound to address:" << m_pUDPSocket->localAddress();
+        qDebug() << "UDPClient::   Socket is bound to port:" << m_pUDPSocket->localPort();
+    }
+    return bound;
+}
+
+bool IUDPClient::close()
+{
+    qDebug() << "IUDPClient::close, m_pUDPSocket = " << static_cast<void *>(m_pUDPSocket);
+    if (m_pThread->isMessageProcessingActive())
+        emit quitMessageProcessing();
+    if (!m_pUDPSocket)
+        return false;
+    QUdpSocket *socket = m_pUDPSocket;
+    m_pUDPSocket = nullptr;
+    socket->disconnect(this);
+    socket->close();
+    // Deferred: close() may run inside the socket's own readyRead.
+    socket->deleteLater();
+    return true;
+}
+
+void IUDPClient::attach()
+{
+    if (!m_pUDPSocket)
+        open();
+}
+
+void IUDPClient::release()
+{
+    close();
+}
+
+int IUDPClient::writeData(const char *data, uint length, WaitType waitType, const char *expected, int timeout)
+{
+    if (!m_pThread->isMessageProcessingActive())
+        emit startMessageProcessing();
+
+    if (!data || length == 0 || length > uint(std::numeric_limits<int>::max()))
+        return 0;
+    const QByteArray message(data, int(length));
+    if (!m_pUDPSocket)
+        return 0;
+
+    switch (waitType) {
+    case SendImmediate: {
+        uint written = 0;
+        onSendMessage(message, written);
+        return int(written);
+    }
+    case WaitForResponse:
+    case WaitForMultiResponse:
+        if (m_pMessagesToSendQueue->size() >= MaxQueuedMessages) {
+            // Warned once per overflow, not once per dropped message.
+            if (!m_bQueueFullWarned)
+                qWarning().noquote() << "IUDPClient: outgoing queue full (" + QString::number(MaxQueuedMessages)
+                        + " messages); dropping messages, the first:"
+                                     << message.trimmed();
+            m_bQueueFullWarned = true;
+            return 0;
+        }
+        m_bQueueFullWarned = false;
+        m_pMessagesToSendQueue->enqueue(UDPMessageItem(waitType, message, expected, timeout));
+        m_pMessagesToSendSemaphore->release(1);
+        return 0;
+    default:
+        // Every datagram waits for its answer; the other kinds have no
+        // meaning here.
+        qWarning() << "IUDPClient: wait type" << int(waitType) << "is not carried over UDP; message dropped";
+        return 0;
+    }
+}
+
+void IUDPClient::onSendMessage(const QByteArray &bytes, uint &bytesWritten)
+{
+    bytesWritten = 0;
+    if (!m_pUDPSocket || m_HostAddress.isNull() || m_nPort == 0 || m_nPort > 65535)
+        return;
+    const qint64 written = m_pUDPSocket->writeDatagram(bytes, m_HostAddress, quint16(m_nPort));
+    bytesWritten = written < 0 ? 0 : uint(written);
+}
+
+bool IUDPClient::isFromDevice(const QHostAddress &sender) const
+{
+    return !m_HostAddress.isNull() && sender.isEqual(m_HostAddress, QHostAddress::ConvertV4MappedToIPv4);
+}
+
+void IUDPClient::dataReady()
+{
+    if (!m_pUDPSocket || !m_pProtocol)
+        return;
+    while (m_pUDPSocket && m_pUDPSocket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = m_pUDPSocket->receiveDatagram();
+        if (!isFromDevice(datagram.senderAddress())) {
+            qWarning().noquote() << "UDPClient::   datagram from " + datagram.senderAddress().toString() + ":"
+                    + QString::number(datagram.senderPort()) + " refused: the device is "
+                    + m_HostAddress.toString();
+            continue;
+        }
+        QByteArray reply = datagram.data();
+        if (reply.endsWith('\r'))
+            reply.chop(1);
+        if (reply.endsWith(';'))
+            reply.chop(1);
+        if (reply.isEmpty()) {
+            qDebug().noquote() << "UDPClient::   Response had zero size: " << datagram.data()
+                               << "IPAddress: " + m_HostAddress.toString() + ":" + QString::number(m_nPort)
+                    + " at TIME: " + QTime::currentTime().toString(QStringLiteral("H:mm:ss.zzz"));
+            continue;
+        }
+        queueReply(reply);
+        emit replyReady();
+    }
+}
+
+void IUDPClient::queueReply(const QByteArray &reply)
+{
+    if (m_pReceivedMessagesQueue->size() >= MaxQueuedReplies) {
+        qWarning() << "IUDPClient: too many replies waiting; dropping the oldest";
+        if (m_pReceivedMessagesSemaphore->tryAcquire(1) && !m_pReceivedMessagesQueue->isEmpty())
+            m_pReceivedMessagesQueue->dequeue();
+    }
+    m_pReceivedMessagesQueue->enqueue(reply);
+    m_pReceivedMessagesSemaphore->release(1);
+}
+
+void IUDPClient::error(QAbstractSocket::SocketError socketError)
+{
+    m_nSocketError = int(socketError);
+}
+
+void IUDPClient::stateChanged(QAbstractSocket::SocketState socketState)
+{
+    m_nSocketState = int(socketState);
+    if (socketState == QAbstractSocket::UnconnectedState || socketState == QAbstractSocket::ClosingState)
+        emit quitMessageProcessing();
+}
+
+void IUDPClient::onMessageSendError(QByteArray)
+{
+    ++m_nMessageErrors;
+    if (m_nMessageErrors > 12)
+        m_nMessageErrors = 0;
+}
+
+void IUDPClient::announceInterfaceChanged(bool online)
+{
+    m_bStatus = online;
+    m_nMessageErrors = 0;
+    emit interfaceStateChanged(online);
+}
+
+quint16 IUDPClient::getLocalPort() const
+{
+    return m_pUDPSocket ? m_pUDPSocket->localPort() : 0;
+}
+
+int IUDPClient::getQueuedMessageCount() const
+{
+    return m_pMessagesToSendQueue->size();
+}
+
+QString IUDPClient::getStatusLabel()
+{
+    return tr(" - Unknown State");
+}
+
+void IUDPClient::trace()
+{
+    qDebug() << this << getInterfaceName() << getAddressString() << ":" << m_nPort
+             << static_cast<const void *>(m_pProtocol) << m_bStatus;
+}
+
+QString IUDPClient::getInterfaceName()
+{
+    return QStringLiteral("UDPClient Interface");
+}
+
+QString IUDPClient::getAddressString()
+{
+    return m_HostAddress.toString();
+}
+
+void IUDPClient::setAddress(const QHostAddress &address)
+{
+    m_HostAddress = address;
+}
+
+void IUDPClient::setPort(uint port)
+{
+    m_nPort = port;
+}
+
+void IUDPClient::setProtocol(PProtocol *protocol)
+{
+    m_pProtocol = protocol;
+    m_pThread->setProtocol(protocol);
+}

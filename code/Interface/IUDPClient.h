@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Interface/IInterface.h"
+#include "Interface/UDPMessageItem.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QHostAddress>
+#include <QQueue>
+
+class IUDPClientThread;
+class QSemaphore;
+class QUdpSocket;
+
+// The UDP transport of the loudspeaker arrays: ASCII datagrams from a local
+// socket to the array's address and port; every datagram that comes back from
+// that address is one reply. It has no connection and never reports itself
+// online.
+class IUDPClient : public IInterface
+{
+    Q_OBJECT
+
+public:
+    static constexpr int MaxQueuedMessages = 1000;
+    static constexpr int MaxQueuedReplies = 1000;
+
+    IUDPClient();
+    ~IUDPClient() override;
+
+    bool open() override;
+    bool close() override;
+    void attach() override;
+    void release() override;
+    int writeData(const char *data, uint length, WaitType waitType, const char *expected,
+                  int timeout) override;
+    QString getStatusLabel() override;
+    void trace() override;
+    QString getInterfaceName() override;
+    QString getAddressString() override;
+    void setAddress(const QHostAddress &address) override;
+    void setPort(uint port) override;
+    void setProtocol(PProtocol *protocol) override;
+
+    bool isOpen() const { return m_pUDPSocket != nullptr; }
+    QHostAddress getAddress() const { return m_HostAddress; }
+    uint getPort() const { return m_nPort; }
+    // The local port the socket is bound to, 0 when closed.
+    quint16 getLocalPort() const;
+    int getQueuedMessageCount() const;
+    IUDPClientThread *getWorker() const { return m_pThread; }
+
+    // Sends the bytes as one datagram; the worker calls it directly.
+    void onSendMessage(const QByteArray &bytes, uint &bytesWritten);
+
+signals:
+    void startMessageProcessing();
+    void quitMessageProcessing();
+    void replyReady();
+    void connectionActive();
+
+public slots:
+    void dataReady();
+    void error(QAbstractSocket::SocketError socketError);
+    void stateChanged(QAbstractSocket::SocketState socketState);
+    void onMessageSendError(QByteArray bytes);
+
+private:
+    void announceInterfaceChanged(bool online);
+    bool isFromDevice(const QHostAddress &sender) const;
+    void queueReply(const QByteArray &reply);
+
+    QUdpSocket *m_pUDPSocket = nullptr;
+    QHostAddress m_HostAddress;
+    uint m_nPort = 0;
+    int m_nSocketError = -1;
+    int m_nSocketState = 0;
+    IUDPClientThread *m_pThread = nullptr;
+    QQueue<UDPMessageItem> *m_pMessagesToSendQueue = nullptr;
+    QSemaphore *m_pMessagesToSendSemaphore = nullptr;
+    QQueue<QByteArray> *m_pReceivedMessagesQueue = nullptr;
+    QSemaphore *m_pReceivedMessagesSemaphore = nullptr;
+    bool m_bQueueFullWarned = false;
+};

@@ -1,0 +1,268 @@
+#include "Interface/IUDPClientThread.h"
+
+#include "Interface/IUDPClient.h"
+#include "Protocol/PProtocol.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QSemaphore>
+#include <QTime>
+
+IUDPClientThread::IUDPClientThread(IUDPClient *client)
+    : QThread(client)
+    , m_pClient(client)
+{
+    m_ReplyTimer.setSingleShot(true);
+    m_ReplyTimer.setInterval(200);
+    m_DispatchTimer.setSingleShot(true);
+    m_DispatchTimer.setInterval(DispatchIntervalMs);
+    connect(&m_DispatchTimer, &QTimer::timeout, this, &IUDPClientThread::onDispatch);
+}
+
+IUDPClientThread::~IUDPClientThread()
+{
+    m_DispatchTimer.stop();
+    m_ReplyTimer.stop();
+    if (isRunning()) {
+        quit();
+        wait(3000);
+    }
+}
+
+void IUDPClientThread::run()
+{
+    exec();
+}
+
+void IUDPClientThread::initializeThreadObjects(QQueue<UDPMessageItem> *toSend, QSemaphore *toSendCount,
+                                               QQueue<QByteArray> *received, QSemaphore *receivedCount)
+{
+    m_pMessagesToSendQueue = toSend;
+    m_pMessagesToSendSemaphore = toSendCount;
+    m_pReceivedMessagesQueue = received;
+    m_pReceivedMessagesSemaphore = receivedCount;
+}
+
+void IUDPClientThread::onStartMessageProcessing()
+{
+    resetMessageProcessing();
+    m_bProcessingActive = true;
+    onDispatch();
+}
+
+void IUDPClientThread::onQuitMessageProcessing()
+{
+    m_bProcessingActive = false;
+    m_DispatchTimer.stop();
+    resetMessageProcessing();
+}
+
+void IUDPClientThread::onReplyReady()
+{
+    if (m_eState != WaitingForReply || !m_bProcessingActive)
+        return;
+    m_DispatchTimer.stop();
+    onDispatch();
+}
+
+void IUDPClientThread::onDispatch()
+{
+    if (!m_bProcessingActive || !m_pMessagesToSendQueue || !m_pReceivedMessagesQueue)
+        return;
+
+    switch (m_eState) {
+    case Idle:
+        if (!checkForMessage())
+            checkForReply();
+        break;
+    case WaitingForReply:
+        checkForReply();
+        break;
+    case Resend:
+        sendCurrentMessage();
+        break;
+    default:
+        Q_ASSERT_X(false, "IUDPClientThread::onDispatch",
+                   qPrintable(QStringLiteral("Invalid IUDPClientThread state value : %1").arg(m_eState)));
+        m_eState = Idle;
+        break;
+    }
+
+    if (m_bProcessingActive)
+        m_DispatchTimer.start(DispatchIntervalMs);
+}
+
+bool IUDPClientThread::checkForMessage()
+{
+    if (!m_pMessagesToSendSemaphore->tryAcquire(1))
+        return false;
+    Q_ASSERT_X(!m_pMessagesToSendQueue->isEmpty(), "IUDPClientThread::checkForMessage",
+               "!m_pMessagesToSendQueue->isEmpty()");
+    if (m_pMessagesToSendQueue->isEmpty())
+        return false;
+    m_CurrentMessage = m_pMessagesToSendQueue->dequeue();
+    m_nSendCount = 0;
+    sendCurrentMessage();
+    return true;
+}
+
+void IUDPClientThread::sendCurrentMessage()
+{
+    if (m_CurrentMessage.message.isEmpty() || !m_pClient)
+        return;
+    uint bytesWritten = 0;
+    m_pClient->onSendMessage(m_CurrentMessage.message, bytesWritten);
+    if (bytesWritten == uint(m_CurrentMessage.message.size())) {
+        m_eState = WaitingForReply;
+        m_ReplyTimer.start(qMax(0, int(m_CurrentMessage.timeout)));
+    } else {
+        receiveErrorDetected();
+    }
+}
+
+bool IUDPClientThread::checkForReply()
+{
+    if (m_eState != WaitingForReply)
+        return false;
+
+    bool taken = false;
+    bool accepted = false;
+    while (m_pReceivedMessagesSemaphore->tryAcquire(1)) {
+        Q_ASSERT_X(!m_pReceivedMessagesQueue->isEmpty(), "IUDPClientThread::checkForReply",
+                   "!m_pReceivedMessagesQueue->isEmpty()");
+        if (m_pReceivedMessagesQueue->isEmpty())
+            break;
+        taken = true;
+        const int waitType = m_CurrentMessage.waitType;
+        if (waitType == WaitForResponse || waitType == WaitForMultiResponse) {
+            accepted = checkQueryResponse();
+        } else {
+            Q_ASSERT_X(false, "IUDPClientThread::checkForReply", "Unnecessary wait for response");
+            m_pReceivedMessagesQueue->dequeue();
+            accepted = false;
+        }
+        // The protocol may have closed the transport while handling a line.
+        if (!m_bProcessingActive)
+            return taken;
+    }
+
+    if (taken && accepted) {
+        m_ReplyTimer.stop();
+        m_eState = Idle;
+        checkAndStopMessageProcessing();
+    } else if (taken) {
+        m_ReplyTimer.stop();
+        receiveErrorDetected();
+    } else if (!m_ReplyTimer.isActive()) {
+        receiveErrorDetected();
+    }
+    return taken;
+}
+
+bool IUDPClientThread::checkQueryResponse()
+{
+    const QByteArray reply =
+        m_pReceivedMessagesQueue->isEmpty() ? QByteArray() : m_pReceivedMessagesQueue->dequeue().trimmed();
+    const QByteArray key = m_CurrentMessage.expected.trimmed();
+
+    const QList<QByteArray> lines = reply.split('\r');
+    const QList<QByteArray> expectedLines = key.split('\r');
+    const bool multiLine =
+        m_CurrentMessage.waitType == WaitForMultiResponse && lines.size() == expectedLines.size();
+
+    for (int i = 0; i < lines.size(); ++i) {
+        QByteArray line = lines.at(i).trimmed();
+        if (line.startsWith("NACK BUSY"))
+            return false;
+        bool nack = false;
+        if (line.startsWith("ACK")) {
+            line.remove(0, 3);
+        } else if (line.startsWith("NACK")) {
+            line.remove(0, 4);
+            nack = true;
+        }
+        line = line.trimmed();
+
+        QByteArray lineKey;
+        bool matches;
+        if (multiLine) {
+            lineKey = expectedLines.at(i).trimmed();
+            matches = line.startsWith(lineKey);
+        } else {
+            lineKey = key;
+            matches = line.startsWith(key);
+            if (!matches)
+                return false;
+        }
+
+        if (m_pProtocol && !line.isEmpty()) {
+            QString keyText;
+            if (matches && !nack)
+                keyText = QString::fromUtf8(lineKey);
+            else if (matches)
+                keyText = tr("IDS_NACK_RECEIVED") + QString::fromUtf8(lineKey);
+            else
+                keyText = tr("IDS_UNKNOWN_RECEIVED") + QString::fromUtf8(lineKey.isEmpty() ? key : lineKey);
+            m_pProtocol->readData(line, keyText);
+        }
+    }
+    return true;
+}
+
+void IUDPClientThread::receiveErrorDetected()
+{
+    takeAllReceived();
+    emit messageError(m_CurrentMessage.message);
+
+    const int before = m_nSendCount++;
+    if (before >= MaxSendCount - 1) {
+        m_eState = Idle;
+        processNetworkErrorAfterRetryLimitReached();
+        checkAndStopMessageProcessing();
+    } else {
+        m_eState = Resend;
+    }
+}
+
+void IUDPClientThread::processNetworkErrorAfterRetryLimitReached()
+{
+    if (!m_pProtocol)
+        return;
+    qDebug().noquote() << "UDPThread::  processNetworkErrorAfterRetryLmitReached: "
+                              + QTime::currentTime().toString(QStringLiteral("H:mm:ss.zzz"));
+    m_pProtocol->readData(QByteArrayLiteral("Timeout occoured"),
+                          tr("IDS_NETWORK_ERROR") + QString::fromUtf8(m_CurrentMessage.expected));
+}
+
+void IUDPClientThread::checkAndStopMessageProcessing()
+{
+    if (m_pMessagesToSendQueue && !m_pMessagesToSendQueue->isEmpty())
+        return;
+    m_bProcessingActive = false;
+    m_DispatchTimer.stop();
+}
+
+void IUDPClientThread::takeAllReceived()
+{
+    if (m_pReceivedMessagesQueue)
+        m_pReceivedMessagesQueue->clear();
+    if (m_pReceivedMessagesSemaphore) {
+        const int available = m_pReceivedMessagesSemaphore->available();
+        if (available > 0)
+            m_pReceivedMessagesSemaphore->acquire(available);
+    }
+}
+
+void IUDPClientThread::resetMessageProcessing()
+{
+    if (m_pMessagesToSendQueue)
+        m_pMessagesToSendQueue->clear();
+    if (m_pMessagesToSendSemaphore) {
+        const int available = m_pMessagesToSendSemaphore->available();
+        if (available > 0)
+            m_pMessagesToSendSemaphore->acquire(available);
+    }
+    takeAllReceived();
+    m_ReplyTimer.stop();
+    m_eState = Idle;
+}

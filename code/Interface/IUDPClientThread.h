@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Interface/UDPMessageItem.h"
+
+#include <QByteArray>
+#include <QQueue>
+#include <QThread>
+#include <QTimer>
+
+class IUDPClient;
+class PProtocol;
+class QSemaphore;
+
+// The dispatch worker of the UDP transport. Like the TCP worker, but every
+// message waits for its reply, a message is sent at most four times, it ticks
+// only while it has work, and replies are read for the array's "ACK", "NACK"
+// and "NACK BUSY" prefixes. Each accepted line reaches the protocol with a key
+// that names the query it answers, marked when it is not a plain answer.
+class IUDPClientThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    enum MessageState { Idle = 0, WaitingForReply = 1, Resend = 2 };
+
+    static constexpr int MaxSendCount = 4;
+    static constexpr int DispatchIntervalMs = 10;
+
+    explicit IUDPClientThread(IUDPClient *client);
+    ~IUDPClientThread() override;
+
+    void initializeThreadObjects(QQueue<UDPMessageItem> *toSend, QSemaphore *toSendCount,
+                                 QQueue<QByteArray> *received, QSemaphore *receivedCount);
+    void setProtocol(PProtocol *protocol) { m_pProtocol = protocol; }
+    bool isMessageProcessingActive() const { return m_bProcessingActive; }
+    MessageState getState() const { return m_eState; }
+    int getSendCount() const { return m_nSendCount; }
+
+signals:
+    void messageError(QByteArray bytes);
+
+public slots:
+    void onStartMessageProcessing();
+    void onQuitMessageProcessing();
+    void onReplyReady();
+
+private slots:
+    void onDispatch();
+
+protected:
+    void run() override;
+
+private:
+    bool checkForMessage();
+    void sendCurrentMessage();
+    bool checkForReply();
+    bool checkQueryResponse();
+    void receiveErrorDetected();
+    void processNetworkErrorAfterRetryLimitReached();
+    void checkAndStopMessageProcessing();
+    void resetMessageProcessing();
+    void takeAllReceived();
+
+    PProtocol *m_pProtocol = nullptr;
+    QQueue<UDPMessageItem> *m_pMessagesToSendQueue = nullptr;
+    QSemaphore *m_pMessagesToSendSemaphore = nullptr;
+    QQueue<QByteArray> *m_pReceivedMessagesQueue = nullptr;
+    QSemaphore *m_pReceivedMessagesSemaphore = nullptr;
+    bool m_bProcessingActive = false;
+    UDPMessageItem m_CurrentMessage;
+    int m_nSendCount = 0;
+    MessageState m_eState = Idle;
+    QTimer m_ReplyTimer;
+    QTimer m_DispatchTimer;
+    IUDPClient *m_pClient = nullptr;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Interface/IInterface.h"
+
+#include <QByteArray>
+
+// One queued TCP message: how it is answered, its bytes, the key its reply
+// starts with and how long the reply may take.
+struct MessageItem
+{
+    MessageItem() = default;
+    MessageItem(WaitType type, const QByteArray &bytes, const char *expectedKey, int timeoutMs)
+        : waitType(type)
+        , message(bytes)
+        , expected(expectedKey ? QByteArray(expectedKey) : QByteArray())
+        , timeout(timeoutMs)
+    {
+    }
+
+    qint32 waitType = NoWait;
+    QByteArray message;
+    QByteArray expected;
+    qint32 timeout = 0;
+};

@@ -1,0 +1,169 @@
+#include "Protocol/PFileProtocol.h"
+
+#include "Interface/IInterface.h"
+#include "Interface/ITcpServer.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QSaveFile>
+
+PFileProtocol::PFileProtocol() = default;
+
+PFileProtocol::~PFileProtocol()
+{
+    delete m_pFile; // an unfinished receive leaves nothing behind
+}
+
+QString PFileProtocol::getProtocolName()
+{
+    return QStringLiteral("File");
+}
+
+bool PFileProtocol::receive(const QString &path)
+{
+    QString error = QStringLiteral("Receive Mode Failure: ");
+    if (!m_pInterface || !m_downloadDialog) {
+        error += QStringLiteral("Interface or Model is null.");
+        showErrorPopup(error);
+        return false;
+    }
+
+    // The bytes go to a temporary file in the same folder; the panel file is
+    // replaced by one rename when the transfer is complete.
+    delete m_pFile;
+    m_pFile = new QSaveFile(path);
+    m_pFile->setDirectWriteFallback(false);
+    if (!m_pFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        error += QStringLiteral("Cannot open file at `") + QFileInfo(path).absolutePath() +
+                 QStringLiteral("` because ") + m_pFile->errorString();
+        delete m_pFile;
+        m_pFile = nullptr;
+        showErrorPopup(error);
+        return false;
+    }
+    m_nBytesWritten = 0;
+    m_bPeerClosed = false;
+    m_bCancelled = false;
+    m_bWriteFailed = false;
+
+    const QMetaObject::Connection closed =
+        connect(m_pInterface, &IInterface::connectionClose, this, &PFileProtocol::onTransportClosed);
+    m_downloadDialog(this, m_pInterface);
+    disconnect(closed);
+
+    const bool swapped = swapFile(path);
+    delete m_pFile;
+    m_pFile = nullptr;
+    return swapped;
+}
+
+bool PFileProtocol::swapFile(const QString &path)
+{
+    qDebug() << "RM: PFileProtocol::swapFile()";
+    if (!m_pFile)
+        return false;
+
+    QString reason;
+    const auto *server = qobject_cast<ITcpServer *>(m_pInterface);
+    if (m_bCancelled)
+        reason = QStringLiteral("the transfer was cancelled");
+    else if (m_bWriteFailed)
+        reason = QStringLiteral("the received data could not be written");
+    else if (server && server->transferFailed())
+        reason = QStringLiteral("the transfer did not end normally");
+    else if (!m_bPeerClosed)
+        reason = QStringLiteral("the sender did not finish the transfer");
+    else if (m_nBytesWritten == 0)
+        reason = QStringLiteral("nothing was received");
+
+    if (!reason.isEmpty()) {
+        qWarning().noquote() << "Receive mode: the panel file is kept because " + reason + ".";
+        m_pFile->cancelWriting();
+        m_pFile->commit(); // discards the temporary file
+        return false;
+    }
+    if (!m_pFile->commit()) {
+        showErrorPopup(QStringLiteral("Receive Mode Failure: Cannot replace `") + QDir::toNativeSeparators(path) +
+                       QStringLiteral("` because ") + m_pFile->errorString());
+        return false;
+    }
+    qDebug().noquote() << "Receive mode: " + QString::number(m_nBytesWritten) + " bytes received.";
+    return true;
+}
+
+bool PFileProtocol::readData(const QByteArray &bytes, QString key)
+{
+    Q_UNUSED(key)
+    if (!m_pFile || m_bCancelled || m_bWriteFailed)
+        return false;
+    if (m_pFile->write(bytes) != bytes.size()) {
+        qWarning().noquote() << "Receive mode: writing the received data failed: " + m_pFile->errorString();
+        m_bWriteFailed = true;
+        return false;
+    }
+    m_nBytesWritten += bytes.size();
+    return true;
+}
+
+void PFileProtocol::connectionClose()
+{
+    if (!m_pFile || m_bCancelled)
+        return;
+    qDebug() << "Receive mode: transfer cancelled.";
+    m_bCancelled = true;
+    m_pFile->cancelWriting();
+}
+
+void PFileProtocol::onTransportClosed()
+{
+    m_bPeerClosed = true;
+}
+
+void PFileProtocol::showErrorPopup(const QString &text)
+{
+    qWarning().noquote() << text;
+    if (m_errorPopup) {
+        m_errorPopup(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::translate("PFileProtocol", "Receive Mode"), text,
+                    QMessageBox::Ok);
+    box.exec();
+}
+
+bool PFileProtocol::send(const QString &path)
+{
+    if (!m_pInterface)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+
+    QProgressDialog progress(QCoreApplication::translate("PFileProtocol", "Sending to Mobile Device..."),
+                             QCoreApplication::translate("PFileProtocol", "Abort"), 0, int(qMin<qint64>(file.size(), INT_MAX)));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setWindowFlag(Qt::WindowStaysOnTopHint);
+    progress.show();
+
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(4096);
+        progress.setValue(int(qMin<qint64>(file.pos(), INT_MAX)));
+        QCoreApplication::processEvents();
+        if (progress.wasCanceled())
+            break;
+        const int written = m_pInterface->writeData(chunk.constData(), uint(chunk.size()), SendImmediate, "", 0);
+        if (written < chunk.size())
+            break;
+        m_pInterface->waitOnWrite(30000);
+    }
+    m_pInterface->waitOnWrite(1000);
+    const bool whole = file.atEnd();
+    file.close();
+    progress.close();
+    return whole;
+}

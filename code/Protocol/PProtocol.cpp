@@ -1,0 +1,104 @@
+#include "Protocol/PProtocol.h"
+
+#include "Interface/IInterface.h"
+
+#include <QDebug>
+
+// The model is built later than the protocols; until it exists nobody can hand
+// a protocol a model, so pausing the polling has nothing to reach.
+#if __has_include("Model/MModel.h")
+#include "Model/MModel.h"
+#define VANTOR_HAVE_MODEL 1
+#endif
+
+PProtocol::PProtocol()
+    : QObject(nullptr)
+{
+}
+
+PProtocol::~PProtocol() = default;
+
+bool PProtocol::send(TTransform *)
+{
+    return false;
+}
+
+bool PProtocol::receive(TTransform *)
+{
+    return false;
+}
+
+bool PProtocol::send(QList<TTransform *>)
+{
+    return false;
+}
+
+bool PProtocol::send(const QString &)
+{
+    return false;
+}
+
+bool PProtocol::receive(const QString &)
+{
+    return false;
+}
+
+bool PProtocol::readData(const QByteArray &, QString)
+{
+    return false;
+}
+
+void PProtocol::checkForSubscriptionResponseTimeout(QString) { }
+
+QString PProtocol::getProtocolName()
+{
+    return QStringLiteral("----");
+}
+
+void PProtocol::setInterface(IInterface *transport)
+{
+    m_pInterface = transport;
+}
+
+void PProtocol::setModel(MModel *model)
+{
+    m_pModel = model;
+}
+
+void PProtocol::clearSubscriptions() { }
+
+bool PProtocol::isSubscriptionSupported()
+{
+    return false;
+}
+
+void PProtocol::getMeterStatus(TTransform *) { }
+
+QString PProtocol::getInterfaceAddress()
+{
+    // Without a transport there is no address to give.
+    return m_pInterface ? m_pInterface->getAddressString() : QString();
+}
+
+bool PProtocol::onOnlineStateChanged(bool)
+{
+    return false;
+}
+
+bool PProtocol::getInterfaceStatus()
+{
+    return m_pInterface && m_pInterface->getStatus();
+}
+
+void PProtocol::disablePolling()
+{
+#ifdef VANTOR_HAVE_MODEL
+    if (m_pModel)
+        m_pModel->setPollingEnable(false);
+#endif
+}
+
+void PProtocol::trace()
+{
+    qDebug() << this << getProtocolName() << static_cast<QObject *>(m_pInterface);
+}

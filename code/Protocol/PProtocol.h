@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class IInterface;
+class MModel;
+class TTransform;
+
+// Base of every device protocol. A protocol turns transform values into device
+// messages, hands them to one transport and feeds the device's replies back to
+// the transforms. It references its transport and model; it owns neither.
+//
+// The virtual operations keep this order: subclasses and callers rely on it.
+class PProtocol : public QObject
+{
+    Q_OBJECT
+
+public:
+    PProtocol();
+    ~PProtocol() override;
+
+    virtual bool send(TTransform *transform);
+    virtual bool receive(TTransform *transform);
+    virtual bool send(QList<TTransform *> transforms);
+    virtual bool send(const QString &text);
+    virtual bool receive(const QString &text);
+    // One reply line from the transport; the key names what it answers.
+    virtual bool readData(const QByteArray &reply, QString key);
+    virtual void checkForSubscriptionResponseTimeout(QString key);
+    virtual QString getProtocolName();
+    virtual void setInterface(IInterface *transport);
+    virtual void setModel(MModel *model);
+    virtual void clearSubscriptions();
+    virtual bool isSubscriptionSupported();
+    virtual void getMeterStatus(TTransform *transform);
+    virtual QString getInterfaceAddress();
+
+public slots:
+    virtual bool onOnlineStateChanged(bool online);
+
+signals:
+    void onlineStateChanged(bool online);
+
+public:
+    // True when a transport is set and reports itself online.
+    bool getInterfaceStatus();
+    // Asks the model (when one is set) to pause polling after a set command.
+    void disablePolling();
+    void trace();
+
+    IInterface *getInterface() const { return m_pInterface; }
+    MModel *getModel() const { return m_pModel; }
+
+protected:
+    IInterface *m_pInterface = nullptr;
+    MModel *m_pModel = nullptr;
+};

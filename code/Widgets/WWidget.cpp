@@ -1,0 +1,363 @@
+#include "Widgets/WWidget.h"
+
+#include "Controls/CControl.h"
+#include "Dialog/DQmlMessageDialog.h"
+#include "Hardware/HAudioIO.h"
+#include "Hardware/HNode.h"
+#include "Protocol/PProtocol.h"
+#include "Transforms/TTransform.h"
+
+#include <QColor>
+#include <QDebug>
+
+#include <cmath>
+
+WWidget::WWidget(QQuickItem *parent) : QQuickItem(parent) { }
+
+WWidget::~WWidget() = default;
+
+void WWidget::initialize() { }
+
+void WWidget::configure(CAttributes *) { }
+
+void WWidget::initialUpdate() { }
+
+void WWidget::load(QObject *) { }
+
+bool WWidget::process(QString &key, const QString &value)
+{
+    if (processRect(key, value) || processData(key, value) || processGeometry(key, value))
+        return true;
+    if (key == QLatin1String("title")) {
+        setTitle(value);
+        return true;
+    }
+    return false;
+}
+
+void WWidget::scale(float factor, bool multiply)
+{
+    if (!m_pWidget || !m_pParentControl)
+        return;
+    // A zero or broken factor would put the item at infinity.
+    if (!std::isfinite(factor) || factor == 0.0f) {
+        qWarning() << "WWidget::scale: factor" << factor << "skipped for" << m_type;
+        return;
+    }
+    const QRectF r = getBounds();
+    const float x = float(r.x());
+    const float width = float(r.width());
+    const float y = float(r.y()) * factor;
+    const float height = float(r.height()) * factor;
+    const float newX = multiply ? x * factor : x / factor;
+    const float newWidth = multiply ? width * factor : width / factor;
+    setBounds(QRectF(qreal(newX), qreal(y), qreal(newWidth), qreal(height)));
+}
+
+void WWidget::offset(QPointF distance)
+{
+    if (!m_pWidget)
+        return;
+    setProperty("x", getProperty("x").toReal() + distance.x());
+    setProperty("y", getProperty("y").toReal() + distance.y());
+}
+
+void WWidget::setTitle(QString) { }
+
+void WWidget::setChild(CControl *) { }
+
+void WWidget::setParent(CControl *control)
+{
+    m_pParentControl = control;
+}
+
+void WWidget::setNode(HNode *node)
+{
+    m_pNode = node;
+}
+
+void WWidget::setTransform(TTransform *transform)
+{
+    m_pTransform = transform;
+}
+
+void WWidget::setVisible(bool visible)
+{
+    setProperty("visible", visible);
+}
+
+QRectF WWidget::getWidgetBounds()
+{
+    if (auto *item = qobject_cast<QQuickItem *>(m_pWidget.data()))
+        return QRectF(item->x(), item->y(), item->width(), item->height());
+    if (m_pWidget)
+        return getBounds();
+    return QRectF(0, 0, 0, 0);
+}
+
+bool WWidget::isWidget(const QString &keyword)
+{
+    return keyword == m_type;
+}
+
+void WWidget::doCommand(QString) { }
+
+void WWidget::trace()
+{
+    qDebug() << "widget" << m_type << m_pWidget.data();
+}
+
+void WWidget::traceLinks()
+{
+    qDebug() << "widget" << m_type << "id" << m_id << "link" << m_link << "linked to" << m_pLink.data();
+}
+
+void WWidget::connectModelSignalSlots(MModel *) { }
+
+void WWidget::disconnectNodeSignalSlots() { }
+
+void WWidget::linkValue(WWidget *source)
+{
+    qDebug() << "WWidget::linkValue from" << (source ? source->getType() : QString());
+}
+
+bool WWidget::hasProperties()
+{
+    return false;
+}
+
+void WWidget::setProperties(CAttributes *)
+{
+    DQmlMessageDialog dialog;
+    dialog.showMessageBox(QStringLiteral("Warning"), QStringLiteral("No properties for this control."));
+}
+
+bool WWidget::hasAttributes()
+{
+    return true;
+}
+
+bool WWidget::write(XmlWriter *)
+{
+    return true;
+}
+
+void WWidget::autoResize(QRectF) { }
+
+void WWidget::resize(QRectF, QRectF) { }
+
+void WWidget::reshape(QPointF, int, bool) { }
+
+void WWidget::setLink(CControl *) { }
+
+void WWidget::setWidget(QObject *item)
+{
+    m_pWidget = item;
+}
+
+void WWidget::setProtocol(PProtocol *protocol)
+{
+    if (m_pProtocol && m_pProtocol != protocol)
+        disconnect(m_pProtocol, &PProtocol::onlineStateChanged, this, &WWidget::onOnlineStateChanged);
+    m_pProtocol = protocol;
+    if (protocol)
+        connect(protocol, &PProtocol::onlineStateChanged, this, &WWidget::onOnlineStateChanged,
+                Qt::UniqueConnection);
+}
+
+MModel *WWidget::getModel() const
+{
+    return m_pParentControl ? m_pParentControl->getModel() : nullptr;
+}
+
+CAttributes *WWidget::getAttributes() const
+{
+    return m_pParentControl ? m_pParentControl->getAttributes() : nullptr;
+}
+
+void WWidget::setProperty(const char *name, const QVariant &value)
+{
+    if (m_pWidget)
+        m_pWidget->setProperty(name, value);
+}
+
+QVariant WWidget::getProperty(const char *name) const
+{
+    return m_pWidget ? m_pWidget->property(name) : QVariant();
+}
+
+void WWidget::setColor(const char *name, const QString &color)
+{
+    setProperty(name, QColor::fromString(color));
+}
+
+QString WWidget::getText() const
+{
+    return getProperty("text").toString();
+}
+
+void WWidget::setBounds(QRectF bounds)
+{
+    if (!m_pWidget)
+        return;
+    setProperty("x", bounds.x());
+    setProperty("y", bounds.y());
+    setProperty("width", bounds.width());
+    setProperty("height", bounds.height());
+}
+
+QRectF WWidget::getBounds() const
+{
+    if (!m_pWidget)
+        return QRectF();
+    return QRectF(getProperty("x").toFloat(), getProperty("y").toFloat(), getProperty("width").toFloat(),
+                  getProperty("height").toFloat());
+}
+
+QString WWidget::getPropertiesTitle() const
+{
+    return m_pNode ? m_pNode->getLabel() : QString();
+}
+
+bool WWidget::processRect(QString &key, const QString &value)
+{
+    static const char *const floatKeys[] = {"x", "y", "width", "height"};
+    bool isFloatKey = false;
+    for (const char *name : floatKeys)
+        isFloatKey = isFloatKey || key == QLatin1String(name);
+    if (!isFloatKey && key != QLatin1String("z"))
+        return false;
+    if (!m_pWidget) {
+        qWarning() << "WWidget::processRect m_pWidget is not defined";
+        return false;
+    }
+    const QByteArray name = key.toLatin1();
+    if (isFloatKey)
+        setProperty(name.constData(), value.toFloat());
+    else
+        setProperty(name.constData(), value.toInt(nullptr, 10));
+    return true;
+}
+
+bool WWidget::processData(QString &key, const QString &value)
+{
+    if (key == QLatin1String("id")) {
+        m_id = value.toUInt(nullptr, 10);
+        return true;
+    }
+    if (key == QLatin1String("link")) {
+        m_link = value.toUInt(nullptr, 10);
+        return true;
+    }
+    return false;
+}
+
+bool WWidget::processGeometry(QString &key, const QString &)
+{
+    if (m_type == QLatin1String("label") && m_pParentControl &&
+        m_pParentControl->getType() == QLatin1String("Slider"))
+        setProperty("sliderLabel", true);
+    return key == QLatin1String("xfract") || key == QLatin1String("yfract") ||
+           key == QLatin1String("widthfract") || key == QLatin1String("heightfract");
+}
+
+HNode *WWidget::_getTransformNode()
+{
+    if (!m_pTransform) {
+        qWarning() << "Attempting to get Transform Node "
+                   << "witout a Transform set on the WMeter.";
+        return nullptr;
+    }
+    HNode *node = m_pTransform->getNode();
+    if (!node)
+        qWarning() << "Attempting to get Transform Node "
+                   << "and Transform doesn't have a Node set.";
+    return node;
+}
+
+HNode *WWidget::_getParentChassisNode()
+{
+    if (m_pParentChassisNode)
+        return m_pParentChassisNode;
+    HNode *node = _getTransformNode();
+    if (!node)
+        return nullptr;
+    for (HNode *up = node; up; up = up->getParent()) {
+        if (up->asChassis()) {
+            m_pParentChassisNode = up;
+            return up;
+        }
+    }
+    qWarning() << "No chassis found above the node" << node->getLabel();
+    return nullptr;
+}
+
+HChassis *WWidget::_getParentChassis()
+{
+    HNode *chassis = _getParentChassisNode();
+    return chassis ? chassis->asChassis() : nullptr;
+}
+
+bool WWidget::_isThisVxqWidget()
+{
+    HNode *chassis = _getParentChassisNode();
+    return chassis && chassis->getTitle().contains(QLatin1String("vxq"), Qt::CaseInsensitive);
+}
+
+int WWidget::getMeterIndex(HNode *node)
+{
+    if (!node) {
+        qWarning() << "The Meter does not have a transformNode";
+        return -1;
+    }
+    return node->getPinIndex();
+}
+
+bool WWidget::isInputMeter(HNode *node)
+{
+    if (!node) {
+        qWarning() << "Trying to get Meter IO Type and WMeter doesn't have a transform node.";
+        return false;
+    }
+    auto *io = qobject_cast<HAudioIO *>(node);
+    return io && io->getIoType() == HAudioIO::IoInput;
+}
+
+bool WWidget::isOutputMeter(HNode *node)
+{
+    if (!node) {
+        qWarning() << "Trying to get Meter IO Type and WMeter doesn't have a transform node.";
+        return false;
+    }
+    auto *io = qobject_cast<HAudioIO *>(node);
+    return io && io->getIoType() == HAudioIO::IoOutput;
+}
+
+void WWidget::setState() { }
+
+void WWidget::onOnlineStateChanged(bool) { }
+
+void WWidget::outputValue(int value)
+{
+    qDebug() << "WWidget::outputValue: " << value;
+}
+
+void WWidget::outputChecked(bool state)
+{
+    qDebug() << "WWidget::outputChecked: " << state;
+}
+
+void WWidget::outputCurrentIndex(int index)
+{
+    qDebug() << "WWidget::outputCurrentIndex: " << index;
+}
+
+void WWidget::outputCurrentText(QString text)
+{
+    qDebug() << "WWidget::outputCurrentText: " << text;
+}
+
+void WWidget::onTextChanged()
+{
+    qDebug() << "WWidget::onTextChanged";
+}

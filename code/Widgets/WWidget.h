@@ -1,0 +1,154 @@
+#pragma once
+
+#include <QPointF>
+#include <QPointer>
+#include <QQuickItem>
+#include <QRectF>
+#include <QString>
+#include <QVariant>
+
+class CAttributes;
+class CControl;
+class HChassis;
+class HNode;
+class MModel;
+class PProtocol;
+class TTransform;
+class XmlWriter;
+
+// Base of every widget item of a panel. A control kind's QML file holds one
+// item of a WWidget subclass named "widget"; the factory hands it the file's
+// root item, and from then on the widget carries the behaviour behind what
+// the root item draws:
+// - it pushes state into the root item by setting its properties by name;
+// - QML calls its slots when the user acts, and it turns the action into a
+//   device command through the control's transform and the node's protocol;
+// - a device reply reaches setState() through the transform's
+//   replyValueReady(), which moves the root item with the send-enabled flag
+//   cleared, so that nothing is sent back.
+//
+// The widget item itself draws nothing and owns none of the objects it points
+// to. It is a child of its root item and dies with it.
+class WWidget : public QQuickItem
+{
+    Q_OBJECT
+
+public:
+    explicit WWidget(QQuickItem *parent = nullptr);
+    ~WWidget() override;
+
+    // Called by the factory right after the root item was attached; every
+    // subclass calls the base first.
+    virtual void initialize();
+    // Settings from the control's attribute block, right after setTransform.
+    virtual void configure(CAttributes *attributes);
+    // The first refresh, last step of the control's initialisation.
+    virtual void initialUpdate();
+    // Called once after creation with the factory's parent item.
+    virtual void load(QObject *parent);
+    // One key and value of the widget's panel-file element; true when taken.
+    // The base takes the rectangle, data and fraction keys and "title".
+    virtual bool process(QString &key, const QString &value);
+    // y and height are multiplied by factor; x and width are multiplied by it
+    // when multiply is set, else divided by it.
+    virtual void scale(float factor, bool multiply);
+    virtual void offset(QPointF distance);
+    virtual void setTitle(QString title);
+    virtual void setChild(CControl *control);
+    virtual void setParent(CControl *control);
+    virtual void setNode(HNode *node);
+    virtual void setTransform(TTransform *transform);
+    // Shows or hides the root item ("visible").
+    virtual void setVisible(bool visible);
+    virtual QRectF getWidgetBounds();
+    virtual bool isWidget(const QString &keyword);
+    virtual void doCommand(QString command);
+    virtual void trace();
+    virtual void traceLinks();
+    virtual void connectModelSignalSlots(MModel *model);
+    virtual void disconnectNodeSignalSlots();
+    // Takes over the value of the widget whose link names this one.
+    virtual void linkValue(WWidget *source);
+
+    // Hooks of the control tree with neutral answers in the base.
+    virtual bool hasProperties();
+    virtual void setProperties(CAttributes *attributes);
+    virtual bool hasAttributes();
+    virtual bool write(XmlWriter *writer);
+    virtual void autoResize(QRectF bounds);
+    virtual void resize(QRectF bounds, QRectF current);
+    virtual void reshape(QPointF point, int handle, bool constrain);
+    virtual void setLink(CControl *control);
+
+    void setWidget(QObject *item);
+    QObject *getWidget() const { return m_pWidget.data(); }
+    void setType(const QString &keyword) { m_type = keyword; }
+    QString getType() const { return m_type; }
+    unsigned int getID() const { return m_id; }
+    unsigned int getLink() const { return m_link; }
+    void setLink(WWidget *widget) { m_pLink = widget; }
+    WWidget *getLinkedWidget() const { return m_pLink.data(); }
+    void setProtocol(PProtocol *protocol);
+    void showWidget() { }
+
+    TTransform *getTransform() const { return m_pTransform.data(); }
+    PProtocol *getProtocol() const { return m_pProtocol.data(); }
+    HNode *getNode() const { return m_pNode.data(); }
+    CControl *getParentControl() const { return m_pParentControl.data(); }
+    MModel *getModel() const;
+    CAttributes *getAttributes() const;
+
+    // The root item's properties, by name. Without a root item writes are
+    // skipped and reads give an invalid value.
+    void setProperty(const char *name, const QVariant &value);
+    QVariant getProperty(const char *name) const;
+    void setColor(const char *name, const QString &color);
+    QString getText() const;
+    void setBounds(QRectF bounds);
+    QRectF getBounds() const;
+
+    // The tool-tip title: the node's label, empty without a node.
+    QString getPropertiesTitle() const;
+
+    bool processRect(QString &key, const QString &value);
+    bool processData(QString &key, const QString &value);
+    bool processGeometry(QString &key, const QString &value);
+
+    // Lookups of the meters on networked amplifiers.
+    HNode *_getTransformNode();
+    HChassis *_getParentChassis();
+    bool _isThisVxqWidget();
+    int getMeterIndex(HNode *node);
+    bool isInputMeter(HNode *node);
+    bool isOutputMeter(HNode *node);
+
+    bool isUpdating() const { return m_updating; }
+    bool isSendEnabled() const { return m_sendEnabled; }
+
+public slots:
+    virtual void setState();
+    virtual void onOnlineStateChanged(bool online);
+    virtual void outputValue(int value);
+    virtual void outputChecked(bool state);
+    virtual void outputCurrentIndex(int index);
+    virtual void outputCurrentText(QString text);
+    virtual void onTextChanged();
+
+protected:
+    QPointer<QObject> m_pWidget;
+    QString m_type;
+    unsigned int m_id = 0;
+    unsigned int m_link = 0;
+    bool m_updating = false;
+    bool m_sendEnabled = true;
+    QPointer<WWidget> m_pLink;
+    QPointer<TTransform> m_pTransform;
+    QPointer<PProtocol> m_pProtocol;
+    QPointer<HNode> m_pNode;
+    QPointer<CControl> m_pParentControl;
+
+private:
+    HNode *_getParentChassisNode();
+
+    QPointer<HNode> m_pParentChassisNode;
+};

@@ -1,0 +1,298 @@
+#include "Interface/IRestAPIClient.h"
+#include "MessageLog.h"
+#include "RestTestServer.h"
+#include "TestEnvironment.h"
+#include "Utilities/USettings.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+namespace {
+// What one request's callbacks saw.
+struct Outcome
+{
+    int successes = 0;
+    int errors = 0;
+    QJsonDocument answer;
+    QString error;
+    int total() const { return successes + errors; }
+};
+
+void post(IRestAPIClient &client, const QString &address, const QJsonDocument &request,
+          const std::shared_ptr<Outcome> &outcome)
+{
+    client.postJson(
+            address, request,
+            [outcome](QJsonDocument answer) {
+                ++outcome->successes;
+                outcome->answer = answer;
+            },
+            [outcome](QString error) {
+                ++outcome->errors;
+                outcome->error = error;
+            });
+}
+
+QJsonDocument sampleRequest()
+{
+    return QJsonDocument(
+            QJsonObject{{"clientId", "VNZ-Test"},
+                        {"payload", QJsonObject{{"type", "ACTION"}, {"values", QJsonArray{1, 2}}}}});
+}
+
+// A port on 127.0.0.1 where nothing listens.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress(QHostAddress::LocalHost), 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+} // namespace
+
+class TestIRestAPIClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        USettings::remove(USettings::Store::Proxy, USettings::KeyVxqRestUser);
+        USettings::remove(USettings::Store::Proxy, USettings::KeyVxqRestPassword);
+    }
+
+    void postsIndentedJsonWithBasicAuthorization_data()
+    {
+        QTest::addColumn<QString>("storedUser");
+        QTest::addColumn<QString>("storedPassword");
+        QTest::addColumn<QByteArray>("expectedCredential");
+        QTest::newRow("factory account") << QString() << QString() << QByteArray("kelvinmax:kelvinmax");
+        QTest::newRow("stored account") << "installer"
+                                        << "s3cret:x" << QByteArray("installer:s3cret:x");
+    }
+
+    void postsIndentedJsonWithBasicAuthorization()
+    {
+        QFETCH(QString, storedUser);
+        QFETCH(QString, storedPassword);
+        QFETCH(QByteArray, expectedCredential);
+        if (!storedUser.isEmpty()) {
+            USettings::setValue(USettings::Store::Proxy, USettings::KeyVxqRestUser, storedUser);
+            USettings::setValue(USettings::Store::Proxy, USettings::KeyVxqRestPassword, storedPassword);
+        }
+
+        RestTestServer server;
+        const QJsonObject answer{{"clientId", "VNZ-Test"}, {"ok", true}};
+        server.setResponder([answer](const QHttpServerRequest &) { return QHttpServerResponse(answer); });
+        IRestAPIClient client;
+        client.setPort(server.port());
+        QSignalSpy successes(&client, &IRestAPIClient::apiCallSuccess);
+        auto outcome = std::make_shared<Outcome>();
+        post(client, "127.0.0.1", sampleRequest(), outcome);
+
+        QTRY_COMPARE(outcome->total(), 1);
+        QCOMPARE(outcome->successes, 1);
+        QCOMPARE(outcome->answer.object(), answer);
+        QCOMPARE(successes.count(), 1);
+
+        QCOMPARE(server.requests().size(), 1);
+        const RestTestServer::Request &request = server.requests().first();
+        QCOMPARE(request.method, QByteArray("Post"));
+        QCOMPARE(request.path, QString("/am"));
+        QCOMPARE(request.headers.value("content-type"), QByteArray("application/json"));
+        QCOMPARE(request.headers.value("authorization"), "Basic " + expectedCredential.toBase64());
+        QCOMPARE(request.body, sampleRequest().toJson(QJsonDocument::Indented));
+    }
+
+    // Every failure reaches the error callback exactly once, never the success
+    // callback, and the signal carries the same text.
+    void failuresAnswerOnceThroughTheErrorCallback_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expectedPrefix");
+        const QString network = "IDS_NETWORK_ERROR";
+        const QString parsing = "IDS_JSON_PARSING_ERROR_RECEIVED";
+        QTest::newRow("rejected authorization") << 401 << QByteArray("{}") << network;
+        QTest::newRow("server error") << 500 << QByteArray("{}") << network;
+        QTest::newRow("redirect is not followed") << 301 << QByteArray("{}") << network;
+        QTest::newRow("array") << 200 << QByteArray("[1, 2]") << parsing;
+        QTest::newRow("empty body") << 200 << QByteArray() << parsing;
+        QTest::newRow("garbage") << 200 << QByteArray("{\"clientId\": \"VNZ-") << parsing;
+        QTest::newRow("bare number") << 200 << QByteArray("42") << parsing;
+    }
+
+    void failuresAnswerOnceThroughTheErrorCallback()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expectedPrefix);
+
+        RestTestServer server;
+        const quint16 port = server.port();
+        server.setResponder([status, body, port](const QHttpServerRequest &) {
+            QHttpServerResponse response("application/json", body, QHttpServerResponse::StatusCode(status));
+            if (status == 301)
+                response.setHeader("Location",
+                                   QByteArray("http://127.0.0.1:") + QByteArray::number(port) + "/moved");
+            return response;
+        });
+        IRestAPIClient client;
+        client.setPort(port);
+        QSignalSpy failures(&client, &IRestAPIClient::apiCallFailed);
+        auto outcome = std::make_shared<Outcome>();
+        post(client, "127.0.0.1", sampleRequest(), outcome);
+
+        QTRY_COMPARE(outcome->total(), 1);
+        QCOMPARE(outcome->errors, 1);
+        QVERIFY2(outcome->error.startsWith(expectedPrefix), qPrintable(outcome->error));
+        QCOMPARE(failures.count(), 1);
+        QCOMPARE(failures.first().first().toString(), outcome->error);
+        QTest::qWait(100);
+        QCOMPARE(outcome->total(), 1);
+        QCOMPARE(server.requests().size(), 1); // the redirect was not followed
+    }
+
+    void refusedConnectionIsANetworkError()
+    {
+        IRestAPIClient client;
+        client.setPort(closedPort());
+        auto outcome = std::make_shared<Outcome>();
+        post(client, "127.0.0.1", sampleRequest(), outcome);
+        QTRY_COMPARE(outcome->total(), 1);
+        QCOMPARE(outcome->errors, 1);
+        QVERIFY(outcome->error.startsWith("IDS_NETWORK_ERROR"));
+        QVERIFY(outcome->error.size() > QString("IDS_NETWORK_ERROR").size());
+    }
+
+    // A device that accepts the connection and never answers.
+    void silentDeviceTimesOut()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress(QHostAddress::LocalHost), 0));
+        QList<QTcpSocket *> accepted;
+        connect(&silent, &QTcpServer::newConnection, this,
+                [&]() { accepted.append(silent.nextPendingConnection()); });
+
+        IRestAPIClient client;
+        client.setPort(silent.serverPort());
+        client.setTimeout(300);
+        auto outcome = std::make_shared<Outcome>();
+        QElapsedTimer clock;
+        clock.start();
+        post(client, "127.0.0.1", sampleRequest(), outcome);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->total(), 1, 10000);
+        QVERIFY(clock.elapsed() >= 250);
+        QCOMPARE(outcome->errors, 1);
+        QVERIFY(outcome->error.startsWith("IDS_NETWORK_ERROR"));
+        QCOMPARE(accepted.size(), 1);
+        QTest::qWait(100);
+        QCOMPARE(outcome->total(), 1);
+    }
+
+    void defaultTimeoutIsFiveSeconds() { QCOMPARE(IRestAPIClient::DefaultTimeoutMs, 5000); }
+
+    // Overlapping requests: the failure of one must not swallow the answer of another.
+    void overlappingRequestsAreEachAnsweredOnce()
+    {
+        RestTestServer server;
+        server.setResponder([](const QHttpServerRequest &request) {
+            if (request.body().contains("fail"))
+                return QHttpServerResponse(QHttpServerResponse::StatusCode::Unauthorized);
+            return QHttpServerResponse(QJsonObject{{"ok", true}});
+        });
+        IRestAPIClient client;
+        client.setPort(server.port());
+        QList<std::shared_ptr<Outcome>> outcomes;
+        for (const char *kind : {"fail", "good", "fail", "good"}) {
+            outcomes.append(std::make_shared<Outcome>());
+            post(client, "127.0.0.1", QJsonDocument(QJsonObject{{"kind", kind}}), outcomes.last());
+        }
+        for (int i = 0; i < outcomes.size(); ++i) {
+            QTRY_COMPARE(outcomes[i]->total(), 1);
+            QCOMPARE(outcomes[i]->errors, i % 2 == 0 ? 1 : 0);
+        }
+    }
+
+    // The URL is built from an address, never pasted together from text.
+    void refusesAddressesThatAreNoHost_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("empty") << "";
+        QTest::newRow("with port") << "127.0.0.1:8080";
+        QTest::newRow("with path") << "127.0.0.1/evil";
+        QTest::newRow("with user") << "user@127.0.0.1";
+        QTest::newRow("option-like") << "-127.0.0.1";
+        QTest::newRow("blank inside") << "127.0.0 .1";
+        QTest::newRow("query") << "127.0.0.1?x=1";
+        QTest::newRow("line break") << "127.0.0.1\r\nX-Evil: 1";
+    }
+
+    void refusesAddressesThatAreNoHost()
+    {
+        QFETCH(QString, address);
+        RestTestServer server;
+        IRestAPIClient client;
+        client.setPort(server.port());
+        auto outcome = std::make_shared<Outcome>();
+        post(client, address, sampleRequest(), outcome);
+        QCOMPARE(outcome->total(), 0); // answered later, never inside the call
+        QTRY_COMPARE(outcome->total(), 1);
+        QCOMPARE(outcome->errors, 1);
+        QVERIFY(outcome->error.startsWith("IDS_NETWORK_ERROR"));
+        QTest::qWait(50);
+        QCOMPARE(server.requests().size(), 0);
+    }
+
+    void credentialIsNeverLogged()
+    {
+        USettings::setValue(USettings::Store::Proxy, USettings::KeyVxqRestPassword, "Pa55word");
+        const QString encoded = QString::fromLatin1(IRestAPIClient::authorizationHeader().mid(6));
+        RestTestServer server;
+        server.setResponder([](const QHttpServerRequest &request) {
+            if (request.body().contains("reject"))
+                return QHttpServerResponse(QHttpServerResponse::StatusCode::Unauthorized);
+            return QHttpServerResponse("text/plain", QByteArray("not json"),
+                                       QHttpServerResponse::StatusCode::Ok);
+        });
+        MessageLog log;
+        IRestAPIClient client;
+        client.setPort(server.port());
+        QList<std::shared_ptr<Outcome>> outcomes;
+        for (const char *kind : {"reject", "garbage"}) {
+            outcomes.append(std::make_shared<Outcome>());
+            post(client, "127.0.0.1", QJsonDocument(QJsonObject{{"kind", kind}}), outcomes.last());
+        }
+        for (const auto &outcome : outcomes)
+            QTRY_COMPARE(outcome->total(), 1);
+        QVERIFY(log.contains("Invalid JSON Response from VXQ API: "));
+        QVERIFY(log.contains("API Error Response: "));
+        for (const QString &message : log.messages()) {
+            QVERIFY2(!message.contains("Pa55word"), qPrintable(message));
+            QVERIFY2(!message.contains(encoded), qPrintable(message));
+        }
+    }
+
+    void destroyingTheClientDropsPendingAnswers()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress(QHostAddress::LocalHost), 0));
+        auto outcome = std::make_shared<Outcome>();
+        {
+            IRestAPIClient client;
+            client.setPort(silent.serverPort());
+            post(client, "127.0.0.1", sampleRequest(), outcome);
+            QTRY_VERIFY(silent.hasPendingConnections());
+        }
+        QTest::qWait(100);
+        QCOMPARE(outcome->total(), 0);
+    }
+};
+
+VANTOR_TEST_MAIN(TestIRestAPIClient)
+#include "tst_IRestAPIClient.moc"

@@ -1,0 +1,463 @@
+#include "Interface/ITcpClient.h"
+#include "Interface/ITcpClientThread.h"
+
+#include "DeviceSimulator.h"
+#include "RecordingProtocol.h"
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const QByteArray SetCommand = "SA \"Mixer 1\">3=-10.5\r";
+const QByteArray SetLogged = "SA \"Mixer 1\">3=-10.5";
+
+// A TCP transport pointed at an in-process simulator on 127.0.0.1.
+struct Rig
+{
+    DeviceSimulator sim;
+    RecordingProtocol protocol;
+    ITcpClient client;
+
+    Rig()
+    {
+        if (!sim.start())
+            qFatal("the device simulator did not start");
+        client.setProtocol(&protocol);
+        client.setAddress(QHostAddress(QHostAddress::LocalHost));
+        client.setPort(sim.tcpPort());
+    }
+
+    int write(const QByteArray &bytes, WaitType type, const char *key = "", int timeout = 200)
+    {
+        return client.writeData(bytes.constData(), uint(bytes.size()), type, key, timeout);
+    }
+};
+
+QString writePingStandIn(const QTemporaryDir &dir, int exitCode)
+{
+    const QString path = dir.filePath(QStringLiteral("ping"));
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return QString();
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\nexit %2\n")
+                     .arg(dir.filePath(QStringLiteral("args")))
+                     .arg(exitCode)
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+} // namespace
+
+class TestITcpClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { ITcpClient::setPingProgram(QStringLiteral("ping")); }
+
+    void connectAndProbe_data()
+    {
+        QTest::addColumn<bool>("subscriptions");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("device takes subscriptions") << true << QByteArray("SUB,yes");
+        QTest::newRow("device without subscriptions") << false << QByteArray("SUB,no");
+    }
+
+    void connectAndProbe()
+    {
+        QFETCH(bool, subscriptions);
+        QFETCH(QByteArray, answer);
+        Rig rig;
+        rig.sim.processor().setSubscriptionsSupported(subscriptions);
+        QSignalSpy state(&rig.client, &IInterface::interfaceStateChanged);
+        QSignalSpy active(&rig.client, &ITcpClient::connectionActive);
+
+        QVERIFY(rig.client.open());
+        QVERIFY(rig.client.isOnline());
+        QVERIFY(rig.client.getStatus());
+        QCOMPARE(rig.client.getStatusLabel(), QStringLiteral(" - Online - Running"));
+        QCOMPARE(state.count(), 1);
+        QCOMPARE(state.at(0).at(0).toBool(), true);
+        QCOMPARE(active.count(), 1);
+        QVERIFY(rig.client.isHostStatusTimerActive());
+
+        QCOMPARE(rig.write("SUB\r", WaitForResponse, "SUB"), 0);
+        QTRY_COMPARE(rig.protocol.replies(), QList<QByteArray>{answer});
+        QCOMPARE(rig.sim.log().commands(), QList<QByteArray>{"SUB"});
+        QVERIFY(rig.protocol.timeouts.isEmpty());
+
+        QVERIFY(rig.client.close());
+        QVERIFY(!rig.client.getStatus());
+        QCOMPARE(state.count(), 2);
+        QCOMPARE(state.at(1).at(0).toBool(), false);
+    }
+
+    void openNeedsAnAddressAndPort()
+    {
+        ITcpClient client;
+        QVERIFY(!client.open());
+        client.setAddress(QHostAddress(QHostAddress::LocalHost));
+        client.setPort(70000);
+        QVERIFY(!client.open());
+        QVERIFY(!client.close());
+        QCOMPARE(client.writeData("SUB\r", 4, SendImmediate, "SUB", 200), 0);
+    }
+
+    void answersToAnAwaitedAck_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("writes");
+        QTest::newRow("ACK") << int(SimFault::None) << 1;
+        QTest::newRow("NAK") << int(SimFault::Nak) << 3;
+        QTest::newRow("garbage") << int(SimFault::Garbage) << 3;
+        QTest::newRow("silence") << int(SimFault::Silent) << 3;
+    }
+
+    void answersToAnAwaitedAck()
+    {
+        QFETCH(int, fault);
+        QFETCH(int, writes);
+        Rig rig;
+        rig.sim.setFault(SimFault(fault));
+        QSignalSpy errors(rig.client.getWorker(), &ITcpClientThread::messageError);
+        QVERIFY(rig.client.open());
+
+        QCOMPARE(rig.write(SetCommand, WaitForAck), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.log().count(SetLogged), writes, 5000);
+        QTRY_COMPARE(rig.client.getWorker()->getState(), ITcpClientThread::Idle);
+        QTest::qWait(500);
+        QCOMPARE(rig.sim.log().count(SetLogged), writes);
+        QCOMPARE(errors.count(), writes - 1 + (writes > 1 ? 1 : 0));
+        QCOMPARE(rig.client.getMessageErrors(), errors.count());
+
+        if (SimFault(fault) == SimFault::Silent) {
+            // Each resend follows its own 200 ms wait.
+            const QList<SimLogEntry> entries = rig.sim.log().entriesOf(SetLogged);
+            for (int i = 1; i < entries.size(); ++i) {
+                const qint64 gap = entries.at(i).elapsedMs - entries.at(i - 1).elapsedMs;
+                QVERIFY2(gap >= 180 && gap < 1500, qPrintable(QString::number(gap)));
+            }
+        }
+    }
+
+    void queryReplyReachesTheProtocol()
+    {
+        Rig rig;
+        rig.sim.processor().setValue("GA\"Mixer 1\">3", "-10.5");
+        QVERIFY(rig.client.open());
+        rig.write("GA\"Mixer 1\">3\r", WaitForResponse, "GA\"Mixer 1\">3=");
+        QTRY_COMPARE(rig.protocol.replies(), QList<QByteArray>{"GA\"Mixer 1\">3=-10.5"});
+        QCOMPARE(rig.protocol.keys(), QStringList{QString()});
+    }
+
+    void slowSplitAndMergedRepliesArrive_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("parameter");
+        QTest::newRow("split in 4") << int(SimFault::Split) << 4;
+        QTest::newRow("merged") << int(SimFault::Merge) << 60;
+        QTest::newRow("slow, inside the timeout") << int(SimFault::Slow) << 120;
+    }
+
+    void slowSplitAndMergedRepliesArrive()
+    {
+        QFETCH(int, fault);
+        QFETCH(int, parameter);
+        Rig rig;
+        rig.sim.processor().setValue("GA\"Mixer 1\">3", "-10.5");
+        rig.sim.processor().setValue("GA\"Mixer 1\">4", "2");
+        rig.sim.setFault(SimFault(fault), parameter);
+        QSignalSpy errors(rig.client.getWorker(), &ITcpClientThread::messageError);
+        QVERIFY(rig.client.open());
+
+        rig.write("GA\"Mixer 1\">3\r", WaitForResponse, "GA\"Mixer 1\">3=", 400);
+        rig.write("SA \"Mixer 1\">5=1\r", WaitForAck, "", 400);
+        rig.write("GA\"Mixer 1\">4\r", WaitForResponse, "GA\"Mixer 1\">4=", 400);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.protocol.replies(),
+                                  (QList<QByteArray>{"GA\"Mixer 1\">3=-10.5", "GA\"Mixer 1\">4=2"}), 5000);
+        QTRY_COMPARE(rig.client.getWorker()->getState(), ITcpClientThread::Idle);
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(rig.sim.log().size(), 3);
+    }
+
+    void framingOfReceivedData_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("writes");
+        QTest::addColumn<QList<QByteArray>>("replies");
+        QTest::newRow("texts ending in ';' and a final CR")
+            << QList<QByteArray>{"GA\"A\">1=1;GA\"A\">2=2;\r"} << QList<QByteArray>{"GA\"A\">1=1", "GA\"A\">2=2"};
+        QTest::newRow("texts ending in CR") << QList<QByteArray>{"X=1\rY=2\r"} << QList<QByteArray>{"X=1", "Y=2"};
+        QTest::newRow("two ';' in a row") << QList<QByteArray>{"X=1;;Y=2\r"} << QList<QByteArray>{"X=1", "Y=2"};
+        QTest::newRow("a lone ';'") << QList<QByteArray>{";"} << QList<QByteArray>{};
+        QTest::newRow("ACK before a reply") << QList<QByteArray>{"\x06X=1\r"} << QList<QByteArray>{"X=1"};
+        QTest::newRow("split across reads")
+            << QList<QByteArray>{"X=", "1\rY", "=2", "\r"} << QList<QByteArray>{"X=1", "Y=2"};
+        QTest::newRow("unterminated tail waits") << QList<QByteArray>{"X=1\rY=2"} << QList<QByteArray>{"X=1"};
+        QTest::newRow("oversized tail is dropped")
+            << QList<QByteArray>{QByteArray(70 * 1024, 'x'), QByteArray(2048, 'x') + "\rZ=1\r"}
+            << QList<QByteArray>{"Z=1"};
+    }
+
+    void framingOfReceivedData()
+    {
+        QFETCH(QList<QByteArray>, writes);
+        QFETCH(QList<QByteArray>, replies);
+        Rig rig;
+        QVERIFY(rig.client.open());
+        // With subscriptions every reply is handed on as it comes.
+        rig.client.setSupportsSubscriptions(true);
+        QTRY_COMPARE(rig.sim.tcp().clientCount(), 1);
+        for (const QByteArray &bytes : writes) {
+            rig.sim.tcp().sendRaw(bytes);
+            QTest::qWait(60);
+        }
+        QTRY_COMPARE(rig.protocol.replies(), replies);
+        QTest::qWait(150);
+        QCOMPARE(rig.protocol.replies(), replies);
+    }
+
+    void ackWithDataInOneRead()
+    {
+        Rig rig;
+        rig.sim.setFault(SimFault::Silent);
+        QSignalSpy errors(rig.client.getWorker(), &ITcpClientThread::messageError);
+        QVERIFY(rig.client.open());
+        rig.write(SetCommand, WaitForAck);
+        QTRY_COMPARE(rig.sim.log().count(SetLogged), 1);
+        rig.sim.tcp().sendRaw("\x06GA\"Mixer 1\">3=-10.5\r");
+        QTRY_COMPARE(rig.client.getWorker()->getState(), ITcpClientThread::Idle);
+        QTest::qWait(400);
+        QCOMPARE(rig.sim.log().count(SetLogged), 1);
+        QCOMPARE(errors.count(), 0);
+        // The data is a reply of its own, queued and counted.
+        QCOMPARE(rig.client.getReceivedReplyCount(), 1);
+
+        rig.sim.clearFaults();
+        rig.write("SA \"Mixer 1\">4=1\r", WaitForAck);
+        QTRY_COMPARE(rig.sim.log().count("SA \"Mixer 1\">4=1"), 1);
+        QTRY_COMPARE(rig.client.getReceivedReplyCount(), 0);
+        QTest::qWait(300);
+        QCOMPARE(errors.count(), 0);
+    }
+
+    void reconnectsAfterTheDeviceDropsTheConnection_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("closed") << false;
+        QTest::newRow("reset") << true;
+    }
+
+    void reconnectsAfterTheDeviceDropsTheConnection()
+    {
+        QFETCH(bool, reset);
+        Rig rig;
+        QSignalSpy active(&rig.client, &ITcpClient::connectionActive);
+        QVERIFY(rig.client.open());
+        QTRY_COMPARE(rig.sim.tcp().clientCount(), 1);
+
+        QElapsedTimer clock;
+        clock.start();
+        rig.sim.tcp().disconnectClients(reset);
+        QTRY_VERIFY(!rig.client.getStatus());
+        const qint64 offlineAt = clock.elapsed();
+        QVERIFY(rig.client.getConnectionState() != ITcpClient::Online);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), 8000);
+        const qint64 gap = clock.elapsed() - offlineAt;
+        QVERIFY2(gap >= 1200 && gap < 4500, qPrintable(QString::number(gap)));
+        QCOMPARE(rig.client.getConnectionState(), int(ITcpClient::Online));
+        // A connection restored by the reconnect timer brings no probe.
+        QCOMPARE(active.count(), 1);
+
+        rig.write("SUB\r", WaitForResponse, "SUB");
+        QTRY_COMPARE(rig.protocol.replies(), QList<QByteArray>{"SUB,yes"});
+    }
+
+    void reconnectsWhenTheDeviceAcceptsAgain()
+    {
+        Rig rig;
+        QVERIFY(rig.client.open());
+        QElapsedTimer clock;
+        clock.start();
+        rig.sim.tcp().refuseConnections(2500, true);
+        QTRY_VERIFY(!rig.client.getStatus());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), 10000);
+        const qint64 onlineAt = clock.elapsed();
+        QVERIFY2(onlineAt >= 2400 && onlineAt < 6500, qPrintable(QString::number(onlineAt)));
+    }
+
+    void openWhileRefusedKeepsTrying()
+    {
+        Rig rig;
+        rig.sim.tcp().refuseConnections(2000, false);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!rig.client.open());
+        QVERIFY(!rig.client.getStatus());
+        QTRY_COMPARE(rig.client.getConnectionState(), int(ITcpClient::Reconnecting));
+        QVERIFY(rig.client.isRetryTimerActive());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), 10000);
+        const qint64 onlineAt = clock.elapsed();
+        QVERIFY2(onlineAt >= 1900 && onlineAt < 6000, qPrintable(QString::number(onlineAt)));
+        QVERIFY(!rig.client.isRetryTimerActive());
+    }
+
+    void silentDeviceIsResetWithoutASocketEvent()
+    {
+        Rig rig;
+        rig.sim.setFault(SimFault::Silent);
+        QVERIFY(rig.client.open());
+        QSignalSpy state(&rig.client, &IInterface::interfaceStateChanged);
+        for (int i = 0; i < 6; ++i)
+            rig.write(QStringLiteral("SA \"Mixer 1\">%1=0\r").arg(i).toUtf8(), WaitForAck, "", 100);
+        QTRY_VERIFY_WITH_TIMEOUT(state.count() >= 1, 10000);
+        QCOMPARE(state.at(0).at(0).toBool(), false);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), 10000);
+        QCOMPARE(rig.client.getConnectionState(), int(ITcpClient::Online));
+        QCOMPARE(rig.client.getMessageErrors(), 0);
+    }
+
+    void closingNeverBlocksLong()
+    {
+        // A peer that accepts but never reads: the pending data cannot drain.
+        QTcpServer deaf;
+        QVERIFY(deaf.listen(QHostAddress(QHostAddress::LocalHost), 0));
+        RecordingProtocol protocol;
+        ITcpClient client;
+        client.setProtocol(&protocol);
+        client.setAddress(QHostAddress(QHostAddress::LocalHost));
+        client.setPort(deaf.serverPort());
+        QVERIFY(client.open());
+        const QByteArray bulk(32 * 1024 * 1024, 'x');
+        QCOMPARE(client.writeData(bulk.constData(), uint(bulk.size()), SendImmediate, "", 0), bulk.size());
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(client.close());
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!client.getStatus());
+    }
+
+    void closedTransportStaysQuiet()
+    {
+        Rig rig;
+        QSignalSpy verdicts(&rig.client, &ITcpClient::hostStatusChecked);
+        rig.client.setHostStatusInterval(100);
+        QVERIFY(rig.client.open());
+        QVERIFY(rig.client.close());
+        QVERIFY(!rig.client.isRetryTimerActive());
+        QVERIFY(!rig.client.isHostStatusTimerActive());
+        QCOMPARE(rig.write(SetCommand, WaitForAck), 0);
+        QCOMPARE(rig.write("SUB\r", SendImmediate, "SUB"), 0);
+        QCOMPARE(rig.client.getQueuedMessageCount(), 0);
+        QTest::qWait(400);
+        QCOMPARE(verdicts.count(), 0);
+        QCOMPARE(rig.sim.log().size(), 0);
+    }
+
+    void hostWatchdogRunsThePingStandIn_data()
+    {
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("reachable") << 0 << true;
+        QTest::newRow("unreachable") << 1 << false;
+        QTest::newRow("no ping program") << -1 << false;
+    }
+
+    void hostWatchdogRunsThePingStandIn()
+    {
+        QFETCH(int, exitCode);
+        QFETCH(bool, reachable);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        ITcpClient::setPingProgram(exitCode < 0 ? dir.filePath(QStringLiteral("missing"))
+                                                : writePingStandIn(dir, exitCode));
+
+        Rig rig;
+        rig.client.setHostStatusInterval(300);
+        QSignalSpy verdicts(&rig.client, &ITcpClient::hostStatusChecked);
+        QVERIFY(rig.client.open());
+        QVERIFY(verdicts.wait(6000));
+        QCOMPARE(verdicts.at(0).at(0).toBool(), reachable);
+
+        if (exitCode >= 0) {
+            QFile args(dir.filePath(QStringLiteral("args")));
+            QTRY_VERIFY(args.exists());
+            QVERIFY(args.open(QIODevice::ReadOnly));
+            const QStringList lines = QString::fromUtf8(args.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QCOMPARE(lines, ITcpClient::pingArguments(QStringLiteral("127.0.0.1")));
+            QCOMPARE(lines.last(), QStringLiteral("127.0.0.1"));
+        }
+        if (reachable) {
+            QTest::qWait(200);
+            QCOMPARE(rig.sim.log().count("SUB"), 0);
+        } else {
+            // The probe on the connection is written at once.
+            QTRY_VERIFY(rig.sim.log().count("SUB") >= 1);
+        }
+        QVERIFY(rig.client.isHostStatusTimerActive() || verdicts.count() > 1 || !reachable);
+    }
+
+    void outgoingWrites_data()
+    {
+        QTest::addColumn<bool>("dropMeters");
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("queued");
+        QTest::newRow("ack awaited") << false << SetCommand << int(WaitForAck) << 1;
+        QTest::newRow("reply awaited") << false << QByteArray("GA\"X\">1\r") << int(WaitForResponse) << 1;
+        QTest::newRow("nothing awaited") << false << QByteArray("SS 1 \r") << int(NoWait) << 1;
+        QTest::newRow("meter query") << false << QByteArray("GL 1A\r") << int(WaitForResponse) << 1;
+        QTest::newRow("meter query on a proxy") << true << QByteArray("GL 1A\r") << int(WaitForResponse) << 0;
+        QTest::newRow("GL inside a label on a proxy")
+            << true << QByteArray("SA \"GLOBAL\">1=2\r") << int(WaitForAck) << 1;
+        QTest::newRow("multi-line wait over TCP") << false << SetCommand << int(WaitForMultiResponse) << 0;
+    }
+
+    void outgoingWrites()
+    {
+        QFETCH(bool, dropMeters);
+        QFETCH(QByteArray, message);
+        QFETCH(int, type);
+        QFETCH(int, queued);
+        Rig rig;
+        rig.sim.setFault(SimFault::Silent);
+        QVERIFY(rig.client.open());
+        rig.client.setDropMeterQueries(dropMeters);
+        QCOMPARE(rig.write(message, WaitType(type)), 0);
+        QCOMPARE(rig.client.getQueuedMessageCount(), queued);
+    }
+
+    void immediateWriteStartsTheWatchdog()
+    {
+        Rig rig;
+        rig.sim.setFault(SimFault::Silent);
+        QVERIFY(rig.client.open());
+        QTRY_COMPARE(rig.sim.tcp().clientCount(), 1);
+        rig.sim.tcp().sendRaw("X\r");
+        QTRY_VERIFY(!rig.client.isHostStatusTimerActive());
+        QCOMPARE(rig.write("SUB\r", SendImmediate, "SUB"), 4);
+        QCOMPARE(rig.client.getQueuedMessageCount(), 0);
+        QVERIFY(rig.client.isHostStatusTimerActive());
+        QTRY_COMPARE(rig.sim.log().count("SUB"), 1);
+    }
+
+    void outgoingQueueIsBounded()
+    {
+        Rig rig;
+        rig.sim.setFault(SimFault::Silent);
+        QVERIFY(rig.client.open());
+        for (int i = 0; i < ITcpClient::MaxQueuedMessages + 50; ++i)
+            rig.write(SetCommand, WaitForAck);
+        QCOMPARE(rig.client.getQueuedMessageCount(), ITcpClient::MaxQueuedMessages);
+        QVERIFY(rig.client.close());
+    }
+};
+
+VANTOR_TEST_MAIN(TestITcpClient)
+#include "tst_ITcpClient.moc"

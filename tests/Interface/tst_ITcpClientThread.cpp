@@ -1,0 +1,280 @@
+#include "Interface/ITcpClientThread.h"
+
+#include "RecordingProtocol.h"
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+const QByteArray Ack(1, 0x06);
+const QByteArray Nak(1, 0x15);
+
+// The worker with its queues, a recording protocol and a stand-in for the
+// socket that records every write and accepts all bytes unless told not to.
+struct Worker
+{
+    QQueue<MessageItem> toSend;
+    QSemaphore toSendCount{0};
+    QQueue<QByteArray> received;
+    QSemaphore receivedCount{0};
+    RecordingProtocol protocol;
+    ITcpClientThread worker{nullptr};
+    QList<QByteArray> writes;
+    QList<qint64> writeTimes;
+    QElapsedTimer clock;
+    bool acceptWrites = true;
+
+    Worker()
+    {
+        worker.initializeThreadObjects(&toSend, &toSendCount, &received, &receivedCount);
+        worker.setProtocol(&protocol);
+        QObject::connect(
+            &worker, &ITcpClientThread::sendMessage, &worker,
+            [this](QByteArray bytes, uint &written) {
+                writes.append(bytes);
+                writeTimes.append(clock.elapsed());
+                written = acceptWrites ? uint(bytes.size()) : 0;
+            },
+            Qt::DirectConnection);
+        clock.start();
+    }
+    ~Worker() { worker.onQuitMessageProcessing(); }
+
+    void queue(WaitType type, const QByteArray &bytes, const char *key = "", int timeout = 200)
+    {
+        toSend.enqueue(MessageItem(type, bytes, key, timeout));
+        toSendCount.release(1);
+    }
+    void reply(const QByteArray &bytes, bool notify = true)
+    {
+        received.enqueue(bytes);
+        receivedCount.release(1);
+        if (notify)
+            worker.onReplyReady();
+    }
+};
+} // namespace
+
+class TestITcpClientThread : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void noWaitMessageGoesOutOnce()
+    {
+        Worker w;
+        w.worker.onStartMessageProcessing();
+        w.queue(NoWait, "SS 1a \r");
+        w.queue(NoWait, "SG 1,2\r");
+        QTRY_COMPARE(w.writes.size(), 2);
+        QCOMPARE(w.worker.getState(), ITcpClientThread::Idle);
+        QTest::qWait(100);
+        QCOMPARE(w.writes.size(), 2);
+    }
+
+    void ackAwaited_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("writes");
+        QTest::addColumn<int>("errors");
+        QTest::newRow("ACK") << Ack << 1 << 0;
+        QTest::newRow("NAK") << Nak << 3 << 3;
+        QTest::newRow("other text") << QByteArray("GA\"X\">1=2") << 3 << 3;
+    }
+
+    void ackAwaited()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, writes);
+        QFETCH(int, errors);
+        Worker w;
+        QSignalSpy errorSpy(&w.worker, &ITcpClientThread::messageError);
+        w.worker.onStartMessageProcessing();
+        w.queue(WaitForAck, "SA \"X\">1=2\r");
+        // Answer every write as it happens.
+        int answered = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                while (answered < w.writes.size()) {
+                    ++answered;
+                    w.reply(answer);
+                }
+                return w.worker.getState() == ITcpClientThread::Idle && answered > 0;
+            }(),
+            5000);
+        QTest::qWait(300);
+        QCOMPARE(w.writes.size(), writes);
+        QCOMPARE(errorSpy.count(), errors);
+    }
+
+    void ackWithDataStaysInStep()
+    {
+        Worker w;
+        QSignalSpy errorSpy(&w.worker, &ITcpClientThread::messageError);
+        w.worker.onStartMessageProcessing();
+        w.queue(WaitForAck, "SA \"X\">1=2\r");
+        QTRY_COMPARE(w.writes.size(), 1);
+        w.reply(Ack + "GA\"X\">1=2");
+        QCOMPARE(w.worker.getState(), ITcpClientThread::Idle);
+        QCOMPARE(errorSpy.count(), 0);
+        // The data behind the ACK is one counted reply of its own.
+        QCOMPARE(w.received.size(), 1);
+        QCOMPARE(w.received.head(), QByteArray("GA\"X\">1=2"));
+        QCOMPARE(w.receivedCount.available(), 1);
+        QTest::qWait(250);
+        QCOMPARE(w.writes.size(), 1);
+    }
+
+    void queryReply_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("answers");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::addColumn<int>("writes");
+        QTest::newRow("matching") << QList<QByteArray>{"GA\"X\">1=-3.5"} << QList<QByteArray>{"GA\"X\">1=-3.5"} << 1;
+        QTest::newRow("behind ACK bytes") << QList<QByteArray>{Ack + Ack + "GA\"X\">1=4"}
+                                          << QList<QByteArray>{"GA\"X\">1=4"} << 1;
+        QTest::newRow("lone ACK, then the reply")
+            << QList<QByteArray>{Ack, "GA\"X\">1=5"} << QList<QByteArray>{"GA\"X\">1=5"} << 1;
+        QTest::newRow("two lines") << QList<QByteArray>{"GA\"X\">1=6\rGA\"X\">1=7"}
+                                   << QList<QByteArray>{"GA\"X\">1=6", "GA\"X\">1=7"} << 1;
+        QTest::newRow("ending in CR adds an empty line")
+            << QList<QByteArray>{"GA\"X\">1=8\r"} << QList<QByteArray>{"GA\"X\">1=8", ""} << 1;
+    }
+
+    void queryReply()
+    {
+        QFETCH(QList<QByteArray>, answers);
+        QFETCH(QList<QByteArray>, lines);
+        QFETCH(int, writes);
+        Worker w;
+        QSignalSpy errorSpy(&w.worker, &ITcpClientThread::messageError);
+        w.worker.onStartMessageProcessing();
+        w.queue(WaitForResponse, "GA\"X\">1\r", "GA\"X\">1=");
+        QTRY_COMPARE(w.writes.size(), 1);
+        for (const QByteArray &answer : answers) {
+            w.reply(answer);
+            QTest::qWait(30);
+        }
+        QTRY_COMPARE(w.worker.getState(), ITcpClientThread::Idle);
+        QCOMPARE(w.protocol.replies(), lines);
+        QCOMPARE(w.writes.size(), writes);
+        QCOMPARE(errorSpy.count(), 0);
+    }
+
+    void unansweredQueryIsSentThreeTimes()
+    {
+        Worker w;
+        QSignalSpy errorSpy(&w.worker, &ITcpClientThread::messageError);
+        w.worker.onStartMessageProcessing();
+        w.queue(WaitForResponse, "GA\"X\">1\r", "GA\"X\">1=", 150);
+        QTRY_COMPARE_WITH_TIMEOUT(errorSpy.count(), 3, 5000);
+        QTest::qWait(400);
+        QCOMPARE(w.writes.size(), 3);
+        QCOMPARE(errorSpy.count(), 3);
+        QCOMPARE(w.protocol.timeouts,
+                 QStringList({QStringLiteral("GA\"X\">1="), QStringLiteral("GA\"X\">1="), QStringLiteral("GA\"X\">1=")}));
+        for (int i = 1; i < w.writeTimes.size(); ++i) {
+            const qint64 gap = w.writeTimes.at(i) - w.writeTimes.at(i - 1);
+            QVERIFY2(gap >= 140 && gap < 1500, qPrintable(QString::number(gap)));
+        }
+        QCOMPARE(w.worker.getState(), ITcpClientThread::Idle);
+    }
+
+    void zeroTimeoutFailsAtFirstTick()
+    {
+        Worker w;
+        QSignalSpy errorSpy(&w.worker, &ITcpClientThread::messageError);
+        w.worker.onStartMessageProcessing();
+        w.queue(WaitForResponse, "GA\"X\">1\r", "GA\"X\">1=", 0);
+        QTRY_COMPARE(errorSpy.count(), 3);
+        QCOMPARE(w.writes.size(), 3);
+    }
+
+    void lastReplyOfATickCounts()
+    {
+        Worker w;
+        QSignalSpy errorSpy(&w.worker, &ITcpClientThread::messageError);
+        w.worker.onStartMessageProcessing();
+        w.queue(WaitForResponse, "GA\"X\">1\r", "GA\"X\">1=", 1000);
+        QTRY_COMPARE(w.writes.size(), 1);
+        w.reply("GA\"X\">1=1", false);
+        w.reply("GA\"Y\">1=1", true);
+        QCOMPARE(errorSpy.count(), 1);
+        QCOMPARE(w.worker.getState(), ITcpClientThread::Resend);
+    }
+
+    void failedWritesAreCounted()
+    {
+        Worker w;
+        w.acceptWrites = false;
+        QSignalSpy errorSpy(&w.worker, &ITcpClientThread::messageError);
+        w.worker.onStartMessageProcessing();
+        w.queue(NoWait, "SS 1 \r");
+        QTRY_COMPARE(errorSpy.count(), 3);
+        QTest::qWait(100);
+        QCOMPARE(w.writes.size(), 3);
+        QCOMPARE(w.worker.getState(), ITcpClientThread::Idle);
+    }
+
+    void staleRepliesDoNotAnswerTheNextMessage()
+    {
+        Worker w;
+        QSignalSpy errorSpy(&w.worker, &ITcpClientThread::messageError);
+        w.worker.onStartMessageProcessing();
+        w.reply("GA\"Late\">1=1", false);
+        w.reply(Nak, false);
+        w.queue(WaitForAck, "SA \"X\">1=2\r");
+        QTRY_COMPARE(w.writes.size(), 1);
+        QVERIFY(w.received.isEmpty());
+        QCOMPARE(w.receivedCount.available(), 0);
+        w.reply(Ack);
+        QCOMPARE(w.worker.getState(), ITcpClientThread::Idle);
+        QCOMPARE(errorSpy.count(), 0);
+    }
+
+    void subscriptionModeForwardsEverything()
+    {
+        Worker w;
+        w.worker.setSupportsSubscriptions(true);
+        QSignalSpy errorSpy(&w.worker, &ITcpClientThread::messageError);
+        w.worker.onStartMessageProcessing();
+        // Pushed values arrive while nothing is awaited.
+        w.reply("GA\"X\">1=1", false);
+        QTRY_COMPARE(w.protocol.replies(), QList<QByteArray>{"GA\"X\">1=1"});
+
+        // A reply slower than one tick but inside its timeout is no failure.
+        w.queue(WaitForResponse, "SUB \"GA\"X\">2\"\r", "SUB \"GA\"X\">2\",yes", 400);
+        QTRY_COMPARE(w.writes.size(), 1);
+        QTest::qWait(100);
+        QCOMPARE(errorSpy.count(), 0);
+        w.reply("SUB \"GA\"X\">2\",yes");
+        QTRY_COMPARE(w.protocol.replies().size(), 2);
+        QTest::qWait(450);
+        QCOMPARE(w.writes.size(), 1);
+        QCOMPARE(errorSpy.count(), 0);
+    }
+
+    void resetEmptiesBothQueues()
+    {
+        Worker w;
+        w.queue(WaitForAck, "SA \"X\">1=2\r");
+        w.reply("GA\"X\">1=2", false);
+        w.worker.onStartMessageProcessing();
+        QVERIFY(w.toSend.isEmpty());
+        QVERIFY(w.received.isEmpty());
+        QCOMPARE(w.toSendCount.available(), 0);
+        QCOMPARE(w.receivedCount.available(), 0);
+        QVERIFY(w.worker.isMessageProcessingActive());
+        w.worker.onQuitMessageProcessing();
+        QVERIFY(!w.worker.isMessageProcessingActive());
+        QTest::qWait(50);
+        QVERIFY(w.writes.isEmpty());
+    }
+};
+
+VANTOR_TEST_MAIN(TestITcpClientThread)
+#include "tst_ITcpClientThread.moc"

@@ -1,0 +1,242 @@
+#include "Interface/ITcpServer.h"
+#include "MessageLog.h"
+#include "PanelSender.h"
+#include "Protocol/PFileProtocol.h"
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const QByteArray OldPanel = "the panel that was there before";
+
+QByteArray randomBytes(int size)
+{
+    QRandomGenerator generator(4711);
+    QByteArray bytes(size, '\0');
+    for (char &byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Receive mode as the model runs it: server on a free port, file protocol,
+// and a download dialog that runs until the sender closes (or `during`
+// decides otherwise).
+struct ReceiveRun
+{
+    QTemporaryDir folder;
+    QString panelPath;
+    ITcpServer server;
+    PFileProtocol protocol;
+    QStringList popups;
+
+    ReceiveRun()
+    {
+        panelPath = folder.filePath("download.cpn");
+        QFile old(panelPath);
+        if (old.open(QIODevice::WriteOnly))
+            old.write(OldPanel);
+        server.setPort(0);
+        server.setProtocol(&protocol);
+        protocol.setInterface(&server);
+        protocol.setErrorPopup([this](const QString &text) { popups << text; });
+    }
+
+    // Runs one receive; `during` runs inside the dialog with the sender and
+    // the dialog's loop (quit it to end the dialog as a cancel would).
+    bool receive(PanelSender &sender, const std::function<void(PanelSender &, QEventLoop &)> &during = {})
+    {
+        if (!server.open())
+            return false;
+        protocol.setDownloadDialog([&](PFileProtocol *, IInterface *transport) {
+            QEventLoop loop;
+            QObject::connect(transport, &IInterface::connectionClose, &loop, &QEventLoop::quit);
+            QTimer::singleShot(20000, &loop, &QEventLoop::quit); // never hang a test
+            sender.start();
+            if (during)
+                QTimer::singleShot(0, &loop, [&]() { during(sender, loop); });
+            loop.exec();
+        });
+        const bool result = protocol.receive(panelPath);
+        server.close();
+        return result;
+    }
+
+    QStringList leftovers() const
+    {
+        QStringList names = QDir(folder.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        names.removeAll("download.cpn");
+        return names;
+    }
+};
+} // namespace
+
+class TestPFileProtocol : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void wholeTransferReplacesThePanel_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("chunk");
+        QTest::newRow("one write") << 100000 << 100000;
+        QTest::newRow("997-byte writes") << 100000 << 997;
+        QTest::newRow("7-byte writes") << 30000 << 7;
+        QTest::newRow("a single byte") << 1 << 1;
+    }
+
+    void wholeTransferReplacesThePanel()
+    {
+        QFETCH(int, size);
+        QFETCH(int, chunk);
+        ReceiveRun run;
+        const QByteArray data = randomBytes(size);
+        QVERIFY(run.server.open());
+        PanelSender sender(run.server.serverPort(), data, chunk);
+        QVERIFY(run.receive(sender));
+        QCOMPARE(contents(run.panelPath), data);
+        QCOMPARE(run.leftovers(), QStringList());
+        QVERIFY(run.popups.isEmpty());
+    }
+
+    // Every way a transfer can go wrong keeps the old panel and leaves no
+    // temporary file behind.
+    void failedTransfersKeepTheOldPanel_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::newRow("connection without data") << "empty";
+        QTest::newRow("over the size limit") << "overLimit";
+        QTest::newRow("cancelled after some bytes") << "cancel";
+        QTest::newRow("sender never finishes") << "dialogEnds";
+    }
+
+    void failedTransfersKeepTheOldPanel()
+    {
+        QFETCH(QString, scenario);
+        ReceiveRun run;
+        QVERIFY(run.server.open());
+        const quint16 port = run.server.serverPort();
+        QByteArray data = randomBytes(50000);
+        PanelSender::End end = PanelSender::End::Close;
+        std::function<void(PanelSender &, QEventLoop &)> during;
+        if (scenario == "empty") {
+            data.clear();
+        } else if (scenario == "overLimit") {
+            run.server.setMaxTransferBytes(20000);
+            end = PanelSender::End::KeepOpen;
+        } else if (scenario == "cancel") {
+            end = PanelSender::End::KeepOpen;
+            during = [&run](PanelSender &sender, QEventLoop &loop) {
+                QObject::connect(&sender, &PanelSender::finished, &loop, [&run, &loop]() {
+                    run.protocol.connectionClose(); // the user pressed Cancel
+                    QVERIFY(!run.protocol.readData("late bytes", QString()));
+                    loop.quit();
+                });
+            };
+        } else if (scenario == "dialogEnds") {
+            end = PanelSender::End::KeepOpen;
+            during = [](PanelSender &sender, QEventLoop &loop) {
+                QObject::connect(&sender, &PanelSender::finished, &loop, &QEventLoop::quit);
+            };
+        }
+        PanelSender sender(port, data, 1000, end);
+        QVERIFY(!run.receive(sender, during));
+        QCOMPARE(contents(run.panelPath), OldPanel);
+        QCOMPARE(run.leftovers(), QStringList());
+    }
+
+    void failedSwapIsReportedAsFailure()
+    {
+        ReceiveRun run;
+        QVERIFY(run.server.open());
+        PanelSender sender(run.server.serverPort(), randomBytes(5000), 1000, PanelSender::End::KeepOpen);
+        const bool received = run.receive(sender, [&run](PanelSender &sender, QEventLoop &) {
+            QObject::connect(&sender, &PanelSender::finished, &sender, [&run, &sender]() {
+                // Something takes the panel's place that a file cannot replace.
+                QFile::remove(run.panelPath);
+                QDir(run.folder.path()).mkpath("download.cpn/inside");
+                sender.socket().disconnectFromHost();
+            });
+        });
+        QVERIFY(!received);
+        QCOMPARE(run.popups.size(), 1);
+        QVERIFY2(run.popups.first().startsWith("Receive Mode Failure: Cannot replace"), qPrintable(run.popups.first()));
+        QVERIFY(QFileInfo(run.panelPath).isDir());
+        QCOMPARE(run.leftovers(), QStringList());
+    }
+
+    void missingTransportOrDialogIsReported_data()
+    {
+        QTest::addColumn<bool>("transport");
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("no transport") << false << true;
+        QTest::newRow("no dialog") << true << false;
+    }
+
+    void missingTransportOrDialogIsReported()
+    {
+        QFETCH(bool, transport);
+        QFETCH(bool, dialog);
+        QTemporaryDir folder;
+        ITcpServer server;
+        PFileProtocol protocol;
+        QStringList popups;
+        protocol.setErrorPopup([&popups](const QString &text) { popups << text; });
+        if (transport)
+            protocol.setInterface(&server);
+        if (dialog)
+            protocol.setDownloadDialog([](PFileProtocol *, IInterface *) {});
+        QVERIFY(!protocol.receive(folder.filePath("download.cpn")));
+        QCOMPARE(popups, QStringList{"Receive Mode Failure: Interface or Model is null."});
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 0);
+    }
+
+    void unwritableFolderIsReported()
+    {
+        QTemporaryDir folder;
+        ITcpServer server;
+        PFileProtocol protocol;
+        QStringList popups;
+        bool dialogRan = false;
+        protocol.setErrorPopup([&popups](const QString &text) { popups << text; });
+        protocol.setInterface(&server);
+        protocol.setDownloadDialog([&dialogRan](PFileProtocol *, IInterface *) { dialogRan = true; });
+        const QString missing = folder.filePath("missing");
+        QVERIFY(!protocol.receive(missing + "/download.cpn"));
+        QVERIFY(!dialogRan);
+        QCOMPARE(popups.size(), 1);
+        QVERIFY2(popups.first().startsWith("Receive Mode Failure: Cannot open file at `" + missing + "` because "),
+                 qPrintable(popups.first()));
+    }
+
+    void readDataOutsideAReceiveWritesNothing()
+    {
+        PFileProtocol protocol;
+        QVERIFY(!protocol.readData("bytes", QString()));
+        QCOMPARE(protocol.getProtocolName(), QString("File"));
+    }
+
+    void sendRefusesWithoutTransportOrFile()
+    {
+        PFileProtocol protocol;
+        QVERIFY(!protocol.send(QString(VANTOR_TESTS_SOURCE_DIR) + "/CMakeLists.txt"));
+        ITcpServer server;
+        protocol.setInterface(&server);
+        QVERIFY(!protocol.send("/nonexistent/panel.cpz"));
+    }
+};
+
+VANTOR_TEST_MAIN(TestPFileProtocol)
+#include "tst_PFileProtocol.moc"

@@ -1,0 +1,77 @@
+#include "DeviceSimulator.h"
+
+DeviceSimulator::DeviceSimulator(QObject *parent)
+    : QObject(parent)
+    , m_Tcp(&m_Processor, &m_Log)
+    , m_Udp(&m_Array, &m_Log)
+{
+}
+
+DeviceSimulator::~DeviceSimulator() = default;
+
+bool DeviceSimulator::start(quint16 tcpPort, quint16 udpPort, const QHostAddress &address)
+{
+    m_Address = address;
+    if (!m_Tcp.listen(address, tcpPort))
+        return false;
+    if (!m_Udp.bind(address, udpPort)) {
+        m_Tcp.close();
+        return false;
+    }
+    return true;
+}
+
+void DeviceSimulator::stop()
+{
+    m_Tcp.close();
+    m_Udp.close();
+}
+
+void DeviceSimulator::setFault(SimFault fault, int parameter)
+{
+    SimTcpBehaviour tcp;
+    SimUdpBehaviour udp;
+    auto orDefault = [parameter](int fallback) { return parameter > 0 ? parameter : fallback; };
+
+    switch (fault) {
+    case SimFault::None:
+        break;
+    case SimFault::Silent:
+        tcp.answer = SimTcpBehaviour::Answer::Silent;
+        udp.answer = SimUdpBehaviour::Answer::Silent;
+        break;
+    case SimFault::Nak:
+        tcp.answer = SimTcpBehaviour::Answer::Nak;
+        udp.answer = SimUdpBehaviour::Answer::Nack;
+        break;
+    case SimFault::NakBusy:
+        tcp.answer = SimTcpBehaviour::Answer::Nak;
+        udp.nackBusyCount = orDefault(1);
+        break;
+    case SimFault::Close:
+        tcp.closeOnCommand = true;
+        break;
+    case SimFault::Reset:
+        tcp.resetOnCommand = true;
+        break;
+    case SimFault::Refuse:
+        m_Tcp.refuseConnections(orDefault(3000), true);
+        break;
+    case SimFault::Slow:
+        tcp.delayMs = orDefault(500);
+        udp.delayMs = tcp.delayMs;
+        break;
+    case SimFault::Split:
+        tcp.splitPieces = orDefault(3);
+        break;
+    case SimFault::Merge:
+        tcp.mergeWindowMs = orDefault(50);
+        break;
+    case SimFault::Garbage:
+        tcp.answer = SimTcpBehaviour::Answer::Garbage;
+        udp.answer = SimUdpBehaviour::Answer::Garbage;
+        break;
+    }
+    m_Tcp.setBehaviour(tcp);
+    m_Udp.setBehaviour(udp);
+}
