@@ -4,6 +4,11 @@
 
 WDropSite::WDropSite(QQuickItem *parent) : WWidget(parent) { }
 
+CControl *WDropSite::getHeldControl() const
+{
+    return m_pHeld.data();
+}
+
 void WDropSite::setChild(CControl *control)
 {
     if (!control) {

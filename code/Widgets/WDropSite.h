@@ -21,7 +21,7 @@ public:
     // type may be dropped here.
     QString getControlType() const { return m_controlType; }
     void setControlType(const QString &type) { m_controlType = type; }
-    CControl *getHeldControl() const { return m_pHeld.data(); }
+    CControl *getHeldControl() const;
 
 private:
     QPointer<CControl> m_pHeld;

@@ -165,6 +165,26 @@ void WWidget::setProtocol(PProtocol *protocol)
                 Qt::UniqueConnection);
 }
 
+TTransform *WWidget::getTransform() const
+{
+    return m_pTransform.data();
+}
+
+PProtocol *WWidget::getProtocol() const
+{
+    return m_pProtocol.data();
+}
+
+HNode *WWidget::getNode() const
+{
+    return m_pNode.data();
+}
+
+CControl *WWidget::getParentControl() const
+{
+    return m_pParentControl.data();
+}
+
 MModel *WWidget::getModel() const
 {
     return m_pParentControl ? m_pParentControl->getModel() : nullptr;

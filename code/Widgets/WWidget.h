@@ -91,10 +91,10 @@ public:
     void setProtocol(PProtocol *protocol);
     void showWidget() { }
 
-    TTransform *getTransform() const { return m_pTransform.data(); }
-    PProtocol *getProtocol() const { return m_pProtocol.data(); }
-    HNode *getNode() const { return m_pNode.data(); }
-    CControl *getParentControl() const { return m_pParentControl.data(); }
+    TTransform *getTransform() const;
+    PProtocol *getProtocol() const;
+    HNode *getNode() const;
+    CControl *getParentControl() const;
     MModel *getModel() const;
     CAttributes *getAttributes() const;
 
