@@ -89,11 +89,19 @@ void MQmlInterface::setModel(MModel *model)
 {
     if (!model)
         return;
+    detachModel();
     m_pModel = model;
 #ifdef VANTOR_HAVE_MODEL
+    m_modelDestroyed = connect(model, &QObject::destroyed, this, [this]() { m_pModel = nullptr; });
     m_pModel->setUserInterface(this);
     m_pModel->setContext(m_pContext.data());
 #endif
+}
+
+void MQmlInterface::detachModel()
+{
+    disconnect(m_modelDestroyed);
+    m_pModel = nullptr;
 }
 
 void MQmlInterface::setFrameView(QObject *view)

@@ -37,8 +37,10 @@ public:
     // Stores the root context and publishes an empty scene menu.
     void setContext(QQmlContext *context);
     QQmlContext *getContext() const { return m_pContext.data(); }
-    // Binds the model: hands it this object and the context.
+    // Binds the model: hands it this object and the context. The binding
+    // ends when the model is deleted or detachModel() is called.
     void setModel(MModel *model);
+    void detachModel();
     MModel *getModel() const { return m_pModel; }
     void setFrameView(QObject *view);
     QObject *getFrameView() const { return m_pFrameView.data(); }
@@ -132,6 +134,7 @@ private:
     QPointer<QQmlContext> m_pContext;
     QPointer<QObject> m_pQmlView;
     MModel *m_pModel = nullptr;
+    QMetaObject::Connection m_modelDestroyed;
     QTimer m_exitTimer;
     DQmlMessageDialog m_messageBoxController;
     MeterGaugeLocalization *m_pMeterGaugeValues = nullptr;

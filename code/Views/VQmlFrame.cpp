@@ -127,10 +127,15 @@ void VQmlFrame::dumpErrors(QQmlComponent *component)
 void VQmlFrame::setModel(MModel *model)
 {
     m_pModel = model;
-    if (m_pInterface) {
+    if (!m_pInterface)
+        return;
+    // Null detaches the interface, so that nothing QML calls reaches a model
+    // that is going away.
+    if (model)
         m_pInterface->setModel(model);
-        m_pInterface->setFrameView(this);
-    }
+    else
+        m_pInterface->detachModel();
+    m_pInterface->setFrameView(this);
 }
 
 void VQmlFrame::loadSetupMenu(QString items)

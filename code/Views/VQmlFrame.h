@@ -43,7 +43,8 @@ public:
     void loadModel();
     // Writes each error of a component to the debug log.
     static void dumpErrors(QQmlComponent *component);
-    // Stores the model and binds the interface object to it.
+    // Stores the model and binds the interface object to it; null detaches
+    // the interface from the model.
     void setModel(MModel *model);
     MModel *getModel() const { return m_pModel; }
     void loadSetupMenu(QString items);

@@ -373,6 +373,13 @@ void TestVQmlFrame::refusesRowsFromElsewhere()
     QCOMPARE(desktop.find(QStringLiteral("topRegion"))->height(), 0.0);
     QVERIFY(guard.contains(QStringLiteral("Only built-in QML files may be loaded")));
     QVERIFY(!server.waitForNewConnection(200));
+
+    // A built-in row that does not exist is reported and leaves no row.
+    desktop.root()->setProperty("topRow", QStringLiteral("qrc:/qml/objects/QmlNoSuchBar.qml"));
+    QVERIFY(QMetaObject::invokeMethod(desktop.root(), "reloadCanvas"));
+    QCOMPARE(desktop.find(QStringLiteral("topRegion"))->height(), 0.0);
+    QVERIFY(guard.contains(QStringLiteral("Error creating component at: qrc:/qml/objects/QmlNoSuchBar.qml")));
+    QVERIFY(desktop.find(QStringLiteral("statusBar")));
 }
 
 void TestVQmlFrame::resizeSizesTheRoot()
