@@ -131,12 +131,16 @@ void CCanvas::reset()
     forceUpdate();
 }
 
-float CCanvas::checkedNumber(const QString &key, float value, float minimum, float maximum, float fallback)
+float CCanvas::checkedNumber(const QString &key, const QString &text, float minimum, float maximum,
+                             float fallback)
 {
-    if (std::isfinite(value) && value >= minimum && value <= maximum)
+    bool ok = false;
+    const float value = text.toFloat(&ok);
+    // The minimum itself is refused: a size or aspect of 0 is no canvas.
+    if (ok && std::isfinite(value) && value > minimum && value <= maximum)
         return value;
-    qWarning().nospace() << "Canvas \"" << key << "\": " << value << " is outside " << minimum << " to "
-                         << maximum << "; using " << fallback;
+    qWarning().nospace().noquote() << "Canvas \"" << key << "\": \"" << text << "\" is no number above "
+                                   << minimum << " and up to " << maximum << "; using " << fallback;
     return fallback;
 }
 
@@ -149,9 +153,7 @@ bool CCanvas::isAllowedRow(const QString &value)
 void CCanvas::processAttributes(QString &key, const QString &value)
 {
     if (key == QLatin1String("size")) {
-        bool ok = false;
-        const float size = value.toFloat(&ok);
-        m_size = checkedNumber(key, ok ? size : 0.0f, std::nextafter(0.0f, 1.0f), MaximumSize, DefaultSize);
+        m_size = checkedNumber(key, value, 0.0f, MaximumSize, DefaultSize);
     } else if (key == QLatin1String("device")) {
         m_device = value;
         setSkin(QStringLiteral("Light"));
@@ -161,9 +163,7 @@ void CCanvas::processAttributes(QString &key, const QString &value)
     } else if (key == QLatin1String("accent")) {
         m_accent = value;
     } else if (key == QLatin1String("aspect")) {
-        bool ok = false;
-        const float aspect = value.toFloat(&ok);
-        m_aspect = checkedNumber(key, ok ? aspect : 0.0f, MinimumAspect, MaximumAspect, DefaultAspect);
+        m_aspect = checkedNumber(key, value, MinimumAspect, MaximumAspect, DefaultAspect);
     } else if (key == QLatin1String("orientation")) {
         m_orientation = value.toInt();
     } else if (key == QLatin1String("text")) {
@@ -229,19 +229,21 @@ QString CCanvas::getInterfaceProperty(const char *name)
     return canvas ? canvas->property(name).toString() : QString();
 }
 
-void CCanvas::forceUpdate() { }
-void CCanvas::trace() { }
+void CCanvas::forceUpdate() {}
+void CCanvas::trace() {}
 
 void CCanvas::setSize(float size)
 {
     m_previousSize = m_size;
-    m_size = checkedNumber(QStringLiteral("size"), size, std::nextafter(0.0f, 1.0f), MaximumSize, DefaultSize);
+    m_size =
+        checkedNumber(QStringLiteral("size"), QString::number(size, 'g', 9), 0.0f, MaximumSize, DefaultSize);
 }
 
 void CCanvas::setAspect(float aspect)
 {
     m_previousAspect = m_aspect;
-    m_aspect = checkedNumber(QStringLiteral("aspect"), aspect, MinimumAspect, MaximumAspect, DefaultAspect);
+    m_aspect = checkedNumber(QStringLiteral("aspect"), QString::number(aspect, 'g', 9), MinimumAspect,
+                             MaximumAspect, DefaultAspect);
 }
 
 void CCanvas::setDevice(const QString &device)

@@ -22,8 +22,8 @@ class CCanvas
 public:
     static constexpr float DefaultSize = 6.0f;
     static constexpr float DefaultAspect = 1.7777778f;
-    static constexpr float MaximumSize = 200.0f; // inches
-    static constexpr float MinimumAspect = 0.1f;
+    static constexpr float MaximumSize = 200.0f;  // inches
+    static constexpr float MinimumAspect = 0.05f; // exclusive
     static constexpr float MaximumAspect = 10.0f;
     static constexpr int WindowMargin = 4; // the window is the canvas plus 4 pixels
 
@@ -75,7 +75,7 @@ public:
     static bool isAllowedRow(const QString &value);
 
 private:
-    static float checkedNumber(const QString &key, float value, float minimum, float maximum,
+    static float checkedNumber(const QString &key, const QString &text, float minimum, float maximum,
                                float fallback);
     void clampToScreen();
 

@@ -314,8 +314,8 @@ void CControl::refuseLinkRing()
     if (m_linkRefused)
         return;
     m_linkRefused = true;
-    qWarning().nospace() << "Control \"" << m_title << "\" (id " << m_id << "): its \"link\" "
-                         << m_attributes.getLink() << " leads back to itself; the link is refused";
+    qWarning().nospace().noquote() << "Control \"" << m_title << "\" (id " << m_id << "): its \"link\" "
+                                   << m_attributes.getLink() << " leads back to itself; the link is refused";
 }
 
 // --- Searching ----------------------------------------------------------------------------
@@ -412,8 +412,8 @@ bool CControl::validTitle(const QString &title, CControl *)
 
 // --- Children: a leaf has none ----------------------------------------------------------------
 
-void CControl::addControl(CControl *) { }
-void CControl::removeControl(CControl *, bool) { }
+void CControl::addControl(CControl *) {}
+void CControl::removeControl(CControl *, bool) {}
 
 CControl *CControl::loadControl(HNode *, HNode *, QString, QPointF)
 {
@@ -435,7 +435,7 @@ CControl *CControl::loadLink(CControl *, QPointF)
     return nullptr;
 }
 
-void CControl::buildModel(QStandardItem *, QTreeView *) { }
+void CControl::buildModel(QStandardItem *, QTreeView *) {}
 
 // --- Node and model --------------------------------------------------------------------------
 
@@ -528,7 +528,8 @@ void CControl::releaseTransform()
 {
     TTransformFactory factory;
     // The factory's list must never keep a control that is gone.
-    while (factory.removeControlFromList(this)) { }
+    while (factory.removeControlFromList(this)) {
+    }
     if (!m_pTransform)
         return;
 

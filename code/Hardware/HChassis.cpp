@@ -4,6 +4,9 @@
 #include "Interface/IInterfaceFactory.h"
 #include "Interface/IWebSocketClient.h"
 #include "Protocol/PProtocol.h"
+#include "Protocol/PVXQProtocol.h"
+#include "Rest/VxqModelRepository.h"
+#include "Rest/VxqRestApiRepository.h"
 #include "Utilities/UHostName.h"
 #include "Utilities/USettings.h"
 #include "Xml/XmlWriter.h"
@@ -26,15 +29,6 @@
 #if __has_include("Model/MModel.h")
 #include "Model/MModel.h"
 #define VANTOR_HAVE_MODEL 1
-#endif
-
-// The networked amplifiers' protocol and repositories.
-#if __has_include("Protocol/PVXQProtocol.h") && __has_include("Rest/VxqModelRepository.h") &&                \
-                                                              __has_include("Rest/VxqRestApiRepository.h")
-#include "Protocol/PVXQProtocol.h"
-#include "Rest/VxqModelRepository.h"
-#include "Rest/VxqRestApiRepository.h"
-#define VANTOR_HAVE_VXQ 1
 #endif
 
 namespace {
@@ -78,10 +72,8 @@ HChassis::HChassis(const QString &type)
 void HChassis::construct(const QString &type)
 {
     m_webSocketClient = new IWebSocketClient(nullptr);
-#ifdef VANTOR_HAVE_VXQ
     m_webSocketRepository = new VxqModelRepository(nullptr);
     m_restRepository = new VxqRestApiRepository(nullptr);
-#endif
     setFlag(FlagChassis);
 
     if (type == QLatin1String(LoudspeakerArrayType)) {
@@ -121,11 +113,9 @@ void HChassis::releaseOwnedObjects()
         m_webSocketClient->setSecondSuccessCallBack({});
         m_webSocketClient->setSecondErrorCallBack({});
     }
-#ifdef VANTOR_HAVE_VXQ
     delete m_vxqProtocol;
     delete m_webSocketRepository;
     delete m_restRepository;
-#endif
     m_vxqProtocol = nullptr;
     m_webSocketRepository = nullptr;
     m_restRepository = nullptr;
@@ -208,11 +198,9 @@ void HChassis::processProperty(const QXmlAttributes &attributes)
 
     if (name == QLatin1String("ipAddress")) {
         m_ipAddress = value;
-#ifdef VANTOR_HAVE_VXQ
         m_restRepository->setVxqIpAddress(value);
         if (isVxqChassis() && !m_restRepository->isPollRunning())
             m_restRepository->startRestPoll();
-#endif
     } else if (name == QLatin1String("ipPort")) {
         m_ipPort = value;
     } else if (name == QLatin1String("monitorPort")) {
@@ -316,7 +304,6 @@ bool HChassis::completeNode()
 // once: completing the chassis again changes nothing.
 void HChassis::completeVxqNode()
 {
-#ifdef VANTOR_HAVE_VXQ
     if (m_vxqProtocol)
         return;
     m_webSocketClient->open(m_ipAddress);
@@ -327,7 +314,6 @@ void HChassis::completeVxqNode()
     m_restRepository->setVxqIpAddress(m_ipAddress);
     if (!m_restRepository->isPollRunning())
         m_restRepository->startRestPoll();
-#endif
 }
 
 bool HChassis::findInDict(const QString &dictName, const QString &title)
@@ -517,7 +503,6 @@ void HChassis::setOnline(bool &online)
         configureInterface();
 
     if (isVxqChassis()) {
-#ifdef VANTOR_HAVE_VXQ
         // The meter repository has its WebSocket client only once the chassis
         // was completed from a design file.
         const bool completed = m_vxqProtocol != nullptr;
@@ -532,7 +517,6 @@ void HChassis::setOnline(bool &online)
             if (completed)
                 m_webSocketRepository->stop();
         }
-#endif
         if (m_pInterface)
             m_pInterface->setDropMeterQueries(true);
     }

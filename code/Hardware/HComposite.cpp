@@ -1,5 +1,11 @@
 #include "Hardware/HComposite.h"
 
+#include "Xml/XVKPHandler.h"
+#include "Xml/XmlParser.h"
+
+#include <QDebug>
+#include <QFile>
+
 #include <utility>
 
 HComposite::HComposite() = default;
@@ -248,3 +254,22 @@ QString HComposite::getNodeCategory()
 }
 
 void HComposite::removeUnreferencedNodes() {}
+
+bool HComposite::loadModel(const QString &path, MProject *project, bool reload)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << "Cannot open design file" << path << ":" << file.errorString();
+        return false;
+    }
+    // Read once, in binary: the XML input decodes the declared encoding.
+    const QByteArray data = file.readAll();
+    file.close();
+
+    XVKPHandler handler;
+    handler.setReloadActive(reload);
+    handler.setRawData(data);
+    handler.setRoot(this);
+    handler.setProject(project);
+    return XmlParser::parseData(data, &handler, path);
+}

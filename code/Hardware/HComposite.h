@@ -2,6 +2,8 @@
 
 #include "Hardware/HNode.h"
 
+class MProject;
+
 // A node with children. It owns an ordered list of child nodes and passes the
 // tree-wide operations of the node interface on to them in list order, so a
 // call on the root reaches the whole tree. Base of the root, the chassis and
@@ -45,6 +47,12 @@ public:
 
     int getCount() const { return m_children.size(); }
     void removeUnreferencedNodes();
+
+    // Reads a design project file into this composite. In reload mode (a
+    // design was read before) the nodes already in the tree are kept and only
+    // new ones are added. False when the file cannot be read or the parse
+    // fails; the tree then keeps what was attached before the failure.
+    bool loadModel(const QString &path, MProject *project, bool reload);
 
 protected:
     QList<HNode *> m_children; // owned, in list order

@@ -1,8 +1,26 @@
 #include "Hardware/HRCGroupInfo.h"
 
 #include "Hardware/HChassis.h"
+#include "Hardware/HNode.h"
+#include "Hardware/RCCombo.h"
+#include "Hardware/RCGroup.h"
+
+#include <QDebug>
+#include <QTime>
 
 #include <utility>
+
+const QString HRCGroupInfo::UnselectedColor = QStringLiteral("lightgray");
+QString HRCGroupInfo::s_lastGrcResponse;
+
+const QStringList &HRCGroupInfo::comboColors()
+{
+    static const QStringList colors = {QStringLiteral("crimson"), QStringLiteral("orange"),
+                                       QStringLiteral("yellow"),  QStringLiteral("lime"),
+                                       QStringLiteral("skyblue"), QStringLiteral("cyan"),
+                                       QStringLiteral("orchid"),  QStringLiteral("sienna")};
+    return colors;
+}
 
 HRCGroupInfo::HRCGroupInfo(QObject *parent) : QObject(parent) {}
 
@@ -49,7 +67,7 @@ void HRCGroupInfo::setGroupName(int groupID, const QString &name)
 {
     if (RCGroup *group = m_groups.value(groupID, nullptr))
         group->setName(name);
-    else
+    else if (!m_groups.contains(groupID))
         m_groups.insert(groupID, nullptr);
 }
 
@@ -75,24 +93,157 @@ int HRCGroupInfo::getRoomNodeID(int groupID, int roomID) const
     return room ? room->getNodeID() : -1;
 }
 
+int HRCGroupInfo::getGroupCount() const
+{
+    int count = 0;
+    for (const RCGroup *group : m_groups) {
+        if (group)
+            ++count;
+    }
+    return count;
+}
+
 QList<int> HRCGroupInfo::getGroupIDs() const
 {
     QList<int> ids;
-    for (auto it = m_groups.cbegin(); it != m_groups.cend(); ++it) {
+    for (auto it = m_groups.constBegin(); it != m_groups.constEnd(); ++it) {
         if (it.value())
             ids.append(it.key());
     }
     return ids;
 }
 
+QString HRCGroupInfo::getRoomColor(int groupID, int roomID)
+{
+    const RoomInfo *room = getRoomInfo(groupID, roomID);
+    const RCGroup *group = getRCGroup(groupID);
+    if (!room || !group)
+        return UnselectedColor;
+    int comboIndex = -1;
+    {
+        QReadLocker locker(&m_lock);
+        comboIndex = room->getComboIndex();
+    }
+    return group->getComboColor(comboIndex);
+}
+
+const QList<QString> &HRCGroupInfo::getComboColorList(int groupID) const
+{
+    const RCGroup *group = getRCGroup(groupID);
+    return group ? group->getComboColorList() : HNode::EmptyStringList;
+}
+
+void HRCGroupInfo::getCombinedRooms(int roomID, int groupID, QList<QString> &rooms)
+{
+    rooms.clear();
+    const RoomInfo *room = getRoomInfo(groupID, roomID);
+    if (!room)
+        return;
+    QReadLocker locker(&m_lock);
+    const int ownGroup = room->getGroupID();
+    const RCGroup *group = getRCGroup(ownGroup);
+    const RCCombo *combo = group ? group->getCombo(room->getComboIndex()) : nullptr;
+    if (!combo)
+        return;
+    QList<int> partners;
+    combo->getCombinedRooms(roomID, partners);
+    for (int partner : qAsConst(partners)) {
+        const RoomInfo *info = getRoomInfo(ownGroup, partner);
+        if (!info)
+            continue;
+        const QStringList parts = info->getName().split('-');
+        rooms.append(parts.size() == 2 ? parts.at(1) : info->getName());
+    }
+}
+
+bool HRCGroupInfo::isRoomInCombo(int roomID, int groupID, int comboIndex)
+{
+    QReadLocker locker(&m_lock);
+    const RCGroup *group = getRCGroup(groupID);
+    return group && group->isRoomInCombo(roomID, comboIndex);
+}
+
+void HRCGroupInfo::setCombosFromGRCResponse(const QString &response)
+{
+    if (response == s_lastGrcResponse)
+        return;
+    qDebug().noquote() << QTime::currentTime().toString(QStringLiteral("H:mm:ss.zzz")) +
+                              " GRC response: " + response.trimmed();
+    s_lastGrcResponse = response;
+
+    QString reply = response;
+    if (reply.endsWith('\r'))
+        reply.chop(1);
+    const QStringList pieces = reply.split('[');
+
+    // "GRC <group>," before the first combination.
+    QString head = pieces.first();
+    int groupID = 0;
+    if (head.endsWith(',')) {
+        head.chop(1);
+        const QStringList parts = head.split(' ');
+        if (parts.size() == 2)
+            groupID = parts.at(1).toInt(nullptr, 10);
+    }
+    RCGroup *group = groupID > 0 ? getRCGroup(groupID) : nullptr;
+    if (!group)
+        return;
+
+    QWriteLocker locker(&m_lock);
+    if (pieces.size() == 1) {
+        group->clearCombos(true);
+    } else {
+        QList<QList<int>> combos;
+        for (int i = 1; i < pieces.size(); ++i) {
+            QString piece = pieces.at(i);
+            if (!piece.endsWith(']'))
+                continue;
+            piece.chop(1);
+            QList<int> rooms;
+            for (const QString &part : piece.split(','))
+                rooms.append(part.toInt(nullptr, 10));
+            combos.append(rooms);
+        }
+        group->setCombos(combos);
+    }
+    updateRoomComboIndexes();
+}
+
+void HRCGroupInfo::resetLastGrcResponse()
+{
+    s_lastGrcResponse.clear();
+}
+
+QString HRCGroupInfo::lastGrcResponse()
+{
+    return s_lastGrcResponse;
+}
+
+void HRCGroupInfo::updateRoomComboIndexes()
+{
+    for (auto it = m_rooms.begin(); it != m_rooms.end(); ++it) {
+        const QStringList parts = it.key().split('_');
+        if (parts.size() != 3)
+            continue;
+        const RCGroup *group = getRCGroup(parts.at(1).toInt(nullptr, 10));
+        it.value()->setComboIndex(group ? group->getComboIndex(parts.at(2).toInt(nullptr, 10)) : -1);
+    }
+}
+
 void HRCGroupInfo::consolidateRCGroupInfo(HChassis *other, QString groupID)
 {
-    if (!other || other->getRCGroupInfo() == this)
+    if (!other)
         return;
-    HRCGroupInfo *target = other->getRCGroupInfo();
-    const int group = groupID.toInt(nullptr, 10);
-    for (const RoomInfo *room : qAsConst(m_rooms)) {
-        if (room->getGroupID() == group)
+    copyGroupTo(other->getRCGroupInfo(), groupID.toInt(nullptr, 10));
+}
+
+void HRCGroupInfo::copyGroupTo(HRCGroupInfo *target, int groupID) const
+{
+    // Copying into the same book would replace the records being read.
+    if (!target || target == this)
+        return;
+    for (const RoomInfo *room : m_rooms) {
+        if (room->getGroupID() == groupID)
             target->addRoom(room);
     }
 }

@@ -8,36 +8,41 @@
 #include <QObject>
 #include <QReadWriteLock>
 #include <QString>
+#include <QStringList>
 
 class HChassis;
 
-// The room-combining book of one chassis: the rooms of its room-combining
-// groups, filled by the room-combiner blocks while a design is read. Every
-// book owns its own room and group records; copying rooms into another book
-// makes new records there, so no record is ever shared or deleted twice.
+// The room-combining book of one chassis: the rooms of its room-combiner
+// blocks keyed "RK_<group>_<room>", the groups they form with their combos and
+// colours, and the device's last reported combinations.
+//
+// Every record is owned by the book that made it. Handing rooms to another
+// chassis's book copies them, so no record is ever shared between books.
 class HRCGroupInfo : public QObject
 {
     Q_OBJECT
 
 public:
+    static const QString UnselectedColor;
+    static const QStringList &comboColors();
+
     explicit HRCGroupInfo(QObject *parent = nullptr);
     ~HRCGroupInfo() override;
 
     HRCGroupInfo(const HRCGroupInfo &) = delete;
     HRCGroupInfo &operator=(const HRCGroupInfo &) = delete;
 
-    // The key of a room in the book: "RK_<group>_<room>".
     static QString roomKey(int groupID, int roomID);
 
-    // Makes a room record and stores it under its key (replacing a record
-    // already there), then adds the room to its group.
+    // Stores a new room record under its key (replacing one stored there) and
+    // adds the room to its group, making the group when it is missing.
     void addRoom(int roomID, const QString &name, int groupID, RoomType type, int nodeID,
                  const QList<int> &canCombineList);
-    // The same with the fields of the given room; the argument stays with its owner.
+    // The same with the fields of the given record, which stays with its owner.
     void addRoom(const RoomInfo *room);
     void addRoomToGroup(int roomID, int groupID);
     void addGroup(int groupID);
-    // Names the group; for a group not in the book only an empty entry is left.
+    // Names the group; for a group not in the book only an empty entry is kept.
     void setGroupName(int groupID, const QString &name);
 
     RCGroup *getRCGroup(int groupID) const;
@@ -45,17 +50,34 @@ public:
     QString getRoomName(int groupID, int roomID) const;
     int getRoomNodeID(int groupID, int roomID) const;
     int getRoomCount() const { return m_rooms.size(); }
+    int getGroupCount() const;
     QList<int> getGroupIDs() const;
 
-    // Copies every room of the group (given as decimal text) into the book of
-    // the other chassis.
+    QString getRoomColor(int groupID, int roomID);
+    const QList<QString> &getComboColorList(int groupID) const;
+    void getCombinedRooms(int roomID, int groupID, QList<QString> &rooms);
+    bool isRoomInCombo(int roomID, int groupID, int comboIndex);
+
+    // Applies a "GRC" reply of the device; a reply equal to the last one taken
+    // (by any book) is ignored.
+    void setCombosFromGRCResponse(const QString &response);
+    static void resetLastGrcResponse();
+    static QString lastGrcResponse();
+
+    // Copies every room of the group (the number as decimal text) into the
+    // book of the other chassis.
     void consolidateRCGroupInfo(HChassis *other, QString groupID);
+    void copyGroupTo(HRCGroupInfo *target, int groupID) const;
 
     // Deletes every room and group record.
     void clear();
 
 private:
+    void updateRoomComboIndexes();
+
     QMap<QString, RoomInfo *> m_rooms; // owned
-    QMap<int, RCGroup *> m_groups;     // owned; an entry may be null
+    QMap<int, RCGroup *> m_groups;     // owned; an entry may be empty
     QReadWriteLock m_lock;
+
+    static QString s_lastGrcResponse;
 };

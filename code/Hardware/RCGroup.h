@@ -5,27 +5,56 @@
 #include <QString>
 
 class HRCGroupInfo;
+class RCCombo;
 
-// One room-combining group of a book: its name and its rooms in the order
-// they were added. Owned by the book.
+// One room-combining group of a chassis's room-combining book: its rooms in
+// the order they were added, and its combos with their colours. Combos are
+// made as rooms are added (one per two rooms, at most one per colour) and
+// live as long as the group.
 class RCGroup : public QObject
 {
     Q_OBJECT
 
 public:
     RCGroup(int groupID, HRCGroupInfo *book);
+    ~RCGroup() override;
 
-    // Appends the room unless the group holds it; returns the room count.
-    int addRoom(int roomID);
-    bool hasRoom(int roomID) const { return m_rooms.contains(roomID); }
-    const QList<int> &getRoomList() const { return m_rooms; }
     int getGroupID() const { return m_groupID; }
     QString getName() const { return m_name; }
     void setName(const QString &name) { m_name = name; }
+    HRCGroupInfo *getBook() const { return m_book; }
+
+    // Adds a room once; returns the room count.
+    int addRoom(int roomID);
+    bool hasRoom(int roomID) const { return m_rooms.contains(roomID); }
+    const QList<int> &getRoomList() const { return m_rooms; }
+    int getMaxCombos() const { return m_rooms.size() / 2; }
+    // A new empty combo with the next colour; -1 when every colour is taken.
+    int addCombo();
+    int getComboCount() const { return m_combos.size(); }
+    RCCombo *getCombo(int index) const;
+
+    // Index of the first combo that holds the room, -1 when none does.
+    int getComboIndex(int roomID) const;
+    bool isRoomInCombo(int roomID, int comboIndex) const;
+    // The combo's colour, "lightgray" for an index that names no combo.
+    QString getComboColor(int comboIndex) const;
+    const QList<QString> &getComboColorList() const { return m_comboColors; }
+
+    // Combo changes by device replies (callers hold the book's write lock).
+    void clearCombos(bool keepSingle);
+    void setCombos(const QList<QList<int>> &combos);
+    void removeRoomsFromOtherCombos(RCCombo *keep);
+    void removeUncombinedRooms(const QList<int> &listed, const QList<int> &single);
+    void getSingleSelectionRoomIDs(QList<int> &rooms) const;
 
 private:
-    QString m_name = QStringLiteral("NOT_NAMED");
+    RCCombo *targetComboFor(const QList<int> &rooms) const;
+
+    QString m_name;
     QList<int> m_rooms;
-    int m_groupID;
-    HRCGroupInfo *m_book; // not owned: the book owns the group
+    QList<RCCombo *> m_combos; // owned
+    QList<QString> m_comboColors;
+    int m_groupID = 0;
+    HRCGroupInfo *m_book = nullptr;
 };

@@ -10,7 +10,9 @@ enum RoomType {
     RoomType_Combiner = 1 // a "General Purpose Room Combiner" or "Standard Room Combiner" room
 };
 
-// One room of a room-combining book, made and owned by the book.
+// One room of a room-combining group, as a room-combiner block of the design
+// describes it. Made and owned by a chassis's room-combining book; only its
+// combo index changes after it is made.
 class RoomInfo : public QObject
 {
     Q_OBJECT
@@ -30,10 +32,10 @@ public:
 
 private:
     QString m_name;
-    int m_groupID;
+    int m_groupID = 0;
     int m_comboIndex = -1;
-    int m_roomID;
-    RoomType m_roomType;
-    int m_nodeID;
+    int m_roomID = 0;
+    RoomType m_roomType = RoomType_Combiner;
+    int m_nodeID = 0;
     QList<int> m_canCombineList;
 };

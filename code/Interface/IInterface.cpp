@@ -2,10 +2,7 @@
 
 #include <QDebug>
 
-IInterface::IInterface()
-    : QObject(nullptr)
-{
-}
+IInterface::IInterface() : QObject(nullptr) {}
 
 IInterface::~IInterface() = default;
 
@@ -19,9 +16,9 @@ bool IInterface::close()
     return false;
 }
 
-void IInterface::attach() { }
+void IInterface::attach() {}
 
-void IInterface::release() { }
+void IInterface::release() {}
 
 int IInterface::writeData(const char *, uint, WaitType, const char *, int)
 {
@@ -63,9 +60,9 @@ QString IInterface::getAddressString()
     return QString();
 }
 
-void IInterface::setAddress(const QHostAddress &) { }
+void IInterface::setAddress(const QHostAddress &) {}
 
-void IInterface::setPort(uint) { }
+void IInterface::setPort(uint) {}
 
 int IInterface::getConnectionState()
 {
@@ -82,13 +79,13 @@ bool IInterface::isSubscriptionSupportKnown()
     return false;
 }
 
-void IInterface::clearSubscriptions() { }
+void IInterface::clearSubscriptions() {}
 
 bool IInterface::supportsSubscriptions()
 {
     return false;
 }
 
-void IInterface::setSupportsSubscriptions(bool) { }
+void IInterface::setSupportsSubscriptions(bool) {}
 
-void IInterface::startStatusTimer() { }
+void IInterface::startStatusTimer() {}

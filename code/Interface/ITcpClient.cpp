@@ -42,7 +42,8 @@ ITcpClient::ITcpClient()
     connect(this, &ITcpClient::quitMessageProcessing, m_pThread, &ITcpClientThread::onQuitMessageProcessing,
             Qt::DirectConnection);
     connect(this, &ITcpClient::replyReady, m_pThread, &ITcpClientThread::onReplyReady, Qt::DirectConnection);
-    connect(m_pThread, &ITcpClientThread::sendMessage, this, &ITcpClient::onSendMessage, Qt::DirectConnection);
+    connect(m_pThread, &ITcpClientThread::sendMessage, this, &ITcpClient::onSendMessage,
+            Qt::DirectConnection);
     connect(m_pThread, &ITcpClientThread::messageError, this, &ITcpClient::onMessageSendError,
             Qt::DirectConnection);
     m_pThread->start(QThread::InheritPriority);
@@ -169,9 +170,11 @@ bool ITcpClient::close()
         socket->disconnectFromHost();
         // Never wait long on the GUI thread: pending data gets a short grace,
         // then the connection is cut.
-        if (socket && socket->state() != QAbstractSocket::UnconnectedState
-            && !socket->waitForDisconnected(CloseWaitMs) && socket)
-            socket->abort();
+        if (socket && socket->state() != QAbstractSocket::UnconnectedState) {
+            const bool closed = socket->waitForDisconnected(CloseWaitMs);
+            if (!closed && socket)
+                socket->abort();
+        }
     }
 
     qDebug() << "Sock close";
@@ -236,8 +239,9 @@ int ITcpClient::writeData(const char *data, uint length, WaitType waitType, cons
         if (m_pMessagesToSendQueue->size() >= MaxQueuedMessages) {
             // Warned once per overflow, not once per dropped message.
             if (!m_bQueueFullWarned)
-                qWarning().noquote() << "ITcpClient: outgoing queue full (" + QString::number(MaxQueuedMessages)
-                        + " messages); dropping messages, the first:"
+                qWarning().noquote() << "ITcpClient: outgoing queue full (" +
+                                            QString::number(MaxQueuedMessages) +
+                                            " messages); dropping messages, the first:"
                                      << message.trimmed();
             m_bQueueFullWarned = true;
             return 0;
@@ -352,9 +356,9 @@ int ITcpClient::frameReceivedData(const QByteArray &chunk)
     m_PendingBytes.remove(0, pos);
 
     if (m_PendingBytes.size() > MaxPendingBytes) {
-        qWarning().noquote() << "ITcpClient: " + m_HostAddress.toString()
-                + " sent more than 64 KiB without a terminator; dropped "
-                + QString::number(m_PendingBytes.size()) + " bytes";
+        qWarning().noquote() << "ITcpClient: " + m_HostAddress.toString() +
+                                    " sent more than 64 KiB without a terminator; dropped " +
+                                    QString::number(m_PendingBytes.size()) + " bytes";
         m_PendingBytes.clear();
         m_bDiscardingTail = true;
     }
@@ -430,7 +434,8 @@ void ITcpClient::stateDispatcher()
 {
     switch (m_eConnectionState) {
     case Idle:
-        if (m_nSocketState == QAbstractSocket::HostLookupState || m_nSocketState == QAbstractSocket::ConnectingState)
+        if (m_nSocketState == QAbstractSocket::HostLookupState ||
+            m_nSocketState == QAbstractSocket::ConnectingState)
             m_eConnectionState = Connecting;
         break;
 
@@ -561,7 +566,8 @@ void ITcpClient::judgeHostStatus(bool reachable)
         return;
     if (!reachable) {
         // A write on a broken connection makes the socket report it.
-        qDebug().noquote() << "Host " + m_HostAddress.toString() + " does not answer a ping; probing the connection";
+        qDebug().noquote() << "Host " + m_HostAddress.toString() +
+                                  " does not answer a ping; probing the connection";
         writeData("SUB\r", 4, SendImmediate, "SUB", 200);
     }
     if (m_TcpSocket)
@@ -583,11 +589,11 @@ QStringList ITcpClient::pingArguments(const QString &address)
 #if defined(Q_OS_WIN)
     return {QStringLiteral("-n"), QStringLiteral("1"), QStringLiteral("-w"), QStringLiteral("2000"), address};
 #elif defined(Q_OS_DARWIN)
-    return {QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-t"), QStringLiteral("2"),
-            address};
+    return {QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("1"),
+            QStringLiteral("-t"), QStringLiteral("2"),  address};
 #else
-    return {QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"), QStringLiteral("2"),
-            address};
+    return {QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("1"),
+            QStringLiteral("-W"), QStringLiteral("2"),  address};
 #endif
 }
 

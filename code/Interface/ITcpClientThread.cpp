@@ -17,8 +17,7 @@ QString timeStamp()
 }
 } // namespace
 
-ITcpClientThread::ITcpClientThread(ITcpClient *client)
-    : QThread(client)
+ITcpClientThread::ITcpClientThread(ITcpClient *client) : QThread(client)
 {
     m_ReplyTimer.setSingleShot(true);
     m_ReplyTimer.setInterval(200);
@@ -217,8 +216,8 @@ ITcpClientThread::Check ITcpClientThread::checkACK()
         qDebug().noquote() << timeStamp() << "RECEIVED NAK, not ACK";
         return Check::Refused;
     }
-    qDebug().noquote() << timeStamp() << "RECEIVED FIRST BYTE = " + QString(QLatin1Char(first))
-                              + ", EXPECTED ACK";
+    qDebug().noquote() << timeStamp()
+                       << "RECEIVED FIRST BYTE = " + QString(QLatin1Char(first)) + ", EXPECTED ACK";
     return Check::Refused;
 }
 
@@ -242,8 +241,8 @@ ITcpClientThread::Check ITcpClientThread::checkQueryResponse()
     if (onlyAcks && !m_bSupportsSubscriptions)
         return Check::Ignored;
 
-    const bool accepted = m_bSupportsSubscriptions || m_CurrentMessage.expected.isEmpty()
-        || body.startsWith(m_CurrentMessage.expected);
+    const bool accepted = m_bSupportsSubscriptions || m_CurrentMessage.expected.isEmpty() ||
+                          body.startsWith(m_CurrentMessage.expected);
     if (accepted)
         forwardReply(body);
     return accepted ? Check::Accepted : Check::Refused;

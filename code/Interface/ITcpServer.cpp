@@ -53,8 +53,8 @@ bool ITcpServer::openServer()
         return true;
     }
     qWarning().noquote() << "Error " + QString::number(int(m_pTcpServer->serverError())) +
-                                ": Starting listener on port: " + QString::number(port) + " - " +
-                                m_pTcpServer->errorString();
+                                    ": Starting listener on port: " + QString::number(port) + " - " +
+                                    m_pTcpServer->errorString();
     return false;
 }
 
@@ -101,7 +101,7 @@ void ITcpServer::readyRead()
         return;
     if (m_nReceivedBytes + bytes.size() > m_nMaxTransferBytes) {
         qWarning().noquote() << "Receive mode: the transfer exceeds " + QString::number(m_nMaxTransferBytes) +
-                                    " bytes; cutting it off.";
+                                        " bytes; cutting it off.";
         m_bTransferFailed = true;
         m_pClientSocket->abort();
         return;

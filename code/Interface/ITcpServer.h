@@ -26,7 +26,8 @@ public:
 
     bool open() override;
     bool close() override;
-    int writeData(const char *data, uint length, WaitType waitType, const char *expected, int timeout) override;
+    int writeData(const char *data, uint length, WaitType waitType, const char *expected,
+                  int timeout) override;
     int readData(char *data, uint length, char *expected, uint expectedLength) override;
     void trace() override;
     QString getInterfaceName() override;

@@ -116,8 +116,9 @@ int IUDPClient::writeData(const char *data, uint length, WaitType waitType, cons
         if (m_pMessagesToSendQueue->size() >= MaxQueuedMessages) {
             // Warned once per overflow, not once per dropped message.
             if (!m_bQueueFullWarned)
-                qWarning().noquote() << "IUDPClient: outgoing queue full (" + QString::number(MaxQueuedMessages)
-                        + " messages); dropping messages, the first:"
+                qWarning().noquote() << "IUDPClient: outgoing queue full (" +
+                                            QString::number(MaxQueuedMessages) +
+                                            " messages); dropping messages, the first:"
                                      << message.trimmed();
             m_bQueueFullWarned = true;
             return 0;
@@ -155,9 +156,9 @@ void IUDPClient::dataReady()
     while (m_pUDPSocket && m_pUDPSocket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_pUDPSocket->receiveDatagram();
         if (!isFromDevice(datagram.senderAddress())) {
-            qWarning().noquote() << "UDPClient::   datagram from " + datagram.senderAddress().toString() + ":"
-                    + QString::number(datagram.senderPort()) + " refused: the device is "
-                    + m_HostAddress.toString();
+            qWarning().noquote() << "UDPClient::   datagram from " + datagram.senderAddress().toString() +
+                                        ":" + QString::number(datagram.senderPort()) +
+                                        " refused: the device is " + m_HostAddress.toString();
             continue;
         }
         QByteArray reply = datagram.data();
@@ -167,8 +168,9 @@ void IUDPClient::dataReady()
             reply.chop(1);
         if (reply.isEmpty()) {
             qDebug().noquote() << "UDPClient::   Response had zero size: " << datagram.data()
-                               << "IPAddress: " + m_HostAddress.toString() + ":" + QString::number(m_nPort)
-                    + " at TIME: " + QTime::currentTime().toString(QStringLiteral("H:mm:ss.zzz"));
+                               << "IPAddress: " + m_HostAddress.toString() + ":" + QString::number(m_nPort) +
+                                      " at TIME: " +
+                                      QTime::currentTime().toString(QStringLiteral("H:mm:ss.zzz"));
             continue;
         }
         queueReply(reply);

@@ -8,9 +8,7 @@
 #include <QSemaphore>
 #include <QTime>
 
-IUDPClientThread::IUDPClientThread(IUDPClient *client)
-    : QThread(client)
-    , m_pClient(client)
+IUDPClientThread::IUDPClientThread(IUDPClient *client) : QThread(client), m_pClient(client)
 {
     m_ReplyTimer.setSingleShot(true);
     m_ReplyTimer.setInterval(200);
@@ -228,8 +226,8 @@ void IUDPClientThread::processNetworkErrorAfterRetryLimitReached()
 {
     if (!m_pProtocol)
         return;
-    qDebug().noquote() << "UDPThread::  processNetworkErrorAfterRetryLmitReached: "
-                              + QTime::currentTime().toString(QStringLiteral("H:mm:ss.zzz"));
+    qDebug().noquote() << "UDPThread::  processNetworkErrorAfterRetryLmitReached: " +
+                              QTime::currentTime().toString(QStringLiteral("H:mm:ss.zzz"));
     m_pProtocol->readData(QByteArrayLiteral("Timeout occoured"),
                           tr("IDS_NETWORK_ERROR") + QString::fromUtf8(m_CurrentMessage.expected));
 }

@@ -10,10 +10,8 @@ struct MessageItem
 {
     MessageItem() = default;
     MessageItem(WaitType type, const QByteArray &bytes, const char *expectedKey, int timeoutMs)
-        : waitType(type)
-        , message(bytes)
-        , expected(expectedKey ? QByteArray(expectedKey) : QByteArray())
-        , timeout(timeoutMs)
+        : waitType(type), message(bytes), expected(expectedKey ? QByteArray(expectedKey) : QByteArray()),
+          timeout(timeoutMs)
     {
     }
 

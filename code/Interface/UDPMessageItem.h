@@ -9,10 +9,8 @@ struct UDPMessageItem
 {
     UDPMessageItem() = default;
     UDPMessageItem(WaitType type, const QByteArray &bytes, const char *expectedKey, int timeoutMs)
-        : waitType(type)
-        , message(bytes)
-        , expected(expectedKey ? QByteArray(expectedKey) : QByteArray())
-        , timeout(timeoutMs)
+        : waitType(type), message(bytes), expected(expectedKey ? QByteArray(expectedKey) : QByteArray()),
+          timeout(timeoutMs)
     {
     }
 

@@ -33,9 +33,13 @@ bool PFileProtocol::receive(const QString &path)
         return false;
     }
 
+    if (m_pFile) {
+        qWarning() << "Receive mode: a receive is already running; refusing a second one.";
+        return false;
+    }
+
     // The bytes go to a temporary file in the same folder; the panel file is
     // replaced by one rename when the transfer is complete.
-    delete m_pFile;
     m_pFile = new QSaveFile(path);
     m_pFile->setDirectWriteFallback(false);
     if (!m_pFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -52,7 +56,7 @@ bool PFileProtocol::receive(const QString &path)
     m_bWriteFailed = false;
 
     const QMetaObject::Connection closed =
-        connect(m_pInterface, &IInterface::connectionClose, this, &PFileProtocol::onTransportClosed);
+            connect(m_pInterface, &IInterface::connectionClose, this, &PFileProtocol::onTransportClosed);
     m_downloadDialog(this, m_pInterface);
     disconnect(closed);
 
@@ -88,8 +92,9 @@ bool PFileProtocol::swapFile(const QString &path)
         return false;
     }
     if (!m_pFile->commit()) {
-        showErrorPopup(QStringLiteral("Receive Mode Failure: Cannot replace `") + QDir::toNativeSeparators(path) +
-                       QStringLiteral("` because ") + m_pFile->errorString());
+        showErrorPopup(QStringLiteral("Receive Mode Failure: Cannot replace `") +
+                       QDir::toNativeSeparators(path) + QStringLiteral("` because ") +
+                       m_pFile->errorString());
         return false;
     }
     qDebug().noquote() << "Receive mode: " + QString::number(m_nBytesWritten) + " bytes received.";
@@ -145,7 +150,8 @@ bool PFileProtocol::send(const QString &path)
         return false;
 
     QProgressDialog progress(QCoreApplication::translate("PFileProtocol", "Sending to Mobile Device..."),
-                             QCoreApplication::translate("PFileProtocol", "Abort"), 0, int(qMin<qint64>(file.size(), INT_MAX)));
+                             QCoreApplication::translate("PFileProtocol", "Abort"), 0,
+                             int(qMin<qint64>(file.size(), INT_MAX)));
     progress.setWindowModality(Qt::WindowModal);
     progress.setWindowFlag(Qt::WindowStaysOnTopHint);
     progress.show();
@@ -156,7 +162,8 @@ bool PFileProtocol::send(const QString &path)
         QCoreApplication::processEvents();
         if (progress.wasCanceled())
             break;
-        const int written = m_pInterface->writeData(chunk.constData(), uint(chunk.size()), SendImmediate, "", 0);
+        const int written =
+                m_pInterface->writeData(chunk.constData(), uint(chunk.size()), SendImmediate, "", 0);
         if (written < chunk.size())
             break;
         m_pInterface->waitOnWrite(30000);

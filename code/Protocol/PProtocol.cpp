@@ -11,10 +11,7 @@
 #define VANTOR_HAVE_MODEL 1
 #endif
 
-PProtocol::PProtocol()
-    : QObject(nullptr)
-{
-}
+PProtocol::PProtocol() : QObject(nullptr) {}
 
 PProtocol::~PProtocol() = default;
 
@@ -48,7 +45,7 @@ bool PProtocol::readData(const QByteArray &, QString)
     return false;
 }
 
-void PProtocol::checkForSubscriptionResponseTimeout(QString) { }
+void PProtocol::checkForSubscriptionResponseTimeout(QString) {}
 
 QString PProtocol::getProtocolName()
 {
@@ -65,14 +62,14 @@ void PProtocol::setModel(MModel *model)
     m_pModel = model;
 }
 
-void PProtocol::clearSubscriptions() { }
+void PProtocol::clearSubscriptions() {}
 
 bool PProtocol::isSubscriptionSupported()
 {
     return false;
 }
 
-void PProtocol::getMeterStatus(TTransform *) { }
+void PProtocol::getMeterStatus(TTransform *) {}
 
 QString PProtocol::getInterfaceAddress()
 {

@@ -12,7 +12,8 @@
 
 namespace {
 
-struct NamedAction {
+struct NamedAction
+{
     const char *text;
     WButton::Action action;
 };
@@ -28,7 +29,8 @@ const NamedAction namedActions[] = {
     {"showConnectionStatus", WButton::ActionShowConnectionStatus},
 };
 
-struct NamedType {
+struct NamedType
+{
     const char *text;
     WButton::ButtonType type;
 };
@@ -45,7 +47,8 @@ const NamedType namedTypes[] = {
 
 enum class ImageBase { Accent, Skin, Plain };
 
-struct NamedImage {
+struct NamedImage
+{
     const char *name;
     ImageBase base;
     const char *file;
@@ -94,9 +97,9 @@ void WButton::initialize()
     WWidget::initialize();
 }
 
-void WButton::load(QObject *) { }
+void WButton::load(QObject *) {}
 
-void WButton::disconnectNodeSignalSlots() { }
+void WButton::disconnectNodeSignalSlots() {}
 
 void WButton::setNode(HNode *node)
 {
@@ -211,7 +214,8 @@ QString WButton::substituteText(const QString &text, bool onText) const
         const int number = words.value(1).toInt(&isNumber, 10);
         // Without a microphone number the text stays as written.
         if (isNumber)
-            result = node->getLabelName(number - 1) + (onText ? QStringLiteral(" UNMUTE") : QStringLiteral(" MUTE"));
+            result = node->getLabelName(number - 1) +
+                     (onText ? QStringLiteral(" UNMUTE") : QStringLiteral(" MUTE"));
     }
     return result;
 }

@@ -49,7 +49,7 @@ public:
     void setNode(HNode *node) override;
     void setTransform(TTransform *transform) override;
     void connectModelSignalSlots(MModel *model) override;
-    void load(QObject *parent) override;
+    void load(QQuickItem *parent) override;
     void disconnectNodeSignalSlots() override;
 
     // The image path for a panel-file image name: built-in images of the

@@ -2,7 +2,7 @@
 
 #include "Controls/CControl.h"
 
-WDropSite::WDropSite(QQuickItem *parent) : WWidget(parent) { }
+WDropSite::WDropSite(QQuickItem *parent) : WWidget(parent) {}
 
 CControl *WDropSite::getHeldControl() const
 {

@@ -4,21 +4,21 @@
 
 #include <QDebug>
 
-WLabel::WLabel(QQuickItem *parent) : WWidget(parent) { }
+WLabel::WLabel(QQuickItem *parent) : WWidget(parent) {}
 
 void WLabel::initialize()
 {
     WWidget::initialize();
 }
 
-void WLabel::load(QObject *) { }
+void WLabel::load(QObject *) {}
 
 void WLabel::setNode(HNode *node)
 {
     WWidget::setNode(node);
 }
 
-void WLabel::disconnectNodeSignalSlots() { }
+void WLabel::disconnectNodeSignalSlots() {}
 
 bool WLabel::process(QString &key, const QString &value)
 {

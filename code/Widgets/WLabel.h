@@ -14,7 +14,7 @@ public:
     explicit WLabel(QQuickItem *parent = nullptr);
 
     void initialize() override;
-    void load(QObject *parent) override;
+    void load(QQuickItem *parent) override;
     // Rectangle and fraction keys of the base, then the label's own keys.
     // A label takes neither "id", "link" nor "title".
     bool process(QString &key, const QString &value) override;

@@ -3,6 +3,7 @@
 #include "Controls/CControl.h"
 #include "Dialog/DQmlMessageDialog.h"
 #include "Hardware/HAudioIO.h"
+#include "Hardware/HChassis.h"
 #include "Hardware/HNode.h"
 #include "Protocol/PProtocol.h"
 #include "Transforms/TTransform.h"
@@ -12,17 +13,17 @@
 
 #include <cmath>
 
-WWidget::WWidget(QQuickItem *parent) : QQuickItem(parent) { }
+WWidget::WWidget(QQuickItem *parent) : QQuickItem(parent) {}
 
 WWidget::~WWidget() = default;
 
-void WWidget::initialize() { }
+void WWidget::initialize() {}
 
-void WWidget::configure(CAttributes *) { }
+void WWidget::configure(CAttributes *) {}
 
-void WWidget::initialUpdate() { }
+void WWidget::initialUpdate() {}
 
-void WWidget::load(QObject *) { }
+void WWidget::load(QObject *) {}
 
 bool WWidget::process(QString &key, const QString &value)
 {
@@ -62,9 +63,9 @@ void WWidget::offset(QPointF distance)
     setProperty("y", getProperty("y").toReal() + distance.y());
 }
 
-void WWidget::setTitle(QString) { }
+void WWidget::setTitle(QString) {}
 
-void WWidget::setChild(CControl *) { }
+void WWidget::setChild(CControl *) {}
 
 void WWidget::setParent(CControl *control)
 {
@@ -100,7 +101,7 @@ bool WWidget::isWidget(const QString &keyword)
     return keyword == m_type;
 }
 
-void WWidget::doCommand(QString) { }
+void WWidget::doCommand(QString) {}
 
 void WWidget::trace()
 {
@@ -112,9 +113,9 @@ void WWidget::traceLinks()
     qDebug() << "widget" << m_type << "id" << m_id << "link" << m_link << "linked to" << m_pLink.data();
 }
 
-void WWidget::connectModelSignalSlots(MModel *) { }
+void WWidget::connectModelSignalSlots(MModel *) {}
 
-void WWidget::disconnectNodeSignalSlots() { }
+void WWidget::disconnectNodeSignalSlots() {}
 
 void WWidget::linkValue(WWidget *source)
 {
@@ -142,13 +143,13 @@ bool WWidget::write(XmlWriter *)
     return true;
 }
 
-void WWidget::autoResize(QRectF) { }
+void WWidget::autoResize(QRectF) {}
 
-void WWidget::resize(QRectF, QRectF) { }
+void WWidget::resize(QRectF, QRectF) {}
 
-void WWidget::reshape(QPointF, int, bool) { }
+void WWidget::reshape(QPointF, int, bool) {}
 
-void WWidget::setLink(CControl *) { }
+void WWidget::setLink(CControl *) {}
 
 void WWidget::setWidget(QObject *item)
 {
@@ -295,32 +296,20 @@ HNode *WWidget::_getTransformNode()
     return node;
 }
 
-HNode *WWidget::_getParentChassisNode()
+HChassis *WWidget::_getParentChassis()
 {
-    if (m_pParentChassisNode)
-        return m_pParentChassisNode;
+    if (m_pParentChassis)
+        return m_pParentChassis;
     HNode *node = _getTransformNode();
     if (!node)
         return nullptr;
-    for (HNode *up = node; up; up = up->getParent()) {
-        if (up->asChassis()) {
-            m_pParentChassisNode = up;
-            return up;
-        }
-    }
-    qWarning() << "No chassis found above the node" << node->getLabel();
-    return nullptr;
-}
-
-HChassis *WWidget::_getParentChassis()
-{
-    HNode *chassis = _getParentChassisNode();
-    return chassis ? chassis->asChassis() : nullptr;
+    m_pParentChassis = node->getChassisObj();
+    return m_pParentChassis;
 }
 
 bool WWidget::_isThisVxqWidget()
 {
-    HNode *chassis = _getParentChassisNode();
+    HChassis *chassis = _getParentChassis();
     return chassis && chassis->getTitle().contains(QLatin1String("vxq"), Qt::CaseInsensitive);
 }
 
@@ -331,6 +320,15 @@ int WWidget::getMeterIndex(HNode *node)
         return -1;
     }
     return node->getPinIndex();
+}
+
+VxqModelRepository *WWidget::getVxqWebSocketRepository(HChassis *chassis)
+{
+    if (!chassis) {
+        qWarning() << "The Meter does not have a chassis.";
+        return nullptr;
+    }
+    return chassis->getVxqWebSocketRepository();
 }
 
 bool WWidget::isInputMeter(HNode *node)
@@ -353,9 +351,9 @@ bool WWidget::isOutputMeter(HNode *node)
     return io && io->getIoType() == HAudioIO::IoOutput;
 }
 
-void WWidget::setState() { }
+void WWidget::setState() {}
 
-void WWidget::onOnlineStateChanged(bool) { }
+void WWidget::onOnlineStateChanged(bool) {}
 
 void WWidget::outputValue(int value)
 {

@@ -14,6 +14,7 @@ class HNode;
 class MModel;
 class PProtocol;
 class TTransform;
+class VxqModelRepository;
 class XmlWriter;
 
 // Base of every widget item of a panel. A control kind's QML file holds one
@@ -45,7 +46,7 @@ public:
     // The first refresh, last step of the control's initialisation.
     virtual void initialUpdate();
     // Called once after creation with the factory's parent item.
-    virtual void load(QObject *parent);
+    virtual void load(QQuickItem *parent);
     // One key and value of the widget's panel-file element; true when taken.
     // The base takes the rectangle, data and fraction keys and "title".
     virtual bool process(QString &key, const QString &value);
@@ -89,7 +90,7 @@ public:
     void setLink(WWidget *widget) { m_pLink = widget; }
     WWidget *getLinkedWidget() const { return m_pLink.data(); }
     void setProtocol(PProtocol *protocol);
-    void showWidget() { }
+    void showWidget() {}
 
     TTransform *getTransform() const;
     PProtocol *getProtocol() const;
@@ -119,6 +120,7 @@ public:
     HChassis *_getParentChassis();
     bool _isThisVxqWidget();
     int getMeterIndex(HNode *node);
+    VxqModelRepository *getVxqWebSocketRepository(HChassis *chassis);
     bool isInputMeter(HNode *node);
     bool isOutputMeter(HNode *node);
 
@@ -148,7 +150,5 @@ protected:
     QPointer<CControl> m_pParentControl;
 
 private:
-    HNode *_getParentChassisNode();
-
-    QPointer<HNode> m_pParentChassisNode;
+    QPointer<HChassis> m_pParentChassis;
 };

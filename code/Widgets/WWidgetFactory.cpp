@@ -11,7 +11,8 @@
 
 namespace {
 
-struct KeywordFile {
+struct KeywordFile
+{
     const char *keyword;
     const char *file;
 };
@@ -54,7 +55,7 @@ QString WWidgetFactory::pathForKeyword(const QString &keyword)
     return QString();
 }
 
-WWidget *WWidgetFactory::getWidget(const QString &keyword)
+WWidget *WWidgetFactory::getWidget(QString &keyword)
 {
     const QString path = pathForKeyword(keyword);
     if (path.isEmpty())

@@ -22,7 +22,7 @@ public:
     // The widget of the keyword (compared exactly), or null for a keyword
     // not in the table or when loading fails. The caller owns nothing: the
     // widget lives in the QML scene under the parent item.
-    virtual WWidget *getWidget(const QString &keyword);
+    virtual WWidget *getWidget(QString &keyword);
     // Stores the object as the parent item when it is a QQuickItem, else null.
     virtual void setParent(QObject *item);
     virtual QQuickItem *getParent() const;

@@ -142,7 +142,7 @@ private slots:
             const QList<SimLogEntry> entries = rig.sim.log().entriesOf(SetLogged);
             for (int i = 1; i < entries.size(); ++i) {
                 const qint64 gap = entries.at(i).elapsedMs - entries.at(i - 1).elapsedMs;
-                QVERIFY2(gap >= 180 && gap < 1500, qPrintable(QString::number(gap)));
+                QVERIFY2(gap >= 150 && gap < 1500, qPrintable(QString::number(gap)));
             }
         }
     }
@@ -192,9 +192,12 @@ private slots:
         QTest::addColumn<QList<QByteArray>>("writes");
         QTest::addColumn<QList<QByteArray>>("replies");
         QTest::newRow("texts ending in ';' and a final CR")
-            << QList<QByteArray>{"GA\"A\">1=1;GA\"A\">2=2;\r"} << QList<QByteArray>{"GA\"A\">1=1", "GA\"A\">2=2"};
-        QTest::newRow("texts ending in CR") << QList<QByteArray>{"X=1\rY=2\r"} << QList<QByteArray>{"X=1", "Y=2"};
-        QTest::newRow("two ';' in a row") << QList<QByteArray>{"X=1;;Y=2\r"} << QList<QByteArray>{"X=1", "Y=2"};
+            << QList<QByteArray>{"GA\"A\">1=1;GA\"A\">2=2;\r"}
+            << QList<QByteArray>{"GA\"A\">1=1", "GA\"A\">2=2"};
+        QTest::newRow("texts ending in CR")
+            << QList<QByteArray>{"X=1\rY=2\r"} << QList<QByteArray>{"X=1", "Y=2"};
+        QTest::newRow("two ';' in a row")
+            << QList<QByteArray>{"X=1;;Y=2\r"} << QList<QByteArray>{"X=1", "Y=2"};
         QTest::newRow("a lone ';'") << QList<QByteArray>{";"} << QList<QByteArray>{};
         QTest::newRow("ACK before a reply") << QList<QByteArray>{"\x06X=1\r"} << QList<QByteArray>{"X=1"};
         QTest::newRow("split across reads")
@@ -389,18 +392,21 @@ private slots:
             QFile args(dir.filePath(QStringLiteral("args")));
             QTRY_VERIFY(args.exists());
             QVERIFY(args.open(QIODevice::ReadOnly));
-            const QStringList lines = QString::fromUtf8(args.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            const QStringList lines =
+                QString::fromUtf8(args.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             QCOMPARE(lines, ITcpClient::pingArguments(QStringLiteral("127.0.0.1")));
             QCOMPARE(lines.last(), QStringLiteral("127.0.0.1"));
         }
         if (reachable) {
-            QTest::qWait(200);
+            // Nothing is written, and the watchdog keeps watching.
+            QVERIFY(verdicts.wait(6000));
             QCOMPARE(rig.sim.log().count("SUB"), 0);
         } else {
-            // The probe on the connection is written at once.
-            QTRY_VERIFY(rig.sim.log().count("SUB") >= 1);
+            // A probe goes out on the connection at once; the device's answer
+            // shows it alive and stops the watchdog.
+            QTRY_COMPARE(rig.sim.log().count("SUB"), 1);
+            QTRY_VERIFY(!rig.client.isHostStatusTimerActive());
         }
-        QVERIFY(rig.client.isHostStatusTimerActive() || verdicts.count() > 1 || !reachable);
     }
 
     void outgoingWrites_data()

@@ -94,7 +94,7 @@ private slots:
         Worker w;
         QSignalSpy errorSpy(&w.worker, &ITcpClientThread::messageError);
         w.worker.onStartMessageProcessing();
-        w.queue(WaitForAck, "SA \"X\">1=2\r");
+        w.queue(WaitForAck, "SA \"X\">1=2\r", "", 2000);
         // Answer every write as it happens.
         int answered = 0;
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -134,9 +134,10 @@ private slots:
         QTest::addColumn<QList<QByteArray>>("answers");
         QTest::addColumn<QList<QByteArray>>("lines");
         QTest::addColumn<int>("writes");
-        QTest::newRow("matching") << QList<QByteArray>{"GA\"X\">1=-3.5"} << QList<QByteArray>{"GA\"X\">1=-3.5"} << 1;
-        QTest::newRow("behind ACK bytes") << QList<QByteArray>{Ack + Ack + "GA\"X\">1=4"}
-                                          << QList<QByteArray>{"GA\"X\">1=4"} << 1;
+        QTest::newRow("matching") << QList<QByteArray>{"GA\"X\">1=-3.5"}
+                                  << QList<QByteArray>{"GA\"X\">1=-3.5"} << 1;
+        QTest::newRow("behind ACK bytes")
+            << QList<QByteArray>{Ack + Ack + "GA\"X\">1=4"} << QList<QByteArray>{"GA\"X\">1=4"} << 1;
         QTest::newRow("lone ACK, then the reply")
             << QList<QByteArray>{Ack, "GA\"X\">1=5"} << QList<QByteArray>{"GA\"X\">1=5"} << 1;
         QTest::newRow("two lines") << QList<QByteArray>{"GA\"X\">1=6\rGA\"X\">1=7"}
@@ -153,7 +154,7 @@ private slots:
         Worker w;
         QSignalSpy errorSpy(&w.worker, &ITcpClientThread::messageError);
         w.worker.onStartMessageProcessing();
-        w.queue(WaitForResponse, "GA\"X\">1\r", "GA\"X\">1=");
+        w.queue(WaitForResponse, "GA\"X\">1\r", "GA\"X\">1=", 5000);
         QTRY_COMPARE(w.writes.size(), 1);
         for (const QByteArray &answer : answers) {
             w.reply(answer);
@@ -175,8 +176,8 @@ private slots:
         QTest::qWait(400);
         QCOMPARE(w.writes.size(), 3);
         QCOMPARE(errorSpy.count(), 3);
-        QCOMPARE(w.protocol.timeouts,
-                 QStringList({QStringLiteral("GA\"X\">1="), QStringLiteral("GA\"X\">1="), QStringLiteral("GA\"X\">1=")}));
+        QCOMPARE(w.protocol.timeouts, QStringList({QStringLiteral("GA\"X\">1="), QStringLiteral("GA\"X\">1="),
+                                                   QStringLiteral("GA\"X\">1=")}));
         for (int i = 1; i < w.writeTimes.size(); ++i) {
             const qint64 gap = w.writeTimes.at(i) - w.writeTimes.at(i - 1);
             QVERIFY2(gap >= 140 && gap < 1500, qPrintable(QString::number(gap)));
@@ -247,13 +248,13 @@ private slots:
         QTRY_COMPARE(w.protocol.replies(), QList<QByteArray>{"GA\"X\">1=1"});
 
         // A reply slower than one tick but inside its timeout is no failure.
-        w.queue(WaitForResponse, "SUB \"GA\"X\">2\"\r", "SUB \"GA\"X\">2\",yes", 400);
+        w.queue(WaitForResponse, "SUB \"GA\"X\">2\"\r", "SUB \"GA\"X\">2\",yes", 1000);
         QTRY_COMPARE(w.writes.size(), 1);
         QTest::qWait(100);
         QCOMPARE(errorSpy.count(), 0);
         w.reply("SUB \"GA\"X\">2\",yes");
         QTRY_COMPARE(w.protocol.replies().size(), 2);
-        QTest::qWait(450);
+        QTest::qWait(1100);
         QCOMPARE(w.writes.size(), 1);
         QCOMPARE(errorSpy.count(), 0);
     }

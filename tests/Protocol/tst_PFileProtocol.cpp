@@ -172,7 +172,8 @@ private slots:
         });
         QVERIFY(!received);
         QCOMPARE(run.popups.size(), 1);
-        QVERIFY2(run.popups.first().startsWith("Receive Mode Failure: Cannot replace"), qPrintable(run.popups.first()));
+        QVERIFY2(run.popups.first().startsWith("Receive Mode Failure: Cannot replace"),
+                 qPrintable(run.popups.first()));
         QVERIFY(QFileInfo(run.panelPath).isDir());
         QCOMPARE(run.leftovers(), QStringList());
     }
@@ -217,8 +218,24 @@ private slots:
         QVERIFY(!protocol.receive(missing + "/download.cpn"));
         QVERIFY(!dialogRan);
         QCOMPARE(popups.size(), 1);
-        QVERIFY2(popups.first().startsWith("Receive Mode Failure: Cannot open file at `" + missing + "` because "),
+        QVERIFY2(popups.first().startsWith("Receive Mode Failure: Cannot open file at `" + missing +
+                                           "` because "),
                  qPrintable(popups.first()));
+    }
+
+    void secondReceiveDuringAReceiveIsRefused()
+    {
+        QTemporaryDir folder;
+        ITcpServer server;
+        PFileProtocol protocol;
+        protocol.setInterface(&server);
+        bool nested = true;
+        protocol.setDownloadDialog([&](PFileProtocol *running, IInterface *) {
+            nested = running->receive(folder.filePath("other.cpn"));
+        });
+        QVERIFY(!protocol.receive(folder.filePath("download.cpn")));
+        QVERIFY(!nested);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
     }
 
     void readDataOutsideAReceiveWritesNothing()

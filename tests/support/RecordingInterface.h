@@ -23,7 +23,8 @@ public:
 
     bool open() override;
     bool close() override;
-    int writeData(const char *data, uint length, WaitType waitType, const char *expected, int timeout) override;
+    int writeData(const char *data, uint length, WaitType waitType, const char *expected,
+                  int timeout) override;
     QString getInterfaceName() override { return QStringLiteral("Recording Interface"); }
     QString getAddressString() override { return address; }
     int getConnectionState() override { return connectionState; }

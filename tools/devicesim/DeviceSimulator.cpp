@@ -1,9 +1,7 @@
 #include "DeviceSimulator.h"
 
 DeviceSimulator::DeviceSimulator(QObject *parent)
-    : QObject(parent)
-    , m_Tcp(&m_Processor, &m_Log)
-    , m_Udp(&m_Array, &m_Log)
+    : QObject(parent), m_Tcp(&m_Processor, &m_Log), m_Udp(&m_Array, &m_Log)
 {
 }
 

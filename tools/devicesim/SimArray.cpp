@@ -1,9 +1,6 @@
 #include "SimArray.h"
 
-SimArray::SimArray(QObject *parent)
-    : QObject(parent)
-{
-}
+SimArray::SimArray(QObject *parent) : QObject(parent) {}
 
 QList<QByteArray> SimArray::queries(const QByteArray &datagram)
 {

@@ -2,8 +2,7 @@
 
 #include <cstdio>
 
-SimCommandLog::SimCommandLog(QObject *parent)
-    : QObject(parent)
+SimCommandLog::SimCommandLog(QObject *parent) : QObject(parent)
 {
     m_Clock.start();
 }
@@ -56,8 +55,9 @@ void SimCommandLog::clear()
 
 QString SimCommandLog::format(const SimLogEntry &entry)
 {
-    return entry.time.toString(QStringLiteral("H:mm:ss.zzz")) + QLatin1Char(' ') + entry.channel + QLatin1Char(':')
-        + QString::number(entry.peerPort) + QStringLiteral(" <- ") + printable(entry.command);
+    return entry.time.toString(QStringLiteral("H:mm:ss.zzz")) + QLatin1Char(' ') + entry.channel +
+           QLatin1Char(':') + QString::number(entry.peerPort) + QStringLiteral(" <- ") +
+           printable(entry.command);
 }
 
 QString SimCommandLog::printable(const QByteArray &bytes)

@@ -8,10 +8,10 @@ struct FaultName
 };
 
 constexpr FaultName FaultNames[] = {
-    {SimFault::None, "none"},   {SimFault::Silent, "silent"}, {SimFault::Nak, "nak"},
-    {SimFault::NakBusy, "nakbusy"}, {SimFault::Close, "close"},   {SimFault::Reset, "reset"},
-    {SimFault::Refuse, "refuse"}, {SimFault::Slow, "slow"},     {SimFault::Split, "split"},
-    {SimFault::Merge, "merge"},   {SimFault::Garbage, "garbage"},
+    {SimFault::None, "none"},       {SimFault::Silent, "silent"},   {SimFault::Nak, "nak"},
+    {SimFault::NakBusy, "nakbusy"}, {SimFault::Close, "close"},     {SimFault::Reset, "reset"},
+    {SimFault::Refuse, "refuse"},   {SimFault::Slow, "slow"},       {SimFault::Split, "split"},
+    {SimFault::Merge, "merge"},     {SimFault::Garbage, "garbage"},
 };
 } // namespace
 

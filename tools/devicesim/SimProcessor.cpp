@@ -10,10 +10,7 @@ QByteArray leftTrimmed(const QByteArray &text)
 }
 } // namespace
 
-SimProcessor::SimProcessor(QObject *parent)
-    : QObject(parent)
-{
-}
+SimProcessor::SimProcessor(QObject *parent) : QObject(parent) {}
 
 SimProcessor::~SimProcessor() = default;
 
@@ -40,8 +37,8 @@ QList<QByteArray> SimProcessor::handle(int session, const QByteArray &command)
     if (command.startsWith("GL"))
         return {meterReply(command)};
 
-    if (command.startsWith("SA") || command.startsWith("MA") || command.startsWith("SS")
-        || command.startsWith("SG") || command.startsWith("SN")) {
+    if (command.startsWith("SA") || command.startsWith("MA") || command.startsWith("SS") ||
+        command.startsWith("SG") || command.startsWith("SN")) {
         Address address;
         QByteArray value;
         if (!parseSet(command, &address, &value))

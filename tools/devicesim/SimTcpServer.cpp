@@ -22,9 +22,7 @@ bool isLoopbackIPv4(const QHostAddress &address)
 } // namespace
 
 SimTcpServer::SimTcpServer(SimProcessor *device, SimCommandLog *log, QObject *parent)
-    : QObject(parent)
-    , m_pDevice(device)
-    , m_pLog(log)
+    : QObject(parent), m_pDevice(device), m_pLog(log)
 {
     m_pRefuseTimer = new QTimer(this);
     m_pRefuseTimer->setSingleShot(true);
@@ -54,7 +52,8 @@ SimTcpServer::~SimTcpServer()
 bool SimTcpServer::listen(const QHostAddress &address, quint16 port)
 {
     if (!isLoopbackIPv4(address)) {
-        qWarning() << "devicesim: refusing to listen on" << address.toString() << "- loopback (127.0.0.0/8) only";
+        qWarning() << "devicesim: refusing to listen on" << address.toString()
+                   << "- loopback (127.0.0.0/8) only";
         return false;
     }
     if (!m_pServer) {
@@ -237,7 +236,8 @@ void SimTcpServer::deliver(int sessionId, const QList<QByteArray> &replies)
     if (replies.isEmpty())
         return;
     if (m_Behaviour.delayMs > 0) {
-        QTimer::singleShot(m_Behaviour.delayMs, this, [this, sessionId, replies] { write(sessionId, replies); });
+        QTimer::singleShot(m_Behaviour.delayMs, this,
+                           [this, sessionId, replies] { write(sessionId, replies); });
         return;
     }
     write(sessionId, replies);

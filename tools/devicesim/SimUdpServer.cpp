@@ -9,9 +9,7 @@
 #include <QUdpSocket>
 
 SimUdpServer::SimUdpServer(SimArray *device, SimCommandLog *log, QObject *parent)
-    : QObject(parent)
-    , m_pDevice(device)
-    , m_pLog(log)
+    : QObject(parent), m_pDevice(device), m_pLog(log)
 {
 }
 

@@ -63,9 +63,9 @@ void runCommand(DeviceSimulator &sim, const QByteArray &line)
     QByteArray query, value;
 
     if (verb == "fault") {
-        say(applyFault(sim, QString::fromUtf8(rest)) ? QStringLiteral("ok")
-                                                     : QStringLiteral("unknown fault; one of: ")
-                    + simFaultNames().join(QLatin1Char(' ')));
+        say(applyFault(sim, QString::fromUtf8(rest))
+                ? QStringLiteral("ok")
+                : QStringLiteral("unknown fault; one of: ") + simFaultNames().join(QLatin1Char(' ')));
     } else if (verb == "set" && splitQueryValue(rest, &query, &value)) {
         say(sim.processor().setValue(query, value) ? QStringLiteral("ok") : QStringLiteral("not a query"));
     } else if (verb == "array" && splitQueryValue(rest, &query, &value)) {
@@ -93,18 +93,23 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Simulated Vantor devices on a loopback address."));
     parser.addHelpOption();
-    const QCommandLineOption addressOption(QStringLiteral("address"), QStringLiteral("Loopback address (127.0.0.0/8)."),
+    const QCommandLineOption addressOption(QStringLiteral("address"),
+                                           QStringLiteral("Loopback address (127.0.0.0/8)."),
                                            QStringLiteral("address"), QStringLiteral("127.0.0.1"));
-    const QCommandLineOption tcpOption(QStringLiteral("tcp-port"), QStringLiteral("Processor TCP port (0: any free)."),
-                                       QStringLiteral("port"), QString::number(DeviceSimulator::DefaultTcpPort));
-    const QCommandLineOption udpOption(QStringLiteral("udp-port"), QStringLiteral("Array UDP port (0: any free)."),
-                                       QStringLiteral("port"), QString::number(DeviceSimulator::DefaultUdpPort));
+    const QCommandLineOption tcpOption(
+        QStringLiteral("tcp-port"), QStringLiteral("Processor TCP port (0: any free)."),
+        QStringLiteral("port"), QString::number(DeviceSimulator::DefaultTcpPort));
+    const QCommandLineOption udpOption(
+        QStringLiteral("udp-port"), QStringLiteral("Array UDP port (0: any free)."), QStringLiteral("port"),
+        QString::number(DeviceSimulator::DefaultUdpPort));
     const QCommandLineOption noSubOption(QStringLiteral("no-subscriptions"),
                                          QStringLiteral("The processor answers the probe with \"SUB,no\"."));
     const QCommandLineOption faultOption(QStringLiteral("fault"),
-                                         QStringLiteral("Start with a fault: ") + simFaultNames().join(QLatin1Char(' ')),
+                                         QStringLiteral("Start with a fault: ") +
+                                             simFaultNames().join(QLatin1Char(' ')),
                                          QStringLiteral("name[:param]"));
-    const QCommandLineOption quietOption(QStringLiteral("quiet"), QStringLiteral("Do not print received commands."));
+    const QCommandLineOption quietOption(QStringLiteral("quiet"),
+                                         QStringLiteral("Do not print received commands."));
     parser.addOptions({addressOption, tcpOption, udpOption, noSubOption, faultOption, quietOption});
     parser.process(app);
 

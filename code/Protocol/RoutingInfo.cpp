@@ -1,0 +1,16 @@
+#include "Protocol/RoutingInfo.h"
+
+#include "Transforms/TTransform.h"
+
+RoutingInfo::RoutingInfo(QObject *parent)
+    : QObject(parent)
+{
+}
+
+RoutingInfo::RoutingInfo(int structure, TTransform *transform, const QString &queryMessage)
+    : QObject(nullptr)
+    , m_nStructIndex(structure)
+    , m_pTransform(transform)
+    , m_queryMessage(queryMessage)
+{
+}

@@ -1,0 +1,345 @@
+#include "Xml/XControlHandler.h"
+
+#include "Controls/CCanvas.h"
+#include "Controls/CComposite.h"
+#include "Controls/CControl.h"
+#include "Hardware/HChassis.h"
+#include "Hardware/HComposite.h"
+#include "Hardware/HNode.h"
+#include "Model/MProject.h"
+
+#include <QDebug>
+
+#if __has_include("Hardware/HBlock.h")
+#include "Hardware/HBlock.h"
+#define VANTOR_HAVE_BLOCK 1
+#endif
+#if __has_include("Model/MModel.h")
+#include "Model/MModel.h"
+#define VANTOR_HAVE_MODEL 1
+#endif
+
+namespace {
+const QString ChassisType = QStringLiteral("Chassis");
+const QString ReferenceSeparator = QStringLiteral("|||");
+} // namespace
+
+XControlHandler::XControlHandler() = default;
+
+XControlHandler::~XControlHandler() = default;
+
+QString XControlHandler::cleanText(const QString &text)
+{
+    const QString simplified = text.simplified();
+    // Spaces count as content only in a value that has some.
+    const bool keepSpaces = text.contains(QLatin1Char(' ')) && !simplified.isEmpty();
+    if (!keepSpaces)
+        return simplified;
+
+    QString clean;
+    clean.reserve(text.size());
+    bool pendingRun = false;
+    for (const QChar c : text) {
+        const bool collapses = c.isSpace() && c != QLatin1Char(' ');
+        if (collapses) {
+            pendingRun = true;
+            continue;
+        }
+        // A run between two kept characters becomes one space; runs at the
+        // ends go.
+        if (pendingRun && !clean.isEmpty())
+            clean.append(QLatin1Char(' '));
+        pendingRun = false;
+        clean.append(c);
+    }
+    return clean;
+}
+
+bool XControlHandler::startDocument()
+{
+    XmlHandler::startDocument();
+    m_pActiveControl = nullptr;
+    m_pActiveConnection = nullptr;
+    m_pActiveScene = m_pRootPanel;
+    m_pActivePanel = m_pRootPanel;
+    m_propertyName.clear();
+    m_currentElement.clear();
+    return true;
+}
+
+bool XControlHandler::endDocument()
+{
+    return XmlHandler::endDocument();
+}
+
+bool XControlHandler::startElement(const QString &, const QString &localName, const QString &,
+                                   const QXmlAttributes &attributes)
+{
+    if (!pushSection(localName))
+        return false;
+
+    if (localName == QLatin1String("Control")) {
+        startControl(attributes);
+    } else if (localName == QLatin1String("Version")) {
+        m_inElement = true;
+        m_currentElement = localName;
+    } else if (localName == QLatin1String("Scene")) {
+        startScene(attributes);
+    } else if (localName == QLatin1String("Panel")) {
+        startPanel(attributes);
+    } else if (localName == QLatin1String("Connection")) {
+        startConnection(attributes);
+    } else if (localName == QLatin1String("Project")) {
+        m_inElement = true;
+        m_currentElement = localName;
+    } else if (localName == QLatin1String("Canvas")) {
+        m_inElement = true;
+        m_currentElement = localName;
+        if (m_pCanvas)
+            m_pCanvas->setToDefault();
+    } else if (localName == QLatin1String("Property")) {
+        if (m_inElement)
+            m_propertyName = getAttribute(QStringLiteral("name"), attributes);
+    }
+    return true;
+}
+
+void XControlHandler::startControl(const QXmlAttributes &attributes)
+{
+    const QString name = getAttribute(QStringLiteral("name"), attributes);
+    if (!m_filter.isEmpty() && m_filter != name)
+        return;
+    if (parentSection() != QLatin1String("Controls") || !m_pActivePanel)
+        return;
+
+    m_inElement = true;
+    m_currentElement = QStringLiteral("Control");
+    auto *control = new CControl();
+    m_pActiveControl = control;
+    control->setModel(m_pRootPanel ? m_pRootPanel->getModel() : nullptr);
+    control->setFunction(QStringLiteral("Control"));
+    control->setTitle(name);
+    control->setType(getAttribute(QStringLiteral("type"), attributes));
+    if (m_pSourceNode)
+        control->setNode(m_pSourceNode);
+    m_pActivePanel->addControl(control);
+}
+
+void XControlHandler::startScene(const QXmlAttributes &attributes)
+{
+    if (parentSection() != QLatin1String("Scenes") || !m_pRootPanel)
+        return;
+    m_pRootPanel->setType(QStringLiteral("Scenes"));
+    auto *scene = new CComposite();
+    m_pActiveScene = scene;
+    scene->setFunction(QStringLiteral("Scene"));
+    scene->setTitle(getAttribute(QStringLiteral("name"), attributes));
+    m_pRootPanel->addControl(scene);
+}
+
+void XControlHandler::startPanel(const QXmlAttributes &attributes)
+{
+    if (parentSection() != QLatin1String("Panels") || !m_pActiveScene)
+        return;
+    auto *panel = new CComposite();
+    m_pActivePanel = panel;
+    panel->setFunction(QStringLiteral("Panel"));
+    panel->setTitle(getAttribute(QStringLiteral("name"), attributes));
+    panel->setPanelType(getAttribute(QStringLiteral("type"), attributes));
+    m_pActiveScene->addControl(panel);
+}
+
+void XControlHandler::startConnection(const QXmlAttributes &attributes)
+{
+    if (parentSection() != QLatin1String("Connections"))
+        return;
+    m_inElement = true;
+    m_currentElement = QStringLiteral("Connection");
+    if (!m_pRootNode)
+        return;
+    const QString reference = getAttribute(QStringLiteral("name"), attributes);
+    HNode *chassis = findNode(ChassisType, reference);
+    if (!chassis) {
+        // Only a composite root can own a new chassis.
+        auto *root = qobject_cast<HComposite *>(m_pRootNode);
+        if (!root) {
+            qWarning() << "Panel file: no chassis" << reference << "and the hardware root cannot hold one";
+            return;
+        }
+        chassis = new HChassis();
+        root->addNode(chassis);
+        chassis->setLabel(reference);
+    }
+    m_pActiveConnection = chassis;
+}
+
+bool XControlHandler::endElement(const QString &, const QString &localName, const QString &)
+{
+    if (!popSection())
+        return false;
+
+    if (localName == QLatin1String("Scene")) {
+        m_pActiveScene = m_pRootPanel;
+    } else if (localName == QLatin1String("Panel")) {
+        m_pActivePanel = m_pActiveScene;
+    } else if (localName == m_currentElement) {
+        m_inElement = false;
+        m_currentElement.clear();
+        m_propertyName.clear();
+        m_pActiveControl = nullptr;
+        m_pActiveConnection = nullptr;
+    } else if (innermostSection() == QLatin1String("Property")) {
+        if (m_propertyName == QLatin1String("widget")) {
+            if (m_pActiveControl)
+                m_pActiveControl->terminateWidget(localName);
+        } else if (m_propertyName == QLatin1String("attributes")) {
+            if (m_currentElement == QLatin1String("Control")) {
+                if (m_pActiveControl)
+                    m_pActiveControl->terminateAttributes(localName);
+            } else if (m_currentElement == QLatin1String("Connection")) {
+                if (m_pActiveConnection)
+                    m_pActiveConnection->terminateAttributes(localName);
+            } else if (m_currentElement == QLatin1String("Canvas")) {
+                if (m_pCanvas)
+                    m_pCanvas->terminateAttributes(localName);
+            }
+        }
+    }
+    return true;
+}
+
+bool XControlHandler::processingInstruction(const QString &, const QString &)
+{
+    return true;
+}
+
+bool XControlHandler::fatalError(const QXmlParseException &exception)
+{
+    return XmlHandler::fatalError(exception);
+}
+
+bool XControlHandler::processText(const QString &text)
+{
+    if (!m_inElement)
+        return true;
+    const QString clean = cleanText(text);
+    if (!clean.isEmpty())
+        handOn(clean);
+    return true;
+}
+
+// The text belongs to the innermost open element (the key); its parent is the
+// widget keyword, the attribute block or the project section.
+void XControlHandler::handOn(const QString &text)
+{
+    QString key = innermostSection();
+    QString parent = parentSection();
+
+    if (m_propertyName == QLatin1String("widget")) {
+        if (m_pActiveControl)
+            m_pActiveControl->processWidget(parent, key, text);
+        else
+            qDebug() << "m_pActiveControl not defined while trying to processWidget( " << text << ")";
+        return;
+    }
+    if (m_propertyName == QLatin1String("attributes")) {
+        if (m_currentElement == QLatin1String("Control")) {
+            if (m_pActiveControl)
+                m_pActiveControl->processAttributes(parent, key, text);
+        } else if (m_currentElement == QLatin1String("Connection")) {
+            if (m_pActiveConnection)
+                m_pActiveConnection->processAttributes(key, text);
+        } else if (m_currentElement == QLatin1String("Canvas")) {
+            if (m_pCanvas)
+                m_pCanvas->processAttributes(key, text);
+        } else if (m_currentElement == QLatin1String("Project")) {
+            if (m_pProject)
+                m_pProject->processAttributes(parent, key, text);
+        } else if (m_currentElement == QLatin1String("Version")) {
+            processVersion(key, text);
+        }
+        return;
+    }
+    if (m_currentElement == QLatin1String("Version"))
+        processVersion(key, text);
+    else
+        processBlockKey(key, text);
+}
+
+void XControlHandler::processVersion(const QString &key, const QString &text)
+{
+    if (key != QLatin1String("fileVersion") || !m_pRootPanel || !m_pRootPanel->getModel())
+        return;
+#ifdef VANTOR_HAVE_MODEL
+    m_pRootPanel->getModel()->setFileVersion(text);
+#else
+    Q_UNUSED(text)
+#endif
+}
+
+void XControlHandler::processBlockKey(const QString &key, const QString &text)
+{
+    if (key == QLatin1String("block")) {
+        m_blockName = text;
+        m_blockNodeID = -1;
+        m_blockNodeCategory.clear();
+    } else if (key == QLatin1String("nodeID")) {
+        bool ok = false;
+        const int id = text.toInt(&ok, 10);
+        m_blockNodeID = ok ? id : 0;
+    } else if (key == QLatin1String("nodeCategory")) {
+        m_blockNodeCategory = text;
+    } else if (key == QLatin1String("id")) {
+        if (m_pActiveControl) {
+            bool ok = false;
+            const unsigned int id = text.toUInt(&ok, 10);
+            m_pActiveControl->setID(ok ? id : 0);
+        }
+    } else if (key == QLatin1String("connection")) {
+        assignBlock(text);
+    }
+}
+
+void XControlHandler::assignBlock(const QString &reference)
+{
+    if (!m_pActiveControl || !m_pRootNode)
+        return;
+    HNode *chassis = findNode(ChassisType, reference);
+    if (!chassis)
+        return;
+
+    HNode *node = nullptr;
+    if (m_blockNodeID > 0 && !m_blockNodeCategory.isEmpty())
+        node = chassis->findNode(m_blockNodeCategory, m_blockNodeID);
+    if (!node)
+        node = chassis->findNode(QStringLiteral("label"), m_blockName);
+    if (!node) {
+#ifdef VANTOR_HAVE_BLOCK
+        node = new HBlock();
+        node->setLabel(m_blockName);
+        chassis->addNode(node);
+#else
+        qWarning() << "Panel file: no block" << m_blockName << "under the chassis" << reference;
+        return;
+#endif
+    }
+
+    m_pActiveControl->setNode(node);
+    if (node->getTitle() == QLatin1String("Group") && node->getTypeNum() == QLatin1String("3"))
+        node->setLabel(m_blockName);
+    node->setInPanel(true);
+    node->completeNode();
+}
+
+HNode *XControlHandler::findNode(const QString &type, const QString &reference)
+{
+    if (!m_pRootNode)
+        return nullptr;
+    const QStringList parts = reference.split(ReferenceSeparator, Qt::KeepEmptyParts);
+    if (parts.size() == 2 && parts.first() == type) {
+        bool ok = false;
+        const int nodeID = parts.at(1).toInt(&ok, 10);
+        return m_pRootNode->findNode(type, ok ? nodeID : 0);
+    }
+    return m_pRootNode->findNode(type, QStringLiteral("label"), reference);
+}

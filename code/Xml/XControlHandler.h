@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Xml/XmlHandler.h"
+
+#include <QString>
+
+class CCanvas;
+class CComposite;
+class CControl;
+class HNode;
+class MProject;
+
+// Reads a panel file (".cpf") or a module template into the control tree of
+// one composite: scenes, panels and controls, each control bound to its block
+// node in the hardware tree (the chassis of a connection and the block are
+// made when the tree has none). Every text goes to its owner: widget keys to
+// the control, attribute-block keys to its attribute block, connection keys
+// to the chassis, canvas keys to the canvas, project keys to the project and
+// the file version to the model.
+//
+// The reader owns nothing it makes: controls belong to their composite,
+// chassis and blocks to the hardware tree.
+class XControlHandler : public XmlHandler
+{
+public:
+    XControlHandler();
+    ~XControlHandler() override;
+
+    void setRootPanel(CComposite *panel) { m_pRootPanel = panel; }
+    void setRootNode(HNode *node) { m_pRootNode = node; }
+    void setSourceNode(HNode *node) { m_pSourceNode = node; }
+    void setFilter(QString filter) { m_filter = filter; }
+    void setProject(MProject *project) { m_pProject = project; }
+    void setCanvas(CCanvas *canvas) { m_pCanvas = canvas; }
+
+    bool startDocument() override;
+    bool endDocument() override;
+    bool startElement(const QString &namespaceURI, const QString &localName, const QString &qName,
+                      const QXmlAttributes &attributes) override;
+    bool endElement(const QString &namespaceURI, const QString &localName, const QString &qName) override;
+    bool processingInstruction(const QString &target, const QString &data) override;
+    bool fatalError(const QXmlParseException &exception) override;
+
+    // Collapses the white space around and inside a value the way the panel
+    // file needs it: spaces inside a value that has content all stay (leading
+    // and trailing ones too); every other run of white space (line breaks,
+    // tabs) becomes one space and is dropped at the ends. A text of white
+    // space only becomes empty.
+    static QString cleanText(const QString &text);
+
+protected:
+    bool processText(const QString &text) override;
+
+private:
+    void startControl(const QXmlAttributes &attributes);
+    void startScene(const QXmlAttributes &attributes);
+    void startPanel(const QXmlAttributes &attributes);
+    void startConnection(const QXmlAttributes &attributes);
+    void handOn(const QString &text);
+    void processVersion(const QString &key, const QString &text);
+    void processBlockKey(const QString &key, const QString &text);
+    void assignBlock(const QString &reference);
+    HNode *findNode(const QString &type, const QString &reference);
+
+    HNode *m_pRootNode = nullptr;
+    HNode *m_pSourceNode = nullptr;
+    CComposite *m_pRootPanel = nullptr;
+    CControl *m_pActiveControl = nullptr;
+    HNode *m_pActiveConnection = nullptr;
+    CComposite *m_pActiveScene = nullptr;
+    CComposite *m_pActivePanel = nullptr;
+    QString m_filter;
+    QString m_propertyName;
+    QString m_blockName = QStringLiteral("uninitialized");
+    int m_blockNodeID = -1;
+    QString m_blockNodeCategory;
+    MProject *m_pProject = nullptr;
+    CCanvas *m_pCanvas = nullptr;
+};

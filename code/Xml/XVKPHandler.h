@@ -1,0 +1,112 @@
+#pragma once
+
+#include "Xml/XmlHandler.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class HChassis;
+class HComposite;
+class HNode;
+class HNodeFactory;
+class HParameterSetList;
+class MProject;
+
+// Reads a design project file (".vkp") into the hardware tree: one node per
+// device, block, I/O module, group, room-combining group, parameter set and
+// parameter-set list, each reading its own properties, completed and attached
+// to its chassis or to the root. Also records the networked amplifiers' proxy
+// settings, hands the project section to MProject and refuses files written
+// before version 4.2. In reload mode (a design read into an existing tree) the
+// nodes already there are kept and only new ones are added.
+//
+// The handler owns only its node factory and the node it is reading; every
+// node it attaches belongs to the tree.
+class XVKPHandler : public XmlHandler
+{
+    Q_DECLARE_TR_FUNCTIONS(XVKPHandler)
+
+public:
+    // Shows the warning about a refused old file. The default runs a modal
+    // message box; tests replace it so they never block.
+    using WarningBoxRunner = std::function<void(const QString &title, const QString &text)>;
+    static void setWarningBoxRunner(WarningBoxRunner runner);
+
+    enum ParseMode { ModeNone = 0, ModeNode = 1, ModeProject = 2, ModePanelList = 3 };
+
+    XVKPHandler();
+    ~XVKPHandler() override;
+
+    void setRoot(HComposite *root) { m_pRoot = root; }
+    void setProject(MProject *project) { m_project = project; }
+    void setReloadActive(bool reload) { m_reload = reload; }
+    void setRawData(QByteArray data) { m_rawData = std::move(data); }
+
+    bool startDocument() override;
+    bool endDocument() override;
+    bool startElement(const QString &namespaceURI, const QString &localName, const QString &qName,
+                      const QXmlAttributes &attributes) override;
+    bool endElement(const QString &namespaceURI, const QString &localName, const QString &qName) override;
+    bool processingInstruction(const QString &target, const QString &data) override;
+
+    // What the last parse found.
+    const QList<HChassis *> &getChassisList() const { return m_chassisList; }
+    const QList<HNode *> &getMeteredNodes() const { return m_meteredNodes; }
+    HChassis *getMainChassis() const { return m_mainChassis; }
+    bool getUsePcProxy() const { return m_usePcProxy; }
+    QString getPcProxyIp() const { return m_pcProxyIp; }
+
+    // The oldest design file version read: 4.2.
+    static bool isSupportedVersion(const QString &version);
+
+protected:
+    bool processText(const QString &text) override;
+
+private:
+    void processProxyOnPC(const QXmlAttributes &attributes);
+    void processProxyIpOnPC(const QXmlAttributes &attributes);
+    bool processProject(const QString &name, const QXmlAttributes &attributes);
+    void processNode(const QXmlAttributes &attributes);
+    void processGroup(const QXmlAttributes &attributes);
+    void processRCGroup(const QXmlAttributes &attributes);
+    void processParamSet(const QXmlAttributes &attributes);
+    void processParamSetList(const QXmlAttributes &attributes);
+    bool parseNode(const QString &name, const QXmlAttributes &attributes);
+    bool parseProject(const QString &name, const QXmlAttributes &attributes);
+    bool parsePanelList(const QString &name, const QXmlAttributes &attributes);
+
+    // A new node from the factory becomes the current one; a node still
+    // pending (never attached) is dropped first.
+    void beginNode(const QString &type, const QString &subType);
+    void dropCurrentNode();
+    void openDefinition(int mode, const QString &element);
+    void markVxqComponent();
+    void completeCurrentNode();
+    void addActiveNode(HNode *node);
+    void addChassis(HNode *node);
+    void addMeteredNode(HNode *node);
+    void giveProxySettings(HNode *node);
+
+    HChassis *m_activeChassis = nullptr;
+    HChassis *m_mainChassis = nullptr;
+    HComposite *m_pRoot = nullptr;
+    MProject *m_project = nullptr;
+    HNodeFactory *m_factory = nullptr; // owned
+    HNode *m_currentNode = nullptr;    // owned while not attached
+    HNode *m_assignmentTarget = nullptr;
+    HParameterSetList *m_currentParamSetList = nullptr;
+    bool m_logicView = false;
+    bool m_reload = false;
+    int m_parseMode = ModeNone;
+    QByteArray m_rawData;
+    QList<HNode *> m_meteredNodes;
+    bool m_usePcProxy = false;
+    QString m_pcProxyIp;
+    QList<HChassis *> m_chassisList;
+
+    static WarningBoxRunner s_warningBoxRunner;
+};

@@ -1,0 +1,474 @@
+#include "Controls/CComposite.h"
+#include "Controls/CControl.h"
+#include "FakeWidgets.h"
+#include "QueryRecordingProtocol.h"
+#include "TestBlockNode.h"
+#include "TestEnvironment.h"
+#include "Transforms/TTransform.h"
+#include "Transforms/TTransformFactory.h"
+#include "Utilities/UScreenMetrics.h"
+#include "Widgets/WDelegate.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QtTest>
+
+// A leaf whose poll answer a test chooses; it counts its visits.
+class GateControl : public CControl
+{
+    Q_OBJECT
+
+public:
+    bool getState() override
+    {
+        ++visits;
+        return open;
+    }
+    bool open = true;
+    int visits = 0;
+};
+
+// Composite controls: the polling walk's cadence, selecting scenes, panels and
+// controls by type, title and path, panel types, bounds and scaling.
+class TestCComposite : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeWidgetFactory *m_factory = nullptr;
+
+    // A panel of `count` controls on one node whose protocol records queries;
+    // every control polls on every visit.
+    struct PolledPanel
+    {
+        QueryRecordingProtocol protocol;
+        TestBlockNode node{QStringLiteral("Mixer"), QStringLiteral("Blocks"), 1};
+        CComposite panel;
+
+        explicit PolledPanel(int count, int interval = 1)
+        {
+            node.setProtocol(&protocol);
+            panel.setFunction(QStringLiteral("Panel"));
+            for (int i = 0; i < count; ++i) {
+                auto *control = new CControl();
+                control->setNode(&node);
+                control->setTitle(QStringLiteral("Control %1").arg(i));
+                QString keyword = QStringLiteral("range");
+                QString key = QStringLiteral("transform");
+                control->processAttributes(keyword, key, QStringLiteral("grpV"));
+                panel.addControl(control);
+                control->loadTransform();
+                control->getTransform()->setPollIntervalCount(interval);
+            }
+            protocol.restartClock();
+        }
+        TTransform *transform(int index) { return panel.getControl(index)->getTransform(); }
+    };
+
+    // A leaf control with one "label" widget at the given place.
+    CControl *placedControl(const QRectF &bounds, const QString &type = QStringLiteral("Label"),
+                            const QString &keyword = QStringLiteral("label"))
+    {
+        auto *control = new CControl();
+        control->setType(type);
+        QString word = keyword;
+        const QList<QPair<QString, qreal>> keys{
+            {"x", bounds.x()}, {"y", bounds.y()}, {"width", bounds.width()}, {"height", bounds.height()}};
+        for (const auto &[key, value] : keys) {
+            QString name = key;
+            control->processWidget(word, name, QString::number(value));
+        }
+        control->terminateWidget(word);
+        return control;
+    }
+
+    // Root "Scenes" > scenes "Main" and "Second" > panels > leaf controls.
+    static void buildTree(CComposite &root)
+    {
+        root.setType(QStringLiteral("Scenes"));
+        const QList<QPair<QString, QStringList>> scenes{{"Main", {"Levels", "Extras"}}, {"Second", {"Only"}}};
+        for (const auto &[sceneTitle, panels] : scenes) {
+            auto *scene = new CComposite();
+            scene->setFunction(QStringLiteral("Scene"));
+            scene->setTitle(sceneTitle);
+            root.addControl(scene);
+            for (const QString &panelTitle : panels) {
+                auto *panel = new CComposite();
+                panel->setFunction(QStringLiteral("Panel"));
+                panel->setTitle(panelTitle);
+                scene->addControl(panel);
+                for (const char *title : {"Gain", "Mute"}) {
+                    auto *control = new CControl();
+                    control->setTitle(QString::fromLatin1(title));
+                    control->setType(QStringLiteral("Slider"));
+                    panel->addControl(control);
+                }
+            }
+        }
+    }
+
+private slots:
+    void init()
+    {
+        m_factory = new FakeWidgetFactory();
+        WDelegate::instance()->setFactory(m_factory);
+    }
+
+    void cleanup()
+    {
+        WDelegate::instance()->setFactory(nullptr);
+        m_factory = nullptr;
+        UScreenMetrics::unpin();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(TTransformFactory().getControlList().isEmpty());
+    }
+
+    void walkVisitsOneChildEvery5Ms()
+    {
+        PolledPanel polled(3);
+        QVERIFY(polled.panel.getState());
+        // The first child at once, inside the call.
+        QCOMPARE(polled.protocol.queries.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(polled.protocol.queries.size(), 3, 5000);
+        const auto &queries = polled.protocol.queries;
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(queries.at(i).transform, polled.transform(i));
+        // Timers never fire early (a coarse timer may by 5 %); the upper bound
+        // is generous for slow builds.
+        QVERIFY2(queries.at(1).atMs - queries.at(0).atMs >= 4, "second visit came too early");
+        QVERIFY2(queries.at(2).atMs - queries.at(1).atMs >= 4, "third visit came too early");
+        QVERIFY(queries.at(2).atMs - queries.at(0).atMs < 2000);
+        // The walk is over: nothing more until the next tick, which starts at
+        // the first child again.
+        QTest::qWait(30);
+        QCOMPARE(polled.protocol.queries.size(), 3);
+        QCOMPARE(polled.panel.getWalkIndex(), 3);
+        polled.panel.getState();
+        QCOMPARE(polled.protocol.queries.size(), 4);
+        QCOMPARE(polled.protocol.queries.last().transform, polled.transform(0));
+    }
+
+    void countdownQueriesOnFirstAndEveryFourthVisit()
+    {
+        PolledPanel polled(2, 4);
+        for (int tick = 0; tick < 9; ++tick) {
+            polled.panel.getState();
+            QTRY_COMPARE_WITH_TIMEOUT(polled.panel.getWalkIndex(), 2, 5000);
+        }
+        // Ticks 1, 5 and 9 query, for each child.
+        QCOMPARE(polled.protocol.queries.size(), 6);
+    }
+
+    void disabledPollingHaltsTheWalk()
+    {
+        PolledPanel polled(3);
+        polled.panel.setIsPollingEnabled(false);
+        QVERIFY(polled.panel.getState());
+        QTest::qWait(30);
+        QVERIFY(polled.protocol.queries.isEmpty());
+
+        // Switched off during a walk, the pending step does not advance.
+        polled.panel.setIsPollingEnabled(true);
+        polled.panel.getState();
+        polled.panel.setIsPollingEnabled(false);
+        QTest::qWait(30);
+        QCOMPARE(polled.protocol.queries.size(), 1);
+        QCOMPARE(polled.panel.getWalkIndex(), 1);
+        // The next tick continues with the child where it stopped.
+        polled.panel.setIsPollingEnabled(true);
+        polled.panel.getState();
+        QCOMPARE(polled.protocol.queries.last().transform, polled.transform(1));
+        QTRY_COMPARE_WITH_TIMEOUT(polled.protocol.queries.size(), 3, 5000);
+    }
+
+    // A child that answers false holds the walk at itself; the next tick
+    // retries the same child at once and the walk goes on from there.
+    void walkHaltsAtAChildThatAnswersFalse()
+    {
+        CComposite panel;
+        QList<GateControl *> gates;
+        for (int i = 0; i < 5; ++i) {
+            gates << new GateControl();
+            panel.addControl(gates.last());
+        }
+        gates[2]->open = false;
+        panel.getState();
+        QTRY_COMPARE_WITH_TIMEOUT(gates[2]->visits, 1, 5000);
+        QTest::qWait(30);
+        QCOMPARE(panel.getWalkIndex(), 2);
+        QCOMPARE(gates[3]->visits, 0);
+
+        gates[2]->open = true;
+        panel.getState();
+        QCOMPARE(gates[2]->visits, 2); // at once, inside the call
+        QCOMPARE(gates[0]->visits, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(gates[4]->visits, 1, 5000);
+        QCOMPARE(panel.getWalkIndex(), 5);
+    }
+
+    void nestedCompositeRunsItsOwnWalk()
+    {
+        CComposite outer;
+        auto *first = new GateControl();
+        auto *inner = new CComposite();
+        auto *innerChild = new GateControl();
+        auto *innerSecond = new GateControl();
+        inner->addControl(innerChild);
+        inner->addControl(innerSecond);
+        outer.addControl(first);
+        outer.addControl(inner);
+        outer.getState();
+        QTRY_COMPARE_WITH_TIMEOUT(innerSecond->visits, 1, 5000);
+        QCOMPARE(first->visits, 1);
+        QCOMPARE(innerChild->visits, 1);
+    }
+
+    void activeControlByType()
+    {
+        CComposite root;
+        buildTree(root);
+        auto *main = qobject_cast<CComposite *>(root.getControl(0));
+        main->setActiveIndex(1);
+        QCOMPARE(root.getActiveControl(QStringLiteral("Scenes")), main);
+        QCOMPARE(root.getActiveControl(QStringLiteral("Panels"))->getTitle(), QStringLiteral("Extras"));
+        QCOMPARE(root.getActiveControl(QStringLiteral("Controls"))->getTitle(), QStringLiteral("Gain"));
+        main->setActiveIndex(5);
+        QVERIFY(!root.getActiveControl(QStringLiteral("Panels")));
+
+        // By type and title: a title no child of that type has goes on searching.
+        QVERIFY(root.setActiveControl(QStringLiteral("Scenes"), QStringLiteral("Second")));
+        QCOMPARE(root.getActiveIndex(), 1);
+        QVERIFY(root.setActiveControl(QStringLiteral("Panels"), QStringLiteral("Extras")));
+        QCOMPARE(main->getActiveIndex(), 1);
+        QVERIFY(root.setActiveControl(QStringLiteral("Controls"), QStringLiteral("Mute")));
+        QCOMPARE(qobject_cast<CComposite *>(main->getControl(0))->getActiveIndex(), 1);
+        QVERIFY(!root.setActiveControl(QStringLiteral("Controls"), QStringLiteral("Nowhere")));
+    }
+
+    void activeControlByPath_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<int>("scene");
+        QTest::addColumn<int>("panel");
+        QTest::newRow("root only") << ".." << true << 0 << 0;
+        QTest::newRow("scene and panel") << "..\\Second\\Only" << true << 1 << 0;
+        QTest::newRow("second panel") << "..\\Main\\Extras" << true << 0 << 1;
+        QTest::newRow("a control") << "..\\Main\\Extras\\Mute" << true << 0 << 1;
+        QTest::newRow("panel of another scene") << "..\\Main\\Only" << false << 0 << 0;
+        QTest::newRow("not from the root") << "Main\\Levels" << false << 0 << 0;
+        QTest::newRow("case differs") << "..\\main\\Levels" << false << 0 << 0;
+    }
+
+    void activeControlByPath()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, found);
+        QFETCH(int, scene);
+        QFETCH(int, panel);
+        CComposite root;
+        buildTree(root);
+        QString rest = path;
+        QCOMPARE(root.setActiveControl(rest), found);
+        if (!found)
+            return;
+        QVERIFY(rest.isEmpty());
+        QCOMPARE(root.getActiveIndex(), scene);
+        QCOMPARE(qobject_cast<CComposite *>(root.getControl(scene))->getActiveIndex(), panel);
+    }
+
+    void searchesAndPaths()
+    {
+        CComposite root;
+        buildTree(root);
+        CControl *mute = root.findControl(QStringLiteral("Mute"));
+        QVERIFY(mute);
+        QCOMPARE(root.getPath(mute), QStringLiteral("..\\Main\\Levels\\Mute"));
+        QVERIFY(!root.findControl(mute)); // not a direct child
+        QVERIFY(root.findControl(mute->getID()) == mute);
+        QVERIFY(!root.findControl(0u));
+        QVERIFY(!root.findControl(&root));
+        auto *levels = qobject_cast<CComposite *>(mute->getParent());
+        QVERIFY(!levels->validTitle(QStringLiteral("Gain"), mute));
+        QVERIFY(levels->validTitle(QStringLiteral("Mute"), mute));
+        QVERIFY(mute->validTitle(QStringLiteral("Solo"), nullptr));
+        QCOMPARE(root.getActiveCount(), 0);
+        QCOMPARE(levels->getToolTip(), QString());
+    }
+
+    void panelType_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("children");
+        QTest::addColumn<bool>("dropSite");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("complete") << "complete" << 0 << false << "complete";
+        QTest::newRow("template") << "template" << 0 << false << "template";
+        QTest::newRow("custom") << "custom" << 0 << false << "custom";
+        QTest::newRow("other text keeps the type") << "Custom" << 0 << false << "";
+        QTest::newRow("empty, no children") << "" << 0 << false << "complete";
+        QTest::newRow("empty, one child") << "" << 1 << false << "custom";
+        QTest::newRow("empty, two children") << "" << 2 << false << "complete";
+        QTest::newRow("empty, with a drop site") << "" << 1 << true << "template";
+    }
+
+    void panelType()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, children);
+        QFETCH(bool, dropSite);
+        QFETCH(QString, type);
+        CComposite panel;
+        panel.setFunction(QStringLiteral("Panel"));
+        for (int i = 0; i < children; ++i)
+            panel.addControl(
+                placedControl(QRectF(0, 0, 10, 10), QStringLiteral("Label"),
+                              i == 0 && dropSite ? QStringLiteral("dropsite") : QStringLiteral("label")));
+        panel.setPanelType(text);
+        QCOMPARE(panel.getPanelType(), type);
+
+        CComposite scene; // only panels have a type
+        scene.setFunction(QStringLiteral("Scene"));
+        scene.setPanelType(QStringLiteral("custom"));
+        QCOMPARE(scene.getPanelType(), QString());
+    }
+
+    void boundsOfAPanel()
+    {
+        CComposite panel;
+        panel.addControl(placedControl(QRectF(10, 10, 20, 20)));
+        panel.addControl(placedControl(QRectF(50, 40, 30, 10)));
+        QCOMPARE(panel.getBounds(), QRectF(10, 10, 70, 40));
+        QCOMPARE(panel.getControlBounds(), QRectF(10, 10, 70, 40));
+        // A "bounds" widget anywhere below gives the bounds.
+        panel.addControl(
+            placedControl(QRectF(0, 0, 300, 200), QStringLiteral("Frame"), QStringLiteral("bounds")));
+        QCOMPARE(panel.getBounds(), QRectF(0, 0, 300, 200));
+        // The control bounds leave it out, and combo selectors only stretch them
+        // vertically.
+        panel.addControl(placedControl(QRectF(0, 100, 500, 20), QStringLiteral("comboSelector")));
+        QCOMPARE(panel.getControlBounds(), QRectF(10, 10, 70, 110));
+    }
+
+    void controlBoundsOfComboAndBoundsOnlyHaveNoWidth()
+    {
+        CComposite panel;
+        panel.addControl(placedControl(QRectF(0, 100, 500, 20), QStringLiteral("ComboSelector")));
+        panel.addControl(
+            placedControl(QRectF(0, 0, 300, 200), QStringLiteral("Frame"), QStringLiteral("bounds")));
+        const QRectF bounds = panel.getControlBounds();
+        QCOMPARE(bounds.width(), 0.0);
+        QVERIFY(bounds.isEmpty());
+    }
+
+    void scalePanelByHeightOrWidth_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<bool>("multiply");
+        QTest::addColumn<QRectF>("scaled");
+        // Panel bounds 40 wide and 200 high, size 400.
+        QTest::newRow("landscape screen: by height") << QSize(1920, 1080) << true << QRectF(20, 40, 80, 400);
+        QTest::newRow("screen twice as high as wide: by width")
+            << QSize(600, 1300) << true << QRectF(100, 200, 400, 2000);
+        QTest::newRow("divide x and width") << QSize(1920, 1080) << false << QRectF(5, 40, 20, 400);
+    }
+
+    void scalePanelByHeightOrWidth()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(bool, multiply);
+        QFETCH(QRectF, scaled);
+        UScreenMetrics::pinPrimaryScreenSize(screen);
+        CComposite root;
+        auto *panel = new CComposite();
+        panel->setFunction(QStringLiteral("Panel"));
+        root.addControl(panel);
+        CControl *control = placedControl(QRectF(10, 20, 40, 200));
+        panel->addControl(control);
+        root.scaleControl(1.0f, 400.0f, multiply);
+        QCOMPARE(control->getBounds(), scaled);
+    }
+
+    void scalingWithoutASizeIsSkipped_data()
+    {
+        QTest::addColumn<QRectF>("bounds");
+        QTest::addColumn<float>("size");
+        QTest::newRow("panel of height 0") << QRectF(10, 20, 40, 0) << 400.0f;
+        QTest::newRow("canvas size 0") << QRectF(10, 20, 40, 200) << 0.0f;
+    }
+
+    void scalingWithoutASizeIsSkipped()
+    {
+        QFETCH(QRectF, bounds);
+        QFETCH(float, size);
+        UScreenMetrics::pinPrimaryScreenSize(QSize(1920, 1080));
+        CComposite panel;
+        panel.setFunction(QStringLiteral("Panel"));
+        CControl *control = placedControl(bounds);
+        panel.addControl(control);
+        panel.scaleControl(1.0f, size, false);
+        QCOMPARE(control->getBounds(), bounds);
+    }
+
+    void centringPanels()
+    {
+        CComposite root;
+        root.setType(QStringLiteral("Scenes"));
+        auto *scene = new CComposite();
+        scene->setFunction(QStringLiteral("Scene"));
+        root.addControl(scene);
+        auto *panel = new CComposite();
+        panel->setFunction(QStringLiteral("Panel"));
+        scene->addControl(panel);
+        CControl *control = placedControl(QRectF(10, 0, 40, 20));
+        panel->addControl(control);
+        QVERIFY(!root.centerHorizontal(QStringLiteral("Controls"), 0.0f));
+        QVERIFY(!root.centerHorizontal(QStringLiteral("Controls"), 200.0f));
+        QCOMPARE(control->getBounds(), QRectF(80, 0, 40, 20));
+        // A custom panel is justified through the canvas instead; without one
+        // nothing moves.
+        panel->setPanelType(QStringLiteral("custom"));
+        QVERIFY(panel->centerHorizontal(QStringLiteral("Controls"), 400.0f));
+        QCOMPARE(control->getBounds(), QRectF(80, 0, 40, 20));
+    }
+
+    void removeAndClear()
+    {
+        CComposite root;
+        buildTree(root);
+        auto *main = qobject_cast<CComposite *>(root.getControl(0));
+        main->setActiveIndex(1);
+        QPointer<CControl> levels = main->getControl(0);
+        main->removeControl(levels, true);
+        QCOMPARE(main->getActiveIndex(), 0);
+        QCOMPARE(main->getCount(), 1);
+        QVERIFY(levels); // deferred
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!levels);
+
+        QPointer<CControl> second = root.getControl(1);
+        root.clearControls();
+        QCOMPARE(root.getCount(), 0);
+        QVERIFY(!second);
+        root.getState(); // nothing to walk
+        QCOMPARE(root.getControl(0), nullptr);
+        QCOMPARE(root.getControl(-1), nullptr);
+    }
+
+    void addingTwiceOrItselfIsIgnored()
+    {
+        CComposite panel;
+        auto *control = new CControl();
+        panel.addControl(control);
+        panel.addControl(control);
+        panel.addControl(&panel);
+        panel.addControl(nullptr);
+        QCOMPARE(panel.getCount(), 1);
+        QCOMPARE(control->getParent(), &panel);
+        QCOMPARE(panel.controlIndex(control), 0);
+    }
+};
+
+VANTOR_TEST_MAIN(TestCComposite)
+#include "tst_CComposite.moc"

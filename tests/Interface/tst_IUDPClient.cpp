@@ -1,0 +1,198 @@
+#include "Interface/IUDPClient.h"
+#include "Interface/IUDPClientThread.h"
+
+#include "DeviceSimulator.h"
+#include "RecordingProtocol.h"
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QUdpSocket>
+#include <QtTest>
+
+namespace {
+// A UDP transport pointed at an in-process simulated array on 127.0.0.1.
+struct Rig
+{
+    DeviceSimulator sim;
+    RecordingProtocol protocol;
+    IUDPClient client;
+
+    Rig()
+    {
+        if (!sim.start())
+            qFatal("the device simulator did not start");
+        client.setProtocol(&protocol);
+        client.setAddress(QHostAddress(QHostAddress::LocalHost));
+        client.setPort(sim.udpPort());
+    }
+
+    int write(const QByteArray &bytes, WaitType type, const QByteArray &key, int timeout = 200)
+    {
+        return client.writeData(bytes.constData(), uint(bytes.size()), type, key.constData(), timeout);
+    }
+};
+} // namespace
+
+class TestIUDPClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void singleQueryIsAnswered_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("sends");
+        QTest::addColumn<int>("errors");
+        QTest::newRow("ACK") << int(SimFault::None) << QByteArray("STATUS 1 1 7") << "STATUS 1 1" << 1 << 0;
+        QTest::newRow("NACK") << int(SimFault::Nak) << QByteArray("STATUS 1 1 7")
+                              << "IDS_NACK_RECEIVED"
+                                 "STATUS 1 1"
+                              << 1 << 0;
+        QTest::newRow("NACK BUSY, then ACK")
+            << int(SimFault::NakBusy) << QByteArray("STATUS 1 1 7") << "STATUS 1 1" << 2 << 1;
+        QTest::newRow("silence") << int(SimFault::Silent) << QByteArray("Timeout occoured")
+                                 << "IDS_NETWORK_ERROR"
+                                    "STATUS 1 1\r"
+                                 << 4 << 4;
+    }
+
+    void singleQueryIsAnswered()
+    {
+        QFETCH(int, fault);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, key);
+        QFETCH(int, sends);
+        QFETCH(int, errors);
+        Rig rig;
+        rig.sim.array().setValue("STATUS 1 1", "7");
+        rig.sim.setFault(SimFault(fault));
+        QSignalSpy errorSpy(rig.client.getWorker(), &IUDPClientThread::messageError);
+        QVERIFY(rig.client.open());
+        QCOMPARE(rig.client.getStatus(), false);
+
+        QCOMPARE(rig.write("STATUS 1 1\r", WaitForResponse, "STATUS 1 1\r"), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.protocol.received.size(), 1, 5000);
+        QCOMPARE(rig.protocol.received.at(0).first, reply);
+        QCOMPARE(rig.protocol.received.at(0).second, key);
+        QCOMPARE(rig.sim.log().count("STATUS 1 1"), sends);
+        QCOMPARE(errorSpy.count(), errors);
+        // With nothing left to do the worker stops ticking.
+        QTRY_VERIFY(!rig.client.getWorker()->isMessageProcessingActive());
+        QTest::qWait(300);
+        QCOMPARE(rig.protocol.received.size(), 1);
+        QCOMPARE(rig.sim.log().count("STATUS 1 1"), sends);
+        QVERIFY(!rig.client.getStatus());
+    }
+
+    void combinedQueryAnswersLineByLine_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("every line answered")
+            << QByteArray("ACK GBKSTG 1\rACK GINPUT 2\rACK GCP 3\r")
+            << QList<QByteArray>{"GBKSTG 1", "GINPUT 2", "GCP 3"} << QStringList{"GBKSTG", "GINPUT", "GCP"};
+        QTest::newRow("a line out of place") << QByteArray("ACK GBKSTG 1\rACK STATUS 1 1 0\rNACK GCP 3\r")
+                                             << QList<QByteArray>{"GBKSTG 1", "STATUS 1 1 0", "GCP 3"}
+                                             << QStringList{"GBKSTG",
+                                                            "IDS_UNKNOWN_RECEIVED"
+                                                            "GINPUT",
+                                                            "IDS_NACK_RECEIVED"
+                                                            "GCP"};
+        QTest::newRow("two lines for three queries, first not the whole key")
+            << QByteArray("ACK GBKSTG 1\rACK GINPUT 2\r") << QList<QByteArray>{"Timeout occoured"}
+            << QStringList{"IDS_NETWORK_ERROR"
+                           "GBKSTG\rGINPUT\rGCP\r"};
+    }
+
+    void combinedQueryAnswersLineByLine()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QList<QByteArray>, lines);
+        QFETCH(QStringList, keys);
+        Rig rig;
+        rig.sim.setFault(SimFault::Silent);
+        QVERIFY(rig.client.open());
+        QSignalSpy logged(&rig.sim.log(), &SimCommandLog::commandLogged);
+        rig.write("GBKSTG\rGINPUT\rGCP\r", WaitForMultiResponse, "GBKSTG\rGINPUT\rGCP\r");
+        // Answer each attempt until the transport accepts or gives up.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                if (logged.count() >= 3) {
+                    logged.clear();
+                    rig.sim.udp().sendRaw(answer);
+                }
+                return !rig.protocol.received.isEmpty() &&
+                       !rig.client.getWorker()->isMessageProcessingActive();
+            }(),
+            5000);
+        QCOMPARE(rig.protocol.replies(), lines);
+        QCOMPARE(rig.protocol.keys(), keys);
+    }
+
+    void datagramsFromOtherSendersAreRefused()
+    {
+        Rig rig;
+        rig.sim.setFault(SimFault::Silent);
+        QVERIFY(rig.client.open());
+        QUdpSocket stranger;
+        if (!stranger.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0))
+            QSKIP("127.0.0.2 is not usable on this machine");
+
+        rig.write("GCP\r", WaitForResponse, "GCP", 1000);
+        QTRY_COMPARE(rig.sim.log().count("GCP"), 1);
+        stranger.writeDatagram("ACK GCP 9\r", QHostAddress(QHostAddress::LocalHost),
+                               rig.client.getLocalPort());
+        QTest::qWait(200);
+        QVERIFY(rig.protocol.received.isEmpty());
+
+        rig.sim.udp().sendRaw("ACK GCP 4\r");
+        QTRY_COMPARE(rig.protocol.replies(), QList<QByteArray>{"GCP 4"});
+        QCOMPARE(rig.sim.log().count("GCP"), 1);
+    }
+
+    void emptyDatagramsAreDropped()
+    {
+        Rig rig;
+        rig.sim.setFault(SimFault::Silent);
+        QVERIFY(rig.client.open());
+        rig.write("GCP\r", WaitForResponse, "GCP", 1000);
+        QTRY_COMPARE(rig.sim.log().count("GCP"), 1);
+        rig.sim.udp().sendRaw("\r");
+        rig.sim.udp().sendRaw(";\r");
+        QTest::qWait(150);
+        QVERIFY(rig.protocol.received.isEmpty());
+        rig.sim.udp().sendRaw("ACK GCP 1;\r");
+        QTRY_COMPARE(rig.protocol.replies(), QList<QByteArray>{"GCP 1"});
+        QCOMPARE(rig.sim.log().count("GCP"), 1);
+    }
+
+    void writesAndWaitTypes()
+    {
+        Rig rig;
+        QVERIFY(rig.client.open());
+        QVERIFY(rig.client.getLocalPort() != 0);
+        QCOMPARE(rig.write("REBOOT\r", SendImmediate, "REBOOT"), 7);
+        QCOMPARE(rig.client.getQueuedMessageCount(), 0);
+        QVERIFY(rig.client.getWorker()->isMessageProcessingActive());
+        QTRY_COMPARE(rig.sim.log().count("REBOOT"), 1);
+
+        QCOMPARE(rig.write("GCP\r", WaitForAck, "GCP"), 0);
+        QCOMPARE(rig.write("GCP\r", NoWait, "GCP"), 0);
+        QCOMPARE(rig.client.getQueuedMessageCount(), 0);
+        QCOMPARE(rig.write("GCP\r", WaitForResponse, "GCP"), 0);
+        QCOMPARE(rig.client.getQueuedMessageCount(), 1);
+
+        QVERIFY(rig.client.close());
+        QVERIFY(!rig.client.isOpen());
+        QVERIFY(!rig.client.getWorker()->isMessageProcessingActive());
+        QCOMPARE(rig.write("GCP\r", WaitForResponse, "GCP"), 0);
+        QCOMPARE(rig.client.getStatusLabel(), QStringLiteral(" - Unknown State"));
+    }
+};
+
+VANTOR_TEST_MAIN(TestIUDPClient)
+#include "tst_IUDPClient.moc"

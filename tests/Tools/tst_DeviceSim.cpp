@@ -1,0 +1,148 @@
+#include "DeviceSimulator.h"
+
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QtTest>
+
+namespace {
+const QByteArray Ack(1, 0x06);
+const QByteArray Nak(1, 0x15);
+} // namespace
+
+// The simulator is the other end of every wire test: its own answers are
+// checked here, without a client of ours in between.
+class TestDeviceSim : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void processorAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<QList<QByteArray>>("answers");
+        QTest::newRow("probe") << QByteArray("SUB") << QList<QByteArray>{"SUB,yes\r"};
+        QTest::newRow("module set") << QByteArray("SA \"Mixer 1\">3=-10.5") << QList<QByteArray>{Ack};
+        QTest::newRow("module query")
+            << QByteArray("GA\"Mixer 1\">2") << QList<QByteArray>{"GA\"Mixer 1\">2=4\r"};
+        QTest::newRow("two-index query")
+            << QByteArray("GA\"Mixer 1\">1>2") << QList<QByteArray>{"GA\"Mixer 1\">1>2=0\r"};
+        QTest::newRow("channel set, no space") << QByteArray("SA\"Ch 1\">2=1") << QList<QByteArray>{Ack};
+        QTest::newRow("parameter set") << QByteArray("SS 1a ") << QList<QByteArray>{Ack};
+        QTest::newRow("parameter set query") << QByteArray("GS ") << QList<QByteArray>{"S 0\r"};
+        QTest::newRow("group set") << QByteArray("SG 1a,-3.5") << QList<QByteArray>{Ack};
+        QTest::newRow("group query") << QByteArray("GG 1b") << QList<QByteArray>{"GG 1b,0\r"};
+        QTest::newRow("dialer command") << QByteArray("MA \"Dialer\">5") << QList<QByteArray>{Ack};
+        QTest::newRow("meter query") << QByteArray("GL 1a") << QList<QByteArray>{"GL 1a [-20,-30,-40,-50]\r"};
+        QTest::newRow("subscribe") << QByteArray("SUB \"GA\"Mixer 1\">2\"")
+                                   << QList<QByteArray>{"SUB \"GA\"Mixer 1\">2\",yes\r",
+                                                        "GA\"Mixer 1\">2=4\r"};
+        QTest::newRow("unsubscribe") << QByteArray("UNS \"GA\"Mixer 1\">2\"")
+                                     << QList<QByteArray>{"UNS \"GA\"Mixer 1\">2\",yes\r"};
+        QTest::newRow("set without value") << QByteArray("SA \"Mixer 1\">3") << QList<QByteArray>{Nak};
+        QTest::newRow("unknown") << QByteArray("XX 1") << QList<QByteArray>{Nak};
+    }
+
+    void processorAnswers()
+    {
+        QFETCH(QByteArray, command);
+        QFETCH(QList<QByteArray>, answers);
+        SimProcessor processor;
+        processor.setValue("GA\"Mixer 1\">2", "4");
+        processor.setMeterValues("1A", {"-20", "-30", "-40", "-50"});
+        QCOMPARE(processor.handle(1, command), answers);
+    }
+
+    void setsAreKeptAndPushedToSubscribers()
+    {
+        SimProcessor processor;
+        QSignalSpy pushes(&processor, &SimProcessor::push);
+        processor.handle(1, "SUB \"GA\"Mixer 1\">3\"");
+        processor.handle(2, "SA \"Mixer 1\">3=-6");
+        QCOMPARE(processor.handle(2, "GA\"Mixer 1\">3"), QList<QByteArray>{"GA\"Mixer 1\">3=-6\r"});
+        QCOMPARE(pushes.count(), 1);
+        QCOMPARE(pushes.at(0).at(0).toInt(), 1);
+        QCOMPARE(pushes.at(0).at(1).toByteArray(), QByteArray("GA\"Mixer 1\">3=-6\r"));
+
+        processor.handle(2, "SA \"Mixer 1\">3=-6"); // unchanged: no push
+        QCOMPARE(pushes.count(), 1);
+        processor.handle(1, "UNS \"GA\"Mixer 1\">3\"");
+        processor.setValue("GA\"Mixer 1\">3", "1");
+        QCOMPARE(pushes.count(), 1);
+
+        processor.setSubscriptionsSupported(false);
+        QCOMPARE(processor.handle(1, "SUB"), QList<QByteArray>{"SUB,no\r"});
+        QCOMPARE(processor.handle(1, "SUB \"GS\""), QList<QByteArray>{"SUB \"GS\",no\r"});
+        QCOMPARE(processor.subscriptionCount(), 0);
+    }
+
+    void arrayAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("datagram");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("status") << QByteArray("STATUS 1 1\r") << QByteArray("ACK STATUS 1 1 3\r");
+        QTest::newRow("version") << QByteArray("VERSION 2\r") << QByteArray("ACK FW VERSION 2 0\r");
+        QTest::newRow("combined") << QByteArray("GBKSTG\rGCP\r") << QByteArray("ACK GBKSTG 0\rACK GCP 0\r");
+        QTest::newRow("reboot") << QByteArray("REBOOT\r") << QByteArray("ACK REBOOT\r");
+        QTest::newRow("empty") << QByteArray("\r") << QByteArray();
+    }
+
+    void arrayAnswers()
+    {
+        QFETCH(QByteArray, datagram);
+        QFETCH(QByteArray, answer);
+        SimArray array;
+        array.setValue("STATUS 1 1", "3");
+        QCOMPARE(array.handle(datagram), answer);
+    }
+
+    void refusesAddressesOutsideLoopback()
+    {
+        DeviceSimulator sim;
+        QVERIFY(!sim.start(0, 0, QHostAddress(QHostAddress::AnyIPv4)));
+    }
+
+    void programRunsAndTakesCommands()
+    {
+        const QString program = QStringLiteral(VANTOR_BINARY_DIR "/tools/devicesim/vantor-devicesim");
+        QProcess sim;
+        sim.start(program, {QStringLiteral("--tcp-port"), QStringLiteral("0"), QStringLiteral("--udp-port"),
+                            QStringLiteral("0"), QStringLiteral("--quiet")});
+        QVERIFY2(sim.waitForStarted(5000), qPrintable(sim.errorString()));
+
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += sim.readAllStandardOutput()).contains("ready\n"), 10000);
+        const QRegularExpressionMatch port =
+            QRegularExpression(QStringLiteral("tcp 127\\.0\\.0\\.1:(\\d+)")).match(QString::fromUtf8(out));
+        QVERIFY(port.hasMatch());
+
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(port.captured(1).toUInt()));
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write("SUB\r");
+        QByteArray answer;
+        QTRY_VERIFY_WITH_TIMEOUT((answer += socket.readAll()) == "SUB,yes\r", 5000);
+
+        sim.write("set GA\"Mixer 1\">3 -10.5\nfault silent\n");
+        QTRY_VERIFY_WITH_TIMEOUT((out += sim.readAllStandardOutput()).endsWith("ok\nok\n"), 5000);
+        socket.write("GA\"Mixer 1\">3\r");
+        QTest::qWait(300);
+        QCOMPARE(socket.readAll(), QByteArray());
+
+        sim.write("fault none\n");
+        QTRY_VERIFY_WITH_TIMEOUT((out += sim.readAllStandardOutput()).endsWith("ok\n"), 5000);
+        socket.write("GA\"Mixer 1\">3\r");
+        answer.clear();
+        QTRY_VERIFY_WITH_TIMEOUT((answer += socket.readAll()) == "GA\"Mixer 1\">3=-10.5\r", 5000);
+
+        sim.write("quit\n");
+        QVERIFY(sim.waitForFinished(5000));
+        QCOMPARE(sim.exitCode(), 0);
+    }
+};
+
+VANTOR_TEST_MAIN(TestDeviceSim)
+#include "tst_DeviceSim.moc"

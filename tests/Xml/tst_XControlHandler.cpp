@@ -1,0 +1,441 @@
+#include "Controls/CCanvas.h"
+#include "Controls/CComposite.h"
+#include "Controls/CControl.h"
+#include "FakeWidgets.h"
+#include "Hardware/HChassis.h"
+#include "Hardware/HRoot.h"
+#include "Model/MProject.h"
+#include "QueryRecordingProtocol.h"
+#include "RecordingInterface.h"
+#include "TestBlockNode.h"
+#include "TestEnvironment.h"
+#include "Transforms/TTransform.h"
+#include "Transforms/TTransformFactory.h"
+#include "Utilities/UScreenMetrics.h"
+#include "Views/VModeManager.h"
+#include "Widgets/WDelegate.h"
+#include "Xml/XControlHandler.h"
+
+#include <QApplication>
+#include <QtTest>
+
+#include <memory>
+
+// Reading panel files into the control tree: scenes, panels and controls,
+// their widgets, attributes and transforms, the hardware nodes they bind
+// (found or made), and the canvas, project and connection sections.
+class TestXControlHandler : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QString fixture(const QString &name)
+    {
+        return QStringLiteral(VANTOR_TESTS_SOURCE_DIR "/Xml/fixtures/panels/") + name;
+    }
+
+    // The hardware tree the panel fixture names: chassis 12 ("KOR Rack") with
+    // a mixer (31), a selector group found by label and one found by id.
+    struct Hardware
+    {
+        HRoot root;
+        HChassis *chassis = nullptr;
+        TestBlockNode *mixer = nullptr;
+        TestBlockNode *source = nullptr;
+        TestBlockNode *zone = nullptr;
+        QueryRecordingProtocol *protocol = nullptr;
+
+        Hardware()
+        {
+            HChassis::setProtocolMaker([this](const QString &) {
+                protocol = new QueryRecordingProtocol();
+                return protocol;
+            });
+            chassis = new HChassis();
+            HChassis::setProtocolMaker({});
+            chassis->setNodeID(12);
+            chassis->setLabel(QStringLiteral("KOR Rack"));
+            root.addNode(chassis);
+            mixer = new TestBlockNode(QStringLiteral("Mixer 1"), QStringLiteral("Blocks"), 31);
+            source = new TestBlockNode(QStringLiteral("Source Select"), QStringLiteral("Groups"), 50,
+                                       QStringLiteral("Group"), QStringLiteral("3"));
+            zone = new TestBlockNode(QStringLiteral("Old name"), QStringLiteral("Groups"), 40,
+                                     QStringLiteral("Group"), QStringLiteral("3"));
+            chassis->addNode(mixer);
+            chassis->addNode(source);
+            chassis->addNode(zone);
+        }
+    };
+
+    static CComposite *child(CControl *control, int index)
+    {
+        auto *composite = qobject_cast<CComposite *>(control);
+        return composite ? qobject_cast<CComposite *>(composite->getControl(index)) : nullptr;
+    }
+
+    FakeWidgetFactory *m_factory = nullptr;
+    std::unique_ptr<QObject> m_qmlCanvas;
+
+private slots:
+    void init()
+    {
+        m_factory = new FakeWidgetFactory();
+        WDelegate::instance()->setFactory(m_factory);
+        UScreenMetrics::pinResolution(72.0f);
+        UScreenMetrics::pinPrimaryScreenSize(QSize(1920, 1080));
+        m_qmlCanvas = std::make_unique<QObject>();
+        VModeManager::instance()->setQMLCanvas(m_qmlCanvas.get());
+    }
+
+    void cleanup()
+    {
+        VModeManager::instance()->setQMLCanvas(nullptr);
+        m_qmlCanvas.reset();
+        WDelegate::instance()->setFactory(nullptr);
+        m_factory = nullptr;
+        UScreenMetrics::unpin();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(TTransformFactory().getControlList().isEmpty());
+    }
+
+    void readsScenesPanelsAndControls()
+    {
+        Hardware hardware;
+        CComposite root;
+        root.setType(QStringLiteral("Scenes"));
+        QVERIFY(
+            root.readPanelFile(fixture("panel.cpf"), &hardware.root, nullptr, QString(), nullptr, nullptr));
+
+        QCOMPARE(root.getCount(), 2);
+        CComposite *main = child(&root, 0);
+        CComposite *second = child(&root, 1);
+        QVERIFY(main && second);
+        QCOMPARE(main->getTitle(), QStringLiteral("Main"));
+        QCOMPARE(main->getType(), QStringLiteral("Panels"));
+        QCOMPARE(main->getSection(), QStringLiteral("Scene"));
+        QCOMPARE(second->getTitle(), QStringLiteral("Second"));
+
+        QCOMPARE(main->getCount(), 2);
+        CComposite *levels = child(main, 0);
+        CComposite *extras = child(main, 1);
+        QCOMPARE(levels->getTitle(), QStringLiteral("Levels"));
+        QCOMPARE(levels->getType(), QStringLiteral("Controls"));
+        QCOMPARE(levels->getSection(), QStringLiteral("Panel"));
+        QCOMPARE(levels->getPanelType(), QStringLiteral("complete"));
+        QCOMPARE(extras->getPanelType(), QStringLiteral("template"));
+        // No "type": derived when the panel opened, still empty then.
+        QCOMPARE(child(second, 0)->getPanelType(), QStringLiteral("complete"));
+
+        QStringList controls;
+        for (int i = 0; i < levels->getCount(); ++i) {
+            CControl *control = levels->getControl(i);
+            controls << QStringLiteral("%1/%2/%3/%4")
+                            .arg(control->getTitle(), control->getType(), control->getSection())
+                            .arg(control->getID());
+            QCOMPARE(control->getParent(), levels);
+        }
+        QCOMPARE(controls, QStringList({"Gain/Slider/Control/1001", "Mute/Button/Control/1002",
+                                        "Source/DropList/Control/1003", "Zone/DropList/Control/1004"}));
+        QCOMPARE(root.getPath(levels->getControl(1)), QStringLiteral("..\\Main\\Levels\\Mute"));
+    }
+
+    void bindsControlsToHardwareNodes()
+    {
+        Hardware hardware;
+        CComposite root;
+        QVERIFY(
+            root.readPanelFile(fixture("panel.cpf"), &hardware.root, nullptr, QString(), nullptr, nullptr));
+        CComposite *levels = child(child(&root, 0), 0);
+
+        // By category and node id; the next control without "block" keeps the
+        // block fields of the one before.
+        QCOMPARE(levels->getControl(0)->getNode(), hardware.mixer);
+        QCOMPARE(levels->getControl(1)->getNode(), hardware.mixer);
+        // Node id 0: by label, through a chassis named by its label.
+        QCOMPARE(levels->getControl(2)->getNode(), hardware.source);
+        // Found by id: a selector group takes the block name as its label.
+        QCOMPARE(levels->getControl(3)->getNode(), hardware.zone);
+        QCOMPARE(hardware.zone->getLabel(), QStringLiteral("Zone Select"));
+        QCOMPARE(hardware.mixer->getLabel(), QStringLiteral("Mixer 1"));
+
+        for (TestBlockNode *node : {hardware.mixer, hardware.source, hardware.zone}) {
+            QVERIFY(node->getFlag(HNode::FlagInPanel));
+            QVERIFY(node->completions > 0);
+            QCOMPARE(node->getProtocol(), hardware.protocol);
+        }
+        QVERIFY(hardware.chassis->getFlag(HNode::FlagConnection));
+        QCOMPARE(levels->getControl(0)->getLabel(), QStringLiteral("Mixer 1"));
+
+        // A chassis reference that matches nothing leaves the control without a node.
+        CControl *note = child(child(&root, 0), 1)->getControl(0);
+        QCOMPARE(note->getTitle(), QStringLiteral("Note"));
+        QVERIFY(!note->getNode());
+    }
+
+    void connectionsFindOrMakeTheirChassis()
+    {
+        Hardware hardware;
+        CComposite root;
+        QVERIFY(
+            root.readPanelFile(fixture("panel.cpf"), &hardware.root, nullptr, QString(), nullptr, nullptr));
+
+        // "Chassis|||12" finds chassis 12 and gives it the section's keys.
+        QCOMPARE(hardware.chassis->getTitle(), QStringLiteral("KOR 8"));
+        QCOMPARE(hardware.chassis->getIPAddress(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(hardware.root.getCount(), 2);
+        // A label that no chassis has makes one, labelled with the reference.
+        HNode *lobby = hardware.root.findNode(QStringLiteral("Chassis"), QStringLiteral("label"),
+                                              QStringLiteral("Lobby Amp"));
+        QVERIFY(lobby);
+        QVERIFY(lobby->asChassis());
+        QCOMPARE(lobby->getParent(), &hardware.root);
+        QCOMPARE(lobby->asChassis()->getIPAddress(), QStringLiteral("127.0.0.2"));
+    }
+
+    void connectionValuesAreChecked_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("transport");
+        QTest::newRow("loopback address and port") << "127.0.0.1"
+                                                   << "10055" << true;
+        QTest::newRow("not an address") << "rack; rm -rf"
+                                        << "10055" << false;
+        QTest::newRow("port out of range") << "127.0.0.1"
+                                           << "70000" << false;
+        QTest::newRow("port zero") << "127.0.0.1"
+                                   << "0" << false;
+    }
+
+    // A panel file's connection values get the checks of a design file's.
+    void connectionValuesAreChecked()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, port);
+        QFETCH(bool, transport);
+        HChassis::setProtocolMaker([](const QString &) { return new QueryRecordingProtocol(); });
+        HChassis::setTransportMaker([](const QString &) { return new RecordingInterface(); });
+        HRoot hardware;
+        CComposite root;
+        QByteArray text =
+            QStringLiteral("<VKD><Connections><Connection name=\"Hall\"><Property name=\"attributes\">"
+                           "<ipaddress>%1</ipaddress><serialport>%2</serialport>"
+                           "</Property></Connection></Connections></VKD>")
+                .arg(address, port)
+                .toUtf8();
+        root.readControl(&hardware, text);
+        HNode *hall =
+            hardware.findNode(QStringLiteral("Chassis"), QStringLiteral("label"), QStringLiteral("Hall"));
+        QVERIFY(hall && hall->asChassis());
+        if (!transport)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not valid"));
+        hall->asChassis()->configureInterface();
+        QCOMPARE(hall->asChassis()->getInterface() != nullptr, transport);
+        HChassis::setProtocolMaker({});
+        HChassis::setTransportMaker({});
+    }
+
+    void handsWidgetKeysToTheirWidgets()
+    {
+        Hardware hardware;
+        CComposite root;
+        QVERIFY(
+            root.readPanelFile(fixture("panel.cpf"), &hardware.root, nullptr, QString(), nullptr, nullptr));
+        CControl *gain = child(child(&root, 0), 0)->getControl(0);
+        const QList<WWidget *> widgets = gain->getWidgets();
+        QCOMPARE(widgets.size(), 2);
+        auto *slider = qobject_cast<RecordingWidget *>(widgets.at(0));
+        auto *label = qobject_cast<RecordingWidget *>(widgets.at(1));
+        QVERIFY(slider && label);
+        QCOMPARE(slider->getType(), QStringLiteral("slider"));
+        QCOMPARE(label->getType(), QStringLiteral("label"));
+
+        // Creation order on the first key, then every key, then initialisation.
+        QCOMPARE(slider->calls.mid(0, 5),
+                 QStringList({"setNode", "setParent", "load", "process:x=10", "process:y=20"}));
+        QVERIFY(slider->calls.contains("process:link=2"));
+        QCOMPARE(slider->getNode(), hardware.mixer);
+        QCOMPARE(slider->getParentControl(), gain);
+        QCOMPARE(slider->getBounds(), QRectF(10, 20, 40, 200));
+        QCOMPARE(slider->getID(), 1u);
+        QCOMPARE(slider->getLinkedWidget(), label);
+        QCOMPARE(slider->calls.mid(slider->calls.indexOf("setTransform")),
+                 QStringList({"setTransform", "configure", "initialUpdate"}));
+        QCOMPARE(slider->getTransform(), gain->getTransform());
+        QCOMPARE(slider->getProtocol(), hardware.protocol);
+        QCOMPARE(slider->configured, gain->getAttributes());
+
+        // A value over two lines: the line break and indentation become one
+        // space, the double space inside stays.
+        CControl *note = child(child(&root, 0), 1)->getControl(0);
+        auto *title = qobject_cast<RecordingWidget *>(note->findWidget(QStringLiteral("label")));
+        QVERIFY(title);
+        QVERIFY(title->calls.contains(QStringLiteral("process:title=Welcome to the  hall")));
+        // Without a node the widgets get no protocol.
+        QVERIFY(!title->getProtocol());
+    }
+
+    void handsAttributesAndMakesTransforms()
+    {
+        Hardware hardware;
+        CComposite root;
+        QVERIFY(
+            root.readPanelFile(fixture("panel.cpf"), &hardware.root, nullptr, QString(), nullptr, nullptr));
+        CComposite *levels = child(child(&root, 0), 0);
+        CControl *gain = levels->getControl(0);
+        CAttributes *attributes = gain->getAttributes();
+        QCOMPARE(attributes->getAttributeType(), QStringLiteral("range"));
+        QCOMPARE(attributes->getIndex1(), 3);
+        QCOMPARE(attributes->getStruct(), 1u);
+        QCOMPARE(attributes->getMinimum(), -60.0f);
+        QCOMPARE(attributes->getMaximum(), 12.0f);
+        QCOMPARE(attributes->getFormatPrecision(), 1); // set when the block ended
+        QCOMPARE(levels->getControl(1)->getAttributes()->getSet(), QStringLiteral("F,O"));
+
+        QStringList kinds;
+        for (int i = 0; i < levels->getCount(); ++i) {
+            TTransform *transform = levels->getControl(i)->getTransform();
+            kinds << (transform ? transform->getType() : QStringLiteral("-"));
+        }
+        QCOMPARE(kinds, QStringList({"GrpV", "Bin8", "StrL", "-"}));
+        QCOMPARE(gain->getTransform()->getAttributes(), attributes);
+        QCOMPARE(gain->getTransform()->getNode(), hardware.mixer);
+        QCOMPARE(root.getActiveCount(), 3);
+        // Initialisation asked every control with a transform and a node for its state.
+        QCOMPARE(hardware.protocol->queries.size(), 3);
+    }
+
+    void handsCanvasProjectAndVersionSections()
+    {
+        Hardware hardware;
+        CComposite root;
+        CCanvas canvas;
+        MProject project;
+        QVERIFY(
+            root.readPanelFile(fixture("panel.cpf"), &hardware.root, nullptr, QString(), &project, &canvas));
+        QCOMPARE(canvas.getDevice(), QStringLiteral("Tablet"));
+        QCOMPARE(canvas.getSkin(), QStringLiteral("Dark"));
+        QCOMPARE(canvas.getAccent(), QStringLiteral("Green"));
+        QCOMPARE(canvas.getAspect(), 1.6f);
+        QCOMPARE(canvas.getText(), QStringLiteral("  Main  hall  "));
+        QVERIFY(!canvas.getCentered());
+        // Applied at the end of "orientation": 6.238 inches at 1.6 and 72 dpi.
+        QCOMPARE(canvas.getWidth(), 238);
+        QCOMPARE(canvas.getHeight(), 380);
+        QCOMPARE(m_qmlCanvas->property("topRow").toString(),
+                 QStringLiteral("qrc:/qml/objects/QmlToolBarObject.qml"));
+        QCOMPARE(project.getFacilityName(), QStringLiteral("Grand & Ballroom"));
+    }
+
+    void skipsElementsOutOfPlace()
+    {
+        HRoot hardware;
+        CComposite root;
+        QVERIFY(
+            root.readPanelFile(fixture("misplaced.cpf"), &hardware, nullptr, QString(), nullptr, nullptr));
+        QCOMPARE(hardware.getCount(), 0); // no chassis for a stray connection
+        QCOMPARE(root.getCount(), 1);
+        CComposite *main = child(&root, 0);
+        QCOMPARE(main->getTitle(), QStringLiteral("Main"));
+        QCOMPARE(main->getCount(), 1);
+        CComposite *real = child(main, 0);
+        QCOMPARE(real->getTitle(), QStringLiteral("Real"));
+        QCOMPARE(real->getCount(), 1);
+        QCOMPARE(real->getControl(0)->getTitle(), QStringLiteral("Kept"));
+        QCOMPARE(real->getControl(0)->getID(), 78u);
+    }
+
+    void brokenFileKeepsWhatItReadUninitialised()
+    {
+        Hardware hardware;
+        CComposite root;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fatal error on line \\d+, column \\d+"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Could not read"));
+        QVERIFY(!root.readPanelFile(fixture("truncated.cpf"), &hardware.root, nullptr, QString(), nullptr,
+                                    nullptr));
+        CControl *gain = root.findControl(QStringLiteral("Gain"));
+        QVERIFY(gain);
+        QVERIFY(!gain->getTransform()); // no initialisation after a failed parse
+        QVERIFY(hardware.protocol->queries.isEmpty());
+    }
+
+    void missingFileReadsNothing()
+    {
+        CComposite root;
+        QVERIFY(!root.readPanelFile(fixture("no-such.cpf"), nullptr, nullptr, QString(), nullptr, nullptr));
+        QCOMPARE(root.getCount(), 0);
+        // Without a model nothing is read either, and the model is handed down.
+        root.open(fixture("panel.cpf"), nullptr, nullptr, nullptr);
+        QCOMPARE(root.getCount(), 0);
+        QCOMPARE(WDelegate::instance()->getPath(), fixture("panel.cpf"));
+    }
+
+    void filterReadsOneControlOfATemplate()
+    {
+        HRoot hardware;
+        TestBlockNode source(QStringLiteral("Phone 1"), QStringLiteral("Blocks"), 5);
+        CComposite root;
+        QVERIFY(root.readPanelFile(fixture("template.xml"), &hardware, &source, QStringLiteral("Mute"),
+                                   nullptr, nullptr));
+        // A template has no scenes or panels: its controls go to the root.
+        QCOMPARE(root.getCount(), 1);
+        CControl *mute = root.getControl(0);
+        QCOMPARE(mute->getTitle(), QStringLiteral("Mute"));
+        QCOMPARE(mute->getID(), 12u);
+        QCOMPARE(mute->getNode(), &source);
+        QCOMPARE(mute->getTransform()->getType(), QStringLiteral("Bin8"));
+
+        CComposite all;
+        QVERIFY(all.readPanelFile(fixture("template.xml"), &hardware, nullptr, QString(), nullptr, nullptr));
+        QCOMPARE(all.getCount(), 2);
+    }
+
+    void readControlReturnsTheOneNewControl()
+    {
+        CComposite root;
+        QByteArray one(
+            "<VKD><Controls><Control name=\"Solo\" type=\"Label\"><id>5</id></Control></Controls></VKD>");
+        CControl *solo = root.readControl(nullptr, one);
+        QVERIFY(solo);
+        QCOMPARE(solo->getTitle(), QStringLiteral("Solo"));
+        QByteArray two("<VKD><Controls><Control name=\"A\" type=\"Label\"/><Control name=\"B\" "
+                       "type=\"Label\"/></Controls></VKD>");
+        QVERIFY(!root.readControl(nullptr, two));
+        QCOMPARE(root.getCount(), 3);
+    }
+
+    void cleanText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("clean");
+        QTest::newRow("plain") << "Gain"
+                               << "Gain";
+        QTest::newRow("spaces kept") << "  Main  hall  "
+                                     << "  Main  hall  ";
+        QTest::newRow("indentation around a value") << "\n\t\tvalue\n\t"
+                                                    << "value";
+        QTest::newRow("value over two lines") << "first line\r\n\t\tsecond"
+                                              << "first line second";
+        QTest::newRow("tabs inside, no space") << "a\t\tb"
+                                               << "a b";
+        QTest::newRow("white space only") << " \t\r\n "
+                                          << "";
+        QTest::newRow("spaces only") << "    "
+                                     << "";
+        // The cleaning works on characters: a value may hold any text.
+        QTest::newRow("marker-like text") << "a &sp; b"
+                                          << "a &sp; b";
+        QTest::newRow("marker-like text, no space") << "x&sp;y\t"
+                                                    << "x&sp;y";
+    }
+
+    void cleanText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, clean);
+        QCOMPARE(XControlHandler::cleanText(text), clean);
+    }
+};
+
+VANTOR_TEST_MAIN(TestXControlHandler)
+#include "tst_XControlHandler.moc"
