@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceStatus/DQmlDeviceStatusDialog.h"
+#include "Hardware/HRoot.h"
 
 #include <QList>
 #include <QObject>
@@ -19,7 +20,6 @@ class CControl;
 class DeviceStatusInterfaceObject;
 class HChassis;
 class HNode;
-class HRoot;
 class IComposite;
 class IInterface;
 class ITcpServer;
