@@ -4,6 +4,7 @@
 #include "Hardware/HChassis.h"
 #include "Hardware/HRoot.h"
 #include "Interface/IComposite.h"
+#include "Interface/IUDPClient.h"
 #include "Model/MModel.h"
 #include "Model/MProject.h"
 #include "Utilities/UArchive.h"
@@ -11,6 +12,7 @@
 
 #include "DeviceSimulator.h"
 #include "PanelSender.h"
+#include "RecordingInterface.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -420,6 +422,52 @@ private slots:
 
         model->setOnline(false);
         QVERIFY(!model->getPollingTimer()->isActive());
+        destroyModel(model);
+    }
+
+    void indicator_data()
+    {
+        QTest::addColumn<int>("online");        // how many of the two connected transports are up
+        QTest::addColumn<bool>("withDatagram"); // a datagram transport (never up) besides them
+        QTest::addColumn<QString>("file");
+        QTest::newRow("none up") << 0 << false << "indicator_red.png";
+        QTest::newRow("one of two") << 1 << false << "indicator_ylw.png";
+        QTest::newRow("all up") << 2 << false << "indicator_grn.png";
+        QTest::newRow("all up, datagram silent") << 2 << true << "indicator_grn.png";
+        QTest::newRow("one of two, datagram silent") << 1 << true << "indicator_ylw.png";
+    }
+
+    // The indicator follows the connected transports; a datagram transport
+    // has no connection and never colours it.
+    void indicator()
+    {
+        QFETCH(int, online);
+        QFETCH(bool, withDatagram);
+        QFETCH(QString, file);
+
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        RecordingInterface first;
+        RecordingInterface second;
+        IUDPClient datagram;
+        model->getTransports()->addInterface(&first);
+        model->getTransports()->addInterface(&second);
+        if (withDatagram)
+            model->getTransports()->addInterface(&datagram);
+        for (IInterface *transport : {static_cast<IInterface *>(&first), static_cast<IInterface *>(&second),
+                                      static_cast<IInterface *>(&datagram)})
+            QObject::connect(transport, &IInterface::interfaceStateChanged, model.get(),
+                             &MModel::interfaceStatusChanged);
+        QSignalSpy changed(model.get(), &MModel::changedStatusIndicator);
+
+        first.setStatus(online >= 1);
+        second.setStatus(online >= 2);
+        if (withDatagram)
+            emit datagram.interfaceStateChanged(false);
+        QCOMPARE(standIn.connectInd,
+                 QStringLiteral("../../images/skins/") + model->getSkin() + QLatin1Char('/') + file);
+        QCOMPARE(changed.count(), withDatagram ? 3 : 2);
+        model->getTransports()->clearInterfaces(false);
         destroyModel(model);
     }
 
