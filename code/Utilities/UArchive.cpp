@@ -12,20 +12,27 @@ bool isResourcePath(const QString &path)
 {
     if (path.startsWith(QLatin1String(":/")) || path.startsWith(QLatin1String("qrc:"), Qt::CaseInsensitive))
         return true;
-    return !path.startsWith(QLatin1Char('/')) && !path.startsWith(QLatin1Char('\\'))
-           && !path.contains(QLatin1Char(':')) && QUrl(path).isRelative();
+    return !path.startsWith(QLatin1Char('/')) && !path.startsWith(QLatin1Char('\\')) &&
+           !path.contains(QLatin1Char(':')) && QUrl(path).isRelative();
 }
 } // namespace
 
+UArchive *UArchive::s_instance = nullptr;
+
 UArchive *UArchive::instance()
 {
-    static UArchive *archive = new UArchive;
-    return archive;
+    if (!s_instance)
+        s_instance = new UArchive;
+    return s_instance;
 }
 
 UArchive::UArchive() = default;
 
-UArchive::~UArchive() = default;
+UArchive::~UArchive()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+}
 
 bool UArchive::isArchive(const QString &path) const
 {

@@ -13,6 +13,7 @@ class UArchive
 {
 public:
     // The application's archive, created on first use and kept to the end.
+    // Deleting it makes the next call create a fresh one.
     static UArchive *instance();
     // A separate archive object, for the packer and for tests that must not
     // touch the application's one.
@@ -50,4 +51,6 @@ public:
 private:
     QString m_archivePath;
     UArchiveHeader m_header;
+
+    static UArchive *s_instance;
 };

@@ -14,6 +14,7 @@ WDelegate *WDelegate::instance()
 }
 
 WDelegate::WDelegate()
+    // Seeded from the clock so that ids of one run rarely meet those of another.
     : m_idCounter(static_cast<unsigned int>(QDateTime::currentMSecsSinceEpoch() & 0xFFFFFFFFu))
 {
 }

@@ -2,31 +2,37 @@
 
 #include "Controls/CControl.h"
 #include "Dialog/DQmlMessageDialog.h"
+#include "Hardware/HAudioIO.h"
+#include "Hardware/HChassis.h"
 #include "Hardware/HNode.h"
 #include "Protocol/PProtocol.h"
+#include "Transforms/TTransform.h"
 
+#include <QColor>
 #include <QDebug>
+
+#include <cmath>
 
 WWidget::WWidget(QQuickItem *parent) : QQuickItem(parent) {}
 
 WWidget::~WWidget() = default;
 
 void WWidget::initialize() {}
+
 void WWidget::configure(CAttributes *) {}
+
 void WWidget::initialUpdate() {}
+
 void WWidget::load(QQuickItem *) {}
 
 bool WWidget::process(QString &key, const QString &value)
 {
-    if (processData(key, value))
+    if (processRect(key, value) || processData(key, value) || processGeometry(key, value))
         return true;
-    if (key == QLatin1String("title"))
+    if (key == QLatin1String("title")) {
+        setTitle(value);
         return true;
-    if (processGeometry(key, value))
-        return true;
-    if (key == QLatin1String("x") || key == QLatin1String("y") || key == QLatin1String("width") ||
-        key == QLatin1String("height") || key == QLatin1String("z"))
-        return processRect(key, value);
+    }
     return false;
 }
 
@@ -34,12 +40,19 @@ void WWidget::scale(float factor, bool multiply)
 {
     if (!m_pWidget || !m_pParentControl)
         return;
-    const QRectF bounds = getBounds();
-    const float y = float(bounds.y()) * factor;
-    const float height = float(bounds.height()) * factor;
-    const float x = multiply ? float(bounds.x()) * factor : float(bounds.x()) / factor;
-    const float width = multiply ? float(bounds.width()) * factor : float(bounds.width()) / factor;
-    setBounds(QRectF(x, y, width, height));
+    // A zero or broken factor would put the item at infinity.
+    if (!std::isfinite(factor) || factor == 0.0f) {
+        qWarning() << "WWidget::scale: factor" << factor << "skipped for" << m_type;
+        return;
+    }
+    const QRectF r = getBounds();
+    const float x = float(r.x());
+    const float width = float(r.width());
+    const float y = float(r.y()) * factor;
+    const float height = float(r.height()) * factor;
+    const float newX = multiply ? x * factor : x / factor;
+    const float newWidth = multiply ? width * factor : width / factor;
+    setBounds(QRectF(qreal(newX), qreal(y), qreal(newWidth), qreal(height)));
 }
 
 void WWidget::offset(QPointF distance)
@@ -50,8 +63,8 @@ void WWidget::offset(QPointF distance)
     setProperty("y", getProperty("y").toReal() + distance.y());
 }
 
-void WWidget::setState() {}
 void WWidget::setTitle(QString) {}
+
 void WWidget::setChild(CControl *) {}
 
 void WWidget::setParent(CControl *control)
@@ -76,9 +89,11 @@ void WWidget::setVisible(bool visible)
 
 QRectF WWidget::getWidgetBounds()
 {
-    if (!m_pWidget)
-        return QRectF(0, 0, 0, 0);
-    return getBounds();
+    if (auto *item = qobject_cast<QQuickItem *>(m_pWidget.data()))
+        return QRectF(item->x(), item->y(), item->width(), item->height());
+    if (m_pWidget)
+        return getBounds();
+    return QRectF(0, 0, 0, 0);
 }
 
 bool WWidget::isWidget(const QString &keyword)
@@ -90,10 +105,16 @@ void WWidget::doCommand(QString) {}
 
 void WWidget::trace()
 {
-    qDebug() << "Widget" << m_type << m_pWidget;
+    qDebug() << "widget" << m_type << m_pWidget.data();
+}
+
+void WWidget::traceLinks()
+{
+    qDebug() << "widget" << m_type << "id" << m_id << "link" << m_link << "linked to" << m_pLink.data();
 }
 
 void WWidget::connectModelSignalSlots(MModel *) {}
+
 void WWidget::disconnectNodeSignalSlots() {}
 
 void WWidget::linkValue(WWidget *source)
@@ -109,7 +130,7 @@ bool WWidget::hasProperties()
 void WWidget::setProperties(CAttributes *)
 {
     DQmlMessageDialog dialog;
-    dialog.showMessageBox(tr("Warning"), tr("No properties for this control."));
+    dialog.showMessageBox(QStringLiteral("Warning"), QStringLiteral("No properties for this control."));
 }
 
 bool WWidget::hasAttributes()
@@ -117,24 +138,53 @@ bool WWidget::hasAttributes()
     return true;
 }
 
-void WWidget::autoResize(QRectF) {}
-void WWidget::resize(QRectF, QRectF) {}
-void WWidget::reshape(QPointF, int, bool) {}
-
 bool WWidget::write(XmlWriter *)
 {
     return true;
 }
 
-void WWidget::setProtocol(PProtocol *protocol)
+void WWidget::autoResize(QRectF) {}
+
+void WWidget::resize(QRectF, QRectF) {}
+
+void WWidget::reshape(QPointF, int, bool) {}
+
+void WWidget::setLink(CControl *) {}
+
+void WWidget::setWidget(QObject *item)
 {
-    m_pProtocol = protocol;
-    if (protocol)
-        QObject::connect(protocol, &PProtocol::onlineStateChanged, this, &WWidget::onOnlineStateChanged,
-                         Qt::UniqueConnection);
+    m_pWidget = item;
 }
 
-void WWidget::showWidget() {}
+void WWidget::setProtocol(PProtocol *protocol)
+{
+    if (m_pProtocol && m_pProtocol != protocol)
+        disconnect(m_pProtocol, &PProtocol::onlineStateChanged, this, &WWidget::onOnlineStateChanged);
+    m_pProtocol = protocol;
+    if (protocol)
+        connect(protocol, &PProtocol::onlineStateChanged, this, &WWidget::onOnlineStateChanged,
+                Qt::UniqueConnection);
+}
+
+TTransform *WWidget::getTransform() const
+{
+    return m_pTransform.data();
+}
+
+PProtocol *WWidget::getProtocol() const
+{
+    return m_pProtocol.data();
+}
+
+HNode *WWidget::getNode() const
+{
+    return m_pNode.data();
+}
+
+CControl *WWidget::getParentControl() const
+{
+    return m_pParentControl.data();
+}
 
 MModel *WWidget::getModel() const
 {
@@ -155,6 +205,11 @@ void WWidget::setProperty(const char *name, const QVariant &value)
 QVariant WWidget::getProperty(const char *name) const
 {
     return m_pWidget ? m_pWidget->property(name) : QVariant();
+}
+
+void WWidget::setColor(const char *name, const QString &color)
+{
+    setProperty(name, QColor::fromString(color));
 }
 
 QString WWidget::getText() const
@@ -187,29 +242,32 @@ QString WWidget::getPropertiesTitle() const
 
 bool WWidget::processRect(QString &key, const QString &value)
 {
-    const bool isRectKey = key == QLatin1String("x") || key == QLatin1String("y") ||
-                           key == QLatin1String("width") || key == QLatin1String("height");
-    if (!isRectKey && key != QLatin1String("z"))
+    static const char *const floatKeys[] = {"x", "y", "width", "height"};
+    bool isFloatKey = false;
+    for (const char *name : floatKeys)
+        isFloatKey = isFloatKey || key == QLatin1String(name);
+    if (!isFloatKey && key != QLatin1String("z"))
         return false;
     if (!m_pWidget) {
         qWarning() << "WWidget::processRect m_pWidget is not defined";
         return false;
     }
-    if (isRectKey)
-        setProperty(key.toLatin1().constData(), value.toFloat());
+    const QByteArray name = key.toLatin1();
+    if (isFloatKey)
+        setProperty(name.constData(), value.toFloat());
     else
-        setProperty("z", value.toInt());
+        setProperty(name.constData(), value.toInt(nullptr, 10));
     return true;
 }
 
 bool WWidget::processData(QString &key, const QString &value)
 {
     if (key == QLatin1String("id")) {
-        m_id = value.toUInt();
+        m_id = value.toUInt(nullptr, 10);
         return true;
     }
     if (key == QLatin1String("link")) {
-        m_link = value.toUInt();
+        m_link = value.toUInt(nullptr, 10);
         return true;
     }
     return false;
@@ -224,4 +282,100 @@ bool WWidget::processGeometry(QString &key, const QString &)
            key == QLatin1String("widthfract") || key == QLatin1String("heightfract");
 }
 
+HNode *WWidget::_getTransformNode()
+{
+    if (!m_pTransform) {
+        qWarning() << "Attempting to get Transform Node "
+                   << "witout a Transform set on the WMeter.";
+        return nullptr;
+    }
+    HNode *node = m_pTransform->getNode();
+    if (!node)
+        qWarning() << "Attempting to get Transform Node "
+                   << "and Transform doesn't have a Node set.";
+    return node;
+}
+
+HChassis *WWidget::_getParentChassis()
+{
+    if (m_pParentChassis)
+        return m_pParentChassis;
+    HNode *node = _getTransformNode();
+    if (!node)
+        return nullptr;
+    m_pParentChassis = node->getChassisObj();
+    return m_pParentChassis;
+}
+
+bool WWidget::_isThisVxqWidget()
+{
+    HChassis *chassis = _getParentChassis();
+    return chassis && chassis->getTitle().contains(QLatin1String("vxq"), Qt::CaseInsensitive);
+}
+
+int WWidget::getMeterIndex(HNode *node)
+{
+    if (!node) {
+        qWarning() << "The Meter does not have a transformNode";
+        return -1;
+    }
+    return node->getPinIndex();
+}
+
+VxqModelRepository *WWidget::getVxqWebSocketRepository(HChassis *chassis)
+{
+    if (!chassis) {
+        qWarning() << "The Meter does not have a chassis.";
+        return nullptr;
+    }
+    return chassis->getVxqWebSocketRepository();
+}
+
+bool WWidget::isInputMeter(HNode *node)
+{
+    if (!node) {
+        qWarning() << "Trying to get Meter IO Type and WMeter doesn't have a transform node.";
+        return false;
+    }
+    auto *io = qobject_cast<HAudioIO *>(node);
+    return io && io->getIoType() == HAudioIO::IoInput;
+}
+
+bool WWidget::isOutputMeter(HNode *node)
+{
+    if (!node) {
+        qWarning() << "Trying to get Meter IO Type and WMeter doesn't have a transform node.";
+        return false;
+    }
+    auto *io = qobject_cast<HAudioIO *>(node);
+    return io && io->getIoType() == HAudioIO::IoOutput;
+}
+
+void WWidget::setState() {}
+
 void WWidget::onOnlineStateChanged(bool) {}
+
+void WWidget::outputValue(int value)
+{
+    qDebug() << "WWidget::outputValue: " << value;
+}
+
+void WWidget::outputChecked(bool state)
+{
+    qDebug() << "WWidget::outputChecked: " << state;
+}
+
+void WWidget::outputCurrentIndex(int index)
+{
+    qDebug() << "WWidget::outputCurrentIndex: " << index;
+}
+
+void WWidget::outputCurrentText(QString text)
+{
+    qDebug() << "WWidget::outputCurrentText: " << text;
+}
+
+void WWidget::onTextChanged()
+{
+    qDebug() << "WWidget::onTextChanged";
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QPointer>
 #include <QQuickItem>
 #include <QRectF>
 #include <QString>
@@ -8,23 +9,27 @@
 
 class CAttributes;
 class CControl;
+class HChassis;
 class HNode;
 class MModel;
 class PProtocol;
 class TTransform;
+class VxqModelRepository;
 class XmlWriter;
 
-// Base of every widget item of a panel. A control's QML file holds one item of
-// a WWidget subclass named "widget"; the factory binds it to the file's root
-// item (the QML item), and from then on the widget carries the control's
-// behaviour: it holds its control, the control's node and transform and the
-// node's protocol, pushes state into the QML item by property name, sends the
-// user's values through the transform and protocol, and shows device replies.
+// Base of every widget item of a panel. A control kind's QML file holds one
+// item of a WWidget subclass named "widget"; the factory hands it the file's
+// root item, and from then on the widget carries the behaviour behind what
+// the root item draws:
+// - it pushes state into the root item by setting its properties by name;
+// - QML calls its slots when the user acts, and it turns the action into a
+//   device command through the control's transform and the node's protocol;
+// - a device reply reaches setState() through the transform's
+//   replyValueReady(), which moves the root item with the send-enabled flag
+//   cleared, so that nothing is sent back.
 //
-// The base answers the control tree's calls with neutral behaviour: it stores
-// what it is given, consumes the shared geometry and link keys, moves and
-// scales its QML item, and has no properties panel. Widget kinds override what
-// they need.
+// The widget item itself draws nothing and owns none of the objects it points
+// to. It is a child of its root item and dies with it.
 class WWidget : public QQuickItem
 {
     Q_OBJECT
@@ -33,90 +38,117 @@ public:
     explicit WWidget(QQuickItem *parent = nullptr);
     ~WWidget() override;
 
-    // --- Virtual operations --------------------------------------------------
-
+    // Called by the factory right after the root item was attached; every
+    // subclass calls the base first.
     virtual void initialize();
+    // Settings from the control's attribute block, right after setTransform.
     virtual void configure(CAttributes *attributes);
+    // The first refresh, last step of the control's initialisation.
     virtual void initialUpdate();
     // Called once after creation with the factory's parent item.
     virtual void load(QQuickItem *parent);
-    // One key of the widget's panel-file element; true when it was consumed.
+    // One key and value of the widget's panel-file element; true when taken.
+    // The base takes the rectangle, data and fraction keys and "title".
     virtual bool process(QString &key, const QString &value);
+    // y and height are multiplied by factor; x and width are multiplied by it
+    // when multiply is set, else divided by it.
     virtual void scale(float factor, bool multiply);
     virtual void offset(QPointF distance);
-    virtual void setState();
     virtual void setTitle(QString title);
     virtual void setChild(CControl *control);
     virtual void setParent(CControl *control);
     virtual void setNode(HNode *node);
     virtual void setTransform(TTransform *transform);
+    // Shows or hides the root item ("visible").
     virtual void setVisible(bool visible);
     virtual QRectF getWidgetBounds();
     virtual bool isWidget(const QString &keyword);
     virtual void doCommand(QString command);
     virtual void trace();
+    virtual void traceLinks();
     virtual void connectModelSignalSlots(MModel *model);
     virtual void disconnectNodeSignalSlots();
+    // Takes over the value of the widget whose link names this one.
     virtual void linkValue(WWidget *source);
 
-    // The properties panel of a drop site: the base has none.
+    // Hooks of the control tree with neutral answers in the base.
     virtual bool hasProperties();
     virtual void setProperties(CAttributes *attributes);
     virtual bool hasAttributes();
-    // Layout operations of an editor; the base leaves its item as it is.
+    virtual bool write(XmlWriter *writer);
     virtual void autoResize(QRectF bounds);
     virtual void resize(QRectF bounds, QRectF current);
-    virtual void reshape(QPointF point, int handle, bool done);
-    virtual bool write(XmlWriter *writer);
+    virtual void reshape(QPointF point, int handle, bool constrain);
+    virtual void setLink(CControl *control);
 
-    // --- Non-virtual operations ------------------------------------------------
-
-    void setWidget(QObject *item) { m_pWidget = item; }
-    QObject *getWidget() const { return m_pWidget; }
-    void setType(QString keyword) { m_type = keyword; }
+    void setWidget(QObject *item);
+    QObject *getWidget() const { return m_pWidget.data(); }
+    void setType(const QString &keyword) { m_type = keyword; }
     QString getType() const { return m_type; }
     unsigned int getID() const { return m_id; }
     unsigned int getLink() const { return m_link; }
-    void setLink(WWidget *widget) { m_pLinkedWidget = widget; }
-    WWidget *getLinkedWidget() const { return m_pLinkedWidget; }
-    // Stores the protocol and follows its online state.
+    void setLink(WWidget *widget) { m_pLink = widget; }
+    WWidget *getLinkedWidget() const { return m_pLink.data(); }
     void setProtocol(PProtocol *protocol);
-    void showWidget();
+    void showWidget() {}
 
-    CControl *getParentControl() const { return m_pParentControl; }
-    HNode *getNode() const { return m_pNode; }
-    TTransform *getTransform() const { return m_pTransform; }
-    PProtocol *getProtocol() const { return m_pProtocol; }
+    TTransform *getTransform() const;
+    PProtocol *getProtocol() const;
+    HNode *getNode() const;
+    CControl *getParentControl() const;
     MModel *getModel() const;
     CAttributes *getAttributes() const;
 
-    // QML item access by property name; nothing (or an empty value) without one.
+    // The root item's properties, by name. Without a root item writes are
+    // skipped and reads give an invalid value.
     void setProperty(const char *name, const QVariant &value);
     QVariant getProperty(const char *name) const;
+    void setColor(const char *name, const QString &color);
     QString getText() const;
     void setBounds(QRectF bounds);
     QRectF getBounds() const;
+
     // The tool-tip title: the node's label, empty without a node.
     QString getPropertiesTitle() const;
 
-    // Shared key handlers of process().
     bool processRect(QString &key, const QString &value);
     bool processData(QString &key, const QString &value);
     bool processGeometry(QString &key, const QString &value);
 
+    // Lookups of the meters on networked amplifiers.
+    HNode *_getTransformNode();
+    HChassis *_getParentChassis();
+    bool _isThisVxqWidget();
+    int getMeterIndex(HNode *node);
+    VxqModelRepository *getVxqWebSocketRepository(HChassis *chassis);
+    bool isInputMeter(HNode *node);
+    bool isOutputMeter(HNode *node);
+
+    bool isUpdating() const { return m_updating; }
+    bool isSendEnabled() const { return m_sendEnabled; }
+
 public slots:
+    virtual void setState();
     virtual void onOnlineStateChanged(bool online);
+    virtual void outputValue(int value);
+    virtual void outputChecked(bool state);
+    virtual void outputCurrentIndex(int index);
+    virtual void outputCurrentText(QString text);
+    virtual void onTextChanged();
 
 protected:
-    QObject *m_pWidget = nullptr; // the QML item; it owns this widget
+    QPointer<QObject> m_pWidget;
     QString m_type;
     unsigned int m_id = 0;
     unsigned int m_link = 0;
     bool m_updating = false;
     bool m_sendEnabled = true;
-    WWidget *m_pLinkedWidget = nullptr;
-    TTransform *m_pTransform = nullptr;
-    PProtocol *m_pProtocol = nullptr;
-    HNode *m_pNode = nullptr;
-    CControl *m_pParentControl = nullptr;
+    QPointer<WWidget> m_pLink;
+    QPointer<TTransform> m_pTransform;
+    QPointer<PProtocol> m_pProtocol;
+    QPointer<HNode> m_pNode;
+    QPointer<CControl> m_pParentControl;
+
+private:
+    QPointer<HChassis> m_pParentChassis;
 };

@@ -2,17 +2,65 @@
 
 #include "Widgets/WWidget.h"
 
+#include <QDebug>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickItem>
+#include <QUrl>
+
+namespace {
+
+struct KeywordFile
+{
+    const char *keyword;
+    const char *file;
+};
+
+// Panel-file widget keyword and the QML file of its control kind.
+const KeywordFile keywordFiles[] = {
+    {"bounds", "QmlBounds.qml"},
+    {"button", "QmlButton.qml"},
+    {"cmdbutton", "QmlCmdButton.qml"},
+    {"dialer", "QmlDialer.qml"},
+    {"droplist", "QmlDroplist.qml"},
+    {"image", "QmlImage.qml"},
+    {"frame", "QmlFrame.qml"},
+    {"label", "QmlLabel.qml"},
+    {"region", "QmlRegion.qml"},
+    {"panellink", "QmlPanelLink.qml"},
+    {"slider", "QmlFader.qml"},
+    {"textedit", "QmlTextEdit.qml"},
+    {"textlink", "QmlTextLink.qml"},
+    {"activeroomcombo", "QmlActiveRoomCombo.qml"},
+    {"roomselector", "QmlRoomSelector.qml"},
+    {"comboselector", "QmlComboSelector.qml"},
+    {"levelbutton", "QmlLevelButtons.qml"},
+    {"meter", "QmlMeter.qml"},
+    {"meterimage", "QmlMeterImage.qml"},
+};
+
+} // namespace
 
 WWidgetFactory::WWidgetFactory() = default;
 
 WWidgetFactory::~WWidgetFactory() = default;
 
-// The keyword table and the QML loading come with the widget classes and
-// their QML files; until then no keyword yields a widget.
-WWidget *WWidgetFactory::getWidget(QString &)
+QString WWidgetFactory::pathForKeyword(const QString &keyword)
 {
-    return nullptr;
+    for (const KeywordFile &entry : keywordFiles) {
+        if (keyword == QLatin1String(entry.keyword))
+            return QStringLiteral("qrc:/qmlcontrol/") + QLatin1String(entry.file);
+    }
+    return QString();
+}
+
+WWidget *WWidgetFactory::getWidget(QString &keyword)
+{
+    const QString path = pathForKeyword(keyword);
+    if (path.isEmpty())
+        return nullptr;
+    return loadWidget(path);
 }
 
 void WWidgetFactory::setParent(QObject *item)
@@ -20,27 +68,82 @@ void WWidgetFactory::setParent(QObject *item)
     m_pParent = qobject_cast<QQuickItem *>(item);
 }
 
-QQuickItem *WWidgetFactory::getParent()
+QQuickItem *WWidgetFactory::getParent() const
 {
-    return m_pParent;
+    return m_pParent.data();
 }
 
-QQmlContext *WWidgetFactory::getContext()
+QQmlContext *WWidgetFactory::getContext() const
 {
-    return m_pContext;
+    return m_pContext.data();
 }
 
-MModel *WWidgetFactory::getModel()
+MModel *WWidgetFactory::getModel() const
 {
     return m_pModel;
 }
 
-WWidget *WWidgetFactory::loadWidget(QString)
+void WWidgetFactory::setContext(QQmlContext *context)
 {
-    return nullptr;
+    m_pContext = context;
 }
 
-QQuickItem *WWidgetFactory::loadQuickItem(QString)
+WWidget *WWidgetFactory::loadWidget(const QString &path)
 {
-    return nullptr;
+    QQuickItem *item = loadQuickItem(path);
+    if (!item)
+        return nullptr;
+
+    auto *widget = item->findChild<WWidget *>(QStringLiteral("widget"), Qt::FindChildrenRecursively);
+    if (!widget) {
+        // Nothing would ever show or remove the item: do not leave it behind.
+        qWarning() << "No widget item named \"widget\" in" << path;
+        delete item;
+        return nullptr;
+    }
+    widget->setWidget(item);
+    widget->initialize();
+    return widget;
+}
+
+QQuickItem *WWidgetFactory::loadQuickItem(const QString &path)
+{
+    if (!m_pContext || !m_pParent) {
+        qDebug() << "Context and parent not ready for creation of quick item "
+                 << "at path: " << path;
+        return nullptr;
+    }
+    QQmlEngine *engine = m_pContext->engine();
+    if (!engine) {
+        qWarning() << "QQmlEngine not available for loading of quick item at "
+                   << "path: " << path;
+        return nullptr;
+    }
+
+    QQmlComponent component(engine, QUrl(path), QQmlComponent::PreferSynchronous);
+    QObject *object = nullptr;
+    if (component.isReady())
+        object = component.create(m_pContext);
+
+    if (component.isError()) {
+        const QList<QQmlError> errors = component.errors();
+        for (const QQmlError &error : errors)
+            qWarning() << "Error loading QML at path: " << path << " Error message: " << error.toString();
+        delete object;
+        return nullptr;
+    }
+    if (!object && component.isLoading())
+        qWarning() << "QML still loading at path: " << path;
+
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (!item) {
+        qWarning() << "Creation of QML component yielded null at path: " << path;
+        delete object;
+        return nullptr;
+    }
+
+    // The panel container shows the item and owns it.
+    item->setParent(m_pParent.data());
+    item->setParentItem(m_pParent.data());
+    return item;
 }

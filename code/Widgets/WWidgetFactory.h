@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 class MModel;
@@ -8,33 +9,37 @@ class QQmlContext;
 class QQuickItem;
 class WWidget;
 
-// Turns a panel-file widget keyword ("label", "button", "slider" ...) into a
-// live widget: the keyword's QML file is created under the panel container
-// item in the model's QML context, and the widget item named "widget" inside
-// it is returned. The caller owns nothing: the widget lives in the QML scene.
+// Turns a panel-file widget keyword into a live widget: loads the keyword's
+// QML file from the built-in resources, creates its root item under the
+// panel container item, finds the widget item named "widget" inside it and
+// binds the two. Only built-in files are ever loaded.
 class WWidgetFactory
 {
 public:
     WWidgetFactory();
     virtual ~WWidgetFactory();
 
-    // The widget of the keyword (compared case-sensitively), or null for an
-    // unknown keyword or a file that does not load.
+    // The widget of the keyword (compared exactly), or null for a keyword
+    // not in the table or when loading fails. The caller owns nothing: the
+    // widget lives in the QML scene under the parent item.
     virtual WWidget *getWidget(QString &keyword);
     // Stores the object as the parent item when it is a QQuickItem, else null.
     virtual void setParent(QObject *item);
-    virtual QQuickItem *getParent();
-    virtual QQmlContext *getContext();
-    virtual MModel *getModel();
+    virtual QQuickItem *getParent() const;
+    virtual QQmlContext *getContext() const;
+    virtual MModel *getModel() const;
 
-    void setContext(QQmlContext *context) { m_pContext = context; }
+    void setContext(QQmlContext *context);
     void setModel(MModel *model) { m_pModel = model; }
 
-    WWidget *loadWidget(QString path);
-    QQuickItem *loadQuickItem(QString path);
+    // The QML file of a keyword ("qrc:/qmlcontrol/..."), empty when none.
+    static QString pathForKeyword(const QString &keyword);
+
+    WWidget *loadWidget(const QString &path);
+    QQuickItem *loadQuickItem(const QString &path);
 
 private:
-    QQuickItem *m_pParent = nullptr;
-    QQmlContext *m_pContext = nullptr;
+    QPointer<QQuickItem> m_pParent;
+    QPointer<QQmlContext> m_pContext;
     MModel *m_pModel = nullptr;
 };

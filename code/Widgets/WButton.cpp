@@ -1,0 +1,386 @@
+#include "Widgets/WButton.h"
+
+#include "Controls/CAttributes.h"
+#include "Controls/CControl.h"
+#include "Hardware/HNode.h"
+#include "Protocol/PProtocol.h"
+#include "Transforms/TTransform.h"
+#include "Utilities/UArchive.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+
+namespace {
+
+struct NamedAction
+{
+    const char *text;
+    WButton::Action action;
+};
+
+const NamedAction namedActions[] = {
+    {"alternating", WButton::ActionAlternating},
+    {"sequence", WButton::ActionSequence},
+    {"sendOthenF", WButton::ActionSendOthenF},
+    {"toggle", WButton::ActionToggle},
+    {"pulse", WButton::ActionPulse},
+    {"none", WButton::ActionNone},
+    {"showSetupMenu", WButton::ActionShowSetupMenu},
+    {"showConnectionStatus", WButton::ActionShowConnectionStatus},
+};
+
+struct NamedType
+{
+    const char *text;
+    WButton::ButtonType type;
+};
+
+const NamedType namedTypes[] = {
+    {"logicChannel", WButton::TypeLogicChannel},
+    {"logicSet", WButton::TypeLogicSet},
+    {"logicReset", WButton::TypeLogicReset},
+    {"virtualGPI", WButton::TypeVirtualGPI},
+    {"virtualGPO", WButton::TypeVirtualGPO},
+    {"setup", WButton::TypeSetup},
+    {"connectionIndicator", WButton::TypeConnectionIndicator},
+};
+
+enum class ImageBase { Accent, Skin, Plain };
+
+struct NamedImage
+{
+    const char *name;
+    ImageBase base;
+    const char *file;
+};
+
+// First match wins: "green_led_off" before "led_off", "reset_all" before
+// "set_all".
+const NamedImage namedImages[] = {
+    {"mute_on", ImageBase::Accent, "/mute_on.png"},
+    {"mute_off", ImageBase::Skin, "/mute_off.png"},
+    {"green_led_off", ImageBase::Plain, "../images/ledOffGreen.png"},
+    {"led_off", ImageBase::Plain, "../images/ledOffRed.png"},
+    {"led_on", ImageBase::Plain, "../images/ledOn.png"},
+    {"red_led", ImageBase::Plain, "../images/ledRed.png"},
+    {"reset_all", ImageBase::Skin, "/resetAll.png"},
+    {"set_all", ImageBase::Skin, "/setAll.png"},
+    {"setup_button", ImageBase::Skin, "/menu.png"},
+    {"connection_indicator_off", ImageBase::Skin, "/indicator_red.png"},
+    {"connection_indicator_on", ImageBase::Skin, "/indicator_grn.png"},
+    {"connection_indicator_partial", ImageBase::Skin, "/indicator_ylw.png"},
+};
+
+bool isLogicType(WButton::ButtonType type)
+{
+    return type == WButton::TypeLogicChannel || type == WButton::TypeLogicSet ||
+           type == WButton::TypeLogicReset;
+}
+
+} // namespace
+
+WButton::WButton(QQuickItem *parent) : WWidget(parent), m_pulseTimer(this), m_holdOffTimer(this)
+{
+    // Named so that tests can find and shorten them.
+    m_pulseTimer.setObjectName(QStringLiteral("pulseTimer"));
+    m_holdOffTimer.setObjectName(QStringLiteral("holdOffTimer"));
+    m_pulseTimer.setSingleShot(true);
+    m_pulseTimer.setInterval(pulseInterval);
+    connect(&m_pulseTimer, &QTimer::timeout, this, &WButton::onPulseTimerTimeout);
+    // Nothing listens to the hold-off's end: replies are simply taken again.
+    m_holdOffTimer.setSingleShot(true);
+    m_holdOffTimer.setInterval(holdOffInterval);
+}
+
+void WButton::initialize()
+{
+    WWidget::initialize();
+}
+
+void WButton::load(QQuickItem *) {}
+
+void WButton::disconnectNodeSignalSlots() {}
+
+void WButton::setNode(HNode *node)
+{
+    WWidget::setNode(node);
+}
+
+QString WButton::imagePathFor(const QString &text, bool hasModel, const QString &skin, const QString &accent)
+{
+    for (const NamedImage &image : namedImages) {
+        if (!text.contains(QLatin1String(image.name)))
+            continue;
+        if (image.base == ImageBase::Plain)
+            return QLatin1String(image.file);
+        if (!hasModel)
+            return QString();
+        if (image.base == ImageBase::Accent)
+            return QStringLiteral("../images/skins/Accent/") + accent + QLatin1String(image.file);
+        return QStringLiteral("../images/skins/") + skin + QLatin1String(image.file);
+    }
+    return text;
+}
+
+QString WButton::imagePath(const QString &text) const
+{
+    // The skin and accent names come from the central model, which is not
+    // part of this build yet: without a model the named images stay empty.
+    QString path = imagePathFor(text, getModel() != nullptr, QString(), QString());
+    UArchive::instance()->fixPath(path);
+    return path;
+}
+
+bool WButton::process(QString &key, const QString &value)
+{
+    if (!m_pWidget)
+        return false;
+    if (processRect(key, value) || processData(key, value))
+        return true;
+
+    if (key == QLatin1String("action")) {
+        for (const NamedAction &named : namedActions) {
+            if (value == QLatin1String(named.text))
+                m_action = named.action;
+        }
+        if (value == QLatin1String("showConnectionStatus"))
+            setProperty("isTristateButton", true);
+        setProperty("isSequence", value == QLatin1String("sequence") || value == QLatin1String("sendOthenF"));
+        setProperty("isSetupButton", value == QLatin1String("showSetupMenu"));
+    } else if (key == QLatin1String("buttonType")) {
+        m_buttonType = TypeNone;
+        for (const NamedType &named : namedTypes) {
+            if (value == QLatin1String(named.text))
+                m_buttonType = named.type;
+        }
+        if (m_pNode && m_buttonType == TypeLogicSet)
+            m_channel = QString::number(m_pNode->getControlCount() + 1);
+        else if (m_pNode && m_buttonType == TypeLogicReset)
+            m_channel = QString::number(m_pNode->getControlCount() + 2);
+    } else if (key == QLatin1String("title")) {
+        setProperty("onText", value);
+        setProperty("offText", value);
+        setProperty("hasText", true);
+    } else if (key == QLatin1String("channel")) {
+        m_channel = value;
+    } else if (key == QLatin1String("ontext")) {
+        setProperty("onText", substituteText(value, true));
+        setProperty("hasText", true);
+    } else if (key == QLatin1String("offtext")) {
+        setProperty("offText", substituteText(value, false));
+        setProperty("hasText", true);
+    } else if (key == QLatin1String("partialText")) {
+        setProperty("partialText", value);
+        setProperty("hasText", true);
+    } else if (key == QLatin1String("onimage")) {
+        setProperty("onImage", imagePath(value));
+        setProperty("hasImage", true);
+    } else if (key == QLatin1String("offimage")) {
+        setProperty("offImage", imagePath(value));
+        setProperty("hasImage", true);
+    } else if (key == QLatin1String("partialImage")) {
+        setProperty("partialImage", imagePath(value));
+        setProperty("hasImage", true);
+    } else if (key == QLatin1String("imageSet")) {
+        // Taken; the images come from their own keys.
+    } else if (key == QLatin1String("imagesize")) {
+        setProperty("imageSize", value.toFloat());
+    } else if (key == QLatin1String("hasBorder")) {
+        setProperty("hasBorder", value.toInt(nullptr, 10) != 0);
+    } else if (key == QLatin1String("index1ForQuery")) {
+        m_queryIndex1 = value.toInt(nullptr, 10);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+QString WButton::substituteText(const QString &text, bool onText) const
+{
+    QString result = text;
+    if (CControl *control = getParentControl())
+        result.replace(QLatin1String("*LABEL*"), control->getLabel());
+    result.replace(QLatin1String("*Channel*"), QStringLiteral("Ch") + m_channel);
+
+    HNode *node = getNode();
+    if (!node)
+        return result;
+    if (node->getPhoneCount() > 0)
+        node->replacePhoneName(result, false);
+    if (node->getTitle().startsWith(QLatin1String("AMM")) && result.startsWith(QLatin1String("Mic"))) {
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        const QStringList words = result.split(blanks, Qt::SkipEmptyParts);
+        bool isNumber = false;
+        const int number = words.value(1).toInt(&isNumber, 10);
+        // Without a microphone number the text stays as written.
+        if (isNumber)
+            result = node->getLabelName(number - 1) +
+                     (onText ? QStringLiteral(" UNMUTE") : QStringLiteral(" MUTE"));
+    }
+    return result;
+}
+
+void WButton::configure(CAttributes *attributes)
+{
+    if (attributes) {
+        if (isLogicType(m_buttonType) && !m_channel.isEmpty()) {
+            bool isNumber = false;
+            int channel = m_channel.toInt(&isNumber, 10);
+            if (!isNumber) {
+                qWarning() << "m_channel is not convertable to int. Value is: " << m_channel;
+                channel = 0;
+            }
+            attributes->swapIndex2(channel);
+        }
+        if (m_buttonType == TypeLogicChannel && m_pTransform && m_queryIndex1 > 0)
+            m_pTransform->initializeQueryIndexes(m_queryIndex1, -1, true);
+
+        const QStringList values = attributes->getSet().split(QLatin1Char(','), Qt::KeepEmptyParts);
+        m_tPosition = values.indexOf(QStringLiteral("T"));
+        m_pPosition = values.indexOf(QStringLiteral("P"));
+    }
+    connectModelSignalSlots(getModel());
+}
+
+void WButton::connectModelSignalSlots(MModel *model)
+{
+    if (m_action != ActionShowConnectionStatus || !model)
+        return;
+    // The connection indicator follows the central model's indicator signal;
+    // the model is not part of this build yet, so there is nothing to follow.
+    onChangedStatusIndicator();
+}
+
+void WButton::setTransform(TTransform *transform)
+{
+    if (m_pTransform && m_pTransform != transform)
+        disconnect(m_pTransform, &TTransform::replyValueReady, this, &WButton::setState);
+    WWidget::setTransform(transform);
+    if (!transform) {
+        qWarning() << "Setting a null TTranform on WButton.";
+        return;
+    }
+    connect(transform, &TTransform::replyValueReady, this, &WButton::setState, Qt::UniqueConnection);
+}
+
+void WButton::sendValue(unsigned char value)
+{
+    if (!m_pTransform)
+        return;
+    m_pTransform->setData(value);
+    if (m_pProtocol)
+        m_pProtocol->send(m_pTransform);
+}
+
+void WButton::outputPressed()
+{
+    if (!m_pWidget) {
+        qWarning() << "WButton::m_pWidget is null on button press.";
+        return;
+    }
+    if (m_action == ActionNone || m_action == ActionShowSetupMenu || m_action == ActionShowConnectionStatus ||
+        !m_sendEnabled)
+        return;
+
+    m_previousChecked = m_checked;
+    m_holdOffTimer.start();
+    m_checked = m_action == ActionSendOthenF ? true : !m_checked;
+    setProperty("checked", m_checked);
+
+    unsigned char value = 0;
+    switch (m_action) {
+    case ActionSendOthenF:
+        value = 1;
+        m_pressedValue = true;
+        break;
+    case ActionToggle:
+        value = static_cast<unsigned char>(m_tPosition & 0xFF);
+        break;
+    case ActionPulse:
+        value = static_cast<unsigned char>(m_pPosition & 0xFF);
+        if (!m_pulseTimer.isActive())
+            m_pulseTimer.start();
+        break;
+    default:
+        value = m_checked ? 1 : 0;
+        m_pressedValue = m_checked;
+        break;
+    }
+
+    if (!m_pTransform) {
+        qWarning() << "WButton press on a button with no TTransform.";
+        return;
+    }
+    sendValue(value);
+}
+
+void WButton::outputReleased()
+{
+    if (!m_pWidget)
+        return;
+    m_holdOffTimer.start();
+
+    unsigned char value = 0;
+    if (m_action == ActionSequence) {
+        m_checked = !m_pressedValue;
+        setProperty("checked", m_checked);
+        value = m_checked ? 1 : 0;
+    } else if (m_action == ActionSendOthenF) {
+        if (!(m_buttonType == TypeLogicChannel && !m_previousChecked)) {
+            m_checked = false;
+            setProperty("checked", false);
+        }
+        value = 0;
+    } else {
+        return;
+    }
+    if (m_pTransform && m_pProtocol)
+        sendValue(value);
+}
+
+void WButton::onPulseTimerTimeout()
+{
+    m_checked = !m_checked;
+    setProperty("checked", m_checked);
+}
+
+void WButton::setState()
+{
+    if (!m_pWidget || !m_pTransform || m_holdOffTimer.isActive())
+        return;
+    m_sendEnabled = false;
+    unsigned char reply = m_checked ? 1 : 0;
+    m_pTransform->getReplyData(reply);
+    // Kept as shown, so that the next press flips what the user sees.
+    m_checked = (reply & 1) != 0;
+    setProperty("checked", m_checked);
+    m_sendEnabled = true;
+}
+
+void WButton::onChangedStatusIndicator()
+{
+    if (!m_pWidget || m_action != ActionShowConnectionStatus || !getModel())
+        return;
+    // The model's last connection-indicator choice; the model is not part of
+    // this build yet.
+    showConnectionIndicator(QString());
+}
+
+void WButton::showConnectionIndicator(const QString &path)
+{
+    if (!m_pWidget || m_action != ActionShowConnectionStatus)
+        return;
+    const bool checked = path.contains(QLatin1String("grn"));
+    const bool partial = !checked && path.contains(QLatin1String("ylw"));
+    m_checked = checked;
+    setProperty("checked", checked);
+    setProperty("isPartialStateActive", partial);
+}
+
+void WButton::setTitle(QString title)
+{
+    if (!m_pWidget)
+        return;
+    setProperty("text", title);
+    setProperty("hasText", true);
+}

@@ -1,0 +1,40 @@
+#include "Widgets/WWidgetTypes.h"
+
+#include "Widgets/WButton.h"
+#include "Widgets/WDialer.h"
+#include "Widgets/WDropSite.h"
+#include "Widgets/WLabel.h"
+#include "Widgets/WLevelButtons.h"
+#include "Widgets/WMeter.h"
+#include "Widgets/WMeterImage.h"
+#include "Widgets/WSlider.h"
+#include "Widgets/WWidget.h"
+
+#include <QtQml/qqml.h>
+
+namespace {
+
+template <typename Widget> void registerWidget(const char *module, const char *name)
+{
+    qmlRegisterType<Widget>(module, 1, 0, name);
+}
+
+} // namespace
+
+void WWidgetTypes::registerTypes()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    registerWidget<WWidget>("wwidget", "WWidget");
+    registerWidget<WButton>("wbutton", "WButton");
+    registerWidget<WDropSite>("wdropsite", "WDropSite");
+    registerWidget<WLabel>("wlabel", "WLabel");
+    // Faders, meters and dialer.
+    registerWidget<WDialer>("wdialer", "WDialer");
+    registerWidget<WSlider>("wslider", "WSlider");
+    registerWidget<WLevelButtons>("wlevelbuttons", "WLevelButtons");
+    registerWidget<WMeter>("wmeter", "WMeter");
+    registerWidget<WMeterImage>("wmeterimage", "WMeterImage");
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+// Registers every widget class with QML as a creatable type named like the
+// class, in a module named by the class name in lower case, version 1.0
+// ("WButton" in "wbutton"). Control QML files import these modules.
+class WWidgetTypes
+{
+public:
+    // Safe to call more than once: the types are registered the first time.
+    static void registerTypes();
+};

@@ -1,0 +1,157 @@
+import QtQuick
+import QtQuick.Controls
+import wbutton 1.0
+import "../qml/objects"
+
+// A panel button. The widget sets the texts, images, switches and "checked"
+// by property name; presses and releases go to the widget, except that a
+// setup button opens the setup menu.
+Item {
+    id: root
+
+    property string onText: ""
+    property string offText: ""
+    property int textSize: intrf.textLinkTextSize
+    property bool hasText: false
+    property real textMargin: 0
+    property string onImage: ""
+    property string offImage: ""
+    property bool hasImage: false
+    property real imageMargin: 0
+    property real imageSize: 1.0
+    property bool selEnable: true
+    property bool checked: false
+    property bool hasBorder: false
+    property bool isSequence: false
+    property bool isSetupButton: false
+    property bool isTristateButton: false
+    property bool isPartialStateActive: false
+    property string partialImage: ""
+    property string partialText: ""
+
+    // What is shown now: the partial state, else the on or off state.
+    property string shownText: ""
+    property string shownImage: ""
+    property var setupMenu: null
+
+    function updateShown() {
+        if (isTristateButton && isPartialStateActive) {
+            shownText = partialText !== "" ? partialText : offText
+            shownImage = partialImage !== "" ? partialImage : offImage
+        } else if (checked) {
+            shownText = onText
+            shownImage = onImage
+        } else {
+            shownText = offText
+            shownImage = offImage
+        }
+    }
+
+    // With text and image the text comes first and the image right of it.
+    function updateMargins() {
+        if (hasText && hasImage) {
+            textMargin = (width - image.height - label.contentWidth) / 2
+            imageMargin = textMargin + label.contentWidth
+        } else {
+            textMargin = 0
+            imageMargin = (width - image.height) / 2
+        }
+    }
+
+    function openSetupMenu() {
+        if (!setupMenu) {
+            var component = Qt.createComponent("../qml/objects/QmlPopupMenu.qml")
+            if (component.status !== Component.Ready) {
+                console.warn("Setup menu not available: " + component.errorString())
+                return
+            }
+            setupMenu = component.createObject(root.parent, {
+                "title": "Setup",
+                "command": "system",
+                "model": typeof setupMenuData !== "undefined" ? setupMenuData : null,
+                "z": 25
+            })
+        }
+        if (setupMenu)
+            setupMenu.open()
+    }
+
+    x: 0
+    y: 0
+    z: 1
+    width: 75
+    height: 20
+    visible: false
+
+    onCheckedChanged: updateShown()
+    onIsPartialStateActiveChanged: updateShown()
+    onOnTextChanged: updateShown()
+    onOffTextChanged: updateShown()
+    onHeightChanged: {
+        textSize = height * 0.5625
+        updateMargins()
+    }
+    onWidthChanged: updateMargins()
+    onHasTextChanged: updateMargins()
+    onHasImageChanged: updateMargins()
+    onShownTextChanged: updateMargins()
+    Component.onCompleted: updateShown()
+
+    Rectangle {
+        id: frame
+
+        anchors.fill: parent
+        color: "transparent"
+        radius: height * 0.125
+        enabled: !intrf.editModeEnable
+        border.color: root.hasBorder ? intrf.linkInActive : "transparent"
+        border.width: intrf.pixelScale
+
+        Image {
+            id: image
+
+            anchors.verticalCenter: parent.verticalCenter
+            x: root.imageMargin
+            height: root.height * root.imageSize * (root.hasBorder ? 0.8 : 1.0)
+            width: height
+            fillMode: Image.PreserveAspectFit
+            source: root.shownImage
+            visible: root.hasImage
+            onSourceChanged: root.updateMargins()
+            onHeightChanged: root.updateMargins()
+        }
+
+        Text {
+            id: label
+
+            anchors.fill: parent
+            leftPadding: root.hasImage ? root.textMargin : 0
+            horizontalAlignment: root.hasImage ? Text.AlignLeft : Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            font.family: "Helvetica"
+            font.pixelSize: Math.max(1, root.textSize)
+            color: root.checked ? intrf.accentColor : intrf.textColor
+            text: root.shownText
+            visible: root.hasText
+        }
+
+        MouseArea {
+            anchors.fill: parent
+            propagateComposedEvents: false
+            preventStealing: true
+            onPressed: {
+                if (root.isSetupButton)
+                    root.openSetupMenu()
+                else
+                    widget.outputPressed()
+            }
+            onReleased: widget.outputReleased()
+        }
+    }
+
+    WButton {
+        id: widget
+
+        objectName: "widget"
+    }
+}

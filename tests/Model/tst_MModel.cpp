@@ -1,0 +1,622 @@
+#include "Controls/CCanvas.h"
+#include "Controls/CComposite.h"
+#include "Controls/CControl.h"
+#include "Hardware/HChassis.h"
+#include "Hardware/HRoot.h"
+#include "Interface/IComposite.h"
+#include "Interface/IUDPClient.h"
+#include "Model/MModel.h"
+#include "Model/MProject.h"
+#include "Utilities/UArchive.h"
+#include "Utilities/USettings.h"
+
+#include "DeviceSimulator.h"
+#include "PanelSender.h"
+#include "RecordingInterface.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString DemoArchive = QStringLiteral(":/data/Vantor/Demo.cpz");
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(VANTOR_TESTS_SOURCE_DIR "/Model/fixtures/") + name;
+}
+
+QByteArray readFixture(const QString &name)
+{
+    QFile file(fixture(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The polled panel and its design with the processor at the given port.
+QByteArray polledFile(const QString &name, quint16 port, const QString &facility)
+{
+    QByteArray bytes = readFixture(name);
+    bytes.replace("@PORT@", QByteArray::number(port));
+    bytes.replace("Polled Room", facility.toUtf8());
+    return bytes;
+}
+
+// Packs the polled panel into an archive at the path.
+bool writePolledArchive(const QString &archivePath, quint16 port, const QString &facility)
+{
+    QTemporaryDir sources;
+    const QString panel = sources.filePath(QStringLiteral("Polled.cpf"));
+    const QString design = sources.filePath(QStringLiteral("Polled.vkp"));
+    if (!writeFile(panel, polledFile(QStringLiteral("polled.cpf"), port, facility)) ||
+        !writeFile(design, polledFile(QStringLiteral("polled.vkp"), port, facility)))
+        return false;
+    UArchive writer;
+    writer.setPath(archivePath);
+    writer.addFile(panel, QString());
+    writer.addFile(design, QStringLiteral("project"));
+    return writer.write();
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Stands in for the QML interface object: the properties the model reads and
+// writes, with the interface file's initial values.
+class InterfaceStandIn : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int maxControlHeight MEMBER maxControlHeight)
+    Q_PROPERTY(double viewScale MEMBER viewScale)
+    Q_PROPERTY(double pixelScale MEMBER pixelScale)
+    Q_PROPERTY(int textSize MEMBER textSize)
+    Q_PROPERTY(int pageCount MEMBER pageCount)
+    Q_PROPERTY(int pageIndex MEMBER pageIndex)
+    Q_PROPERTY(QString sceneTitle MEMBER sceneTitle)
+    Q_PROPERTY(QString headerTitle MEMBER headerTitle)
+    Q_PROPERTY(QString connectInd MEMBER connectInd)
+
+public:
+    int maxControlHeight = 340;
+    double viewScale = 1.0;
+    double pixelScale = 1.0;
+    int textSize = 12;
+    int pageCount = 1;
+    int pageIndex = 0;
+    QString sceneTitle;
+    QString headerTitle;
+    QString connectInd = QStringLiteral("../../images/skins/Light/indicator_red.png");
+};
+
+// Sends the deferred deletions the chassis leave behind.
+void flushDeletions()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+class TestMModel : public QObject
+{
+    Q_OBJECT
+
+private:
+    CCanvas m_canvas;
+
+    std::unique_ptr<MModel> makeModel(InterfaceStandIn &standIn)
+    {
+        auto model = std::make_unique<MModel>();
+        model->setCanvas(&m_canvas);
+        model->setInterfaceObject(&standIn);
+        model->initModel();
+        return model;
+    }
+
+    void destroyModel(std::unique_ptr<MModel> &model)
+    {
+        model.reset();
+        m_canvas.setModel(nullptr);
+        flushDeletions();
+    }
+
+    void goOnline(MModel &model)
+    {
+        model.setOnline(true);
+        model.loadInterfaces();
+        model.loadControlState();
+    }
+
+    QString designsFolder(const QString &stored)
+    {
+        USettings::setValue(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath),
+                            stored);
+        return MModel::getDesignsFolder();
+    }
+
+private slots:
+    void cleanup()
+    {
+        USettings::remove(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath));
+        MModel::setReceivePort(10056);
+        MModel::setMessageBox({});
+        flushDeletions();
+    }
+
+    void startupPath_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("expected"); // relative to home, or a resource path
+
+        const QString demo = DemoArchive;
+        QTest::newRow("nothing: demo") << "/Designs" << QStringList() << demo;
+        QTest::newRow("plain panel") << "/Designs" << QStringList{"Designs/download.cpf"}
+                                     << "Designs/download.cpf";
+        QTest::newRow("archive wins over panel")
+            << "/Designs" << QStringList{"Designs/download.cpf", "Designs/download.cpn"}
+            << "Designs/download.cpn";
+        QTest::newRow("no separator stored")
+            << "Designs" << QStringList{"Designs/download.cpn"} << "Designs/download.cpn";
+        QTest::newRow("no key: home folder") << QString() << QStringList{"download.cpn"} << "download.cpn";
+        QTest::newRow("outside home refused")
+            << "/../../../tmp" << QStringList{"download.cpn"} << "download.cpn";
+        QTest::newRow("other folder's file ignored")
+            << "/Designs" << QStringList{"download.cpn", "Other/download.cpn"} << demo;
+    }
+
+    void startupPath()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, files);
+        QFETCH(QString, expected);
+
+        QTemporaryDir scratch(QDir::homePath() + QStringLiteral("/case-XXXXXX"));
+        const QString relativeBase = QDir::home().relativeFilePath(scratch.path());
+        QString value = stored;
+        if (!stored.isEmpty() && !stored.startsWith(QLatin1String("/..")))
+            value = (stored.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString()) + relativeBase +
+                    QLatin1Char('/') + (stored.startsWith(QLatin1Char('/')) ? stored.mid(1) : stored);
+        else if (stored.isEmpty())
+            value.clear();
+        // Files of a case without a key (or refused) lie in the home folder itself.
+        const QString base =
+            (value.isEmpty() || stored.startsWith(QLatin1String("/.."))) ? QDir::homePath() : scratch.path();
+        QStringList created;
+        for (const QString &file : files) {
+            const QString path = base + QLatin1Char('/') + file;
+            QVERIFY(writeFile(path, "x"));
+            created << path;
+        }
+        if (value.isEmpty())
+            USettings::remove(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath));
+        else
+            USettings::setValue(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath),
+                                value);
+
+        MModel model;
+        const QString expectedPath = expected.startsWith(QLatin1Char(':'))
+                                         ? expected
+                                         : QDir::cleanPath(base + QLatin1Char('/') + expected);
+        QCOMPARE(model.getStartupPath(), expectedPath);
+        for (const QString &path : created)
+            QFile::remove(path);
+    }
+
+    void fileName_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("withExtension");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("with extension") << "/a/b/panel.cpf" << true << "panel.cpf";
+        QTest::newRow("without extension") << "/a/b/panel.cpf" << false << "panel";
+        QTest::newRow("no dot") << "/a/b/panel" << false << "panel";
+        QTest::newRow("no slash") << "panel.cpz" << true << "panel.cpz";
+        QTest::newRow("last dot only") << "/x/a.b.cpf" << false << "a.b";
+    }
+
+    void fileName()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, withExtension);
+        QFETCH(QString, expected);
+        QCOMPARE(MModel::getFileName(path, withExtension), expected);
+    }
+
+    // The demo archive, then a small archive, then a plain panel file: each
+    // fills both trees, and the plain file does not borrow the archive's design.
+    void openPanels()
+    {
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+
+        model->openPanel(DemoArchive);
+        QCOMPARE(model->getRootControl()->getTitle(), QStringLiteral("Demo.cpz"));
+        QVERIFY(model->getModelPath().endsWith(QLatin1String(".vkp")));
+        QVERIFY(model->getHardwareRoot()->findNode(QStringLiteral("Chassis")));
+        QCOMPARE(standIn.sceneTitle, QStringLiteral("Demo"));
+        QCOMPARE(standIn.headerTitle, QStringLiteral("Vantor Demo Room"));
+        QVERIFY(model->getCurrentPanel());
+        QCOMPARE(model->getCurrentPanel()->getTitle(), QStringLiteral("Home"));
+
+        QTemporaryDir folder;
+        const QString archive = folder.filePath(QStringLiteral("small.cpz"));
+        QVERIFY(writePolledArchive(archive, 10055, QStringLiteral("Small Room")));
+        model->closePanel();
+        model->openPanel(archive);
+        QCOMPARE(model->getRootControl()->getTitle(), QStringLiteral("small.cpz"));
+        QCOMPARE(model->getRootControl()->getCount(), 2);
+        QCOMPARE(standIn.sceneTitle, QStringLiteral("Main"));
+        QCOMPARE(standIn.pageCount, 3);
+        QCOMPARE(standIn.headerTitle, QStringLiteral("Small Room"));
+        QVERIFY(model->getModelPath().endsWith(QLatin1String(".vkp")));
+        HNode *chassis = model->getHardwareRoot()->findNode(QStringLiteral("Chassis"));
+        QVERIFY(chassis);
+        QCOMPARE(chassis->getLabel(), QStringLiteral("Polled Processor"));
+
+        const QString plain = folder.filePath(QStringLiteral("plain.cpf"));
+        QVERIFY(
+            writeFile(plain, polledFile(QStringLiteral("polled.cpf"), 10055, QStringLiteral("Plain Room"))));
+        model->closePanel();
+        model->openPanel(plain);
+        QCOMPARE(model->getRootControl()->getTitle(), QStringLiteral("plain.cpf"));
+        QVERIFY2(model->getModelPath().isEmpty(), qPrintable(model->getModelPath()));
+        QCOMPARE(model->getRootControl()->getCount(), 2);
+
+        destroyModel(model);
+    }
+
+    void scenesAndPages()
+    {
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        QTemporaryDir folder;
+        const QString archive = folder.filePath(QStringLiteral("pages.cpz"));
+        QVERIFY(writePolledArchive(archive, 10055, QStringLiteral("Pages")));
+        model->openPanel(archive);
+        QSignalSpy focus(model.get(), &MModel::resetQMLFocus);
+
+        QCOMPARE(model->getCurrentPanel()->getTitle(), QStringLiteral("One"));
+        QVERIFY(model->doEvent(QStringLiteral("leftarrow")));
+        QCOMPARE(model->getCurrentPanel()->getTitle(), QStringLiteral("Three"));
+        QCOMPARE(standIn.pageIndex, 2);
+        QVERIFY(model->doEvent(QStringLiteral("rightarrow")));
+        QCOMPARE(model->getCurrentPanel()->getTitle(), QStringLiteral("One"));
+        QCOMPARE(standIn.pageIndex, 0);
+        QVERIFY(model->doEvent(QStringLiteral("rightarrow")));
+        QCOMPARE(model->getCurrentPanel()->getTitle(), QStringLiteral("Two"));
+        QVERIFY(!model->doEvent(QStringLiteral("uparrow")));
+        QCOMPARE(model->getCurrentPanel()->getTitle(), QStringLiteral("Two"));
+
+        // The scene already shown: nothing changes.
+        QVERIFY(model->selectScene(QStringLiteral("Main")));
+        QCOMPARE(focus.count(), 0);
+
+        QVERIFY(model->selectScene(QStringLiteral("Other")));
+        QCOMPARE(standIn.sceneTitle, QStringLiteral("Other"));
+        QCOMPARE(model->getCurrentPanel()->getTitle(), QStringLiteral("Solo"));
+        QCOMPARE(standIn.pageCount, 1);
+        QCOMPARE(focus.count(), 1);
+
+        QVERIFY(model->selectScene(0));
+        QCOMPARE(standIn.sceneTitle, QStringLiteral("Main"));
+        QVERIFY(!model->selectScene(7));
+        QVERIFY(!model->selectScene(QStringLiteral("Nowhere")));
+
+        // A link to a panel of another scene, and one that leads nowhere.
+        QSignalSpy reload(model.get(), &MModel::reloadCanvas);
+        QVERIFY(model->selectPanel(QStringLiteral("..\\Other\\Solo")));
+        QCOMPARE(model->getCurrentPanel()->getTitle(), QStringLiteral("Solo"));
+        QString shown;
+        MModel::setMessageBox([&](const QString &, const QString &text) { shown = text; });
+        QVERIFY(!model->selectPanel(QStringLiteral("..\\Other\\Missing")));
+        QVERIFY(shown.endsWith(QLatin1String("properties panel...\\Other\\Missing")));
+        QCOMPARE(reload.count(), 2);
+
+        destroyModel(model);
+    }
+
+    void systemSettings_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("handled");
+        QTest::newRow("device status") << "Device Status" << true;
+        QTest::newRow("exit without interface") << "Exit now" << true;
+        QTest::newRow("unknown") << "Setup" << false;
+        QTest::newRow("case matters") << "receive..." << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void systemSettings()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, handled);
+        MModel model;
+        model.initModel();
+        QCOMPARE(model.systemSettings(command), handled);
+    }
+
+    void informationTexts()
+    {
+        QVERIFY(MModel::getVersionString().startsWith(QLatin1String("Version 3.1.18.0\n\n")));
+        QVERIFY(MModel::getMobileIPAddressString().startsWith(QLatin1String("Mobile IP Address:\n\n")));
+        const QString addresses = MModel::getNetworkAddressString();
+        QVERIFY(!addresses.contains(QLatin1String("127.0.0.")));
+        QVERIFY(!addresses.contains(QLatin1Char(':')));
+
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        QCOMPARE(model->getNetworkStatusString(), QStringLiteral("No network information available."));
+        model->openPanel(DemoArchive);
+        QVERIFY(model->getProjectInfoString().contains(QLatin1String("Vantor Demo Room")));
+        model->setOnline(true);
+        model->loadInterfaces();
+        const QString status = model->getNetworkStatusString();
+        QVERIFY2(status.startsWith(QLatin1String("Demo Processor")), qPrintable(status));
+        QVERIFY(status.endsWith(QLatin1String("\n\n")));
+        // The demo design lists no device for the dashboard.
+        QVERIFY(!model->shouldDisplayDeviceStatusDashboard());
+        QVERIFY(model->systemSettings(QStringLiteral("Device Status")));
+        destroyModel(model);
+    }
+
+    // Against the simulated processor: the probe, the 250 ms polling, and the
+    // indicator when the device goes away.
+    void onlineAndPolling()
+    {
+        DeviceSimulator simulator;
+        // Without subscriptions every poll turn queries the device.
+        simulator.processor().setSubscriptionsSupported(false);
+        QVERIFY(simulator.start());
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        QTemporaryDir folder;
+        const QString archive = folder.filePath(QStringLiteral("live.cpz"));
+        QVERIFY(writePolledArchive(archive, simulator.tcpPort(), QStringLiteral("Live")));
+        model->openPanel(archive);
+        QSignalSpy indicator(model.get(), &MModel::changedStatusIndicator);
+
+        goOnline(*model);
+        QVERIFY(model->getOnline());
+        QVERIFY(model->getPollingTimer()->isActive());
+        QCOMPARE(model->getPollingTimer()->interval(), 250);
+        QTRY_VERIFY_WITH_TIMEOUT(simulator.log().count("SUB") >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(standIn.connectInd.endsWith(QLatin1String("/indicator_grn.png")), 10000);
+        QCOMPARE(standIn.connectInd, QStringLiteral("../../images/skins/Light/indicator_grn.png"));
+        QCOMPARE(MModel::getLastConnectionIndicatorPath(), standIn.connectInd);
+        QVERIFY(indicator.count() >= 1);
+
+        // The shown panel is polled again and again on the 250 ms tick.
+        const int before = simulator.log().size();
+        QTRY_VERIFY_WITH_TIMEOUT(simulator.log().size() >= before + 4, 10000);
+        const QList<SimLogEntry> entries = simulator.log().entries();
+        QList<qint64> queryTimes;
+        for (const SimLogEntry &entry : entries) {
+            if (entry.command != "SUB")
+                queryTimes << entry.elapsedMs;
+        }
+        QVERIFY(queryTimes.size() >= 3);
+        const qint64 span = queryTimes.last() - queryTimes.at(queryTimes.size() - 3);
+        QVERIFY2(span >= 300, qPrintable(QString::number(span))); // two ticks apart, not a busy loop
+
+        simulator.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(standIn.connectInd.endsWith(QLatin1String("/indicator_red.png")), 15000);
+
+        model->setOnline(false);
+        QVERIFY(!model->getPollingTimer()->isActive());
+        destroyModel(model);
+    }
+
+    void indicator_data()
+    {
+        QTest::addColumn<int>("online");        // how many of the two connected transports are up
+        QTest::addColumn<bool>("withDatagram"); // a datagram transport (never up) besides them
+        QTest::addColumn<QString>("file");
+        QTest::newRow("none up") << 0 << false << "indicator_red.png";
+        QTest::newRow("one of two") << 1 << false << "indicator_ylw.png";
+        QTest::newRow("all up") << 2 << false << "indicator_grn.png";
+        QTest::newRow("all up, datagram silent") << 2 << true << "indicator_grn.png";
+        QTest::newRow("one of two, datagram silent") << 1 << true << "indicator_ylw.png";
+    }
+
+    // The indicator follows the connected transports; a datagram transport
+    // has no connection and never colours it.
+    void indicator()
+    {
+        QFETCH(int, online);
+        QFETCH(bool, withDatagram);
+        QFETCH(QString, file);
+
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        RecordingInterface first;
+        RecordingInterface second;
+        IUDPClient datagram;
+        model->getTransports()->addInterface(&first);
+        model->getTransports()->addInterface(&second);
+        if (withDatagram)
+            model->getTransports()->addInterface(&datagram);
+        for (IInterface *transport : {static_cast<IInterface *>(&first), static_cast<IInterface *>(&second),
+                                      static_cast<IInterface *>(&datagram)})
+            QObject::connect(transport, &IInterface::interfaceStateChanged, model.get(),
+                             &MModel::interfaceStatusChanged);
+        QSignalSpy changed(model.get(), &MModel::changedStatusIndicator);
+
+        first.setStatus(online >= 1);
+        second.setStatus(online >= 2);
+        if (withDatagram)
+            emit datagram.interfaceStateChanged(false);
+        QCOMPARE(standIn.connectInd,
+                 QStringLiteral("../../images/skins/") + model->getSkin() + QLatin1Char('/') + file);
+        QCOMPARE(changed.count(), withDatagram ? 3 : 2);
+        model->getTransports()->clearInterfaces(false);
+        destroyModel(model);
+    }
+
+    void pollingPausesWhileSending()
+    {
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        model->setPolling(true);
+        QTRY_VERIFY_WITH_TIMEOUT(model->getPollingTimer()->remainingTime() < 150, 2000);
+        model->setPollingEnable(false);
+        QVERIFY(model->getPollingTimer()->isActive());
+        QVERIFY(model->getPollingTimer()->remainingTime() > 200);
+        QVERIFY(!model->getIsPollingEnabled());
+        model->setPolling(false);
+        destroyModel(model);
+    }
+
+    void receive_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("received");
+        QTest::newRow("new archive") << "archive" << true;
+        QTest::newRow("empty transfer") << "empty" << false;
+        QTest::newRow("cancelled transfer") << "cancel" << false;
+    }
+
+    // Receive mode end to end: a client on 127.0.0.1 plays the design tool.
+    void receive()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, received);
+
+        DeviceSimulator simulator;
+        QVERIFY(simulator.start());
+        QTemporaryDir folder;
+        const QString first = folder.filePath(QStringLiteral("first.cpz"));
+        QVERIFY(writePolledArchive(first, simulator.tcpPort(), QStringLiteral("First Room")));
+        const QString next = folder.filePath(QStringLiteral("next.cpz"));
+        QVERIFY(writePolledArchive(next, simulator.tcpPort(), QStringLiteral("Received Room")));
+
+        // A designs folder two levels deep that does not exist yet.
+        USettings::setValue(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath),
+                            QStringLiteral("/Receive/") + how + QStringLiteral("/Designs"));
+        MModel::setReceivePort(0);
+        QStringList popups;
+        MModel::setMessageBox([&](const QString &, const QString &text) { popups << text; });
+
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        model->openPanel(first);
+        goOnline(*model);
+        model->selectScene(QStringLiteral("Other"));
+        QCOMPARE(standIn.headerTitle, QStringLiteral("First Room"));
+
+        std::unique_ptr<PanelSender> sender;
+        QObject::connect(model.get(), &MModel::receiveWaiting, model.get(), [&]() {
+            QVERIFY(model->isReceiving());
+            QVERIFY(!model->getPollingTimer()->isActive());
+            const quint16 port = model->listeningReceivePort();
+            QVERIFY(port != 0);
+            if (how == QLatin1String("archive")) {
+                sender = std::make_unique<PanelSender>(port, fileBytes(next));
+            } else if (how == QLatin1String("empty")) {
+                sender = std::make_unique<PanelSender>(port, QByteArray());
+            } else {
+                sender =
+                    std::make_unique<PanelSender>(port, fileBytes(next), 997, PanelSender::End::KeepOpen);
+                QObject::connect(sender.get(), &PanelSender::finished, model.get(), &MModel::cancelReceive);
+            }
+            sender->start();
+        });
+
+        QSignalSpy indicator(model.get(), &MModel::changedStatusIndicator);
+        QCOMPARE(model->receivePanel(), received);
+        QVERIFY(!model->isReceiving());
+        QVERIFY(indicator.count() >= 1);
+        QVERIFY(popups.isEmpty());
+        const QString downloaded = MModel::getDesignsFolder() + QStringLiteral("/download.cpn");
+
+        if (received) {
+            QCOMPARE(fileBytes(downloaded), fileBytes(next));
+            QCOMPARE(model->getRootControl()->getTitle(), QStringLiteral("download.cpn"));
+            QCOMPARE(standIn.headerTitle, QStringLiteral("Received Room"));
+            QCOMPARE(standIn.sceneTitle, QStringLiteral("Main"));
+            QVERIFY(model->getOnline());
+        } else {
+            QVERIFY(!QFile::exists(downloaded));
+            QCOMPARE(model->getRootControl()->getTitle(), QStringLiteral("first.cpz"));
+            QCOMPARE(standIn.headerTitle, QStringLiteral("First Room"));
+            QCOMPARE(standIn.sceneTitle, QStringLiteral("Other"));
+        }
+        // Either way the shown panel is polled again.
+        QVERIFY(model->getPollingTimer()->isActive());
+        const int before = simulator.log().size();
+        QTRY_VERIFY_WITH_TIMEOUT(simulator.log().size() >= before + 2, 10000);
+
+        sender.reset();
+        destroyModel(model);
+    }
+
+    void receiveStopsWhenFolderCannotBeMade()
+    {
+        // A file stands where the designs folder should be.
+        QVERIFY(writeFile(QDir::homePath() + QStringLiteral("/Blocked"), "x"));
+        USettings::setValue(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath),
+                            QStringLiteral("/Blocked/Designs"));
+        MModel::setReceivePort(0);
+        QStringList popups;
+        MModel::setMessageBox([&](const QString &, const QString &text) { popups << text; });
+
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        model->openPanel(DemoArchive);
+        model->setPolling(true);
+        QSignalSpy waiting(model.get(), &MModel::receiveWaiting);
+        QVERIFY(!model->receivePanel());
+        QCOMPARE(waiting.count(), 0);
+        QCOMPARE(popups.size(), 1);
+        QCOMPARE(model->getRootControl()->getTitle(), QStringLiteral("Demo.cpz"));
+        QFile::remove(QDir::homePath() + QStringLiteral("/Blocked"));
+        destroyModel(model);
+    }
+
+    // Opening, closing and opening again leaves nothing behind (the sanitizers
+    // watch this one).
+    void openCloseOpen()
+    {
+        DeviceSimulator simulator;
+        QVERIFY(simulator.start());
+        QTemporaryDir folder;
+        const QString archive = folder.filePath(QStringLiteral("again.cpz"));
+        QVERIFY(writePolledArchive(archive, simulator.tcpPort(), QStringLiteral("Again")));
+
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        for (int round = 0; round < 2; ++round) {
+            model->openPanel(archive);
+            goOnline(*model);
+            QTRY_VERIFY_WITH_TIMEOUT(model->getTransports()->getActiveCount() == 1, 10000);
+            model->setOnline(false);
+            model->closePanel();
+            QCOMPARE(model->getTransports()->getCount(), 0);
+            QVERIFY(!model->getCurrentPanel());
+            flushDeletions();
+        }
+        model->openPanel(DemoArchive);
+        destroyModel(model);
+    }
+};
+
+VANTOR_TEST_MAIN(TestMModel)
+#include "tst_MModel.moc"
