@@ -1,8 +1,13 @@
 #include "Widgets/WWidgetTypes.h"
 
 #include "Widgets/WButton.h"
+#include "Widgets/WDialer.h"
 #include "Widgets/WDropSite.h"
 #include "Widgets/WLabel.h"
+#include "Widgets/WLevelButtons.h"
+#include "Widgets/WMeter.h"
+#include "Widgets/WMeterImage.h"
+#include "Widgets/WSlider.h"
 #include "Widgets/WWidget.h"
 
 #include <QtQml/qqml.h>
@@ -26,4 +31,10 @@ void WWidgetTypes::registerTypes()
     registerWidget<WButton>("wbutton", "WButton");
     registerWidget<WDropSite>("wdropsite", "WDropSite");
     registerWidget<WLabel>("wlabel", "WLabel");
+    // Faders, meters and dialer.
+    registerWidget<WDialer>("wdialer", "WDialer");
+    registerWidget<WSlider>("wslider", "WSlider");
+    registerWidget<WLevelButtons>("wlevelbuttons", "WLevelButtons");
+    registerWidget<WMeter>("wmeter", "WMeter");
+    registerWidget<WMeterImage>("wmeterimage", "WMeterImage");
 }

@@ -1,0 +1,438 @@
+#include "Model/MQmlInterface.h"
+
+#include "Controls/CComposite.h"
+#include "Hardware/CParameter.h"
+#include "Hardware/HNode.h"
+#include "Model/MProject.h"
+#include "Utilities/USettings.h"
+#include "Views/MeterGaugeLocalization.h"
+#include "Views/VModeManager.h"
+#include "Widgets/WDropSite.h"
+#include "Widgets/WWidget.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QHostAddress>
+#include <QQmlContext>
+#include <QVariant>
+
+#if __has_include("Model/MModel.h")
+#include "Model/MModel.h"
+#define VANTOR_HAVE_MODEL 1
+#endif
+
+namespace {
+const int ExitDelayMs = 10;
+const char *const VersionLine = "Version 3.1.18.0";
+const char *const ClosingLine = "Copyright \u00A9 Talvo. All rights reserved.";
+const char *const ProxyClearedInfo =
+    "Proxy Info has been cleared. Restart VNZ to reload data from the VKD configuration.";
+const char *const ProxyTypeRtc = "rtc";
+
+// Compares every character, so the time taken does not tell how much of a
+// guess was right.
+bool equalTexts(const QString &a, const QString &b)
+{
+    ushort difference = ushort(a.size() != b.size());
+    const int length = std::min(a.size(), b.size());
+    for (int index = 0; index < length; ++index)
+        difference |= ushort(a.at(index).unicode() ^ b.at(index).unicode());
+    return difference == 0;
+}
+
+HNode *findNodeAt(HNode *node, quintptr address, int depth)
+{
+    // The tree is a few levels deep; the bound only guards against a cycle.
+    if (!node || depth > 64)
+        return nullptr;
+    if (quintptr(node) == address)
+        return node;
+    for (int index = 0;; ++index) {
+        HNode *child = node->getNode(index);
+        if (!child)
+            break;
+        if (HNode *found = findNodeAt(child, address, depth + 1))
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+MQmlInterface::MQmlInterface(QObject *parent)
+    : QObject(parent), m_pMeterGaugeValues(new MeterGaugeLocalization(nullptr))
+{
+    m_exitTimer.setSingleShot(true);
+    m_exitTimer.setInterval(ExitDelayMs);
+}
+
+MQmlInterface::~MQmlInterface()
+{
+    // The context may outlive this object: take back what points here.
+    if (QQmlContext *context = m_pContext.data()) {
+        if (context->contextProperty(QStringLiteral("MeterGaugeLocalValue")).value<QObject *>() ==
+            m_pMeterGaugeValues)
+            context->setContextProperty(QStringLiteral("MeterGaugeLocalValue"), nullptr);
+        if (context->contextProperty(QStringLiteral("MsgBoxController")).value<QObject *>() ==
+            &m_messageBoxController)
+            context->setContextProperty(QStringLiteral("MsgBoxController"), nullptr);
+    }
+    delete m_pMeterGaugeValues;
+}
+
+void MQmlInterface::setContext(QQmlContext *context)
+{
+    m_pContext = context;
+    loadSceneMenu(nullptr);
+}
+
+void MQmlInterface::setModel(MModel *model)
+{
+    if (!model)
+        return;
+    m_pModel = model;
+#ifdef VANTOR_HAVE_MODEL
+    m_pModel->setUserInterface(this);
+    m_pModel->setContext(m_pContext.data());
+#endif
+}
+
+void MQmlInterface::setFrameView(QObject *view)
+{
+    m_pFrameView = view;
+}
+
+QObject *MQmlInterface::getQMLView() const
+{
+    return m_pQmlView.data();
+}
+
+void MQmlInterface::loadSceneMenu(CComposite *scenes)
+{
+    QQmlContext *context = m_pContext.data();
+    if (!context) {
+        qDebug() << "Context not set when loading scene menu.";
+        return;
+    }
+    QStringList titles;
+    if (scenes) {
+        for (int index = 0; index < scenes->getCount(); ++index) {
+            if (CControl *scene = scenes->getControl(index))
+                titles.append(scene->getTitle());
+        }
+    }
+    context->setContextProperty(QStringLiteral("MeterGaugeLocalValue"), m_pMeterGaugeValues);
+    context->setContextProperty(QStringLiteral("sceneMenuData"), QVariant::fromValue(titles));
+    context->setContextProperty(QStringLiteral("MsgBoxController"), &m_messageBoxController);
+}
+
+QStringList MQmlInterface::splitMenuItems(const QString &items)
+{
+    QStringList entries = items.split(QLatin1Char(','));
+    // The remainder after the last comma is an entry only when it holds text.
+    if (!entries.isEmpty() && entries.last().isEmpty())
+        entries.removeLast();
+    return entries;
+}
+
+void MQmlInterface::loadSetupMenu(QString items)
+{
+    if (QQmlContext *context = m_pContext.data())
+        context->setContextProperty(QStringLiteral("setupMenuData"),
+                                    QVariant::fromValue(splitMenuItems(items)));
+}
+
+bool MQmlInterface::statusbar(QString const &text)
+{
+#ifdef VANTOR_HAVE_MODEL
+    if (m_pModel)
+        emit m_pModel->displayMessage(text);
+#else
+    Q_UNUSED(text)
+#endif
+    return true;
+}
+
+void MQmlInterface::onExitTimerTimeout()
+{
+    QCoreApplication::quit();
+}
+
+void MQmlInterface::onReceiveModeDialogClosed()
+{
+    emit receiveDialogCanceled();
+}
+
+void MQmlInterface::doubleClickControl() {}
+
+void MQmlInterface::exitApplication()
+{
+    m_exitTimer.setInterval(ExitDelayMs);
+    m_exitTimer.setSingleShot(true);
+    connect(&m_exitTimer, &QTimer::timeout, this, &MQmlInterface::onExitTimerTimeout, Qt::UniqueConnection);
+    m_exitTimer.start();
+}
+
+bool MQmlInterface::checkExitPIN(QString pin)
+{
+    return equalTexts(pin, MProject::getExitPIN());
+}
+
+void MQmlInterface::setObject(QString name, QObject *pObject)
+{
+    if (name == QLatin1String("QmlView"))
+        m_pQmlView = pObject;
+    else if (name == QLatin1String("QmlCanvas"))
+        VModeManager::instance()->setQMLCanvas(pObject);
+    else if (name == QLatin1String("ModalObject"))
+        VModeManager::instance()->setObject(pObject);
+}
+
+void MQmlInterface::canvasResize()
+{
+#ifdef VANTOR_HAVE_MODEL
+    if (m_pModel) {
+        m_pModel->sizeControls();
+        m_pModel->centerControls();
+    }
+#endif
+}
+
+bool MQmlInterface::shouldDisplayDeviceStatusDashboardIcon()
+{
+#ifdef VANTOR_HAVE_MODEL
+    if (m_pModel)
+        return m_pModel->shouldDisplayDeviceStatusDashboard();
+#endif
+    return false;
+}
+
+void MQmlInterface::onDeviceStatusDashboardOpen()
+{
+#ifdef VANTOR_HAVE_MODEL
+    if (m_pModel)
+        m_pModel->systemSettings(tr("Device Status"));
+#endif
+}
+
+QString MQmlInterface::getVersionText()
+{
+    return QString::fromLatin1(VersionLine) + QStringLiteral("\n\n") + QString::fromUtf8(ClosingLine);
+}
+
+QString MQmlInterface::getFileVersionString()
+{
+#ifdef VANTOR_HAVE_MODEL
+    if (m_pModel)
+        return m_pModel->getFileVersionString();
+#endif
+    return QString();
+}
+
+QString MQmlInterface::getProjectInfoString()
+{
+#ifdef VANTOR_HAVE_MODEL
+    if (m_pModel)
+        return m_pModel->getProjectInfoString();
+#endif
+    return QString();
+}
+
+QString MQmlInterface::getNetworkStatusString()
+{
+#ifdef VANTOR_HAVE_MODEL
+    if (m_pModel)
+        return m_pModel->getNetworkStatusString();
+#endif
+    return QString();
+}
+
+QString MQmlInterface::getMobileIPAddressString()
+{
+#ifdef VANTOR_HAVE_MODEL
+    if (m_pModel)
+        return m_pModel->getMobileIPAddressString();
+#endif
+    return QString();
+}
+
+QString MQmlInterface::getReceivePanelString()
+{
+    return tr("Receive Control Panel...");
+}
+
+QString MQmlInterface::getDesktopOrMobile()
+{
+    return QStringLiteral("desktop");
+}
+
+void MQmlInterface::saveFullScreenState(bool isFullscreen)
+{
+    USettings::setValue(USettings::Store::Fullscreen, QString::fromLatin1(USettings::KeyIsFullscreen),
+                        isFullscreen);
+}
+
+bool MQmlInterface::loadFullScreenState()
+{
+    return USettings::value(USettings::Store::Fullscreen, QString::fromLatin1(USettings::KeyIsFullscreen),
+                            true)
+        .toBool();
+}
+
+QString MQmlInterface::getVxqPcIp()
+{
+    const auto store = USettings::Store::Proxy;
+    if (!USettings::value(store, QString::fromLatin1(USettings::KeyIsVxqIpSet), false).toBool())
+        return QString();
+    return USettings::value(store, QString::fromLatin1(USettings::KeyVxqIp), QString()).toString();
+}
+
+bool MQmlInterface::isValidProxyAddress(const QString &address)
+{
+    const QString trimmed = address.trimmed();
+    if (trimmed.isEmpty() || trimmed != address)
+        return false;
+    QHostAddress host;
+    if (!host.setAddress(trimmed))
+        return false;
+    const auto protocol = host.protocol();
+    return protocol == QAbstractSocket::IPv4Protocol || protocol == QAbstractSocket::IPv6Protocol;
+}
+
+bool MQmlInterface::setVxqPcIp(QString ipValue)
+{
+    if (!isValidProxyAddress(ipValue)) {
+        qWarning() << "Proxy address not stored: not an IP address";
+        return false;
+    }
+    const auto store = USettings::Store::Proxy;
+    USettings::setValue(store, QString::fromLatin1(USettings::KeyVxqIp), ipValue);
+    USettings::setValue(store, QString::fromLatin1(USettings::KeyIsVxqIpSet), true);
+    return true;
+}
+
+void MQmlInterface::clearVxqPcIp()
+{
+    const auto store = USettings::Store::Proxy;
+    USettings::setValue(store, QString::fromLatin1(USettings::KeyIsDesignHasVxq), false);
+    USettings::setValue(store, QString::fromLatin1(USettings::KeyIsVxqIpSet), false);
+    USettings::setValue(store, QString::fromLatin1(USettings::KeyProxyInfo),
+                        QString::fromLatin1(ProxyClearedInfo));
+    USettings::setValue(store, QString::fromLatin1(USettings::KeyProxyType),
+                        QString::fromLatin1(ProxyTypeRtc));
+    USettings::setValue(store, QString::fromLatin1(USettings::KeyVxqIp), QString());
+}
+
+QString MQmlInterface::getProxyInfoMsg()
+{
+    return USettings::value(USettings::Store::Proxy, QString::fromLatin1(USettings::KeyProxyInfo), QString())
+        .toString();
+}
+
+QString MQmlInterface::getProxyType()
+{
+    return USettings::value(USettings::Store::Proxy, QString::fromLatin1(USettings::KeyProxyType), QString())
+        .toString();
+}
+
+bool MQmlInterface::isBuilder()
+{
+    return false;
+}
+
+bool MQmlInterface::postCommand(QString cmd, QString msg)
+{
+    if (!m_pModel)
+        return false;
+#ifdef VANTOR_HAVE_MODEL
+    if (cmd == QLatin1String("event"))
+        return m_pModel->doEvent(msg);
+    if (cmd == QLatin1String("scene"))
+        return m_pModel->selectScene(msg);
+    if (cmd == QLatin1String("statusbar"))
+        return statusbar(msg);
+    if (cmd == QLatin1String("system"))
+        return m_pModel->systemSettings(msg);
+#else
+    Q_UNUSED(cmd)
+    Q_UNUSED(msg)
+#endif
+    return false;
+}
+
+HNode *MQmlInterface::findLiveNode(HNode *root, const QString &address)
+{
+    bool ok = false;
+    const qulonglong value = address.trimmed().toULongLong(&ok);
+    if (!ok || value == 0 || !root)
+        return nullptr;
+    return findNodeAt(root, quintptr(value), 0);
+}
+
+bool MQmlInterface::isDropAllowed(HNode *root, const QString &text, const QString &data, WWidget *dropSite)
+{
+    HNode *node = findLiveNode(root, data);
+    if (!node)
+        return false;
+    CParameter *parameter = node->findParameter(text);
+    if (!parameter)
+        return false;
+    auto *site = qobject_cast<WDropSite *>(dropSite);
+    if (!site)
+        return false;
+    return parameter->getType() == site->getControlType();
+}
+
+HNode *MQmlInterface::hardwareRoot() const
+{
+#ifdef VANTOR_HAVE_MODEL
+    if (m_pModel)
+        return m_pModel->getHardwareRoot();
+#endif
+    return nullptr;
+}
+
+bool MQmlInterface::dragEvent(QString text, QString data, WWidget *pDropSite)
+{
+    return isDropAllowed(hardwareRoot(), text, data, pDropSite);
+}
+
+void MQmlInterface::dropSite(QString, QString, WWidget *) {}
+
+void MQmlInterface::dropPanel(QString, QString) {}
+
+void MQmlInterface::panelSetup()
+{
+#ifdef VANTOR_HAVE_MODEL
+    if (m_pModel)
+        m_pModel->panelSetup();
+#endif
+}
+
+void MQmlInterface::headerText()
+{
+#ifdef VANTOR_HAVE_MODEL
+    if (m_pModel)
+        m_pModel->headerText();
+#endif
+}
+
+uint MQmlInterface::getAppFunction()
+{
+    return 2;
+}
+
+void MQmlInterface::cancelEdit() {}
+
+QString MQmlInterface::builtInQmlUrl(QString path)
+{
+    if (path.isEmpty() || path == QLatin1String("?"))
+        return QString();
+    QString url = path;
+    if (url.startsWith(QLatin1String(":/")))
+        url.prepend(QLatin1String("qrc"));
+    if (!url.startsWith(QLatin1String("qrc:/"))) {
+        qWarning() << "Only built-in QML files may be loaded, not" << path;
+        return QString();
+    }
+    return url;
+}

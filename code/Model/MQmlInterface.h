@@ -1,0 +1,139 @@
+#pragma once
+
+#include "Dialog/DQmlMessageDialog.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlContext>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+class CComposite;
+class HNode;
+class MModel;
+class MeterGaugeLocalization;
+class WWidget;
+
+// The object through which the QML scene talks to the application, published
+// in the root context as "intrf". Its QML file ("qrc:/qml/QmlInterface.qml")
+// declares the shared properties (sizes, colours, images, page and scene
+// state) that the model and the skins write by name; this class adds what
+// QML calls: commands, texts, settings and the registration of the scene's
+// own objects. It also publishes the scene-menu and setup-menu lists and the
+// objects "MeterGaugeLocalValue" and "MsgBoxController".
+//
+// Nothing QML hands in is trusted: a node address is only used when it names
+// a live node of the hardware tree, and the exit PIN never leaves C++ (QML
+// may only ask whether a PIN it was given is the right one).
+class MQmlInterface : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MQmlInterface(QObject *parent = nullptr);
+    ~MQmlInterface() override;
+
+    // Stores the root context and publishes an empty scene menu.
+    void setContext(QQmlContext *context);
+    QQmlContext *getContext() const { return m_pContext.data(); }
+    // Binds the model: hands it this object and the context.
+    void setModel(MModel *model);
+    MModel *getModel() const { return m_pModel; }
+    void setFrameView(QObject *view);
+    QObject *getFrameView() const { return m_pFrameView.data(); }
+    // The desktop's control region ("QmlView"), null before it registered.
+    QObject *getQMLView() const;
+
+    // Publishes the titles of the scenes below the given root (none for null)
+    // as "sceneMenuData", with the interface's own gauge values and message
+    // box controller.
+    void loadSceneMenu(CComposite *scenes);
+    // Publishes the comma-separated entries as "setupMenuData".
+    void loadSetupMenu(QString items);
+    bool statusbar(QString const &text);
+
+    MeterGaugeLocalization *meterGaugeValues() const { return m_pMeterGaugeValues; }
+    DQmlMessageDialog *messageBoxController() { return &m_messageBoxController; }
+
+    // The entries of a comma-separated menu text: every piece up to a comma,
+    // empty ones included, and a non-empty remainder after the last comma.
+    static QStringList splitMenuItems(const QString &items);
+    // Whether a dragged parameter may land on the widget: the node whose
+    // address QML passed as decimal text must be a live node below the root,
+    // carry a parameter of that name, and the parameter's type must be the
+    // control type of a drop-site widget.
+    static bool isDropAllowed(HNode *root, const QString &text, const QString &data, WWidget *dropSite);
+    // The node below the root (the root included) whose address the decimal
+    // text names, or null: the text is compared with live nodes, never cast.
+    static HNode *findLiveNode(HNode *root, const QString &address);
+    // True for an address the proxy may be set to: an IPv4 or IPv6 address.
+    static bool isValidProxyAddress(const QString &address);
+
+signals:
+    void showReceiveDialog();
+    void closeReceiveDialog();
+    void receiveDialogCanceled();
+    void showMessageDialog(QString title, QString text);
+    void messageDialogClosed();
+    void showRegionDialog(QString title, QString text);
+    void regionDialogClosed();
+    void showExitPasscodeDialog();
+    void closeSignal();
+
+private slots:
+    void onExitTimerTimeout();
+
+public slots:
+    void onReceiveModeDialogClosed();
+
+public:
+    Q_INVOKABLE void doubleClickControl();
+    Q_INVOKABLE void exitApplication();
+    // True when the PIN is the project's exit PIN.
+    Q_INVOKABLE bool checkExitPIN(QString pin);
+    Q_INVOKABLE void setObject(QString name, QObject *pObject);
+    Q_INVOKABLE void canvasResize();
+    Q_INVOKABLE bool shouldDisplayDeviceStatusDashboardIcon();
+    Q_INVOKABLE void onDeviceStatusDashboardOpen();
+    Q_INVOKABLE QString getVersionText();
+    Q_INVOKABLE QString getFileVersionString();
+    Q_INVOKABLE QString getProjectInfoString();
+    Q_INVOKABLE QString getNetworkStatusString();
+    Q_INVOKABLE QString getMobileIPAddressString();
+    Q_INVOKABLE QString getReceivePanelString();
+    Q_INVOKABLE QString getDesktopOrMobile();
+    Q_INVOKABLE void saveFullScreenState(bool isFullscreen);
+    Q_INVOKABLE bool loadFullScreenState();
+    Q_INVOKABLE QString getVxqPcIp();
+    // Stores the address when it is an IP address; false (nothing stored)
+    // for anything else.
+    Q_INVOKABLE bool setVxqPcIp(QString ipValue);
+    Q_INVOKABLE void clearVxqPcIp();
+    Q_INVOKABLE QString getProxyInfoMsg();
+    Q_INVOKABLE QString getProxyType();
+    Q_INVOKABLE bool isBuilder();
+    Q_INVOKABLE bool postCommand(QString cmd, QString msg);
+    Q_INVOKABLE bool dragEvent(QString text, QString data, WWidget *pDropSite);
+    Q_INVOKABLE void dropSite(QString text, QString data, WWidget *pDropSite);
+    Q_INVOKABLE void dropPanel(QString text, QString data);
+    Q_INVOKABLE void panelSetup();
+    Q_INVOKABLE void headerText();
+    Q_INVOKABLE uint getAppFunction();
+    Q_INVOKABLE void cancelEdit();
+    // The URL of a row of the desktop: a built-in QML file ("qrc:/..." or
+    // ":/..."), else empty (no row); "?" and "" mean no row, anything else is
+    // refused with a warning.
+    Q_INVOKABLE QString builtInQmlUrl(QString path);
+
+private:
+    HNode *hardwareRoot() const;
+
+    QPointer<QQmlContext> m_pContext;
+    QPointer<QObject> m_pQmlView;
+    MModel *m_pModel = nullptr;
+    QTimer m_exitTimer;
+    DQmlMessageDialog m_messageBoxController;
+    MeterGaugeLocalization *m_pMeterGaugeValues = nullptr;
+    QPointer<QObject> m_pFrameView;
+};

@@ -1,0 +1,5 @@
+#include "Widgets/WMeterImage.h"
+
+WMeterImage::WMeterImage(QQuickItem *parent) : WWidget(parent) {}
+
+WMeterImage::~WMeterImage() = default;

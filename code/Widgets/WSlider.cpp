@@ -1,0 +1,5 @@
+#include "Widgets/WSlider.h"
+
+WSlider::WSlider(QQuickItem *parent) : WWidget(parent) {}
+
+WSlider::~WSlider() = default;

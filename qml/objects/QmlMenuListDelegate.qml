@@ -1,0 +1,51 @@
+import QtQuick
+
+// One row of a popup menu: its text in the menu colours, a one-pixel line at
+// its top and an accent background while pressed.
+Item {
+    id: root
+
+    property string text: ""
+    property int align: Text.AlignLeft
+
+    signal pressed()
+    signal clicked()
+
+    width: ListView.view ? ListView.view.width : implicitWidth
+    implicitWidth: label.implicitWidth + 2 * label.anchors.leftMargin
+    implicitHeight: Math.max(1, intrf.menuTextSize) * 2.5
+
+    Rectangle {
+        anchors.fill: parent
+        color: intrf.accentColor
+        opacity: 0.5
+        visible: area.pressed
+    }
+
+    Rectangle {
+        width: parent.width
+        height: 1
+        color: intrf.menuLineColor
+    }
+
+    Text {
+        id: label
+        anchors.fill: parent
+        anchors.leftMargin: Math.max(1, intrf.menuTextSize)
+        anchors.rightMargin: Math.max(1, intrf.menuTextSize)
+        text: root.text
+        horizontalAlignment: root.align
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        font.family: "Helvetica"
+        font.pixelSize: Math.max(1, intrf.menuTextSize)
+        color: intrf.menuTextColor
+    }
+
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        onPressed: root.pressed()
+        onClicked: root.clicked()
+    }
+}

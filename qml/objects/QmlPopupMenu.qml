@@ -1,0 +1,155 @@
+import QtQuick
+
+// The popup menu of the desktop: a title, the fixed rows "VXQ Proxy..." and
+// (on Android only) "Fullscreen", then one row per entry. The owner decides
+// what an entry does; this item only reports which one was chosen.
+// Pressing and holding the title for three seconds asks for the stored proxy
+// data to be cleared.
+Item {
+    id: menu
+
+    property string title: ""
+    property string command: ""
+    property var items: []
+    // Set by the owner once the proxy data was cleared: the title turns blue.
+    property bool proxyCleared: false
+    readonly property bool showFullscreen: Qt.platform.os === "android"
+
+    signal chosen(int index, string text)
+    signal proxyRequested()
+    signal clearProxyRequested()
+
+    function open(menuTitle, menuCommand, menuItems) {
+        title = menuTitle
+        command = menuCommand
+        items = menuItems ? menuItems : []
+        proxyCleared = false
+        fullscreenSwitch.checked = showFullscreen && intrf.loadFullScreenState()
+        visible = true
+    }
+
+    function close() {
+        visible = false
+    }
+
+    anchors.fill: parent
+    visible: false
+    z: 20
+
+    // A click beside the menu closes it.
+    MouseArea {
+        anchors.fill: parent
+        onClicked: menu.close()
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#40000000"
+    }
+
+    Rectangle {
+        id: frame
+        objectName: "menuFrame"
+        anchors.centerIn: parent
+        width: parent.width * 0.8
+        height: Math.min(rows.height, parent.height * 0.9)
+        color: intrf.menuColor
+        radius: intrf.controlRadius
+        clip: true
+
+        // Clicks inside the frame stay inside.
+        MouseArea {
+            anchors.fill: parent
+        }
+
+        Flickable {
+            anchors.fill: parent
+            contentHeight: rows.height
+            interactive: contentHeight > height
+            boundsBehavior: Flickable.StopAtBounds
+
+            Column {
+                id: rows
+                width: frame.width
+
+                Text {
+                    id: titleText
+                    objectName: "menuTitle"
+                    width: parent.width
+                    height: Math.max(1, intrf.menuTextSize) * 3
+                    text: menu.title
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                    font.family: "Helvetica"
+                    font.bold: true
+                    font.pixelSize: Math.max(1, intrf.menuTextSize)
+                    color: menu.proxyCleared ? "blue" : intrf.menuTextColor
+
+                    MouseArea {
+                        anchors.fill: parent
+                        pressAndHoldInterval: 3000
+                        onPressAndHold: menu.clearProxyRequested()
+                    }
+                }
+
+                QmlMenuListDelegate {
+                    objectName: "proxyRow"
+                    width: rows.width
+                    text: qsTr("VXQ Proxy...")
+                    onClicked: {
+                        menu.close()
+                        menu.proxyRequested()
+                    }
+                }
+
+                QmlMenuListDelegate {
+                    id: fullscreenRow
+                    objectName: "fullscreenRow"
+                    width: rows.width
+                    visible: menu.showFullscreen
+                    text: qsTr("Fullscreen")
+                    onClicked: fullscreenSwitch.toggle()
+
+                    Rectangle {
+                        id: fullscreenSwitch
+                        property bool checked: false
+                        function toggle() {
+                            checked = !checked
+                            Window.window.visibility = checked ? Window.FullScreen : Window.AutomaticVisibility
+                            intrf.saveFullScreenState(checked)
+                        }
+                        anchors.right: parent.right
+                        anchors.rightMargin: height
+                        anchors.verticalCenter: parent.verticalCenter
+                        height: parent.height * 0.4
+                        width: height * 2
+                        radius: height / 2
+                        color: checked ? intrf.accentColor : intrf.pageInActive
+
+                        Rectangle {
+                            x: fullscreenSwitch.checked ? parent.width - width : 0
+                            width: parent.height
+                            height: parent.height
+                            radius: height / 2
+                            color: intrf.menuColor
+                            border.color: intrf.borderColor
+                        }
+                    }
+                }
+
+                Repeater {
+                    model: menu.items
+                    delegate: QmlMenuListDelegate {
+                        required property int index
+                        required property string modelData
+                        objectName: "menuEntry" + index
+                        width: rows.width
+                        text: modelData
+                        onClicked: menu.chosen(index, modelData)
+                    }
+                }
+            }
+        }
+    }
+}

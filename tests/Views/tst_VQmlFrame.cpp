@@ -1,0 +1,657 @@
+#include "Controls/CCanvas.h"
+#include "Dialog/DQmlMessageDialog.h"
+#include "Model/MQmlInterface.h"
+#include "QmlMessageGuard.h"
+#include "TestEnvironment.h"
+#include "Utilities/USettings.h"
+#include "Views/MeterGaugeLocalization.h"
+#include "Views/VModeManager.h"
+#include "Views/VQmlFrame.h"
+#include "Widgets/WDialer.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QResizeEvent>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString SetupItems =
+    QStringLiteral("About Vantor Remote...,Project Information...,Network Status...,Receive...");
+
+// The view as the main window builds it: initialised, with the setup menu,
+// the desktop scene loaded by the canvas, shown at a fixed size.
+struct Desktop
+{
+    CCanvas canvas;
+    std::unique_ptr<VQmlFrame> view = std::make_unique<VQmlFrame>();
+
+    bool start(const QSize &size = QSize(480, 800))
+    {
+        view->initialize(true);
+        view->loadSetupMenu(SetupItems);
+        if (!canvas.load(view.get()) || !view->rootObject())
+            return false;
+        view->resize(size);
+        view->show();
+        return QTest::qWaitForWindowExposed(view.get());
+    }
+
+    QQuickItem *root() const { return view->rootObject(); }
+    MQmlInterface *intrf() const { return view->getInterface(); }
+
+    // The item of that name in the visual tree (items made by a Repeater
+    // are no QObject children of the scene).
+    QQuickItem *find(const QString &name) const { return findIn(root(), name); }
+
+    static QQuickItem *findIn(QQuickItem *item, const QString &name)
+    {
+        if (!item)
+            return nullptr;
+        if (item->objectName() == name)
+            return item;
+        const QList<QQuickItem *> children = item->childItems();
+        for (QQuickItem *child : children) {
+            if (QQuickItem *found = findIn(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    void click(QQuickItem *item)
+    {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    void press(QQuickItem *item)
+    {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mousePress(view.get(), Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    void release(QQuickItem *item)
+    {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseRelease(view.get(), Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    bool visible(const QString &name) const
+    {
+        QQuickItem *item = find(name);
+        return item && item->isVisible();
+    }
+};
+
+QString failureText(const QmlMessageGuard &guard)
+{
+    return guard.problems().join(QLatin1Char('\n'));
+}
+
+// Message boxes of the scene are recorded instead of shown.
+struct RecordedBoxes
+{
+    QStringList titles;
+    QStringList texts;
+
+    RecordedBoxes()
+    {
+        DQmlMessageDialog::setMessageBoxRunner([this](QMessageBox &box) {
+            titles.append(box.windowTitle());
+            texts.append(box.text());
+            return int(QMessageBox::Ok);
+        });
+    }
+    ~RecordedBoxes() { DQmlMessageDialog::setMessageBoxRunner(nullptr); }
+};
+
+} // namespace
+
+class TestVQmlFrame : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void publishesTheInterfaceAndItsObjects();
+    void registeredTypes_data();
+    void registeredTypes();
+    void dialerStatesReachQml();
+
+    void desktopLoadsCleanly();
+    void rowsFollowTheCanvas_data();
+    void rowsFollowTheCanvas();
+    void refusesRowsFromElsewhere();
+    void resizeSizesTheRoot();
+    void screenResolution();
+
+    void setupMenuAnswersItsEntries();
+    void sceneMenuOpensForSeveralScenes();
+    void pageDotsFollowTheInterface();
+    void proxyDialogChecksTheAddress();
+    void holdingTheTitleClearsProxyData();
+    void receiveDialog();
+    void aboutDialogRunsModally();
+    void refusesRemoteUrls();
+    void tearDownIsQuiet();
+};
+
+void TestVQmlFrame::init()
+{
+    for (const char *key : {USettings::KeyIsVxqIpSet, USettings::KeyVxqIp, USettings::KeyProxyType,
+                            USettings::KeyProxyInfo, USettings::KeyIsDesignHasVxq})
+        USettings::remove(USettings::Store::Proxy, QString::fromLatin1(key));
+}
+
+void TestVQmlFrame::cleanup()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    VModeManager::instance()->setObject(nullptr);
+}
+
+void TestVQmlFrame::publishesTheInterfaceAndItsObjects()
+{
+    QmlMessageGuard guard;
+    VQmlFrame view;
+    view.initialize(true);
+    MQmlInterface *intrf = view.getInterface();
+    QVERIFY(intrf);
+    QVERIFY(!view.getModel());
+
+    QQmlContext *context = view.engine()->rootContext();
+    QCOMPARE(context->contextProperty("intrf").value<QObject *>(), static_cast<QObject *>(intrf));
+    // The interface republishes its own objects over the view's.
+    QCOMPARE(context->contextProperty("MeterGaugeLocalValue").value<QObject *>(),
+             static_cast<QObject *>(intrf->meterGaugeValues()));
+    QVERIFY(context->contextProperty("MeterGaugeLocalValue").value<QObject *>() != view.meterGaugeValues());
+    QCOMPARE(context->contextProperty("MsgBoxController").value<QObject *>(),
+             static_cast<QObject *>(intrf->messageBoxController()));
+    QVERIFY(context->contextProperty("sceneMenuData").toStringList().isEmpty());
+
+    view.loadSetupMenu(SetupItems);
+    QCOMPARE(context->contextProperty("setupMenuData").toStringList().size(), 4);
+    QVERIFY2(guard.problems().isEmpty(), qPrintable(failureText(guard)));
+}
+
+void TestVQmlFrame::registeredTypes_data()
+{
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("base");
+    QTest::newRow("interface") << "mqmlinterface"
+                               << "MQmlInterface"
+                               << "MQmlInterface";
+    QTest::newRow("widget") << "wwidget"
+                            << "WWidget"
+                            << "WWidget";
+    QTest::newRow("button") << "wbutton"
+                            << "WButton"
+                            << "WWidget";
+    QTest::newRow("label") << "wlabel"
+                           << "WLabel"
+                           << "WWidget";
+    QTest::newRow("drop site") << "wdropsite"
+                               << "WDropSite"
+                               << "WWidget";
+    QTest::newRow("fader") << "wslider"
+                           << "WSlider"
+                           << "WWidget";
+    QTest::newRow("level buttons") << "wlevelbuttons"
+                                   << "WLevelButtons"
+                                   << "WSlider";
+    QTest::newRow("meter") << "wmeter"
+                           << "WMeter"
+                           << "WWidget";
+    QTest::newRow("meter image") << "wmeterimage"
+                                 << "WMeterImage"
+                                 << "WWidget";
+    QTest::newRow("dialer") << "wdialer"
+                            << "WDialer"
+                            << "WWidget";
+}
+
+void TestVQmlFrame::registeredTypes()
+{
+    QFETCH(QString, module);
+    QFETCH(QString, type);
+    QFETCH(QString, base);
+    VQmlFrame view;
+    view.initialize(false);
+    QQmlComponent component(view.engine());
+    component.setData(QStringLiteral("import %1 1.0\n%2 {}\n").arg(module, type).toUtf8(), QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    QVERIFY(object->inherits(type.toLatin1().constData()));
+    QVERIFY(object->inherits(base.toLatin1().constData()));
+
+    // The module name is the type in lower case: nothing else resolves it.
+    QQmlComponent wrong(view.engine());
+    wrong.setData(QStringLiteral("import %1 1.0\n%2 {}\n").arg(type, type).toUtf8(), QUrl());
+    QVERIFY(wrong.isError());
+}
+
+void TestVQmlFrame::dialerStatesReachQml()
+{
+    VQmlFrame view;
+    view.initialize(false);
+    QQmlComponent component(view.engine());
+    component.setData("import QtQuick\nimport wdialer 1.0\nItem {\n"
+                      "  property int startup: WDialer.State_Startup\n"
+                      "  property int hangUp: WDialer.State_HangUp\n"
+                      "  property int hold: WDialer.State_Hold\n"
+                      "  WDialer { objectName: \"widget\" }\n}\n",
+                      QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    QCOMPARE(object->property("startup").toInt(), int(WDialer::State_Startup));
+    QCOMPARE(object->property("startup").toInt(), 11);
+    QCOMPARE(object->property("hangUp").toInt(), 0);
+    QCOMPARE(object->property("hold").toInt(), 9);
+    auto *dialer = object->findChild<WDialer *>(QStringLiteral("widget"));
+    QVERIFY(dialer);
+    QCOMPARE(dialer->getDialerState(), WDialer::State_Startup);
+}
+
+void TestVQmlFrame::desktopLoadsCleanly()
+{
+    QmlMessageGuard guard;
+    Desktop desktop;
+    QVERIFY(desktop.start());
+    QVERIFY(desktop.root()->inherits("QQuickCanvasItem"));
+
+    // The scene registered its canvas and its control region.
+    QCOMPARE(VModeManager::instance()->getQMLCanvas(), desktop.root());
+    QQuickItem *controls = desktop.find(QStringLiteral("QmlControlObject"));
+    QVERIFY(controls);
+    QCOMPARE(desktop.intrf()->getQMLView(), controls);
+
+    // The rows are the interface's defaults, loaded into their regions.
+    QCOMPARE(desktop.root()->property("topRow").toString(),
+             QStringLiteral("qrc:/qml/objects/QmlToolBarObject.qml"));
+    QCOMPARE(desktop.root()->property("bottomRow").toString(),
+             QStringLiteral("qrc:/qml/objects/QmlStatusBarObject.qml"));
+    QVERIFY(desktop.find(QStringLiteral("toolBar")));
+    QVERIFY(desktop.find(QStringLiteral("statusBar")));
+    QVERIFY(desktop.find(QStringLiteral("connectionIndicator")));
+    QVERIFY(desktop.visible(QStringLiteral("setupButton")));
+    // Without a model there are no devices to show on the dashboard.
+    QVERIFY(!desktop.visible(QStringLiteral("dashboardIcon")));
+
+    // The bars size the interface's texts and images from their heights.
+    const QQuickItem *toolBar = desktop.find(QStringLiteral("toolBar"));
+    QCOMPARE(desktop.intrf()->property("toolBarImageSize").toInt(), int(toolBar->height() * 0.4375));
+    QCOMPARE(desktop.intrf()->property("menuTextSize").toInt(), int(controls->height() * 0.0375));
+
+    // Everything the scene shows exists: a missing image would have warned.
+    desktop.intrf()->setProperty("headerTitle", QStringLiteral("Vantor Demo Room"));
+    desktop.intrf()->setProperty("connectInd", QStringLiteral("../../images/skins/Light/indicator_grn.png"));
+    QCOMPARE(desktop.find(QStringLiteral("headerTitle"))->property("text").toString(),
+             QStringLiteral("Vantor Demo Room"));
+    QTRY_COMPARE(desktop.find(QStringLiteral("connectionIndicator"))->property("status").toInt(), 1);
+    QVERIFY2(guard.problems().isEmpty(), qPrintable(failureText(guard)));
+}
+
+void TestVQmlFrame::rowsFollowTheCanvas_data()
+{
+    QTest::addColumn<QString>("topRow");
+    QTest::addColumn<QString>("bottomRow");
+    QTest::addColumn<double>("topRatio");
+    QTest::addColumn<double>("bottomRatio");
+    QTest::addColumn<QString>("topName");
+    QTest::newRow("tool bar and status bar")
+        << "qrc:/qml/objects/QmlToolBarObject.qml"
+        << "qrc:/qml/objects/QmlStatusBarObject.qml" << 0.085 << 0.08 << "toolBar";
+    QTest::newRow("small tool bar, no status bar") << "qrc:/qml/objects/QmlMinToolBarObject.qml"
+                                                   << "?" << 0.085 * 0.625 << 0.0 << "minToolBar";
+    QTest::newRow("resource paths") << ":/qml/objects/QmlStatusBarObject.qml"
+                                    << ":/qml/objects/QmlToolBarObject.qml" << 0.08 << 0.085 << "statusBar";
+    QTest::newRow("no rows") << "?"
+                             << "?" << 0.0 << 0.0 << "";
+}
+
+void TestVQmlFrame::rowsFollowTheCanvas()
+{
+    QFETCH(QString, topRow);
+    QFETCH(QString, bottomRow);
+    QFETCH(double, topRatio);
+    QFETCH(double, bottomRatio);
+    QFETCH(QString, topName);
+    QmlMessageGuard guard;
+    Desktop desktop;
+    QVERIFY(desktop.start(QSize(400, 1000)));
+
+    // As a panel's canvas section and the model's reload signal do.
+    VModeManager::instance()->getQMLCanvas()->setProperty("topRow", topRow);
+    VModeManager::instance()->getQMLCanvas()->setProperty("bottomRow", bottomRow);
+    QVERIFY(QMetaObject::invokeMethod(desktop.root(), "reloadCanvas"));
+
+    QQuickItem *top = desktop.find(QStringLiteral("topRegion"));
+    QQuickItem *bottom = desktop.find(QStringLiteral("bottomRegion"));
+    QQuickItem *controls = desktop.find(QStringLiteral("QmlControlObject"));
+    QCOMPARE(top->height(), 1000 * topRatio);
+    QCOMPARE(bottom->height(), 1000 * bottomRatio);
+    QCOMPARE(controls->y(), top->height());
+    QCOMPARE(controls->height(), 1000 - top->height() - bottom->height());
+    QCOMPARE(bottom->y(), 1000 - bottom->height());
+    const QList<QQuickItem *> topChildren = top->childItems();
+    if (topName.isEmpty()) {
+        QTRY_VERIFY(top->childItems().isEmpty());
+    } else {
+        QVERIFY(!topChildren.isEmpty());
+        QCOMPARE(topChildren.last()->objectName(), topName);
+    }
+
+    // Resetting goes back to the interface's rows.
+    QVERIFY(QMetaObject::invokeMethod(desktop.root(), "resetCanvas"));
+    QVERIFY(QMetaObject::invokeMethod(desktop.root(), "reloadCanvas"));
+    QCOMPARE(top->height(), 1000 * 0.085);
+    QCOMPARE(bottom->height(), 1000 * 0.08);
+    QVERIFY2(guard.problems().isEmpty(), qPrintable(failureText(guard)));
+}
+
+void TestVQmlFrame::refusesRowsFromElsewhere()
+{
+    QmlMessageGuard guard;
+    Desktop desktop;
+    QVERIFY(desktop.start());
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    const QString remote =
+        QStringLiteral("http://127.0.0.1:%1/QmlToolBarObject.qml").arg(server.serverPort());
+    desktop.root()->setProperty("topRow", remote);
+    QVERIFY(QMetaObject::invokeMethod(desktop.root(), "reloadCanvas"));
+    QCOMPARE(desktop.find(QStringLiteral("topRegion"))->height(), 0.0);
+    QVERIFY(guard.contains(QStringLiteral("Only built-in QML files may be loaded")));
+    QVERIFY(!server.waitForNewConnection(200));
+}
+
+void TestVQmlFrame::resizeSizesTheRoot()
+{
+    Desktop desktop;
+    QVERIFY(desktop.start());
+    QResizeEvent event(QSize(800, 600), desktop.view->size());
+    QCoreApplication::sendEvent(desktop.view.get(), &event);
+    QCOMPARE(desktop.root()->property("width").toInt(), 800);
+    QCOMPARE(desktop.root()->property("height").toInt(), 600);
+
+    desktop.view->resize(320, 640);
+    QTRY_COMPARE(desktop.root()->height(), 640.0);
+    QCOMPARE(desktop.root()->width(), 320.0);
+}
+
+void TestVQmlFrame::screenResolution()
+{
+    VQmlFrame view;
+    QVERIFY(view.screen());
+    QCOMPARE(view.getScreenResolution(), float(view.screen()->physicalDotsPerInch()));
+    QVERIFY(view.getScreenResolution() > 0.0f);
+}
+
+void TestVQmlFrame::setupMenuAnswersItsEntries()
+{
+    QmlMessageGuard guard;
+    RecordedBoxes boxes;
+    Desktop desktop;
+    QVERIFY(desktop.start());
+    QSignalSpy closeSignals(desktop.intrf(), &MQmlInterface::closeSignal);
+
+    auto openSetup = [&desktop]() {
+        desktop.click(desktop.find(QStringLiteral("setupButton")));
+        return desktop.visible(QStringLiteral("popupMenu"));
+    };
+    QVERIFY(openSetup());
+    QCOMPARE(closeSignals.count(), 1);
+    QCOMPARE(desktop.find(QStringLiteral("menuTitle"))->property("text").toString(), QStringLiteral("Setup"));
+    QVERIFY(desktop.visible(QStringLiteral("proxyRow")));
+    // Only Android offers the full-screen switch: the desktop window keeps its size.
+    QVERIFY(!desktop.visible(QStringLiteral("fullscreenRow")));
+    QCOMPARE(desktop.find(QStringLiteral("menuEntry3"))->property("text").toString(),
+             QStringLiteral("Receive..."));
+    QVERIFY(!desktop.find(QStringLiteral("menuEntry4")));
+
+    // About: the scene's own about box with the version text.
+    desktop.click(desktop.find(QStringLiteral("menuEntry0")));
+    QVERIFY(!desktop.visible(QStringLiteral("popupMenu")));
+    QVERIFY(desktop.visible(QStringLiteral("aboutDialog")));
+    QCOMPARE(desktop.find(QStringLiteral("aboutTitle"))->property("text").toString(),
+             QStringLiteral("About Vantor Remote..."));
+    QCOMPARE(desktop.find(QStringLiteral("aboutText"))->property("text").toString(),
+             desktop.intrf()->getVersionText());
+    desktop.click(desktop.find(QStringLiteral("aboutButton")));
+    QVERIFY(!desktop.visible(QStringLiteral("aboutDialog")));
+
+    // Project and network information: message boxes titled by the entry.
+    QVERIFY(openSetup());
+    desktop.click(desktop.find(QStringLiteral("menuEntry1")));
+    QVERIFY(openSetup());
+    desktop.click(desktop.find(QStringLiteral("menuEntry2")));
+    QCOMPARE(boxes.titles, QStringList({"Project Information...", "Network Status..."}));
+
+    // Receive goes to the application (which is not there) and closes the menu.
+    QVERIFY(openSetup());
+    desktop.click(desktop.find(QStringLiteral("menuEntry3")));
+    QVERIFY(!desktop.visible(QStringLiteral("popupMenu")));
+    QCOMPARE(boxes.titles.size(), 2);
+    QVERIFY2(guard.problems().isEmpty(), qPrintable(failureText(guard)));
+}
+
+void TestVQmlFrame::sceneMenuOpensForSeveralScenes()
+{
+    QmlMessageGuard guard;
+    Desktop desktop;
+    QVERIFY(desktop.start());
+    QQmlContext *context = desktop.view->engine()->rootContext();
+    QQuickItem *title = desktop.find(QStringLiteral("sceneTitle"));
+    QVERIFY(title);
+
+    context->setContextProperty(QStringLiteral("sceneMenuData"), QStringList({"Lobby"}));
+    desktop.click(title);
+    QVERIFY(!desktop.visible(QStringLiteral("popupMenu")));
+
+    context->setContextProperty(QStringLiteral("sceneMenuData"), QStringList({"Lobby", "Hall"}));
+    desktop.click(title);
+    QVERIFY(desktop.visible(QStringLiteral("popupMenu")));
+    QCOMPARE(desktop.find(QStringLiteral("menuTitle"))->property("text").toString(),
+             QStringLiteral("Collections"));
+    QCOMPARE(desktop.find(QStringLiteral("menuEntry1"))->property("text").toString(), QStringLiteral("Hall"));
+    desktop.click(desktop.find(QStringLiteral("menuEntry1")));
+    QVERIFY(!desktop.visible(QStringLiteral("popupMenu")));
+    QVERIFY2(guard.problems().isEmpty(), qPrintable(failureText(guard)));
+}
+
+void TestVQmlFrame::pageDotsFollowTheInterface()
+{
+    QmlMessageGuard guard;
+    Desktop desktop;
+    QVERIFY(desktop.start());
+    desktop.intrf()->setProperty("pageCount", 3);
+    desktop.intrf()->setProperty("pageIndex", 2);
+    desktop.intrf()->setProperty("sceneTitle", QStringLiteral("Lobby"));
+    QQuickItem *dots = desktop.find(QStringLiteral("pageDots"));
+    QVERIFY(dots);
+    QList<QQuickItem *> items;
+    for (QQuickItem *child : dots->childItems()) {
+        if (child->property("color").isValid())
+            items.append(child);
+    }
+    QCOMPARE(items.size(), 3);
+    const QColor accent = desktop.intrf()->property("accentColor").value<QColor>();
+    const QColor inactive = desktop.intrf()->property("pageInActive").value<QColor>();
+    QCOMPARE(items.at(0)->property("color").value<QColor>(), inactive);
+    QCOMPARE(items.at(2)->property("color").value<QColor>(), accent);
+    QCOMPARE(desktop.find(QStringLiteral("sceneTitle"))->property("text").toString(),
+             QStringLiteral("Lobby"));
+    QVERIFY2(guard.problems().isEmpty(), qPrintable(failureText(guard)));
+}
+
+void TestVQmlFrame::proxyDialogChecksTheAddress()
+{
+    QmlMessageGuard guard;
+    Desktop desktop;
+    QVERIFY(desktop.start());
+    USettings::setValue(USettings::Store::Proxy, QStringLiteral("proxyType"), QStringLiteral("vkd"));
+    USettings::setValue(USettings::Store::Proxy, QStringLiteral("proxyInfo"),
+                        QStringLiteral("Proxy is VKD."));
+
+    desktop.click(desktop.find(QStringLiteral("setupButton")));
+    desktop.click(desktop.find(QStringLiteral("proxyRow")));
+    QVERIFY(desktop.visible(QStringLiteral("proxyDialog")));
+    QCOMPARE(desktop.find(QStringLiteral("proxyNotice"))->property("text").toString(),
+             QStringLiteral("Proxy is VKD.\nNote: This will need to be set on each client device."));
+    QQuickItem *field = desktop.find(QStringLiteral("proxyField"));
+    QVERIFY(field->isVisible());
+
+    field->setProperty("text", QStringLiteral("designer.example"));
+    desktop.click(desktop.find(QStringLiteral("proxyAccept")));
+    QVERIFY(desktop.visible(QStringLiteral("proxyDialog")));
+    QVERIFY(desktop.visible(QStringLiteral("proxyRefused")));
+    QVERIFY(desktop.intrf()->getVxqPcIp().isEmpty());
+    guard.clear(); // the refusal is logged
+
+    field->setProperty("text", QStringLiteral("127.0.0.7"));
+    desktop.click(desktop.find(QStringLiteral("proxyAccept")));
+    QVERIFY(!desktop.visible(QStringLiteral("proxyDialog")));
+    QCOMPARE(desktop.intrf()->getVxqPcIp(), QStringLiteral("127.0.0.7"));
+
+    // With this computer as the proxy there is nothing to enter.
+    USettings::setValue(USettings::Store::Proxy, QStringLiteral("proxyType"), QStringLiteral("rtc"));
+    desktop.click(desktop.find(QStringLiteral("setupButton")));
+    desktop.click(desktop.find(QStringLiteral("proxyRow")));
+    QVERIFY(!field->isVisible());
+    QCOMPARE(desktop.find(QStringLiteral("proxyAccept"))->childItems().first()->property("text").toString(),
+             QStringLiteral("Ok"));
+    QCOMPARE(desktop.find(QStringLiteral("proxyNotice"))->property("text").toString(),
+             QStringLiteral("Proxy is VKD."));
+    QVERIFY(!desktop.visible(QStringLiteral("proxyClear")));
+    desktop.click(desktop.find(QStringLiteral("proxyAccept")));
+    QVERIFY(!desktop.visible(QStringLiteral("proxyDialog")));
+    QCOMPARE(desktop.intrf()->getVxqPcIp(), QStringLiteral("127.0.0.7"));
+    QVERIFY2(guard.problems().isEmpty(), qPrintable(failureText(guard)));
+}
+
+void TestVQmlFrame::holdingTheTitleClearsProxyData()
+{
+    QmlMessageGuard guard;
+    Desktop desktop;
+    QVERIFY(desktop.start());
+    QVERIFY(desktop.intrf()->setVxqPcIp(QStringLiteral("127.0.0.7")));
+
+    desktop.click(desktop.find(QStringLiteral("setupButton")));
+    QQuickItem *title = desktop.find(QStringLiteral("menuTitle"));
+    desktop.press(title);
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.visible(QStringLiteral("clearProxyDialog")), 10000);
+    desktop.release(title);
+    // Nothing is cleared before the user confirms.
+    QCOMPARE(desktop.intrf()->getVxqPcIp(), QStringLiteral("127.0.0.7"));
+    desktop.click(desktop.find(QStringLiteral("acceptButton")));
+    QVERIFY(!desktop.visible(QStringLiteral("clearProxyDialog")));
+    QVERIFY(desktop.intrf()->getVxqPcIp().isEmpty());
+    QCOMPARE(desktop.intrf()->getProxyType(), QStringLiteral("rtc"));
+    QCOMPARE(title->property("color").value<QColor>(), QColor(Qt::blue));
+    QVERIFY2(guard.problems().isEmpty(), qPrintable(failureText(guard)));
+}
+
+void TestVQmlFrame::receiveDialog()
+{
+    QmlMessageGuard guard;
+    Desktop desktop;
+    QVERIFY(desktop.start());
+    QQuickItem *dialog = desktop.find(QStringLiteral("receiveDialog"));
+    QVERIFY(dialog);
+    QSignalSpy canceled(desktop.intrf(), &MQmlInterface::receiveDialogCanceled);
+
+    QVERIFY(QMetaObject::invokeMethod(dialog, "open",
+                                      Q_ARG(QVariant, QStringLiteral("Receive Control Panel...")),
+                                      Q_ARG(QVariant, QStringLiteral("127.0.0.1"))));
+    QVERIFY(dialog->isVisible());
+    emit desktop.intrf()->closeReceiveDialog();
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(canceled.count(), 0);
+
+    QVERIFY(
+        QMetaObject::invokeMethod(dialog, "open", Q_ARG(QVariant, QString()), Q_ARG(QVariant, QString())));
+    desktop.click(desktop.find(QStringLiteral("rejectButton")));
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(canceled.count(), 1);
+    QVERIFY2(guard.problems().isEmpty(), qPrintable(failureText(guard)));
+}
+
+// The about file also serves the model's modal about box.
+void TestVQmlFrame::aboutDialogRunsModally()
+{
+    QmlMessageGuard guard;
+    Desktop desktop;
+    QVERIFY(desktop.start());
+    DQmlMessageDialog dialog;
+    dialog.setPath(QStringLiteral("qrc:/qml/objects/QmlAboutDialog.qml"));
+    dialog.setContext(desktop.view->engine()->rootContext());
+    dialog.setTitle(QStringLiteral("About"));
+    dialog.setText(desktop.intrf()->getVersionText());
+
+    QString shownText;
+    QTimer::singleShot(0, [&]() {
+        if (QObject *open = VModeManager::instance()->getObject()) {
+            shownText = open->findChild<QObject *>(QStringLiteral("aboutText"))->property("text").toString();
+            VModeManager::instance()->cancelObject();
+        }
+    });
+    QVERIFY(dialog.doModal());
+    QCOMPARE(shownText, desktop.intrf()->getVersionText());
+    QVERIFY(!dialog.dialogObject());
+    QVERIFY(!VModeManager::instance()->getObject());
+    QVERIFY2(guard.problems().isEmpty(), qPrintable(failureText(guard)));
+}
+
+void TestVQmlFrame::refusesRemoteUrls()
+{
+    Desktop desktop;
+    QVERIFY(desktop.start());
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    const QString remote = QStringLiteral("http://127.0.0.1:%1/picture.png").arg(server.serverPort());
+
+    QmlMessageGuard guard;
+    QQmlComponent component(desktop.view->engine());
+    component.setData(QStringLiteral("import QtQuick\nImage { source: \"%1\" }\n").arg(remote).toUtf8(),
+                      QUrl(QStringLiteral("qrc:/qml/objects/Probe.qml")));
+    std::unique_ptr<QObject> image(component.create());
+    QVERIFY2(image, qPrintable(component.errorString()));
+    QVERIFY(image->property("status").toInt() != 1); // never ready
+    QVERIFY(guard.contains(QStringLiteral("Refused to load")));
+    QVERIFY(!server.waitForNewConnection(300));
+
+    QVERIFY(VLocalUrlInterceptor::isLocal(QUrl(QStringLiteral("qrc:/qml/QmlDesktop.qml"))));
+    QVERIFY(VLocalUrlInterceptor::isLocal(QUrl::fromLocalFile(QStringLiteral("/tmp/Archive/panel.png"))));
+    QVERIFY(!VLocalUrlInterceptor::isLocal(QUrl(QStringLiteral("file://127.0.0.1/share/panel.png"))));
+    QVERIFY(!VLocalUrlInterceptor::isLocal(QUrl(QStringLiteral("https://127.0.0.1/x.qml"))));
+}
+
+void TestVQmlFrame::tearDownIsQuiet()
+{
+    QmlMessageGuard guard;
+    QPointer<MQmlInterface> intrf;
+    {
+        Desktop desktop;
+        QVERIFY(desktop.start());
+        intrf = desktop.intrf();
+        desktop.click(desktop.find(QStringLiteral("setupButton")));
+        QVERIFY(desktop.visible(QStringLiteral("popupMenu")));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!intrf);
+    QVERIFY(!VModeManager::instance()->getQMLCanvas());
+    QVERIFY2(guard.problems().isEmpty(), qPrintable(failureText(guard)));
+}
+
+VANTOR_TEST_MAIN(TestVQmlFrame)
+#include "tst_VQmlFrame.moc"

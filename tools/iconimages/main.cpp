@@ -1,0 +1,175 @@
+// Draws the simple pictures the interface object names outside the skins:
+// the dashboard icon of the tool bar and the dialer's keys (scene list,
+// flash, hold, phone, backspace, mute states).
+
+#include <QColor>
+#include <QDebug>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+namespace {
+
+constexpr int IconSize = 64;
+const QColor Ink("#231F20");
+const QColor Accent("#1D98D5");
+
+QImage blank()
+{
+    QImage image(IconSize, IconSize, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+QPen strokePen(const QColor &colour, qreal width)
+{
+    QPen pen(colour, width);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
+}
+
+// A heart-beat line over a rounded square: the device status dashboard.
+QImage dashboard()
+{
+    QImage image = blank();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(strokePen(Ink, 4));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(6, 6, 52, 52), 10, 10);
+    painter.setPen(strokePen(Accent, 5));
+    painter.drawPolyline(QPolygonF({QPointF(12, 34), QPointF(22, 34), QPointF(27, 20), QPointF(34, 46),
+                                    QPointF(40, 26), QPointF(44, 34), QPointF(52, 34)}));
+    return image;
+}
+
+// Three stacked cards: a list of scenes.
+QImage collections()
+{
+    QImage image = blank();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(strokePen(Ink, 4));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(18, 18, 36, 36), 4, 4);
+    painter.drawPolyline(QPolygonF({QPointF(12, 46), QPointF(12, 12), QPointF(46, 12)}));
+    return image;
+}
+
+// A lightning bolt.
+QImage flash()
+{
+    QImage image = blank();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Ink);
+    painter.drawPolygon(QPolygonF({QPointF(36, 4), QPointF(14, 36), QPointF(30, 36), QPointF(24, 60),
+                                   QPointF(50, 24), QPointF(34, 24)}));
+    return image;
+}
+
+// Two vertical bars: pause.
+QImage hold()
+{
+    QImage image = blank();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Ink);
+    painter.drawRoundedRect(QRectF(16, 12, 12, 40), 3, 3);
+    painter.drawRoundedRect(QRectF(36, 12, 12, 40), 3, 3);
+    return image;
+}
+
+// A handset.
+QImage phone()
+{
+    QImage image = blank();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath handset;
+    handset.moveTo(14, 10);
+    handset.lineTo(24, 8);
+    handset.lineTo(28, 22);
+    handset.lineTo(22, 26);
+    handset.cubicTo(26, 34, 30, 38, 38, 42);
+    handset.lineTo(42, 36);
+    handset.lineTo(56, 40);
+    handset.lineTo(54, 50);
+    handset.cubicTo(30, 58, 6, 34, 14, 10);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Ink);
+    painter.drawPath(handset);
+    return image;
+}
+
+// A key with a cross: delete the last digit.
+QImage backspace()
+{
+    QImage image = blank();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(strokePen(Ink, 4));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolygon(
+        QPolygonF({QPointF(4, 32), QPointF(20, 14), QPointF(58, 14), QPointF(58, 50), QPointF(20, 50)}));
+    painter.drawLine(QPointF(30, 24), QPointF(46, 40));
+    painter.drawLine(QPointF(46, 24), QPointF(30, 40));
+    return image;
+}
+
+// A microphone, open or struck through.
+QImage microphone(bool muted)
+{
+    QImage image = blank();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor colour = muted ? QColor("#D32F2F") : Ink;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawRoundedRect(QRectF(24, 6, 16, 32), 8, 8);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(strokePen(colour, 4));
+    painter.drawArc(QRectF(16, 18, 32, 30), 180 * 16, 180 * 16);
+    painter.drawLine(QPointF(32, 48), QPointF(32, 58));
+    if (muted)
+        painter.drawLine(QPointF(10, 10), QPointF(54, 56));
+    return image;
+}
+
+bool save(const QImage &image, const QString &path)
+{
+    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
+    if (!image.save(path, "PNG")) {
+        qWarning() << "cannot write" << path;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        qWarning() << "usage: iconimages <images folder>";
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]) + QLatin1Char('/');
+    bool ok = true;
+    ok &= save(dashboard(), folder + "HealthDashboardIcon.png");
+    ok &= save(collections(), folder + "Collections.png");
+    ok &= save(flash(), folder + "flash.png");
+    ok &= save(hold(), folder + "hold.png");
+    ok &= save(phone(), folder + "phone.png");
+    ok &= save(backspace(), folder + "ic_backspace.png");
+    ok &= save(microphone(false), folder + "mute_off.png");
+    ok &= save(microphone(true), folder + "mute_on.png");
+    return ok ? 0 : 1;
+}
