@@ -97,7 +97,7 @@ void WButton::initialize()
     WWidget::initialize();
 }
 
-void WButton::load(QObject *) {}
+void WButton::load(QQuickItem *) {}
 
 void WButton::disconnectNodeSignalSlots() {}
 

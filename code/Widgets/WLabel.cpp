@@ -11,7 +11,7 @@ void WLabel::initialize()
     WWidget::initialize();
 }
 
-void WLabel::load(QObject *) {}
+void WLabel::load(QQuickItem *) {}
 
 void WLabel::setNode(HNode *node)
 {

@@ -23,7 +23,7 @@ void WWidget::configure(CAttributes *) {}
 
 void WWidget::initialUpdate() {}
 
-void WWidget::load(QObject *) {}
+void WWidget::load(QQuickItem *) {}
 
 bool WWidget::process(QString &key, const QString &value)
 {

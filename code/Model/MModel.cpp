@@ -1,0 +1,1313 @@
+#include "Model/MModel.h"
+
+#include "Controls/CCanvas.h"
+#include "Controls/CComposite.h"
+#include "Controls/CControl.h"
+#include "DeviceStatus/DeviceStatusInterfaceObject.h"
+#include "Dialog/DQmlMessageDialog.h"
+#include "Hardware/HChassis.h"
+#include "Hardware/HRoot.h"
+#include "Interface/IComposite.h"
+#include "Interface/ITcpServer.h"
+#include "Interface/IUDPClient.h"
+#include "Model/MProject.h"
+#include "Protocol/PFileProtocol.h"
+#include "Protocol/PProtocol.h"
+#include "Protocol/PProtocolFactory.h"
+#include "Protocol/PVXQProtocol.h"
+#include "Utilities/UArchive.h"
+#include "Utilities/USettings.h"
+#include "Utilities/UTesselator.h"
+#include "Views/VModeManager.h"
+#include "Widgets/WDelegate.h"
+#include "Widgets/WWidgetFactory.h"
+#include "Xml/SSkin.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QNetworkInterface>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QScreen>
+
+#if __has_include("Model/MQmlInterface.h")
+#include "Model/MQmlInterface.h"
+#define VANTOR_HAVE_INTERFACE 1
+#endif
+#if __has_include("Views/MainWindow.h")
+#include "Views/MainWindow.h"
+#define VANTOR_HAVE_MAIN_WINDOW 1
+#elif __has_include("Desktop/Client/MainWindow.h")
+#include "Desktop/Client/MainWindow.h"
+#define VANTOR_HAVE_MAIN_WINDOW 1
+#endif
+
+namespace {
+
+const char *const BuiltInArchive = ":/data/Vantor/Demo.cpz";
+const int PollingIntervalMs = 250;
+const quint16 DefaultReceivePort = 10056;
+const char *const DashboardView = "qrc:/qml/objects/deviceStatusObjects/QmlDeviceStatusRootView.qml";
+const char *const MessageDialogView = "qrc:/qml/objects/QmlMessageDialog.qml";
+const char *const AboutDialogView = "qrc:/qml/objects/QmlAboutDialog.qml";
+
+quint16 &receivePortSeam()
+{
+    static quint16 port = DefaultReceivePort;
+    return port;
+}
+
+MModel::Confirmation &confirmationSeam()
+{
+    static MModel::Confirmation confirmation;
+    return confirmation;
+}
+
+MModel::MessageBox &messageBoxSeam()
+{
+    static MModel::MessageBox messageBox;
+    return messageBox;
+}
+
+} // namespace
+
+QString MModel::m_sLastConnectionIndicatorPath;
+
+MModel::MModel() : QObject(nullptr)
+{
+    m_pTransports = new IComposite();
+}
+
+MModel::~MModel()
+{
+    m_pollingTimer.stop();
+    delete m_pModeManager;
+    m_pModeManager = nullptr;
+    m_pCurrentPanel = nullptr;
+    delete m_pRootControl;
+    m_pRootControl = nullptr;
+    // The composite must not keep transports the hardware tree releases.
+    detachTransports();
+    delete m_pHardwareRoot;
+    m_pHardwareRoot = nullptr;
+    delete m_pDelegate;
+    m_pDelegate = nullptr;
+    delete m_pTransports;
+    m_pTransports = nullptr;
+    delete m_pProject;
+    m_pProject = nullptr;
+    delete m_pTesselator;
+    m_pTesselator = nullptr;
+    delete m_pReceiveServer;
+    m_pReceiveServer = nullptr;
+}
+
+// --- Binding ---------------------------------------------------------------------------------------
+
+void MModel::setCanvas(CCanvas *canvas)
+{
+    m_pCanvas = canvas;
+    if (m_pCanvas)
+        m_pCanvas->setModel(this);
+}
+
+void MModel::setContext(QQmlContext *context)
+{
+    m_pContext = context;
+}
+
+MQmlInterface *MModel::getUserInterface() const
+{
+    return m_pInterfaceObject ? m_pUserInterface : nullptr;
+}
+
+QQmlContext *MModel::getContext() const
+{
+    return m_pContext.data();
+}
+
+void MModel::setUserInterface(MQmlInterface *userInterface)
+{
+    m_pUserInterface = userInterface;
+#ifdef VANTOR_HAVE_INTERFACE
+    setInterfaceObject(userInterface);
+#endif
+}
+
+void MModel::setInterfaceObject(QObject *object)
+{
+    m_pInterfaceObject = object;
+    VModeManager *modeManager = m_pModeManager ? m_pModeManager : VModeManager::instance();
+    m_pModeManager = modeManager;
+    QObject *canvas = modeManager ? modeManager->getQMLCanvas() : nullptr;
+    if (object && canvas) {
+        QObject::connect(this, SIGNAL(reloadCanvas()), canvas, SLOT(reloadCanvas()), Qt::UniqueConnection);
+        QObject::connect(this, SIGNAL(resetCanvas()), canvas, SLOT(resetCanvas()), Qt::UniqueConnection);
+    }
+}
+
+// --- Lifecycle -------------------------------------------------------------------------------------
+
+void MModel::initModel()
+{
+    createModel();
+    createTimers();
+    createSingletons();
+    createTools();
+    emit selectState(false);
+    emit ccpState(false);
+}
+
+void MModel::createModel()
+{
+    if (!m_pHardwareRoot)
+        m_pHardwareRoot = new HRoot();
+    if (!m_pRootControl) {
+        m_pRootControl = new CComposite();
+        m_pRootControl->setType(QStringLiteral("Scenes"));
+    }
+    if (!m_pProject)
+        m_pProject = new MProject();
+}
+
+void MModel::createTimers()
+{
+    m_pollingTimer.stop();
+    m_pollingTimer.setObjectName(QStringLiteral("polling"));
+    m_pollingTimer.setParent(this);
+    m_pollingTimer.setInterval(PollingIntervalMs);
+    QObject::connect(&m_pollingTimer, SIGNAL(timeout()), this, SLOT(doPolling()), Qt::UniqueConnection);
+}
+
+void MModel::createSingletons()
+{
+    m_pDelegate = WDelegate::instance();
+    if (m_pDelegate) {
+        auto *factory = new WWidgetFactory();
+        if (getQmlView() || m_pContext) {
+            factory->setParent(getQmlView());
+            factory->setContext(m_pContext.data());
+        }
+        factory->setModel(this);
+        m_pDelegate->setFactory(factory);
+        sizeControls();
+    }
+    m_pModeManager = VModeManager::instance();
+    m_pTesselator = UTesselator::instance();
+}
+
+void MModel::reInitModel()
+{
+    // The delegate keeps its factory; hand it the view, context and model again.
+    if (!m_pDelegate)
+        return;
+    auto *factory = new WWidgetFactory();
+    factory->setParent(getQmlView());
+    factory->setContext(m_pContext.data());
+    factory->setModel(this);
+    m_pDelegate->setFactory(factory);
+}
+
+QString MModel::getDesignsFolder()
+{
+    const QString stored =
+        USettings::value(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath))
+            .toString();
+    const QString home = QDir::cleanPath(QDir::homePath());
+    const QString folder = QDir::cleanPath(home + QLatin1Char('/') + stored);
+    if (folder != home && !folder.startsWith(home + QLatin1Char('/'))) {
+        qWarning().noquote() << "The designs folder" << stored
+                             << "lies outside the home folder; using the home folder.";
+        return home;
+    }
+    return folder;
+}
+
+QString MModel::getStartupPath()
+{
+    const QString folder = getDesignsFolder();
+    const QString archive = folder + QStringLiteral("/download.cpn");
+    if (QFileInfo::exists(archive))
+        return archive;
+    const QString panel = folder + QStringLiteral("/download.cpf");
+    if (QFileInfo::exists(panel))
+        return panel;
+    return QString::fromLatin1(BuiltInArchive);
+}
+
+void MModel::openPanel(QString const &path)
+{
+    if (!m_pHardwareRoot || !m_pInterfaceObject || !m_pRootControl)
+        return;
+
+    m_pHardwareRoot->releaseInPanel();
+    m_pCurrentPanel = nullptr;
+    m_pRootControl->clearControls();
+    m_panelPath = path;
+
+    QString panelFile = path;
+    extractPanel(panelFile);
+    loadVKP();
+
+    m_pRootControl->open(panelFile, m_pHardwareRoot, nullptr, this);
+    m_pRootControl->setTitle(getFileName(m_panelPath, true));
+
+    setControlVisible(true);
+    refreshPanel();
+    m_panelChanged = false;
+    updateViews();
+    emit enableConnection(true);
+}
+
+void MModel::extractPanel(QString &path)
+{
+    m_panelFromArchive = false;
+    UArchive *archive = UArchive::instance();
+    if (archive && archive->extract(path)) {
+        const QString panel = archive->findFile(QStringLiteral(".cpf"));
+        if (!panel.isEmpty()) {
+            path = panel;
+            m_panelFromArchive = true;
+        }
+    }
+}
+
+void MModel::loadVKP()
+{
+    // Only an archive opened just now brings a design project; a plain panel
+    // file never borrows the project of an archive opened before it.
+    UArchive *archive = UArchive::instance();
+    const QString project =
+        (archive && m_panelFromArchive) ? archive->findFile(QStringLiteral(".vkp")) : QString();
+    if (project.isEmpty())
+        closeModel();
+    else
+        loadModel(project);
+}
+
+bool MModel::loadModel(QString const &path)
+{
+    if (!m_pHardwareRoot) {
+        m_designPath.clear();
+        return false;
+    }
+    const bool reload = !m_designPath.isEmpty();
+    if (!reload)
+        m_pHardwareRoot->removeInPanel(false);
+    if (m_pHardwareRoot->loadModel(path, m_pProject, reload)) {
+        m_pHardwareRoot->removeEmptyNodes();
+        m_designPath = path;
+        return true;
+    }
+    m_designPath.clear();
+    return false;
+}
+
+void MModel::closeModel()
+{
+    if (!m_pHardwareRoot)
+        return;
+    m_pHardwareRoot->removeInPanel(false);
+    m_designPath.clear();
+}
+
+QString MModel::getFileName(QString const &path, bool withExtension)
+{
+    QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    if (!withExtension) {
+        const int dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot >= 0)
+            name = name.left(dot);
+    }
+    return name;
+}
+
+void MModel::detachTransports()
+{
+    if (m_pTransports)
+        m_pTransports->clearInterfaces(false);
+}
+
+void MModel::closePanel()
+{
+    if (m_pRootControl) {
+        m_pCurrentPanel = nullptr;
+        m_pRootControl->clearControls();
+        // The chassis release their transports with the tree: the composite
+        // lets go of them first so nothing reaches a freed transport.
+        detachTransports();
+        m_statusDevices.clear();
+        if (m_pHardwareRoot)
+            m_pHardwareRoot->clear();
+        emit selectState(false);
+        emit ccpState(false);
+    }
+    if (m_pCanvas)
+        m_pCanvas->reset();
+}
+
+void MModel::refreshPanel()
+{
+    sizeControls();
+    centerControls();
+    loadSceneMenu();
+    setPageState();
+    setSceneState();
+    setProjectTitle();
+}
+
+void MModel::setControlVisible(bool visible)
+{
+    if (!m_pRootControl)
+        return;
+    CControl *control = m_pRootControl->getActiveControl(QStringLiteral("Panels"));
+    if (!control)
+        control = m_pRootControl->getActiveControl(QStringLiteral("Controls"));
+    if (control)
+        control->setVisible(visible);
+}
+
+// --- Sizes -----------------------------------------------------------------------------------------
+
+bool MModel::sizeControls()
+{
+    if (!m_pHardwareRoot || !m_pInterfaceObject)
+        return false;
+    if (!getVerticalScale())
+        return false;
+    if (m_pDelegate) {
+        if (m_pCanvas)
+            m_pDelegate->setAspect(m_pCanvas->getAspect());
+        m_pDelegate->setScale(m_scale);
+    }
+    if (m_pRootControl) {
+        const bool multiply = m_pCanvas ? m_pCanvas->getMultiplyorDivide() : false;
+        float size = m_viewHeight;
+        if (QScreen *screen = QGuiApplication::primaryScreen()) {
+            const QRect geometry = screen->geometry();
+            if (geometry.width() > 0 && double(geometry.height()) / geometry.width() >= 2.0)
+                size = m_viewWidth;
+        }
+        m_pRootControl->scaleControl(1.0f, size, multiply);
+        setInterfaceProperty("textSize", int(m_scale * 12.0f));
+        setInterfaceProperty("pixelScale", m_scale);
+    }
+    return true;
+}
+
+bool MModel::getVerticalScale()
+{
+    if (!m_pInterfaceObject)
+        return false;
+    float contentHeight = getInterfaceProperty("maxControlHeight").toFloat();
+    if (m_pRootControl) {
+        const QRectF bounds = m_pRootControl->getBounds();
+        if (bounds.height() > 0 && m_scale > 0)
+            contentHeight = float(bounds.height() + 2 * bounds.top()) / m_scale;
+    }
+    if (QObject *view = getQmlView()) {
+        m_viewHeight = view->property("height").toFloat();
+        m_viewWidth = view->property("width").toFloat();
+    }
+    // A zero or non-finite content height would give an endless scale.
+    if (m_viewHeight > 0 && contentHeight > 0 && qIsFinite(contentHeight)) {
+        m_scale = m_viewHeight / contentHeight;
+        setInterfaceProperty("viewScale", m_scale);
+        return true;
+    }
+    return false;
+}
+
+bool MModel::centerControls()
+{
+    const bool centred = (m_pCanvas && m_pCanvas->getCentered()) ||
+                         (m_pCurrentPanel && m_pCurrentPanel->getTitle().contains(QLatin1String("ToneEQ")));
+    QObject *view = getQmlView();
+    if (!centred || !m_pRootControl || !m_pInterfaceObject || !view)
+        return false;
+    const float width = view->property("width").toFloat();
+    m_pRootControl->centerHorizontal(QStringLiteral("Controls"), width);
+    return true;
+}
+
+void MModel::loadSceneMenu()
+{
+#ifdef VANTOR_HAVE_INTERFACE
+    MQmlInterface *userInterface = getUserInterface();
+    if (!userInterface)
+        return;
+    CComposite *scenes =
+        (m_pRootControl && m_pRootControl->getType() == QLatin1String("Scenes")) ? m_pRootControl : nullptr;
+    userInterface->loadSceneMenu(scenes);
+#endif
+}
+
+void MModel::setProjectTitle()
+{
+    if (m_pProject)
+        setInterfaceProperty("headerTitle", m_pProject->getFacilityName());
+}
+
+void MModel::updateViews()
+{
+#ifdef VANTOR_HAVE_MAIN_WINDOW
+    if (auto *window = qobject_cast<MainWindow *>(m_pMainView))
+        window->updateViews();
+#endif
+}
+
+// --- Accessors -------------------------------------------------------------------------------------
+
+QObject *MModel::getQmlView() const
+{
+#ifdef VANTOR_HAVE_INTERFACE
+    if (MQmlInterface *userInterface = getUserInterface())
+        return userInterface->getQMLView();
+#endif
+    return nullptr;
+}
+
+QTimer *MModel::getTimer(QString const &name)
+{
+    return findChild<QTimer *>(name);
+}
+
+bool MModel::setInterfaceProperty(char const *name, QVariant const &value)
+{
+    if (!m_pInterfaceObject)
+        return false;
+    return m_pInterfaceObject->setProperty(name, value);
+}
+
+QVariant MModel::getInterfaceProperty(char const *name) const
+{
+    if (!m_pInterfaceObject)
+        return QVariant();
+    return m_pInterfaceObject->property(name);
+}
+
+void MModel::setCanvasInterfaceProperty(char const *name, QVariant const &value)
+{
+    if (m_pCanvas)
+        m_pCanvas->setInterfaceProperty(name, value);
+}
+
+QString MModel::getSkin() const
+{
+    return m_pCanvas ? m_pCanvas->getSkin() : QString();
+}
+
+QString MModel::getAccent() const
+{
+    return m_pCanvas ? m_pCanvas->getAccent() : QString();
+}
+
+bool MModel::skinControls(QString name)
+{
+    SSkin skin;
+    skin.setInterface(m_pInterfaceObject.data());
+    if (!skin.loadSkin(name))
+        return false;
+    if (m_pCanvas)
+        m_pCanvas->forceUpdate();
+    return true;
+}
+
+QString MModel::getProjectInfoString() const
+{
+    return m_pProject ? m_pProject->getDialogString() : QString();
+}
+
+void MModel::resetProject()
+{
+    if (m_pProject)
+        m_pProject->reset();
+}
+
+CControl *MModel::getActiveControl(QString const &type)
+{
+    return m_pRootControl ? m_pRootControl->getActiveControl(type) : nullptr;
+}
+
+HNode *MModel::findNode(QString const &category)
+{
+    return m_pHardwareRoot ? m_pHardwareRoot->findNode(category) : nullptr;
+}
+
+QQuickItem *MModel::loadQuickItem(QUrl const &url, QObject *parent)
+{
+    if (!parent || !m_pContext || !m_pContext->engine())
+        return nullptr;
+    QQmlComponent component(m_pContext->engine(), url);
+    QObject *object = component.create(m_pContext.data());
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (!item) {
+        delete object;
+        return nullptr;
+    }
+    item->setParent(parent);
+    return item;
+}
+
+void MModel::trace()
+{
+    if (m_pHardwareRoot)
+        m_pHardwareRoot->trace();
+}
+
+bool MModel::getIsScaleMultiply()
+{
+    return m_pCanvas ? m_pCanvas->getMultiplyorDivide() : true;
+}
+
+void MModel::onExtraRefreshTimerTimeout()
+{
+    refreshPanel();
+}
+
+// --- Online and polling ----------------------------------------------------------------------------
+
+QList<HChassis *> MModel::chassisList() const
+{
+    QList<HChassis *> result;
+    if (!m_pHardwareRoot)
+        return result;
+    QList<HNode *> nodes;
+    m_pHardwareRoot->getNodeList(QStringLiteral("Chassis"), &nodes);
+    for (HNode *node : nodes) {
+        if (HChassis *chassis = node ? node->asChassis() : nullptr)
+            result.append(chassis);
+    }
+    return result;
+}
+
+void MModel::setOnline(bool online)
+{
+    if (!m_pHardwareRoot)
+        return;
+    for (HChassis *chassis : chassisList()) {
+        bool flag = online;
+        chassis->setOnline(flag);
+        if (PProtocol *protocol = chassis->getProtocol()) {
+            QObject::connect(chassis, &HChassis::onlineStateChanged, protocol,
+                             &PProtocol::onOnlineStateChanged, Qt::UniqueConnection);
+            protocol->onOnlineStateChanged(online);
+            protocol->setModel(this);
+        }
+    }
+    setPolling(online);
+    m_online = online;
+    connect(this);
+}
+
+void MModel::connect(MModel *model)
+{
+    if (m_pHardwareRoot)
+        m_pHardwareRoot->connect(model);
+}
+
+void MModel::loadInterfaces()
+{
+    if (!m_pHardwareRoot || !m_pTransports)
+        return;
+    m_pTransports->clearInterfaces(false);
+    for (HChassis *chassis : chassisList())
+        m_pTransports->addInterface(chassis->getInterface());
+    m_pTransports->sendStatus();
+}
+
+void MModel::loadControlState()
+{
+    if (m_pCurrentPanel)
+        m_pCurrentPanel->getState();
+}
+
+void MModel::doPolling()
+{
+    if (m_pCurrentPanel)
+        m_pCurrentPanel->getState();
+    setIsPollingEnabled(true);
+}
+
+void MModel::setPolling(bool polling)
+{
+    if (polling)
+        m_pollingTimer.start(PollingIntervalMs);
+    else
+        m_pollingTimer.stop();
+    setIsPollingEnabled(polling);
+}
+
+void MModel::setIsPollingEnabled(bool enabled)
+{
+    m_pollingEnabled = enabled;
+    if (m_pCurrentPanel)
+        m_pCurrentPanel->setIsPollingEnabled(enabled);
+}
+
+void MModel::setPollingEnable(bool enabled)
+{
+    if (enabled) {
+        setIsPollingEnabled(true);
+        return;
+    }
+    setIsPollingEnabled(false);
+    if (m_pollingTimer.isActive())
+        m_pollingTimer.start(PollingIntervalMs);
+}
+
+void MModel::interfaceStatusChanged(bool isConnected)
+{
+    if (!m_pInterfaceObject || !m_pTransports)
+        return;
+
+    // A UDP transport has no connection: its state never colours the
+    // indicator by itself.
+    int count = 0;
+    int active = 0;
+    int datagramTransports = 0;
+    for (int index = 0; index < m_pTransports->getCount(); ++index) {
+        IInterface *transport = m_pTransports->getInterface(index);
+        if (!transport)
+            continue;
+        if (qobject_cast<IUDPClient *>(transport)) {
+            ++datagramTransports;
+            continue;
+        }
+        ++count;
+        if (transport->getStatus())
+            ++active;
+    }
+    QString file;
+    if (count == 0 && datagramTransports > 0)
+        file = QStringLiteral("/indicator_grn.png");
+    else if (active == 0)
+        file = QStringLiteral("/indicator_red.png");
+    else if (active != count)
+        file = QStringLiteral("/indicator_ylw.png");
+    else
+        file = QStringLiteral("/indicator_grn.png");
+    const QString path = QStringLiteral("../../images/skins/") + getSkin() + file;
+    setInterfaceProperty("connectInd", path);
+    m_sLastConnectionIndicatorPath = path;
+
+    if (m_receiving)
+        return;
+    emit changedStatusIndicator();
+
+    if (isConnected)
+        return;
+    // Only the protocol behind the transport that went offline loses its
+    // subscriptions; a datagram transport never clears anyone's.
+    auto *transport = qobject_cast<IInterface *>(sender());
+    if (!transport) {
+        clearSubscriptions();
+        return;
+    }
+    if (qobject_cast<IUDPClient *>(transport))
+        return;
+    for (HChassis *chassis : chassisList()) {
+        if (chassis->getInterface() == transport && chassis->getProtocol())
+            chassis->getProtocol()->clearSubscriptions();
+    }
+}
+
+void MModel::clearSubscriptions()
+{
+    if (m_pTransports)
+        m_pTransports->clearSubscriptions();
+}
+
+QString MModel::getLastConnectionIndicatorPath()
+{
+    return m_sLastConnectionIndicatorPath;
+}
+
+void MModel::applicationStateChanged(Qt::ApplicationState state)
+{
+    if (!m_pTransports || !m_pCurrentPanel)
+        return;
+    if (state == Qt::ApplicationActive) {
+        m_pTransports->attach();
+        m_pCurrentPanel->getState();
+    } else {
+        m_pTransports->release();
+    }
+}
+
+void MModel::aboutToQuit()
+{
+    deleteLater();
+}
+
+void MModel::setupSlots(QObject const *application)
+{
+    if (!application)
+        return;
+    QObject::connect(application, SIGNAL(applicationStateChanged(Qt::ApplicationState)), this,
+                     SLOT(applicationStateChanged(Qt::ApplicationState)));
+    QObject::connect(application, SIGNAL(aboutToQuit()), this, SLOT(aboutToQuit()));
+}
+
+// --- Scenes and pages ------------------------------------------------------------------------------
+
+CComposite *MModel::compositeParent(CControl *control) const
+{
+    return control ? dynamic_cast<CComposite *>(control->getParent()) : nullptr;
+}
+
+bool MModel::selectScene(int index)
+{
+    if (!m_pRootControl)
+        return false;
+    CControl *scene = m_pRootControl->getControl(index);
+    if (!scene)
+        return false;
+    return selectScene(scene->getTitle());
+}
+
+bool MModel::selectScene(QString title)
+{
+    if (!m_pRootControl)
+        return false;
+    CControl *activeScene = m_pRootControl->getActiveControl(QStringLiteral("Scenes"));
+    if (activeScene && activeScene->getTitle() == title)
+        return true;
+    if (CControl *panel = m_pRootControl->getActiveControl(QStringLiteral("Panels")))
+        panel->setVisible(false);
+    if (!m_pRootControl->setActiveControl(QStringLiteral("Scenes"), title))
+        return false;
+
+    bool result = false;
+    CControl *panel = m_pRootControl->getActiveControl(QStringLiteral("Panels"));
+    if (panel) {
+        panel->setVisible(true);
+        setPageState();
+        loadControlState();
+        result = true;
+    } else {
+        m_pCurrentPanel = nullptr;
+    }
+    setSceneState();
+    emit resetQMLFocus();
+    return result;
+}
+
+bool MModel::selectPanel(int index)
+{
+    CControl *active = m_pRootControl ? m_pRootControl->getActiveControl(QStringLiteral("Panels")) : nullptr;
+    CComposite *parent = compositeParent(active);
+    if (!parent) {
+        m_pCurrentPanel = nullptr;
+        return false;
+    }
+    active->setVisible(false);
+    parent->setActiveIndex(index);
+    m_pCurrentPanel = parent->getActiveControl(QStringLiteral("Panels"));
+    if (m_pCurrentPanel) {
+        m_pCurrentPanel->setVisible(true);
+        if (m_pCurrentPanel->getTitle().contains(QLatin1String("ToneEQ")))
+            centerControls();
+    }
+    setInterfaceProperty("pageIndex", index);
+    loadControlState();
+    return true;
+}
+
+bool MModel::changePanel(int delta)
+{
+    CControl *active = m_pRootControl ? m_pRootControl->getActiveControl(QStringLiteral("Panels")) : nullptr;
+    CComposite *parent = compositeParent(active);
+    if (!parent)
+        return false;
+    int index = parent->getActiveIndex() + delta;
+    if (index >= parent->getCount())
+        index = 0;
+    else if (index < 0)
+        index = parent->getCount() - 1;
+    return selectPanel(index);
+}
+
+bool MModel::doEvent(QString event)
+{
+    if (event == QLatin1String("leftarrow"))
+        return changePanel(-1);
+    if (event == QLatin1String("rightarrow"))
+        return changePanel(1);
+    return false;
+}
+
+bool MModel::selectPanel(QString const &path)
+{
+    bool result = true;
+    if (m_pRootControl) {
+        m_pRootControl->setVisible(false);
+        QString target = path;
+        if (m_pRootControl->setActiveControl(target)) {
+            m_pCurrentPanel = m_pRootControl->getActiveControl(QStringLiteral("Panels"));
+            if (m_pCurrentPanel) {
+                m_pCurrentPanel->setVisible(true);
+                if (CComposite *parent = compositeParent(m_pCurrentPanel))
+                    setInterfaceProperty("pageIndex", parent->getActiveIndex());
+                setPageState();
+                loadControlState();
+                setSceneState();
+                emit resetQMLFocus();
+            }
+        } else {
+            if (m_pCurrentPanel)
+                m_pCurrentPanel->setVisible(true);
+            showMessage(tr("Warning"),
+                        tr("Error - No link has been defined for this region.\n\nPlease set a link using the "
+                           "properties panel.") +
+                            path);
+            result = false;
+        }
+    }
+    emit reloadCanvas();
+    return result;
+}
+
+void MModel::selectPanel(CControl *panel)
+{
+    if (!panel || !m_pRootControl)
+        return;
+    CControl *active = m_pRootControl->getActiveControl(QStringLiteral("Panels"));
+    if (panel == active)
+        return;
+    CComposite *parent = compositeParent(active);
+    if (parent) {
+        active->setVisible(false);
+        const int index = parent->controlIndex(panel);
+        if (index >= 0) {
+            parent->setActiveIndex(index);
+            m_pCurrentPanel = panel;
+            panel->setVisible(true);
+            setInterfaceProperty("pageIndex", index);
+            loadControlState();
+            emit resetQMLFocus();
+            return;
+        }
+    }
+    m_pCurrentPanel = nullptr;
+}
+
+void MModel::setPageState()
+{
+    if (!m_pRootControl)
+        return;
+    m_pCurrentPanel = m_pRootControl->getActiveControl(QStringLiteral("Panels"));
+    if (m_pCurrentPanel)
+        m_pCurrentPanel->setIsPollingEnabled(m_pollingEnabled);
+    if (CComposite *parent = compositeParent(m_pCurrentPanel)) {
+        setInterfaceProperty("pageCount", parent->getCount());
+        setInterfaceProperty("pageIndex", parent->getActiveIndex());
+    }
+}
+
+void MModel::setSceneState()
+{
+    CControl *scene = m_pRootControl ? m_pRootControl->getActiveControl(QStringLiteral("Scenes")) : nullptr;
+    setInterfaceProperty("sceneTitle", scene ? scene->getTitle() : QString());
+}
+
+void MModel::addControl(CControl *control)
+{
+    if (m_pCurrentPanel) {
+        m_pCurrentPanel->addControl(control);
+        m_panelChanged = true;
+    }
+    updateViews();
+}
+
+void MModel::removeControl(CControl *control, bool destroy)
+{
+    if (m_pCurrentPanel) {
+        m_pCurrentPanel->removeControl(control, destroy);
+        m_panelChanged = true;
+        if (m_pRootControl && m_pRootControl->getActiveCount() == 0)
+            emit enableConnection(false);
+    }
+    updateViews();
+}
+
+void MModel::updateEnableConnection()
+{
+    if (m_pRootControl && m_pRootControl->getActiveCount() == 0)
+        emit enableConnection(false);
+}
+
+void MModel::orientationChanged(float width, float height, QObject *object)
+{
+    if (!m_pCanvas || !object)
+        return;
+    const int orientation = width > height ? 2 : 1;
+    if (object->property("orientation").toInt() == orientation)
+        return;
+    object->setProperty("orientation", orientation);
+    // Only the size follows; the canvas keeps its scale direction otherwise.
+#ifdef VANTOR_HAVE_INTERFACE
+    if (MQmlInterface *userInterface = getUserInterface())
+        userInterface->canvasResize();
+#endif
+}
+
+QPointF MModel::getOffset()
+{
+    if (!m_pInterfaceObject)
+        return QPointF();
+    QObject *view = getQmlView();
+    const int width = view ? view->property("width").toInt() : 0;
+    if (!m_pRootControl)
+        return QPointF();
+    const QRectF bounds = m_pRootControl->getBounds();
+    return QPointF((width - bounds.right() - bounds.left()) / 2.0, 0.0);
+}
+
+// --- Seams -----------------------------------------------------------------------------------------
+
+void MModel::setReceivePort(quint16 port)
+{
+    receivePortSeam() = port;
+}
+
+quint16 MModel::receivePort()
+{
+    return receivePortSeam();
+}
+
+quint16 MModel::listeningReceivePort() const
+{
+    return m_pReceiveServer ? m_pReceiveServer->serverPort() : 0;
+}
+
+void MModel::setConfirmation(Confirmation confirmation)
+{
+    confirmationSeam() = std::move(confirmation);
+}
+
+bool MModel::confirm(const QString &title, const QString &text)
+{
+    if (confirmationSeam())
+        return confirmationSeam()(title, text);
+    return QMessageBox::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+void MModel::setMessageBox(MessageBox messageBox)
+{
+    messageBoxSeam() = std::move(messageBox);
+}
+
+void MModel::showMessage(const QString &title, const QString &text)
+{
+    if (messageBoxSeam()) {
+        messageBoxSeam()(title, text);
+        return;
+    }
+    qWarning().noquote() << title + QStringLiteral(": ") + text;
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok);
+    box.exec();
+}
+
+// --- Setup menu ------------------------------------------------------------------------------------
+
+bool MModel::systemSettings(QString command)
+{
+    if (command.startsWith(tr("IP Address")))
+        return networkAddressDialog(command);
+    if (command.startsWith(tr("Network Status")))
+        return networkStatusDialog(command);
+    if (command.startsWith(tr("Project Information")))
+        return projectInfoDialog(command);
+    if (command.startsWith(tr("About")))
+        return systemAbout(command);
+    if (command.startsWith(tr("Receive")))
+        return receivePanel();
+    if (command.startsWith(tr("Exit")))
+        return systemSettingsExit();
+    if (command.startsWith(tr("Device Status")))
+        return displayDeviceStatusDashboard(command);
+    return false;
+}
+
+namespace {
+
+bool runMessageDialog(QQmlContext *context, const char *view, const QString &title, const QString &text,
+                      const QString &button)
+{
+    DQmlMessageDialog dialog;
+    dialog.setPath(QString::fromLatin1(view));
+    dialog.setContext(context);
+    dialog.setTitle(title);
+    dialog.setText(text);
+    if (!button.isEmpty())
+        dialog.setButton(button);
+    return dialog.doModal();
+}
+
+} // namespace
+
+bool MModel::networkAddressDialog(QString title)
+{
+    return runMessageDialog(m_pContext.data(), MessageDialogView, title, getNetworkAddressString(), tr("OK"));
+}
+
+bool MModel::networkStatusDialog(QString title)
+{
+    return runMessageDialog(m_pContext.data(), MessageDialogView, title, getNetworkStatusString(), tr("OK"));
+}
+
+bool MModel::projectInfoDialog(QString title)
+{
+    if (!m_pProject)
+        return false;
+    return runMessageDialog(m_pContext.data(), MessageDialogView, title, m_pProject->getDialogString(),
+                            tr("OK"));
+}
+
+bool MModel::systemAbout(QString title)
+{
+    return runMessageDialog(m_pContext.data(), AboutDialogView, title, getVersionString(), QString());
+}
+
+bool MModel::systemSettingsExit()
+{
+    if (!m_pInterfaceObject)
+        return true;
+#ifdef VANTOR_HAVE_INTERFACE
+    if (MQmlInterface *userInterface = getUserInterface()) {
+        if (MProject::getExitPIN().isEmpty())
+            userInterface->exitApplication();
+        else
+            emit userInterface->showExitPasscodeDialog();
+    }
+#endif
+    return true;
+}
+
+QString MModel::getNetworkAddressString()
+{
+    const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
+    if (addresses.isEmpty())
+        return QStringLiteral("No network interfaces found.");
+    QString text;
+    for (const QHostAddress &address : addresses) {
+        const QString name = address.toString();
+        if (name.contains(QLatin1Char(':')) || name.startsWith(QLatin1String("127.0.0")))
+            continue;
+        text += name + QLatin1Char('\n');
+    }
+    if (text.isEmpty())
+        return QStringLiteral("No network connection detected.");
+    return text;
+}
+
+QString MModel::getMobileIPAddressString()
+{
+    return tr("Mobile IP Address:\n\n") + getNetworkAddressString();
+}
+
+QString MModel::getNetworkStatusString()
+{
+    QString text;
+    for (HChassis *chassis : chassisList()) {
+        IInterface *transport = chassis->getInterface();
+        if (!transport)
+            continue;
+        text += chassis->getLabel();
+        text += transport->getStatusLabel();
+        text += QStringLiteral("\n\n");
+    }
+    if (text.isEmpty())
+        return tr("No network information available.");
+    return text;
+}
+
+QString MModel::getVersionString()
+{
+    return QStringLiteral(
+        "Version 3.1.18.0\n\nVantor Remote runs the control panels of installed audio systems.");
+}
+
+// --- Receive mode ----------------------------------------------------------------------------------
+
+QString MModel::getPanelPath(bool create)
+{
+    const QString folder = getDesignsFolder();
+    if (create && !QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        qWarning().noquote() << "Receive mode: cannot create the designs folder" << folder;
+        return QString();
+    }
+    return folder + QStringLiteral("/download.cpn");
+}
+
+bool MModel::receivePanel()
+{
+    m_receiving = true;
+    const bool received = upLoadPanel();
+    if (received) {
+        closePanel();
+        openPanel(getStartupPath());
+        selectScene(0);
+        setOnline(true);
+        loadInterfaces();
+        loadControlState();
+    } else if (m_pHardwareRoot) {
+        // Nothing arrived: the old panel stays and goes on being polled.
+        setPolling(m_online);
+    }
+    m_receiving = false;
+    emit changedStatusIndicator();
+    return received;
+}
+
+bool MModel::upLoadPanel()
+{
+    PProtocolFactory factory;
+    PProtocol *protocol = factory.getProtocol(QStringLiteral("File"));
+    auto *fileProtocol = qobject_cast<PFileProtocol *>(protocol);
+    if (protocol && !fileProtocol)
+        delete protocol;
+
+    if (m_pReceiveServer) {
+        qDebug() << "Closing a pre-existing TCP server.";
+        m_pReceiveServer->close();
+        delete m_pReceiveServer;
+        m_pReceiveServer = nullptr;
+    }
+    if (!fileProtocol) {
+        qWarning() << "Failed to get protocol for 'File'";
+        return false;
+    }
+
+    const QString path = getPanelPath(true);
+    if (path.isEmpty()) {
+        const QString message = tr("Receive mode stopped: the designs folder cannot be created.");
+        emit displayMessage(message);
+        showMessage(tr("Receive Control Panel..."), message);
+        delete fileProtocol;
+        return false;
+    }
+
+    m_pReceiveServer = new ITcpServer();
+    m_pReceiveServer->setProtocol(fileProtocol);
+    m_pReceiveServer->setPort(receivePort());
+    setPolling(false);
+
+    bool received = false;
+    if (m_pReceiveServer->open()) {
+        fileProtocol->setInterface(m_pReceiveServer);
+        fileProtocol->setModel(this);
+        fileProtocol->setDownloadDialog(
+            [this](PFileProtocol *file, IInterface *transport) { doDownloadDialog(file, transport); });
+        fileProtocol->setErrorPopup([](const QString &text) {
+            showMessage(QCoreApplication::translate("MModel", "Receive Mode"), text);
+        });
+        received = fileProtocol->receive(path);
+        qDebug() << (received ? "Received new design." : "Did not receive new design.");
+        qDebug() << "Closing the server after receive process.";
+        m_pReceiveServer->close();
+    } else {
+        qWarning() << "Failed to open receive mode server.";
+    }
+
+    delete fileProtocol;
+    qDebug() << "Deleting the server, received or not.";
+    delete m_pReceiveServer;
+    m_pReceiveServer = nullptr;
+    return received;
+}
+
+void MModel::cancelReceive()
+{
+    emit receiveCanceled();
+}
+
+void MModel::doDownloadDialog(PFileProtocol *fileProtocol, IInterface *transport)
+{
+    if (!fileProtocol || !transport)
+        return;
+
+    QEventLoop loop;
+    QList<QMetaObject::Connection> connections;
+    connections << QObject::connect(this, &MModel::receiveCanceled, fileProtocol,
+                                    &PFileProtocol::connectionClose);
+    connections << QObject::connect(this, &MModel::receiveCanceled, &loop, &QEventLoop::quit);
+    connections << QObject::connect(transport, &IInterface::connectionClose, &loop, &QEventLoop::quit);
+#ifdef VANTOR_HAVE_INTERFACE
+    if (MQmlInterface *userInterface = getUserInterface())
+        connections << QObject::connect(userInterface, &MQmlInterface::receiveDialogCanceled, this,
+                                        &MModel::cancelReceive);
+#endif
+
+    DQmlMessageDialog dialog;
+    QMessageBox *box = dialog.showReceiveBox(tr("Receive Control Panel..."), getMobileIPAddressString());
+    connections << QObject::connect(&dialog, &DQmlMessageDialog::receiveModeDialogClosed, this,
+                                    &MModel::cancelReceive);
+
+    emit receiveWaiting();
+    loop.exec();
+
+    for (const QMetaObject::Connection &connection : connections)
+        QObject::disconnect(connection);
+    if (box)
+        box->reject();
+}
+
+// --- Dashboard -------------------------------------------------------------------------------------
+
+void MModel::populateDeviceStatusArrayList()
+{
+    m_statusDevices.clear();
+    if (!m_pHardwareRoot)
+        return;
+    QList<HNode *> nodes;
+    if (!m_pHardwareRoot->getNodeListForHealthDashBoard(&nodes))
+        return;
+    for (HNode *node : nodes) {
+        HChassis *chassis = node ? node->asChassis() : nullptr;
+        if (!chassis)
+            continue;
+        auto *device = new DeviceStatusInterfaceObject(chassis);
+        if (chassis->isVxqChassis()) {
+            PVXQProtocol *protocol = chassis->getVXQProtocol();
+            if (!protocol) {
+                device->deleteLater();
+                continue;
+            }
+            device->setDeviceType(QStringLiteral("VXQ"));
+            device->setProtocol(protocol);
+        } else {
+            device->setDeviceType(chassis->getPlatform());
+            device->setProtocol(chassis->getProtocol());
+        }
+        device->setDisplayTitle(chassis->getLabel());
+        device->setIpAddress(chassis->getIPAddress());
+        m_statusDevices.append(device);
+    }
+}
+
+bool MModel::shouldDisplayDeviceStatusDashboard()
+{
+    populateDeviceStatusArrayList();
+    return !m_statusDevices.isEmpty();
+}
+
+bool MModel::displayDeviceStatusDashboard(QString title)
+{
+    Q_UNUSED(title)
+    populateDeviceStatusArrayList();
+    if (m_pContext)
+        m_pContext->setContextProperty(QStringLiteral("deviceStatusController"), &m_statusDialog);
+    m_statusDialog.setPath(QString::fromLatin1(DashboardView));
+    m_statusDialog.setContext(m_pContext.data());
+    return m_statusDialog.doModal(m_statusDevices);
+}

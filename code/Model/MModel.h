@@ -1,0 +1,255 @@
+#pragma once
+
+#include "DeviceStatus/DQmlDeviceStatusDialog.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <QVariant>
+
+#include <functional>
+
+class CCanvas;
+class CComposite;
+class CControl;
+class DeviceStatusInterfaceObject;
+class HChassis;
+class HNode;
+class HRoot;
+class IComposite;
+class IInterface;
+class ITcpServer;
+class MProject;
+class MQmlInterface;
+class PFileProtocol;
+class QQmlContext;
+class QQuickItem;
+class UTesselator;
+class VModeManager;
+class WDelegate;
+
+// The central model: it owns the hardware tree, the control tree, the
+// transports and the project record, and every subsystem reaches the panel
+// and the QML interface through it. It opens and closes panels, takes the
+// devices on and off line, drives the polling of the shown panel, moves
+// between scenes and pages, runs the setup menu and receive mode.
+class MModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Answers a yes/no question to the user (true: go ahead).
+    using Confirmation = std::function<bool(const QString &title, const QString &text)>;
+    // Shows a message box to the user.
+    using MessageBox = std::function<void(const QString &title, const QString &text)>;
+
+    MModel();
+    ~MModel() override;
+
+    // --- Binding ---------------------------------------------------------------------------------
+    void setMainView(QObject *view) { m_pMainView = view; }
+    void setFrameView(QObject *view) { m_pFrameView = view; }
+    void setCanvas(CCanvas *canvas);
+    void setContext(QQmlContext *context);
+    void setUserInterface(MQmlInterface *userInterface);
+    // The object whose QML properties the model writes. setUserInterface sets
+    // it; a stand-in interface can be bound directly.
+    void setInterfaceObject(QObject *object);
+    QObject *getInterfaceObject() const { return m_pInterfaceObject.data(); }
+
+    // --- Lifecycle -------------------------------------------------------------------------------
+    void initModel();
+    QString getStartupPath();
+    void openPanel(QString const &path);
+    void closePanel();
+    void refreshPanel();
+    bool loadModel(QString const &path);
+    void closeModel();
+    void loadVKP();
+    void extractPanel(QString &path);
+    static QString getFileName(QString const &path, bool withExtension);
+    // The folder named by "Path/Designs", below the home folder.
+    static QString getDesignsFolder();
+
+    // --- Accessors -------------------------------------------------------------------------------
+    MQmlInterface *getUserInterface() const;
+    QQmlContext *getContext() const;
+    CCanvas *getCanvas() const { return m_pCanvas; }
+    MProject *getProject() const { return m_pProject; }
+    HRoot *getHardwareRoot() const { return m_pHardwareRoot; }
+    CComposite *getRootControl() const { return m_pRootControl; }
+    IComposite *getTransports() const { return m_pTransports; }
+    CControl *getCurrentPanel() const { return m_pCurrentPanel; }
+    QTimer *getPollingTimer() { return &m_pollingTimer; }
+    QString getModelPath() const { return m_designPath; }
+    QString getPanelFilePath() const { return m_panelPath; }
+    QObject *getQmlView() const;
+    QTimer *getTimer(QString const &name);
+    bool setInterfaceProperty(char const *name, QVariant const &value);
+    QVariant getInterfaceProperty(char const *name) const;
+    void setCanvasInterfaceProperty(char const *name, QVariant const &value);
+    QString getSkin() const;
+    QString getAccent() const;
+    bool skinControls(QString name);
+    void updateSkin() {}
+    QString getFileVersionString() const { return m_fileVersion; }
+    void setFileVersion(QString version) { m_fileVersion = version; }
+    QString getProjectInfoString() const;
+    void resetProject();
+    CControl *getActiveControl(QString const &type);
+    HNode *findNode(QString const &category);
+    QQuickItem *loadQuickItem(QUrl const &url, QObject *parent);
+    void trace();
+    bool panelSetup() { return false; }
+    void headerText() {}
+    void createTools() {}
+    void reInitModel();
+    float getScale() const { return m_scale; }
+    bool isReceiving() const { return m_receiving; }
+
+    // --- Sizes -----------------------------------------------------------------------------------
+    bool sizeControls();
+    bool getVerticalScale();
+    bool centerControls();
+    void loadSceneMenu();
+    void setProjectTitle();
+    void updateViews();
+    void setControlVisible(bool visible);
+
+    // --- Online and polling ----------------------------------------------------------------------
+    void setOnline(bool online);
+    bool getOnline() const { return m_online; }
+    void connect(MModel *model);
+    void loadInterfaces();
+    void loadControlState();
+    void setPolling(bool polling);
+    void setIsPollingEnabled(bool enabled);
+    bool getIsPollingEnabled() const { return m_pollingEnabled; }
+    void setPollingEnable(bool enabled);
+    void clearSubscriptions();
+    static QString getLastConnectionIndicatorPath();
+
+    // --- Scenes and pages ------------------------------------------------------------------------
+    bool selectScene(int index);
+    bool selectScene(QString title);
+    bool selectPanel(int index);
+    bool selectPanel(QString const &path);
+    void selectPanel(CControl *panel);
+    bool changePanel(int delta);
+    bool doEvent(QString event);
+    void setPageState();
+    void setSceneState();
+    void addControl(CControl *control);
+    void removeControl(CControl *control, bool destroy);
+    void updateEnableConnection();
+    void orientationChanged(float width, float height, QObject *object);
+    QPointF getOffset();
+
+    // --- Setup menu, receive mode and dashboard --------------------------------------------------
+    bool systemSettings(QString command);
+    bool receivePanel();
+    bool upLoadPanel();
+    // The path of "download.cpn" in the designs folder; with create, the
+    // folder is made (with its parents) and an empty text means it could not be.
+    QString getPanelPath(bool create);
+    void doDownloadDialog(PFileProtocol *fileProtocol, IInterface *transport);
+    bool networkAddressDialog(QString title);
+    bool networkStatusDialog(QString title);
+    bool projectInfoDialog(QString title);
+    bool systemAbout(QString title);
+    bool systemSettingsExit();
+    bool displayDeviceStatusDashboard(QString title);
+    void populateDeviceStatusArrayList();
+    bool shouldDisplayDeviceStatusDashboard();
+    QList<DeviceStatusInterfaceObject *> getDeviceStatusList() const { return m_statusDevices; }
+    DQmlDeviceStatusDialog *getStatusDialog() { return &m_statusDialog; }
+    static QString getNetworkAddressString();
+    QString getNetworkStatusString();
+    static QString getVersionString();
+    static QString getMobileIPAddressString();
+
+    // Seams: the port receive mode listens on (10056; tests give 0), and the
+    // port the server actually took while it listens.
+    static void setReceivePort(quint16 port);
+    static quint16 receivePort();
+    quint16 listeningReceivePort() const;
+    // Seams for the model's modal boxes (tests answer them without blocking).
+    static void setConfirmation(Confirmation confirmation);
+    static bool confirm(const QString &title, const QString &text);
+    static void setMessageBox(MessageBox messageBox);
+    static void showMessage(const QString &title, const QString &text);
+
+signals:
+    void resetQMLFocus();
+    void enableConnection(bool enabled);
+    void displayMessage(QString msg);
+    void selectState(bool selected);
+    void ccpState(bool selected);
+    void reloadCanvas();
+    void resetCanvas();
+    void changedStatusIndicator();
+    // Receive mode waits for the design tool (the receive box is up).
+    void receiveWaiting();
+    // Ends the receive wait as if the user pressed Cancel.
+    void receiveCanceled();
+
+public slots:
+    void doPolling();
+    void interfaceStatusChanged(bool isConnected);
+    void applicationStateChanged(Qt::ApplicationState state);
+    void aboutToQuit();
+    void onExtraRefreshTimerTimeout();
+    bool getIsScaleMultiply();
+    // Cancels a running receive (the receive box's Cancel).
+    void cancelReceive();
+
+private:
+    void createModel();
+    void createTimers();
+    void createSingletons();
+    void detachTransports();
+    QList<HChassis *> chassisList() const;
+    CComposite *compositeParent(CControl *control) const;
+    void setupSlots(QObject const *application);
+
+    // The interface; valid while the interface object below is alive.
+    MQmlInterface *m_pUserInterface = nullptr;
+    QPointer<QObject> m_pInterfaceObject;
+    QPointer<QQmlContext> m_pContext;
+    HRoot *m_pHardwareRoot = nullptr;
+    IComposite *m_pTransports = nullptr;
+    CComposite *m_pRootControl = nullptr;
+    QTimer m_spareTimer1;
+    QTimer m_pollingTimer;
+    MProject *m_pProject = nullptr;
+    ITcpServer *m_pReceiveServer = nullptr;
+    QList<DeviceStatusInterfaceObject *> m_statusDevices;
+    float m_viewHeight = 0;
+    float m_viewWidth = 0;
+    bool m_online = false;
+    CControl *m_pCurrentPanel = nullptr;
+    bool m_pollingEnabled = false;
+    QTimer m_spareTimer2;
+    UTesselator *m_pTesselator = nullptr;
+    WDelegate *m_pDelegate = nullptr;
+    VModeManager *m_pModeManager = nullptr;
+    float m_scale = 1.0f;
+    QObject *m_pFrameView = nullptr;
+    QObject *m_pMainView = nullptr;
+    QString m_panelPath;
+    QString m_designPath;
+    bool m_panelChanged = false;
+    CCanvas *m_pCanvas = nullptr;
+    bool m_receiving = false;
+    QString m_fileVersion = QStringLiteral("3.1");
+    // Whether the panel last opened came out of an archive (its design project
+    // is then the archive's).
+    bool m_panelFromArchive = false;
+    DQmlDeviceStatusDialog m_statusDialog;
+
+    static QString m_sLastConnectionIndicatorPath;
+};
