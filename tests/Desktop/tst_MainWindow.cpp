@@ -85,6 +85,7 @@ private slots:
 
         MainWindow window;
         window.show();
+        QCOMPARE(window.getModel()->getPanelFilePath(), designsFolder() + QStringLiteral("/download.cpn"));
         CCanvas *c = window.getCanvas();
         QCOMPARE(QSize(c->getWidth(), c->getHeight()), canvas);
         const QSize expected = canvas + QSize(4, 4);

@@ -63,15 +63,23 @@ bool DemoArchiveBuilder::write(const QString &archivePath, const QString &workFo
                               m_replacements))
         return false;
 
+    // The writer gives its archive the ".cpz" extension; the start-up archive
+    // is named ".cpn", so the archive is written aside and moved into place.
+    const QString packed = work.filePath(QStringLiteral("packed.cpz"));
     UArchive archive;
-    archive.setPath(archivePath);
+    archive.setPath(packed);
     archive.addFile(panel, QString());
     archive.addFile(design, QStringLiteral("project"));
     const QDir images(demo.filePath(QStringLiteral("image")));
     for (const QString &picture : images.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name))
         archive.addFile(images.filePath(picture), QStringLiteral("image"));
     if (!archive.write()) {
-        qWarning() << "cannot write the archive" << archivePath;
+        qWarning() << "cannot write the archive" << packed;
+        return false;
+    }
+    QFile::remove(archivePath);
+    if (!QFile::copy(packed, archivePath)) {
+        qWarning() << "cannot place the archive at" << archivePath;
         return false;
     }
     return true;
