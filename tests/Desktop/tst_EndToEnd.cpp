@@ -47,17 +47,6 @@ WButton *muteButton(VQmlFrame *view)
     return nullptr;
 }
 
-// The first command on the wire that is neither the probe nor a subscription.
-QByteArray firstQuery(DeviceSimulator &sim)
-{
-    const auto commands = sim.log().commands(QStringLiteral("tcp"));
-    for (const QByteArray &command : commands) {
-        if (!command.startsWith("SUB") && !command.startsWith("UNS") && command.startsWith('G'))
-            return command;
-    }
-    return {};
-}
-
 int setCommands(DeviceSimulator &sim)
 {
     int count = 0;
@@ -102,9 +91,18 @@ private slots:
 
     void cleanup() { QDir(designsFolder()).removeRecursively(); }
 
+    void panelRunsAgainstTheSimulator_data()
+    {
+        QTest::addColumn<bool>("subscriptions");
+        QTest::newRow("device takes subscriptions") << true;
+        QTest::newRow("device is polled") << false;
+    }
+
     void panelRunsAgainstTheSimulator()
     {
+        QFETCH(bool, subscriptions);
         DeviceSimulator sim;
+        sim.processor().setSubscriptionsSupported(subscriptions);
         QVERIFY(sim.start());
         QVERIFY(installPanelFor(sim));
 
@@ -117,18 +115,22 @@ private slots:
         // The probe follows the connection.
         QTRY_VERIFY_WITH_TIMEOUT(sim.log().count("SUB") >= 1, Patience);
 
-        // The shown panel is polled: its device button's query comes again and again.
-        QTRY_VERIFY_WITH_TIMEOUT(!firstQuery(sim).isEmpty(), Patience);
-        const QByteArray query = firstQuery(sim);
-        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count(query) >= 3, Patience);
+        // The shown panel's device button: subscribed once, or polled on the walk again and again.
+        const QByteArray query = "GA\"Program\">2";
+        if (subscriptions) {
+            QTRY_COMPARE_WITH_TIMEOUT(sim.log().count("SUB \"" + query + "\""), 1, Patience);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(sim.log().count(query) >= 3, Patience);
+        }
 
         WButton *button = muteButton(window.getView());
         QVERIFY(button);
+        QTRY_COMPARE_WITH_TIMEOUT(model->getInterfaceProperty("connectInd").isValid(), true, Patience);
         const QVariant connected = model->getInterfaceProperty("connectInd");
 
         // A value the device pushes (or answers the next poll with) reaches the widget.
-        const QByteArray key = query.mid(1).trimmed(); // the query without its "G"
-        QVERIFY(sim.processor().setValue(query, "1") || sim.processor().setValue(key, "1"));
+        QVERIFY(!button->isChecked());
+        QVERIFY(sim.processor().setValue(query, "1"));
         QTRY_VERIFY_WITH_TIMEOUT(button->isChecked(), Patience);
 
         // A press on the panel, delivered to the view window, reaches the wire.
