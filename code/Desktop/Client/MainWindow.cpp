@@ -1,0 +1,169 @@
+#include "Desktop/Client/MainWindow.h"
+
+#include "Desktop/Client/Ui_MainWindow.h"
+#include "Model/MModel.h"
+#include "Views/VModeManager.h"
+#include "Views/VQmlFrame.h"
+#include "Widgets/WDelegate.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QEvent>
+#include <QResizeEvent>
+#include <QSplitter>
+
+namespace {
+const char *const TranslationFile = ":/translations/translate_en.qm";
+const char *const ApplicationTitle = "Vantor Remote";
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
+{
+    m_pForm = new Ui_MainWindow;
+    m_pForm->setupUi(this);
+    loadTranslation();
+    createAppearance();
+    createModel();
+    loadDefaultModel();
+    shrinkWrapWindow();
+    loadConnections();
+}
+
+MainWindow::~MainWindow()
+{
+    tearDown();
+}
+
+// The view goes first, then the model. Before the view goes, polling stops
+// and the model lets go of the QML interface, so no timer or reply writes to
+// an object of an engine that is gone.
+void MainWindow::tearDown()
+{
+    if (m_pModel) {
+        m_pModel->setPolling(false);
+        m_pModel->setUserInterface(nullptr);
+        m_pModel->setContext(nullptr);
+    }
+    if (m_pView) {
+        m_pView->setModel(nullptr);
+        delete m_pView;
+        m_pView = nullptr;
+    }
+    if (m_pModel) {
+        delete m_pModel;
+        m_pModel = nullptr;
+        // Chassis hand their transports and protocols to deferred deletion;
+        // deliver those now, the event loop may already have ended.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    delete m_pForm;
+    m_pForm = nullptr;
+}
+
+void MainWindow::setApplication(QApplication *application)
+{
+    m_pApplication = application;
+    setTitle(QString());
+}
+
+void MainWindow::setTitle(const QString &path)
+{
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    setWindowTitle(QLatin1String(ApplicationTitle) + QStringLiteral(" - ") + name);
+}
+
+void MainWindow::loadTranslation()
+{
+    // The built-in English translation holds no messages; failing to load or
+    // install it leaves the texts as they are.
+    if (m_translator.load(QString::fromLatin1(TranslationFile)))
+        QCoreApplication::installTranslator(&m_translator);
+    else
+        qDebug() << "translator failed to load.";
+}
+
+void MainWindow::createAppearance()
+{
+    m_pView = new VQmlFrame(nullptr);
+    m_pSplitter = new QSplitter(m_pForm->centralWidget);
+    QWidget *container = QWidget::createWindowContainer(m_pView, this);
+    if (!container)
+        return;
+    container->setMinimumSize(200, 200);
+    container->setFocusPolicy(Qt::TabFocus);
+    m_pView->initialize(true);
+    m_pView->loadSetupMenu(tr("About Vantor Remote...,Project Information...,Network Status...,Receive..."));
+    m_canvas.load(m_pView);
+    m_pSplitter->addWidget(container);
+}
+
+void MainWindow::createModel()
+{
+    m_pModel = new MModel;
+    if (!m_pModel)
+        return;
+    connect(m_pModel, &MModel::resetQMLFocus, this, &MainWindow::resetQMLFocus);
+    m_pModel->setMainView(this);
+    m_pModel->setCanvas(&m_canvas);
+    if (m_pView) {
+        m_pModel->setFrameView(m_pView);
+        m_pView->setModel(m_pModel);
+    }
+    m_pModel->initModel();
+    m_pModel->setInterfaceProperty("rightClickEnable", false);
+    if (WDelegate *delegate = WDelegate::instance())
+        delegate->setMainWindow(this);
+}
+
+void MainWindow::loadDefaultModel()
+{
+    if (!m_pModel)
+        return;
+    m_pModel->openPanel(m_pModel->getStartupPath());
+    m_pModel->refreshPanel();
+}
+
+void MainWindow::shrinkWrapWindow()
+{
+    const QSize size(m_canvas.getWidth() + 2 * Margin, m_canvas.getHeight() + 2 * Margin);
+    setMinimumSize(size);
+    setMaximumSize(size);
+    resize(size);
+}
+
+void MainWindow::loadConnections()
+{
+    if (!m_pModel)
+        return;
+    m_pModel->setOnline(true);
+    m_pModel->loadInterfaces();
+    m_pModel->loadControlState();
+}
+
+void MainWindow::updateViews()
+{
+    if (!m_pView)
+        return;
+    shrinkWrapWindow();
+    m_pView->updateView();
+}
+
+void MainWindow::resetQMLFocus()
+{
+    m_canvas.forceUpdate();
+}
+
+void MainWindow::cancelModalObjects()
+{
+    if (VModeManager *manager = VModeManager::instance())
+        manager->cancelObject();
+}
+
+void MainWindow::resizeEvent(QResizeEvent *)
+{
+    if (!m_pView || !m_pSplitter)
+        return;
+    m_pSplitter->move(Margin, Margin);
+    m_pSplitter->resize(m_canvas.getWidth(), m_canvas.getHeight());
+}
