@@ -3,6 +3,7 @@
 #include "Controls/CCanvas.h"
 #include "Controls/CComposite.h"
 #include "Controls/CControl.h"
+#include "Hardware/HBlock.h"
 #include "Hardware/HChassis.h"
 #include "Hardware/HComposite.h"
 #include "Hardware/HNode.h"
@@ -10,10 +11,6 @@
 
 #include <QDebug>
 
-#if __has_include("Hardware/HBlock.h")
-#include "Hardware/HBlock.h"
-#define VANTOR_HAVE_BLOCK 1
-#endif
 #if __has_include("Model/MModel.h")
 #include "Model/MModel.h"
 #define VANTOR_HAVE_MODEL 1
@@ -314,14 +311,9 @@ void XControlHandler::assignBlock(const QString &reference)
     if (!node)
         node = chassis->findNode(QStringLiteral("label"), m_blockName);
     if (!node) {
-#ifdef VANTOR_HAVE_BLOCK
         node = new HBlock();
         node->setLabel(m_blockName);
         chassis->addNode(node);
-#else
-        qWarning() << "Panel file: no block" << m_blockName << "under the chassis" << reference;
-        return;
-#endif
     }
 
     m_pActiveControl->setNode(node);

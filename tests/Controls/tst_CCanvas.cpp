@@ -102,6 +102,8 @@ private slots:
     {
         CCanvas canvas;
         QCOMPARE(canvas.getScreenResolution(), 0.0f);
+        // A window without a screen counts as 72 dpi.
+        QCOMPARE(UScreenMetrics::physicalDotsPerInch(nullptr), 72.0f);
         canvas.computeCanvas();
         QCOMPARE(canvas.getWidth(), 0);
         QCOMPARE(canvas.getHeight(), 0);

@@ -166,6 +166,14 @@ private slots:
         QVERIFY(hardware.chassis->getFlag(HNode::FlagConnection));
         QCOMPARE(levels->getControl(0)->getLabel(), QStringLiteral("Mixer 1"));
 
+        // A block the chassis does not have is made there, labelled with its name.
+        CControl *fresh = child(child(&root, 0), 1)->getControl(1);
+        QCOMPARE(fresh->getTitle(), QStringLiteral("Fresh"));
+        QVERIFY(fresh->getNode());
+        QCOMPARE(fresh->getNode()->getLabel(), QStringLiteral("New Block"));
+        QCOMPARE(fresh->getNode()->getParent(), hardware.chassis);
+        QCOMPARE(hardware.chassis->getCount(), 4);
+
         // A chassis reference that matches nothing leaves the control without a node.
         CControl *note = child(child(&root, 0), 1)->getControl(0);
         QCOMPARE(note->getTitle(), QStringLiteral("Note"));
