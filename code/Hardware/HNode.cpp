@@ -101,6 +101,14 @@ HNode::HNode() = default;
 HNode::~HNode()
 {
     qDeleteAll(m_parameters);
+    // The chassis above lists its metered nodes: a node that goes leaves no
+    // dangling entry there.
+    for (HNode *node = m_parent; node; node = node->m_parent) {
+        if (node->getFlag(FlagChassis)) {
+            node->m_meteredNodes.removeAll(this);
+            break;
+        }
+    }
 }
 
 int HNode::toNumber(const QString &text)

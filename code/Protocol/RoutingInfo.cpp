@@ -11,6 +11,7 @@ RoutingInfo::RoutingInfo(int structure, TTransform *transform, const QString &qu
     : QObject(nullptr)
     , m_nStructIndex(structure)
     , m_pTransform(transform)
+    , m_bHadTransform(transform != nullptr)
     , m_queryMessage(queryMessage)
 {
 }

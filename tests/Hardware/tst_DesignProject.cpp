@@ -109,6 +109,7 @@ private slots:
     void proxyAddressStoredOnFirstRead();
     void proxyAddressThatIsNoAddressIsIgnored();
     void loadThenClear();
+    void prunedMeteredNodeLeavesTheChassisList();
 
 private:
     bool load(HRoot &root, const QString &path, bool reload = false, MProject *project = nullptr);
@@ -502,6 +503,23 @@ void DesignProjectTest::loadThenClear()
     QVERIFY(load(*root, fixture("design.vkp")));
     root.reset(); // deleting the root takes the whole tree
     flushDeferredDeletes();
+}
+
+void DesignProjectTest::prunedMeteredNodeLeavesTheChassisList()
+{
+    HRoot root;
+    QVERIFY(load(root, fixture("devices.vkp")));
+    HChassis *amplifier = chassisOf(&root).value(5);
+    QVERIFY(amplifier);
+    QCOMPARE(amplifier->getTitle(), QString("DV-4120"));
+    QCOMPARE(amplifier->getMeteredNodeList()->size(), 2);
+    HNode *output = childLabelled(amplifier, "Amp Channel 1");
+    output->setInPanel(true);
+
+    // Closing the design removes every node no control uses.
+    root.removeInPanel(false);
+    QCOMPARE(chassisOf(&root), QList<HChassis *>{amplifier});
+    QCOMPARE(*amplifier->getMeteredNodeList(), QList<HNode *>{output});
 }
 
 VANTOR_TEST_MAIN(DesignProjectTest)

@@ -56,6 +56,33 @@ private slots:
         QCOMPARE(processor.handle(1, command), answers);
     }
 
+    void roomCombiningAnswers_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("commands");
+        QTest::addColumn<QList<QByteArray>>("answers");
+        using Lines = QList<QByteArray>;
+        QTest::newRow("nothing combined") << Lines{"GRC 1"} << Lines{"GRC 1,\r"};
+        QTest::newRow("whole state") << Lines{"SRC 1,[1,2][3,4,5]", "GRC 1"}
+                                     << Lines{Ack, "GRC 1,[1,2][3,4,5]\r"};
+        QTest::newRow("join and split") << Lines{"SRC 2,3,4,J", "SRC 2,3,5,J", "SRC 2,3,4,S", "GRC 2"}
+                                        << Lines{Ack, Ack, Ack, "GRC 2,[3,5]\r"};
+        QTest::newRow("split all") << Lines{"SRC 1,[1,2]", "SRC 1,", "GRC 1"} << Lines{Ack, Ack, "GRC 1,\r"};
+        QTest::newRow("groups apart") << Lines{"SRC 1,[1,2]", "GRC 2"} << Lines{Ack, "GRC 2,\r"};
+        QTest::newRow("malformed") << Lines{"GRC", "GRC x", "SRC 1,[1,2", "SRC 1,2,3,X", "SRC"}
+                                   << Lines{Nak, Nak, Nak, Nak, Nak};
+    }
+
+    void roomCombiningAnswers()
+    {
+        QFETCH(QList<QByteArray>, commands);
+        QFETCH(QList<QByteArray>, answers);
+        DeviceSimulator sim;
+        QList<QByteArray> got;
+        for (const QByteArray &command : commands)
+            got.append(sim.processor().handle(1, command));
+        QCOMPARE(got, answers);
+    }
+
     void setsAreKeptAndPushedToSubscribers()
     {
         SimProcessor processor;

@@ -1,8 +1,13 @@
 #include "DeviceSimulator.h"
 
+#include <memory>
+
 DeviceSimulator::DeviceSimulator(QObject *parent)
     : QObject(parent), m_Tcp(&m_Processor, &m_Log), m_Udp(&m_Array, &m_Log)
 {
+    auto roomCombining = std::make_unique<SimRoomCombining>();
+    m_pRoomCombining = roomCombining.get();
+    m_Processor.addHandler(std::move(roomCombining));
 }
 
 DeviceSimulator::~DeviceSimulator() = default;

@@ -4,6 +4,7 @@
 #include "SimCommandLog.h"
 #include "SimFaults.h"
 #include "SimProcessor.h"
+#include "SimRoomCombining.h"
 #include "SimTcpServer.h"
 #include "SimUdpServer.h"
 
@@ -43,6 +44,8 @@ public:
     SimCommandLog &log() { return m_Log; }
     SimProcessor &processor() { return m_Processor; }
     SimArray &array() { return m_Array; }
+    // The processor's room-combining groups (owned by the processor).
+    SimRoomCombining &roomCombining() { return *m_pRoomCombining; }
     SimTcpServer &tcp() { return m_Tcp; }
     SimUdpServer &udp() { return m_Udp; }
 
@@ -59,4 +62,5 @@ private:
     SimTcpServer m_Tcp;
     SimUdpServer m_Udp;
     QHostAddress m_Address;
+    SimRoomCombining *m_pRoomCombining = nullptr;
 };

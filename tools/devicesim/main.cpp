@@ -12,6 +12,7 @@
 //   set QUERY VALUE          a processor value, e.g. set GA"Mixer 1">3 -10.5
 //   array QUERY VALUE        an array value, e.g. array STATUS 1 1 0
 //   subscriptions on|off
+//   rooms GROUP [LISTS]      room combinations, e.g. rooms 1 [1,2][3,4]
 //   drop | reset             close or reset every TCP connection
 //   quit
 
@@ -71,6 +72,15 @@ void runCommand(DeviceSimulator &sim, const QByteArray &line)
     } else if (verb == "array" && splitQueryValue(rest, &query, &value)) {
         sim.array().setValue(query, value);
         say(QStringLiteral("ok"));
+    } else if (verb == "rooms") {
+        // The same text a whole-state "SRC" command carries.
+        const QByteArray trimmedRest = rest.trimmed();
+        const int gap = trimmedRest.indexOf(' ');
+        const QByteArray arguments =
+            gap < 0 ? trimmedRest + ',' : trimmedRest.left(gap) + ',' + trimmedRest.mid(gap + 1).trimmed();
+        const QList<QByteArray> answer = sim.processor().handle(0, "SRC " + arguments);
+        say(answer == QList<QByteArray>{QByteArray(1, SimProcessor::Ack)} ? QStringLiteral("ok")
+                                                                          : QStringLiteral("not rooms"));
     } else if (verb == "subscriptions") {
         sim.processor().setSubscriptionsSupported(rest == "on");
         say(QStringLiteral("ok"));

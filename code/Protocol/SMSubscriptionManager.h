@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QList>
+#include <QMultiMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class IInterface;
+class ITcpClient;
+class RoutingInfo;
+class TTransform;
+
+// The request table of a processor protocol: for every request key, the
+// routing entries of the transforms that wait for its replies. It decides for
+// each query whether to poll the device, subscribe to pushed updates, or write
+// nothing because a subscription is already active; it probes the device for
+// subscription support on every connection the transport opens until the
+// device has answered, and unsubscribes when its table is cleared.
+//
+// Request keys: a query without its CR ("S" for the parameter set, the query
+// plus "," for a node's own query), a subscription SUB "query", and "SUB" for
+// the probe entry.
+class SMSubscriptionManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    static const QString PollString;
+    static const QString SubscribePrefix;
+    static const QString UnsubscribePrefix;
+    static const QString SubcriptionActiveString;
+    // The structure number of the probe entry.
+    static constexpr int ProbeStructure = 999;
+    static constexpr int ProbeTimeoutMs = 200;
+
+    explicit SMSubscriptionManager(QObject *parent = nullptr);
+    ~SMSubscriptionManager() override;
+
+    // Registers a request and answers what the protocol writes: "POLL",
+    // "SUB", or the empty text when a subscription is already active.
+    const QString &subscribe(const QString &key, uint structure, TTransform *transform, QString queryMessage);
+    // The entries one reply line feeds, newest first; possibly none.
+    QList<RoutingInfo *> checkSubscriptions(QString reply);
+
+    void clear(bool unsubscribe);
+    void clearInternal() { clear(false); }
+    void clearAndUnsubscribe() { clear(true); }
+
+    // Takes the protocol's transport (kept only when it is a TCP client),
+    // registers the probe entry and probes at once when already online.
+    void setInterface(IInterface *transport);
+    void supportsSubscription(bool supported) { m_bSupportsSubscription = supported; }
+    bool isSubscriptionSupported() const { return m_bSupportsSubscription; }
+
+    // Inspection, for diagnostics and tests.
+    QStringList keys() const;
+    QList<RoutingInfo *> entries(const QString &key) const;
+    int entryCount() const { return int(m_RoutingTable.size()); }
+    bool isEmpty() const { return m_RoutingTable.isEmpty(); }
+    ITcpClient *getTcpInterface() const;
+
+    // The query text inside a subscription text SUB "query"; empty when the
+    // text is none.
+    static QString subscribedQuery(const QString &text);
+
+public slots:
+    void onConnectionActive();
+    void onSelectedZoneChanged();
+
+private:
+    QString keyOf(const QString &reply) const;
+    void removeOrphans(const QString &key);
+    void write(const QString &text, const QString &expected);
+
+    QMultiMap<QString, RoutingInfo *> m_RoutingTable; // owned entries
+    QPointer<ITcpClient> m_pInterface;
+    bool m_bSupportsSubscription = false;
+};

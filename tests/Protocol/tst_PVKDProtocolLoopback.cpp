@@ -1,0 +1,251 @@
+#include "Controls/CControl.h"
+#include "DeviceSimulator.h"
+#include "FakeHardwareNode.h"
+#include "Interface/ITcpClient.h"
+#include "Protocol/PVKDProtocol.h"
+#include "RecordingTransform.h"
+#include "TestEnvironment.h"
+#include "Transforms/TPassThrough.h"
+
+#include <QApplication>
+#include <QtTest>
+
+namespace {
+constexpr int Patience = 5000;
+const QByteArray MixerQuery("GA\"Mixer 1\">3");
+const QByteArray OtherQuery("GA\"Mixer 1\">4");
+
+// One control bound to a node of a chassis, with its attribute block and a
+// recording transform.
+struct Control
+{
+    CControl control;
+    RecordingTransform transform;
+
+    Control(HNode *node, const QString &structure, int index1)
+    {
+        control.setNode(node);
+        set(QStringLiteral("struct"), structure);
+        set(QStringLiteral("index1"), QString::number(index1));
+        transform.setAttributes(control.getAttributes());
+        transform.setNode(node);
+    }
+
+    void set(const QString &key, const QString &value)
+    {
+        QString keyword = QStringLiteral("list");
+        QString name = key;
+        control.processAttributes(keyword, name, value);
+    }
+};
+
+// The processor protocol on a real TCP transport to the device simulator on
+// 127.0.0.1. The transport goes first, so no reply reaches a protocol or a
+// transform that is gone.
+struct Link
+{
+    DeviceSimulator sim;
+    FakeHardwareNode chassis;
+    FakeHardwareNode node{QStringLiteral("Mixer 1")};
+    FakeHardwareNode group{QStringLiteral("Rooms")};
+    Control mixer{&node, QStringLiteral("1"), 3};
+    Control other{&node, QStringLiteral("1"), 4};
+    Control meter{&node, QStringLiteral("10"), 0};
+    CControl roomControl;
+    TPassThrough rooms;
+    PVKDProtocol protocol;
+    ITcpClient client;
+
+    Link()
+    {
+        chassis.setTitle(QStringLiteral("KOR-310"));
+        node.setTitle(QStringLiteral("Input 5"));
+        node.setPortIndex(5);
+        node.setParent(&chassis);
+        group.setQueryText(QStringLiteral("GRC 1\r"));
+        QString keyword = QStringLiteral("list");
+        QString key = QStringLiteral("struct");
+        roomControl.processAttributes(keyword, key, QStringLiteral("9"));
+        rooms.setAttributes(roomControl.getAttributes());
+        rooms.setNode(&group);
+    }
+
+    bool connect(bool subscriptions)
+    {
+        sim.processor().setSubscriptionsSupported(subscriptions);
+        if (!sim.start())
+            return false;
+        client.setAddress(sim.address());
+        client.setPort(sim.tcpPort());
+        client.setProtocol(&protocol);
+        protocol.setInterface(&client);
+        return client.open();
+    }
+
+    int count(const QByteArray &command) { return sim.log().count(command); }
+
+    // A query of another parameter and its answer: everything the device
+    // sent before that answer has been delivered once it is in.
+    bool roundTrip()
+    {
+        const int before = int(other.transform.replies.size());
+        if (!protocol.receive(&other.transform))
+            return false;
+        return QTest::qWaitFor([&] { return other.transform.replies.size() > before; }, Patience);
+    }
+};
+} // namespace
+
+// The processor protocol against the simulated processor over loopback: the
+// probe, polling, set commands with their ACK, pushed values, meters, room
+// combining and unsubscribing, with and without subscription support.
+class TestPVKDProtocolLoopback : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    void withoutSubscriptions()
+    {
+        Link link;
+        QVERIFY(link.connect(false));
+
+        // Probe: asked once on connecting, answered "no".
+        QTRY_VERIFY_WITH_TIMEOUT(link.client.isSubscriptionSupportKnown(), Patience);
+        QVERIFY(!link.client.supportsSubscriptions());
+        QVERIFY(!link.protocol.isSubscriptionSupported());
+        QCOMPARE(link.count("SUB"), 1);
+
+        // Poll: every query goes on the wire and its answer comes back.
+        link.sim.processor().setValue(MixerQuery, "-10.5");
+        QVERIFY(link.protocol.receive(&link.mixer.transform));
+        QTRY_COMPARE_WITH_TIMEOUT(link.mixer.transform.lastReply(), QStringLiteral("-10.5"), Patience);
+        link.sim.processor().setValue(MixerQuery, "-12");
+        QVERIFY(link.protocol.receive(&link.mixer.transform));
+        QTRY_COMPARE_WITH_TIMEOUT(link.mixer.transform.lastReply(), QStringLiteral("-12"), Patience);
+        QCOMPARE(link.count(MixerQuery), 2);
+
+        // Set: written once, acknowledged, stored by the device.
+        link.mixer.transform.setData(QStringLiteral("-7"));
+        QVERIFY(link.protocol.send(&link.mixer.transform));
+        QVERIFY(link.roundTrip());
+        QCOMPARE(link.sim.processor().value(MixerQuery), QByteArray("-7"));
+        QCOMPARE(link.count("SA \"Mixer 1\">3=-7"), 1);
+
+        // No subscriptions: a change on the device is not pushed.
+        const int replies = int(link.mixer.transform.replies.size());
+        link.sim.processor().setValue(MixerQuery, "-1");
+        QVERIFY(link.roundTrip());
+        QCOMPARE(link.mixer.transform.replies.size(), replies);
+
+        // Meter: one value picked from the level list.
+        link.sim.processor().setMeterValues("3", {"-20", "-30", "-40", "-50"});
+        link.protocol.getMeterStatus(&link.meter.transform);
+        QTRY_COMPARE_WITH_TIMEOUT(link.meter.transform.lastReply(), QStringLiteral("-30"), Patience);
+
+        // Room combining: the "GRC 1,..." answer is accepted, not resent.
+        link.sim.roomCombining().setCombos(1, {{1, 2}, {3, 4}});
+        QVERIFY(link.protocol.receive(&link.rooms));
+        QTRY_COMPARE_WITH_TIMEOUT(link.group.responses(), QStringList{"GRC 1,[1,2][3,4]"}, Patience);
+        QVERIFY(link.roundTrip());
+        QCOMPARE(link.count("GRC 1"), 1);
+
+        // Clearing unsubscribes nothing: nothing was subscribed.
+        link.client.clearSubscriptions();
+        QVERIFY(link.roundTrip());
+        for (const QByteArray &command : link.sim.log().commands())
+            QVERIFY2(!command.startsWith("UNS"), command.constData());
+    }
+
+    void withSubscriptions()
+    {
+        Link link;
+        QVERIFY(link.connect(true));
+
+        // Probe answered "yes": the three flags agree.
+        QTRY_VERIFY_WITH_TIMEOUT(link.protocol.isSubscriptionSupported(), Patience);
+        QVERIFY(link.client.isSubscriptionSupportKnown());
+        QVERIFY(link.client.supportsSubscriptions());
+        QCOMPARE(link.count("SUB"), 1);
+
+        // The first query subscribes; the device answers with the value.
+        link.sim.processor().setValue(MixerQuery, "-10.5");
+        QVERIFY(link.protocol.receive(&link.mixer.transform));
+        QTRY_COMPARE_WITH_TIMEOUT(link.mixer.transform.lastReply(), QStringLiteral("-10.5"), Patience);
+        QCOMPARE(link.count("SUB \"" + MixerQuery + "\""), 1);
+        QCOMPARE(link.sim.processor().subscriptionCount(), 1);
+
+        // Later queries write nothing.
+        QVERIFY(link.protocol.receive(&link.mixer.transform));
+        QCOMPARE(link.client.getQueuedMessageCount(), 0);
+
+        // Pushed update: a change on the device reaches the transform.
+        link.sim.processor().setValue(MixerQuery, "-3");
+        QTRY_COMPARE_WITH_TIMEOUT(link.mixer.transform.lastReply(), QStringLiteral("-3"), Patience);
+
+        // Set: not waited for; the device stores it and pushes it back.
+        link.mixer.transform.setData(QStringLiteral("-7"));
+        QVERIFY(link.protocol.send(&link.mixer.transform));
+        QTRY_COMPARE_WITH_TIMEOUT(link.mixer.transform.lastReply(), QStringLiteral("-7"), Patience);
+        QCOMPARE(link.sim.processor().value(MixerQuery), QByteArray("-7"));
+        QCOMPARE(link.count("SA \"Mixer 1\">3=-7"), 1);
+        QCOMPARE(link.count(MixerQuery), 0); // never polled
+
+        // Meters and room combining are polled even so.
+        link.protocol.getMeterStatus(&link.meter.transform);
+        QTRY_VERIFY_WITH_TIMEOUT(!link.meter.transform.replies.isEmpty(), Patience);
+        link.sim.roomCombining().setCombos(1, {{2, 3}});
+        QVERIFY(link.protocol.receive(&link.rooms));
+        QTRY_COMPARE_WITH_TIMEOUT(link.group.responses(), QStringList{"GRC 1,[2,3]"}, Patience);
+        QCOMPARE(link.count("GRC 1"), 1);
+
+        // Unsubscribe: the transport clears its subscription state.
+        link.client.clearSubscriptions();
+        QTRY_COMPARE_WITH_TIMEOUT(link.count("UNS \"" + MixerQuery + "\""), 1, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(link.sim.processor().subscriptionCount(), 0, Patience);
+        QVERIFY(!link.protocol.getSubscriptionManager().keys().contains(QStringLiteral("SUB \"") +
+                                                                        MixerQuery + QLatin1Char('"')));
+
+        // A change is no longer pushed, and the next query probes again.
+        const int replies = int(link.mixer.transform.replies.size());
+        link.sim.processor().setValue(MixerQuery, "-1");
+        QVERIFY(link.roundTrip());
+        QCOMPARE(link.mixer.transform.replies.size(), replies);
+        QCOMPARE(link.count("SUB"), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(link.protocol.isSubscriptionSupported(), Patience);
+    }
+
+    void subscriptionsEndWhenTheConnectionDrops()
+    {
+        Link link;
+        QVERIFY(link.connect(true));
+        QTRY_VERIFY_WITH_TIMEOUT(link.protocol.isSubscriptionSupported(), Patience);
+        QVERIFY(link.protocol.receive(&link.mixer.transform));
+        QTRY_COMPARE_WITH_TIMEOUT(link.sim.processor().subscriptionCount(), 1, Patience);
+
+        // The device drops the connection: the transport reports it and
+        // clears its subscription state (as the model has it do), and the
+        // protocol forgets every entry.
+        QObject::connect(&link.client, &IInterface::interfaceStateChanged, &link.protocol,
+                         [&link](bool online) {
+                             if (!online)
+                                 link.client.clearSubscriptions();
+                         });
+        link.sim.tcp().disconnectClients();
+        QTRY_VERIFY_WITH_TIMEOUT(!link.client.getStatus(), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(link.protocol.getSubscriptionManager().isEmpty(), Patience);
+        QVERIFY(!link.protocol.isSubscriptionSupported());
+        QVERIFY(!link.client.isSubscriptionSupportKnown());
+
+        // Back online after the reconnect: the next query polls and is
+        // answered.
+        QTRY_VERIFY_WITH_TIMEOUT(link.client.getStatus(), 10000);
+        link.sim.processor().setValue(MixerQuery, "-2");
+        QVERIFY(link.protocol.receive(&link.mixer.transform));
+        QTRY_COMPARE_WITH_TIMEOUT(link.mixer.transform.lastReply(), QStringLiteral("-2"), Patience);
+    }
+};
+
+VANTOR_TEST_MAIN(TestPVKDProtocolLoopback)
+#include "tst_PVKDProtocolLoopback.moc"
