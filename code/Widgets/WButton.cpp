@@ -158,19 +158,20 @@ bool WButton::process(QString &key, const QString &value)
         else if (m_pNode && m_buttonType == TypeLogicReset)
             m_channel = QString::number(m_pNode->getControlCount() + 2);
     } else if (key == QLatin1String("title")) {
-        setProperty("onText", value);
-        setProperty("offText", value);
+        const QString title = withoutRemoteImages(value);
+        setProperty("onText", title);
+        setProperty("offText", title);
         setProperty("hasText", true);
     } else if (key == QLatin1String("channel")) {
         m_channel = value;
     } else if (key == QLatin1String("ontext")) {
-        setProperty("onText", substituteText(value, true));
+        setProperty("onText", withoutRemoteImages(substituteText(value, true)));
         setProperty("hasText", true);
     } else if (key == QLatin1String("offtext")) {
-        setProperty("offText", substituteText(value, false));
+        setProperty("offText", withoutRemoteImages(substituteText(value, false)));
         setProperty("hasText", true);
     } else if (key == QLatin1String("partialText")) {
-        setProperty("partialText", value);
+        setProperty("partialText", withoutRemoteImages(value));
         setProperty("hasText", true);
     } else if (key == QLatin1String("onimage")) {
         setProperty("onImage", imagePath(value));
@@ -381,6 +382,6 @@ void WButton::setTitle(QString title)
 {
     if (!m_pWidget)
         return;
-    setProperty("text", title);
+    setProperty("text", withoutRemoteImages(title));
     setProperty("hasText", true);
 }

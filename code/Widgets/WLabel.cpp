@@ -28,7 +28,7 @@ bool WLabel::process(QString &key, const QString &value)
         return true;
 
     if (key == QLatin1String("text")) {
-        setProperty("text", substituteLabel(value));
+        setProperty("text", withoutRemoteImages(substituteLabel(value)));
         setProperty("textFormat", QStringLiteral("RichText"));
     } else if (key == QLatin1String("align")) {
         int alignment = 1;
@@ -68,7 +68,7 @@ bool WLabel::process(QString &key, const QString &value)
 
 void WLabel::setTitle(QString text)
 {
-    setProperty("text", text);
+    setProperty("text", withoutRemoteImages(text));
     setProperty("textFormat", QStringLiteral("RichText"));
 }
 

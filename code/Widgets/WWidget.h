@@ -111,6 +111,11 @@ public:
     // The tool-tip title: the node's label, empty without a node.
     QString getPropertiesTitle() const;
 
+    // Rich text with every image tag removed whose source is not a built-in
+    // or relative one: texts come from panel files, and QML must never fetch
+    // a remote URL.
+    static QString withoutRemoteImages(const QString &text);
+
     bool processRect(QString &key, const QString &value);
     bool processData(QString &key, const QString &value);
     bool processGeometry(QString &key, const QString &value);

@@ -400,6 +400,12 @@ void TestWButton::keysSetTheQmlItem_data()
     // A skin image needs the model; without one the path is empty.
     QTest::newRow("skin image without model") << "offimage"
                                               << "reset_all" << true << "offImage" << QVariant("");
+    // Neither a remote image nor a remote image inside the text is loaded.
+    QTest::newRow("remote image") << "onimage"
+                                  << "http://127.0.0.1:8080/x.png" << true << "onImage" << QVariant("");
+    QTest::newRow("remote image in title")
+        << "title"
+        << "Mute<img src=\"http://127.0.0.1/x.png\">" << true << "onText" << QVariant("Mute");
     QTest::newRow("own image") << "partialImage"
                                << "pictures/amber.png" << true << "partialImage"
                                << QVariant("pictures/amber.png");
@@ -442,6 +448,8 @@ void TestWButton::keysSetTheQmlItem()
 
     ButtonRig rig(Keys{{"action", "alternating"}});
     QVERIFY(rig.button);
+    if (value.contains(QLatin1String("http://")))
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is not loaded\\.$"));
     QCOMPARE(rig.button->process(key, value), taken);
     const QVariant actual = rig.root->property(property.toLatin1().constData());
     if (expected.typeId() == QMetaType::Double)

@@ -78,6 +78,8 @@ private slots:
     void vxqWidget_data();
     void vxqWidget();
     void dropSiteHoldsAControl();
+    void remoteImagesLeaveTexts_data();
+    void remoteImagesLeaveTexts();
 };
 
 void TestWWidget::cleanup()
@@ -367,6 +369,50 @@ void TestWWidget::dropSiteHoldsAControl()
     QVERIFY(!dropSite.getHeldControl());
     QVERIFY(!held.getDropSite());
     QVERIFY(dropSite.getControlType().isEmpty());
+}
+
+void TestWWidget::remoteImagesLeaveTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("kept");
+
+    QTest::newRow("plain") << "Mute <b>all</b>"
+                           << "Mute <b>all</b>";
+    QTest::newRow("relative") << "<img src=\"../images/skins/Light/menu.png\"> On"
+                              << "<img src=\"../images/skins/Light/menu.png\"> On";
+    QTest::newRow("resource") << "<img src='qrc:/images/skins/Light/menu.png'>"
+                              << "<img src='qrc:/images/skins/Light/menu.png'>";
+    QTest::newRow("http") << "<b>Hi</b><img src=\"http://127.0.0.1/t.png\">"
+                          << "<b>Hi</b>";
+    QTest::newRow("upper case") << "<IMG SRC='HTTPS://127.0.0.1/x'>x"
+                                << "x";
+    QTest::newRow("unquoted") << "a<img width=4 src=ftp://127.0.0.1/x>b"
+                              << "ab";
+    QTest::newRow("scheme-relative") << "<img src=\"//127.0.0.1/x.png\">"
+                                     << "";
+    QTest::newRow("local file") << "<img src=\"file:///etc/hostname\">"
+                                << "";
+    QTest::newRow("one of two")
+        << "<img src=\"../images/skins/Light/mute_off.png\"><img src=\"http://127.0.0.1/b.png\">"
+        << "<img src=\"../images/skins/Light/mute_off.png\">";
+}
+
+void TestWWidget::remoteImagesLeaveTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, kept);
+    if (text != kept)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Widget text: the image .* is not loaded."));
+    QCOMPARE(WWidget::withoutRemoteImages(text), kept);
+
+    // A label shows what is left.
+    WidgetScene scene;
+    auto *label = qobject_cast<WLabel *>(scene.create(QStringLiteral("label")));
+    QVERIFY(label);
+    if (text != kept)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Widget text: the image .* is not loaded."));
+    label->setTitle(text);
+    QCOMPARE(label->getText(), kept);
 }
 
 VANTOR_TEST_MAIN(TestWWidget)
