@@ -13,14 +13,8 @@
 
 #include <cmath>
 
-#if __has_include("Model/MModel.h")
 #include "Model/MModel.h"
-#define VANTOR_HAVE_MODEL 1
-#endif
-#if __has_include("Views/VQmlFrame.h")
 #include "Views/VQmlFrame.h"
-#define VANTOR_HAVE_VIEW 1
-#endif
 
 namespace {
 const char *const DesktopScene = ":/qml/QmlDesktop.qml";
@@ -50,9 +44,7 @@ bool CCanvas::load(VQmlFrame *view)
     computeCanvas();
     const QString path = QString::fromLatin1(DesktopScene);
     if (QFile::exists(path)) {
-#ifdef VANTOR_HAVE_VIEW
         m_pView->setSource(QUrl(QStringLiteral("qrc") + path));
-#endif
         return true;
     }
     qDebug() << "File at " << path << " does not exist.";
@@ -63,10 +55,8 @@ float CCanvas::getScreenResolution()
 {
     if (UScreenMetrics::hasPinnedResolution())
         return UScreenMetrics::pinnedResolution();
-#ifdef VANTOR_HAVE_VIEW
     if (m_pView)
         return m_pView->getScreenResolution();
-#endif
     return 0.0f;
 }
 
@@ -121,12 +111,10 @@ void CCanvas::setToDefault()
 void CCanvas::reset()
 {
     setToDefault();
-#ifdef VANTOR_HAVE_MODEL
     if (m_pModel) {
         emit m_pModel->resetCanvas();
         emit m_pModel->reloadCanvas();
     }
-#endif
     computeCanvas();
     forceUpdate();
 }
@@ -200,21 +188,17 @@ void CCanvas::setSkin(const QString &skin)
 
 void CCanvas::doSkin()
 {
-#ifdef VANTOR_HAVE_MODEL
     if (!m_pModel)
         return;
     m_pModel->skinControls(m_skin);
     m_pModel->skinControls(m_accent);
     m_pModel->updateSkin();
-#endif
 }
 
 void CCanvas::reload()
 {
-#ifdef VANTOR_HAVE_MODEL
     if (m_pModel)
         emit m_pModel->reloadCanvas();
-#endif
 }
 
 void CCanvas::setInterfaceProperty(const char *name, const QVariant &value)

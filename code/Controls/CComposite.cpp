@@ -20,10 +20,7 @@
 
 #include <cmath>
 
-#if __has_include("Model/MModel.h")
 #include "Model/MModel.h"
-#define VANTOR_HAVE_MODEL 1
-#endif
 
 CComposite::CComposite()
 {
@@ -55,11 +52,7 @@ void CComposite::loadControl(HNode *rootNode, HNode *sourceNode, QString path, Q
         return;
     if (!m_pModel)
         return;
-#ifdef VANTOR_HAVE_MODEL
     readPanelFile(path, rootNode, sourceNode, filter, m_pModel->getProject(), m_pModel->getCanvas());
-#else
-    readPanelFile(path, rootNode, sourceNode, filter, nullptr, nullptr);
-#endif
 }
 
 bool CComposite::readPanelFile(const QString &path, HNode *rootNode, HNode *sourceNode, QString filter,
@@ -482,16 +475,12 @@ bool CComposite::centerHorizontal(const QString &type, float width)
 
 void CComposite::justifyPanel(float width)
 {
-#ifdef VANTOR_HAVE_MODEL
     if (!m_pModel || !m_pModel->getCanvas() || !m_pModel->getCanvas()->getCentered())
         return;
     const QRectF bounds = getControlBounds();
     if (bounds.isEmpty())
         return;
     offsetControl(QPointF((width - bounds.right() - bounds.left()) * 0.5, 0.0));
-#else
-    Q_UNUSED(width)
-#endif
 }
 
 // --- Polling walk ----------------------------------------------------------------------------------------

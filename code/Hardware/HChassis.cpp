@@ -18,18 +18,9 @@
 #include <QTextStream>
 #include <QXmlAttributes>
 
-// The protocol factory comes with the processor protocol; until it is part of
-// the build a chassis gets its protocol only through the maker seam.
-#if __has_include("Protocol/PProtocolFactory.h")
 #include "Protocol/PProtocolFactory.h"
-#define VANTOR_HAVE_PROTOCOL_FACTORY 1
-#endif
 
-// The model is built after the hardware tree.
-#if __has_include("Model/MModel.h")
 #include "Model/MModel.h"
-#define VANTOR_HAVE_MODEL 1
-#endif
 
 namespace {
 
@@ -156,13 +147,9 @@ PProtocol *HChassis::makeProtocol(const QString &platform)
 {
     if (protocolMakerSeam())
         return protocolMakerSeam()(platform);
-#ifdef VANTOR_HAVE_PROTOCOL_FACTORY
     QString key = platform;
     PProtocolFactory factory;
     return factory.getProtocol(key);
-#else
-    return nullptr;
-#endif
 }
 
 IInterface *HChassis::makeTransport(const QString &key)
@@ -547,11 +534,9 @@ QTimer *HChassis::getTimer(QObject *model)
 
 void HChassis::connect(MModel *model)
 {
-#ifdef VANTOR_HAVE_MODEL
     if (m_pInterface && model)
         QObject::connect(m_pInterface, &IInterface::interfaceStateChanged, model,
                          &MModel::interfaceStatusChanged, Qt::UniqueConnection);
-#endif
     HComposite::connect(model);
 }
 

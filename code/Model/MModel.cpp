@@ -37,17 +37,8 @@
 #include <QQuickItem>
 #include <QScreen>
 
-#if __has_include("Model/MQmlInterface.h")
-#include "Model/MQmlInterface.h"
-#define VANTOR_HAVE_INTERFACE 1
-#endif
-#if __has_include("Views/MainWindow.h")
-#include "Views/MainWindow.h"
-#define VANTOR_HAVE_MAIN_WINDOW 1
-#elif __has_include("Desktop/Client/MainWindow.h")
 #include "Desktop/Client/MainWindow.h"
-#define VANTOR_HAVE_MAIN_WINDOW 1
-#endif
+#include "Model/MQmlInterface.h"
 
 namespace {
 
@@ -136,9 +127,7 @@ QQmlContext *MModel::getContext() const
 void MModel::setUserInterface(MQmlInterface *userInterface)
 {
     m_pUserInterface = userInterface;
-#ifdef VANTOR_HAVE_INTERFACE
     setInterfaceObject(userInterface);
-#endif
 }
 
 void MModel::setInterfaceObject(QObject *object)
@@ -439,14 +428,12 @@ bool MModel::centerControls()
 
 void MModel::loadSceneMenu()
 {
-#ifdef VANTOR_HAVE_INTERFACE
     MQmlInterface *userInterface = getUserInterface();
     if (!userInterface)
         return;
     CComposite *scenes =
         (m_pRootControl && m_pRootControl->getType() == QLatin1String("Scenes")) ? m_pRootControl : nullptr;
     userInterface->loadSceneMenu(scenes);
-#endif
 }
 
 void MModel::setProjectTitle()
@@ -457,20 +444,16 @@ void MModel::setProjectTitle()
 
 void MModel::updateViews()
 {
-#ifdef VANTOR_HAVE_MAIN_WINDOW
     if (auto *window = qobject_cast<MainWindow *>(m_pMainView))
         window->updateViews();
-#endif
 }
 
 // --- Accessors -------------------------------------------------------------------------------------
 
 QObject *MModel::getQmlView() const
 {
-#ifdef VANTOR_HAVE_INTERFACE
     if (MQmlInterface *userInterface = getUserInterface())
         return userInterface->getQMLView();
-#endif
     return nullptr;
 }
 
@@ -953,10 +936,8 @@ void MModel::orientationChanged(float width, float height, QObject *object)
         return;
     object->setProperty("orientation", orientation);
     // Only the size follows; the canvas keeps its scale direction otherwise.
-#ifdef VANTOR_HAVE_INTERFACE
     if (MQmlInterface *userInterface = getUserInterface())
         userInterface->canvasResize();
-#endif
 }
 
 QPointF MModel::getOffset()
@@ -1082,14 +1063,12 @@ bool MModel::systemSettingsExit()
 {
     if (!m_pInterfaceObject)
         return true;
-#ifdef VANTOR_HAVE_INTERFACE
     if (MQmlInterface *userInterface = getUserInterface()) {
         if (MProject::getExitPIN().isEmpty())
             userInterface->exitApplication();
         else
             emit userInterface->showExitPasscodeDialog();
     }
-#endif
     return true;
 }
 
@@ -1242,11 +1221,9 @@ void MModel::doDownloadDialog(PFileProtocol *fileProtocol, IInterface *transport
                                     &PFileProtocol::connectionClose);
     connections << QObject::connect(this, &MModel::receiveCanceled, &loop, &QEventLoop::quit);
     connections << QObject::connect(transport, &IInterface::connectionClose, &loop, &QEventLoop::quit);
-#ifdef VANTOR_HAVE_INTERFACE
     if (MQmlInterface *userInterface = getUserInterface())
         connections << QObject::connect(userInterface, &MQmlInterface::receiveDialogCanceled, this,
                                         &MModel::cancelReceive);
-#endif
 
     DQmlMessageDialog dialog;
     QMessageBox *box = dialog.showReceiveBox(tr("Receive Control Panel..."), getMobileIPAddressString());

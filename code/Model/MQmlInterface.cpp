@@ -17,10 +17,7 @@
 #include <QQmlContext>
 #include <QVariant>
 
-#if __has_include("Model/MModel.h")
 #include "Model/MModel.h"
-#define VANTOR_HAVE_MODEL 1
-#endif
 
 namespace {
 const int ExitDelayMs = 10;
@@ -92,11 +89,9 @@ void MQmlInterface::setModel(MModel *model)
         return;
     detachModel();
     m_pModel = model;
-#ifdef VANTOR_HAVE_MODEL
     m_modelDestroyed = connect(model, &QObject::destroyed, this, [this]() { m_pModel = nullptr; });
     m_pModel->setUserInterface(this);
     m_pModel->setContext(m_pContext.data());
-#endif
 }
 
 void MQmlInterface::detachModel()
@@ -152,12 +147,8 @@ void MQmlInterface::loadSetupMenu(QString items)
 
 bool MQmlInterface::statusbar(QString const &text)
 {
-#ifdef VANTOR_HAVE_MODEL
     if (m_pModel)
         emit m_pModel->displayMessage(text);
-#else
-    Q_UNUSED(text)
-#endif
     return true;
 }
 
@@ -198,29 +189,23 @@ void MQmlInterface::setObject(QString name, QObject *pObject)
 
 void MQmlInterface::canvasResize()
 {
-#ifdef VANTOR_HAVE_MODEL
     if (m_pModel) {
         m_pModel->sizeControls();
         m_pModel->centerControls();
     }
-#endif
 }
 
 bool MQmlInterface::shouldDisplayDeviceStatusDashboardIcon()
 {
-#ifdef VANTOR_HAVE_MODEL
     if (m_pModel)
         return m_pModel->shouldDisplayDeviceStatusDashboard();
-#endif
     return false;
 }
 
 void MQmlInterface::onDeviceStatusDashboardOpen()
 {
-#ifdef VANTOR_HAVE_MODEL
     if (m_pModel)
         m_pModel->systemSettings(tr("Device Status"));
-#endif
 }
 
 QString MQmlInterface::getVersionText()
@@ -230,37 +215,29 @@ QString MQmlInterface::getVersionText()
 
 QString MQmlInterface::getFileVersionString()
 {
-#ifdef VANTOR_HAVE_MODEL
     if (m_pModel)
         return m_pModel->getFileVersionString();
-#endif
     return QString();
 }
 
 QString MQmlInterface::getProjectInfoString()
 {
-#ifdef VANTOR_HAVE_MODEL
     if (m_pModel)
         return m_pModel->getProjectInfoString();
-#endif
     return QString();
 }
 
 QString MQmlInterface::getNetworkStatusString()
 {
-#ifdef VANTOR_HAVE_MODEL
     if (m_pModel)
         return m_pModel->getNetworkStatusString();
-#endif
     return QString();
 }
 
 QString MQmlInterface::getMobileIPAddressString()
 {
-#ifdef VANTOR_HAVE_MODEL
     if (m_pModel)
         return m_pModel->getMobileIPAddressString();
-#endif
     return QString();
 }
 
@@ -352,7 +329,6 @@ bool MQmlInterface::postCommand(QString cmd, QString msg)
 {
     if (!m_pModel)
         return false;
-#ifdef VANTOR_HAVE_MODEL
     if (cmd == QLatin1String("event"))
         return m_pModel->doEvent(msg);
     if (cmd == QLatin1String("scene"))
@@ -361,10 +337,6 @@ bool MQmlInterface::postCommand(QString cmd, QString msg)
         return statusbar(msg);
     if (cmd == QLatin1String("system"))
         return m_pModel->systemSettings(msg);
-#else
-    Q_UNUSED(cmd)
-    Q_UNUSED(msg)
-#endif
     return false;
 }
 
@@ -393,10 +365,8 @@ bool MQmlInterface::isDropAllowed(HNode *root, const QString &text, const QStrin
 
 HNode *MQmlInterface::hardwareRoot() const
 {
-#ifdef VANTOR_HAVE_MODEL
     if (m_pModel)
         return m_pModel->getHardwareRoot();
-#endif
     return nullptr;
 }
 
@@ -411,18 +381,14 @@ void MQmlInterface::dropPanel(QString, QString) {}
 
 void MQmlInterface::panelSetup()
 {
-#ifdef VANTOR_HAVE_MODEL
     if (m_pModel)
         m_pModel->panelSetup();
-#endif
 }
 
 void MQmlInterface::headerText()
 {
-#ifdef VANTOR_HAVE_MODEL
     if (m_pModel)
         m_pModel->headerText();
-#endif
 }
 
 uint MQmlInterface::getAppFunction()

@@ -4,12 +4,7 @@
 
 #include <QDebug>
 
-// The model is built later than the protocols; until it exists nobody can hand
-// a protocol a model, so pausing the polling has nothing to reach.
-#if __has_include("Model/MModel.h")
 #include "Model/MModel.h"
-#define VANTOR_HAVE_MODEL 1
-#endif
 
 PProtocol::PProtocol() : QObject(nullptr) {}
 
@@ -89,10 +84,8 @@ bool PProtocol::getInterfaceStatus()
 
 void PProtocol::disablePolling()
 {
-#ifdef VANTOR_HAVE_MODEL
     if (m_pModel)
         m_pModel->setPollingEnable(false);
-#endif
 }
 
 void PProtocol::trace()

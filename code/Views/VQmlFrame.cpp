@@ -15,10 +15,7 @@
 #include <QScreen>
 #include <QtQml/qqml.h>
 
-#if __has_include("Model/MModel.h")
 #include "Model/MModel.h"
-#define VANTOR_HAVE_MODEL 1
-#endif
 
 const char *const VQmlFrame::InterfaceFile = "qrc:/qml/QmlInterface.qml";
 
@@ -108,10 +105,8 @@ void VQmlFrame::loadQmlInterface(QQmlEngine *qmlEngine)
 
 void VQmlFrame::loadModel()
 {
-#ifdef VANTOR_HAVE_MODEL
     if (m_pModel)
         m_pModel->initModel();
-#endif
 }
 
 void VQmlFrame::dumpErrors(QQmlComponent *component)

@@ -11,10 +11,7 @@
 
 #include <QDebug>
 
-#if __has_include("Model/MModel.h")
 #include "Model/MModel.h"
-#define VANTOR_HAVE_MODEL 1
-#endif
 
 namespace {
 const QString ChassisType = QStringLiteral("Chassis");
@@ -267,11 +264,7 @@ void XControlHandler::processVersion(const QString &key, const QString &text)
 {
     if (key != QLatin1String("fileVersion") || !m_pRootPanel || !m_pRootPanel->getModel())
         return;
-#ifdef VANTOR_HAVE_MODEL
     m_pRootPanel->getModel()->setFileVersion(text);
-#else
-    Q_UNUSED(text)
-#endif
 }
 
 void XControlHandler::processBlockKey(const QString &key, const QString &text)

@@ -45,9 +45,9 @@ bool splitQueryValue(const QByteArray &text, QByteArray *query, QByteArray *valu
     return true;
 }
 
-bool applyFault(DeviceSimulator &sim, const QString &spec)
+bool applyFault(DeviceSimulator &sim, const QString &faultText)
 {
-    const QStringList parts = spec.split(QRegularExpression(QStringLiteral("[: ]")), Qt::SkipEmptyParts);
+    const QStringList parts = faultText.split(QRegularExpression(QStringLiteral("[: ]")), Qt::SkipEmptyParts);
     SimFault fault;
     if (parts.isEmpty() || !simFaultFromName(parts.first(), &fault))
         return false;
