@@ -3,6 +3,7 @@
 #include "Controls/CComposite.h"
 #include "Hardware/CParameter.h"
 #include "Hardware/HNode.h"
+#include "Hardware/HRoot.h"
 #include "Model/MProject.h"
 #include "Utilities/USettings.h"
 #include "Views/MeterGaugeLocalization.h"
