@@ -74,7 +74,7 @@ Canvas {
 
     // The first three setup entries are answered here; any later one goes to
     // the application.
-    function onMenuEntry(index, text) {
+    function chooseMenuEntry(index, text) {
         popupMenu.close()
         if (popupMenu.command !== "system") {
             intrf.postCommand(popupMenu.command, text)
@@ -136,7 +136,7 @@ Canvas {
     QmlPopupMenu {
         id: popupMenu
         objectName: "popupMenu"
-        onChosen: (index, text) => desktop.onMenuEntry(index, text)
+        onChosen: (index, text) => desktop.chooseMenuEntry(index, text)
         onProxyRequested: proxyDialog.open()
         onClearProxyRequested: clearProxyDialog.open(qsTr("Clear Proxy Data"),
                                                      qsTr("Clear the stored VXQ proxy data?"))
