@@ -4,7 +4,9 @@
 #include "WidgetScene.h"
 
 #include "Controls/CAttributes.h"
+#include "Controls/CCanvas.h"
 #include "Controls/CControl.h"
+#include "Model/MModel.h"
 #include "Transforms/TTransform.h"
 #include "Widgets/WButton.h"
 #include "Widgets/WDelegate.h"
@@ -143,6 +145,7 @@ private slots:
     void connectionIndicator_data();
     void connectionIndicator();
     void withoutTransformOrProtocolNothingIsSent();
+    void modelGivesSkinImagesAndTheIndicator();
 };
 
 void TestWButton::cleanup()
@@ -598,6 +601,47 @@ void TestWButton::withoutTransformOrProtocolNothingIsSent()
     loose.outputPressed();
     QTest::ignoreMessage(QtWarningMsg, "Setting a null TTranform on WButton.");
     loose.setTransform(nullptr);
+}
+
+void TestWButton::modelGivesSkinImagesAndTheIndicator()
+{
+    CCanvas canvas;
+    QString key = QStringLiteral("skin");
+    canvas.processAttributes(key, QStringLiteral("Dark"));
+    key = QStringLiteral("accent");
+    canvas.processAttributes(key, QStringLiteral("Red"));
+    auto model = std::make_unique<MModel>();
+    model->setCanvas(&canvas);
+    {
+        ButtonRig images(Keys{{"action", "alternating"}});
+        QVERIFY(images.button);
+        images.control->setModel(model.get());
+        QString name = QStringLiteral("offimage");
+        images.button->process(name, QStringLiteral("mute_off"));
+        QCOMPARE(images.root->property("offImage").toString(),
+                 QStringLiteral("../images/skins/Dark/mute_off.png"));
+        name = QStringLiteral("onimage");
+        images.button->process(name, QStringLiteral("../images/skins/Accent/Blue/mute_on.png"));
+        QCOMPARE(images.root->property("onImage").toString(),
+                 QStringLiteral("../images/skins/Accent/Red/mute_on.png"));
+
+        // The indicator shows the model's last choice at once and on every change.
+        ButtonRig indicator(Keys{{"action", "showConnectionStatus"}});
+        QVERIFY(indicator.button);
+        indicator.control->setModel(model.get());
+        indicator.button->connectModelSignalSlots(model.get());
+        const bool allUp = MModel::getLastConnectionIndicatorPath().contains(QLatin1String("grn"));
+        QCOMPARE(indicator.shownChecked(), allUp);
+        indicator.button->showConnectionIndicator(QStringLiteral("indicator_ylw.png"));
+        QCOMPARE(indicator.root->property("isPartialStateActive").toBool(), true);
+        emit model->changedStatusIndicator();
+        QCOMPARE(indicator.root->property("isPartialStateActive").toBool(),
+                 MModel::getLastConnectionIndicatorPath().contains(QLatin1String("ylw")));
+        QCOMPARE(indicator.shownChecked(), allUp);
+    }
+    model.reset();
+    canvas.setModel(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 VANTOR_TEST_MAIN(TestWButton)
