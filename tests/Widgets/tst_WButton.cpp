@@ -13,6 +13,7 @@
 #include "Widgets/WWidgetFactory.h"
 
 #include <QApplication>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -136,6 +137,7 @@ private slots:
     void holdOffDropsRepliesAfterPressAndRelease();
     void pulseReturnsItsLook();
     void mouseOnTheQmlItemReachesTheDevice();
+    void setupButtonOpensTheDesktopMenu();
     void keysSetTheQmlItem_data();
     void keysSetTheQmlItem();
     void logicChannelsTakeTheSecondIndex_data();
@@ -375,6 +377,35 @@ void TestWButton::mouseOnTheQmlItemReachesTheDevice()
     QCOMPARE(rig.protocol.sentTexts.size(), 2);
 }
 
+void TestWButton::setupButtonOpensTheDesktopMenu()
+{
+    WidgetScene scene(true);
+    QQmlComponent component(scene.engine(), QUrl::fromLocalFile(scene.fixturePath(
+                                                QStringLiteral("Widgets/fixtures/SetupMenuHost.qml"))));
+    std::unique_ptr<QQuickItem> host(qobject_cast<QQuickItem *>(component.create()));
+    QVERIFY(host);
+    host->setParentItem(scene.container());
+    scene.factory()->setParent(host.get());
+
+    auto *button = qobject_cast<WButton *>(scene.create(QStringLiteral("button")));
+    QVERIFY(button);
+    SendRecordingProtocol protocol;
+    button->setProtocol(&protocol);
+    for (const auto &[key, value] : Keys{{"width", "80"}, {"height", "40"}, {"action", "showSetupMenu"}}) {
+        QString name = key;
+        button->process(name, value);
+    }
+    button->setVisible(true);
+    scene.window()->show();
+
+    QTest::mouseClick(scene.window(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 20));
+    QTRY_COMPARE(host->property("setupMenuOpened").toInt(), 1);
+    QVERIFY(protocol.sentBytes.isEmpty());
+    QCOMPARE(button->isChecked(), false);
+    // The release still reaches the widget: it starts the hold-off.
+    QVERIFY(button->isHoldOffActive());
+}
+
 void TestWButton::keysSetTheQmlItem_data()
 {
     QTest::addColumn<QString>("key");
@@ -510,6 +541,8 @@ void TestWButton::logicChannelsTakeTheSecondIndex()
         if (channel == QLatin1String("A"))
             QTest::ignoreMessage(QtWarningMsg,
                                  QRegularExpression("m_channel is not convertable to int. Value is: "));
+        // No transform attribute here: the control hands the button none.
+        QTest::ignoreMessage(QtWarningMsg, "Setting a null TTranform on WButton.");
         control.init();
         auto *button = qobject_cast<WButton *>(control.findWidget(keyword));
         QVERIFY(button);
