@@ -32,7 +32,6 @@ Item {
     // What is shown now: the partial state, else the on or off state.
     property string shownText: ""
     property string shownImage: ""
-    property var setupMenu: null
 
     function updateShown() {
         if (isTristateButton && isPartialStateActive) {
@@ -58,22 +57,16 @@ Item {
         }
     }
 
-    function openSetupMenu() {
-        if (!setupMenu) {
-            var component = Qt.createComponent("../qml/objects/QmlPopupMenu.qml")
-            if (component.status !== Component.Ready) {
-                console.warn("Setup menu not available: " + component.errorString())
+    // The setup menu is the desktop's: the first item above this one that
+    // can open it does.
+    function showSetupMenu() {
+        for (var item = root.parent; item; item = item.parent) {
+            if (typeof item.openSetupMenu === "function") {
+                item.openSetupMenu()
                 return
             }
-            setupMenu = component.createObject(root.parent, {
-                "title": "Setup",
-                "command": "system",
-                "model": typeof setupMenuData !== "undefined" ? setupMenuData : null,
-                "z": 25
-            })
         }
-        if (setupMenu)
-            setupMenu.open()
+        console.warn("QmlButton: no setup menu above this button")
     }
 
     x: 0
@@ -141,7 +134,7 @@ Item {
             preventStealing: true
             onPressed: {
                 if (root.isSetupButton)
-                    root.openSetupMenu()
+                    root.showSetupMenu()
                 else
                     widget.outputPressed()
             }

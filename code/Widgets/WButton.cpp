@@ -3,6 +3,7 @@
 #include "Controls/CAttributes.h"
 #include "Controls/CControl.h"
 #include "Hardware/HNode.h"
+#include "Model/MModel.h"
 #include "Protocol/PProtocol.h"
 #include "Transforms/TTransform.h"
 #include "Utilities/UArchive.h"
@@ -124,9 +125,9 @@ QString WButton::imagePathFor(const QString &text, bool hasModel, const QString 
 
 QString WButton::imagePath(const QString &text) const
 {
-    // The skin and accent names come from the central model, which is not
-    // part of this build yet: without a model the named images stay empty.
-    QString path = imagePathFor(text, getModel() != nullptr, QString(), QString());
+    MModel *model = getModel();
+    QString path = model ? imagePathFor(text, true, model->getSkin(), model->getAccent())
+                         : imagePathFor(text, false, QString(), QString());
     UArchive::instance()->fixPath(path);
     return path;
 }
@@ -247,8 +248,8 @@ void WButton::connectModelSignalSlots(MModel *model)
 {
     if (m_action != ActionShowConnectionStatus || !model)
         return;
-    // The connection indicator follows the central model's indicator signal;
-    // the model is not part of this build yet, so there is nothing to follow.
+    connect(model, &MModel::changedStatusIndicator, this, &WButton::onChangedStatusIndicator,
+            Qt::UniqueConnection);
     onChangedStatusIndicator();
 }
 
@@ -362,9 +363,7 @@ void WButton::onChangedStatusIndicator()
 {
     if (!m_pWidget || m_action != ActionShowConnectionStatus || !getModel())
         return;
-    // The model's last connection-indicator choice; the model is not part of
-    // this build yet.
-    showConnectionIndicator(QString());
+    showConnectionIndicator(MModel::getLastConnectionIndicatorPath());
 }
 
 void WButton::showConnectionIndicator(const QString &path)

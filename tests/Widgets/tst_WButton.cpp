@@ -4,13 +4,16 @@
 #include "WidgetScene.h"
 
 #include "Controls/CAttributes.h"
+#include "Controls/CCanvas.h"
 #include "Controls/CControl.h"
+#include "Model/MModel.h"
 #include "Transforms/TTransform.h"
 #include "Widgets/WButton.h"
 #include "Widgets/WDelegate.h"
 #include "Widgets/WWidgetFactory.h"
 
 #include <QApplication>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -134,6 +137,7 @@ private slots:
     void holdOffDropsRepliesAfterPressAndRelease();
     void pulseReturnsItsLook();
     void mouseOnTheQmlItemReachesTheDevice();
+    void setupButtonOpensTheDesktopMenu();
     void keysSetTheQmlItem_data();
     void keysSetTheQmlItem();
     void logicChannelsTakeTheSecondIndex_data();
@@ -143,6 +147,7 @@ private slots:
     void connectionIndicator_data();
     void connectionIndicator();
     void withoutTransformOrProtocolNothingIsSent();
+    void modelGivesSkinImagesAndTheIndicator();
 };
 
 void TestWButton::cleanup()
@@ -372,6 +377,35 @@ void TestWButton::mouseOnTheQmlItemReachesTheDevice()
     QCOMPARE(rig.protocol.sentTexts.size(), 2);
 }
 
+void TestWButton::setupButtonOpensTheDesktopMenu()
+{
+    WidgetScene scene(true);
+    QQmlComponent component(scene.engine(), QUrl::fromLocalFile(scene.fixturePath(
+                                                QStringLiteral("Widgets/fixtures/SetupMenuHost.qml"))));
+    std::unique_ptr<QQuickItem> host(qobject_cast<QQuickItem *>(component.create()));
+    QVERIFY(host);
+    host->setParentItem(scene.container());
+    scene.factory()->setParent(host.get());
+
+    auto *button = qobject_cast<WButton *>(scene.create(QStringLiteral("button")));
+    QVERIFY(button);
+    SendRecordingProtocol protocol;
+    button->setProtocol(&protocol);
+    for (const auto &[key, value] : Keys{{"width", "80"}, {"height", "40"}, {"action", "showSetupMenu"}}) {
+        QString name = key;
+        button->process(name, value);
+    }
+    button->setVisible(true);
+    scene.window()->show();
+
+    QTest::mouseClick(scene.window(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 20));
+    QTRY_COMPARE(host->property("setupMenuOpened").toInt(), 1);
+    QVERIFY(protocol.sentBytes.isEmpty());
+    QCOMPARE(button->isChecked(), false);
+    // The release still reaches the widget: it starts the hold-off.
+    QVERIFY(button->isHoldOffActive());
+}
+
 void TestWButton::keysSetTheQmlItem_data()
 {
     QTest::addColumn<QString>("key");
@@ -507,6 +541,8 @@ void TestWButton::logicChannelsTakeTheSecondIndex()
         if (channel == QLatin1String("A"))
             QTest::ignoreMessage(QtWarningMsg,
                                  QRegularExpression("m_channel is not convertable to int. Value is: "));
+        // No transform attribute here: the control hands the button none.
+        QTest::ignoreMessage(QtWarningMsg, "Setting a null TTranform on WButton.");
         control.init();
         auto *button = qobject_cast<WButton *>(control.findWidget(keyword));
         QVERIFY(button);
@@ -598,6 +634,47 @@ void TestWButton::withoutTransformOrProtocolNothingIsSent()
     loose.outputPressed();
     QTest::ignoreMessage(QtWarningMsg, "Setting a null TTranform on WButton.");
     loose.setTransform(nullptr);
+}
+
+void TestWButton::modelGivesSkinImagesAndTheIndicator()
+{
+    CCanvas canvas;
+    QString key = QStringLiteral("skin");
+    canvas.processAttributes(key, QStringLiteral("Dark"));
+    key = QStringLiteral("accent");
+    canvas.processAttributes(key, QStringLiteral("Red"));
+    auto model = std::make_unique<MModel>();
+    model->setCanvas(&canvas);
+    {
+        ButtonRig images(Keys{{"action", "alternating"}});
+        QVERIFY(images.button);
+        images.control->setModel(model.get());
+        QString name = QStringLiteral("offimage");
+        images.button->process(name, QStringLiteral("mute_off"));
+        QCOMPARE(images.root->property("offImage").toString(),
+                 QStringLiteral("../images/skins/Dark/mute_off.png"));
+        name = QStringLiteral("onimage");
+        images.button->process(name, QStringLiteral("../images/skins/Accent/Blue/mute_on.png"));
+        QCOMPARE(images.root->property("onImage").toString(),
+                 QStringLiteral("../images/skins/Accent/Red/mute_on.png"));
+
+        // The indicator shows the model's last choice at once and on every change.
+        ButtonRig indicator(Keys{{"action", "showConnectionStatus"}});
+        QVERIFY(indicator.button);
+        indicator.control->setModel(model.get());
+        indicator.button->connectModelSignalSlots(model.get());
+        const bool allUp = MModel::getLastConnectionIndicatorPath().contains(QLatin1String("grn"));
+        QCOMPARE(indicator.shownChecked(), allUp);
+        indicator.button->showConnectionIndicator(QStringLiteral("indicator_ylw.png"));
+        QCOMPARE(indicator.root->property("isPartialStateActive").toBool(), true);
+        emit model->changedStatusIndicator();
+        QCOMPARE(indicator.root->property("isPartialStateActive").toBool(),
+                 MModel::getLastConnectionIndicatorPath().contains(QLatin1String("ylw")));
+        QCOMPARE(indicator.shownChecked(), allUp);
+    }
+    model.reset();
+    canvas.setModel(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 VANTOR_TEST_MAIN(TestWButton)

@@ -25,7 +25,12 @@ WidgetScene::WidgetScene(bool withWindow) : m_engine(std::make_unique<QQmlEngine
     m_engine->rootContext()->setContextProperty(QStringLiteral("intrf"), m_interface.get());
 
     if (withWindow) {
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        // Chosen once, before the first window; later calls only warn.
+        static const bool softwareChosen = [] {
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+            return true;
+        }();
+        Q_UNUSED(softwareChosen);
         m_window = std::make_unique<QQuickWindow>();
         m_window->resize(400, 300);
     } else {
