@@ -9,11 +9,12 @@ class PProtocol;
 
 // How a transport awaits the answer to a message handed to writeData.
 enum WaitType {
-    WaitForAck = 0,          // the device answers with the ACK byte 0x06
-    WaitForResponse = 1,     // a reply that starts with the expected key
-    NoWait = 2,              // nothing is awaited
-    SendImmediate = 3,       // written at once, without the queue
-    WaitForMultiResponse = 4 // one reply line per expected line (UDP only)
+    WaitForAck = 0,           // the device answers with the ACK byte 0x06
+    WaitForResponse = 1,      // a reply that starts with the expected key
+    NoWait = 2,               // nothing is awaited
+    SendImmediate = 3,        // written at once, without the queue
+    WaitForMultiResponse = 4, // one reply line per expected line (UDP only)
+    WaitForResponseOnce = 5   // as WaitForResponse, but never resent (UDP only)
 };
 
 // Base of every transport: the object that carries one protocol's messages to

@@ -102,8 +102,11 @@ int IUDPClient::writeData(const char *data, uint length, WaitType waitType, cons
     if (!data || length == 0 || length > uint(std::numeric_limits<int>::max()))
         return 0;
     const QByteArray message(data, int(length));
-    if (!m_pUDPSocket)
+    if (!m_pUDPSocket) {
+        if (waitType != SendImmediate)
+            m_pThread->failLater(QByteArray(expected ? expected : ""));
         return 0;
+    }
 
     switch (waitType) {
     case SendImmediate: {
@@ -113,6 +116,7 @@ int IUDPClient::writeData(const char *data, uint length, WaitType waitType, cons
     }
     case WaitForResponse:
     case WaitForMultiResponse:
+    case WaitForResponseOnce:
         if (m_pMessagesToSendQueue->size() >= MaxQueuedMessages) {
             // Warned once per overflow, not once per dropped message.
             if (!m_bQueueFullWarned)
@@ -121,6 +125,7 @@ int IUDPClient::writeData(const char *data, uint length, WaitType waitType, cons
                                             " messages); dropping messages, the first:"
                                      << message.trimmed();
             m_bQueueFullWarned = true;
+            m_pThread->failLater(QByteArray(expected ? expected : ""));
             return 0;
         }
         m_bQueueFullWarned = false;

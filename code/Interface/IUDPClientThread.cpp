@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QPointer>
 #include <QSemaphore>
 #include <QTime>
 
@@ -132,7 +133,8 @@ bool IUDPClientThread::checkForReply()
             break;
         taken = true;
         const int waitType = m_CurrentMessage.waitType;
-        if (waitType == WaitForResponse || waitType == WaitForMultiResponse) {
+        if (waitType == WaitForResponse || waitType == WaitForMultiResponse ||
+            waitType == WaitForResponseOnce) {
             accepted = checkQueryResponse();
         } else {
             Q_ASSERT_X(false, "IUDPClientThread::checkForReply", "Unnecessary wait for response");
@@ -213,7 +215,8 @@ void IUDPClientThread::receiveErrorDetected()
     emit messageError(m_CurrentMessage.message);
 
     const int before = m_nSendCount++;
-    if (before >= MaxSendCount - 1) {
+    const int sendLimit = m_CurrentMessage.waitType == WaitForResponseOnce ? 1 : MaxSendCount;
+    if (before >= sendLimit - 1) {
         m_eState = Idle;
         processNetworkErrorAfterRetryLimitReached();
         checkAndStopMessageProcessing();
@@ -251,8 +254,35 @@ void IUDPClientThread::takeAllReceived()
     }
 }
 
+void IUDPClientThread::failLater(const QByteArray &expected)
+{
+    QPointer<PProtocol> protocol(m_pProtocol);
+    if (!protocol)
+        return;
+    const QString key = tr("IDS_NETWORK_ERROR") + QString::fromUtf8(expected);
+    QMetaObject::invokeMethod(
+        this,
+        [protocol, key]() {
+            if (protocol)
+                protocol->readData(QByteArrayLiteral("Timeout occoured"), key);
+        },
+        Qt::QueuedConnection);
+}
+
+void IUDPClientThread::failOutstandingMessages()
+{
+    if (m_eState != Idle && !m_CurrentMessage.message.isEmpty())
+        failLater(m_CurrentMessage.expected);
+    m_CurrentMessage = UDPMessageItem();
+    if (m_pMessagesToSendQueue) {
+        for (const UDPMessageItem &item : std::as_const(*m_pMessagesToSendQueue))
+            failLater(item.expected);
+    }
+}
+
 void IUDPClientThread::resetMessageProcessing()
 {
+    failOutstandingMessages();
     if (m_pMessagesToSendQueue)
         m_pMessagesToSendQueue->clear();
     if (m_pMessagesToSendSemaphore) {

@@ -16,6 +16,9 @@ class QSemaphore;
 // only while it has work, and replies are read for the array's "ACK", "NACK"
 // and "NACK BUSY" prefixes. Each accepted line reaches the protocol with a key
 // that names the query it answers, marked when it is not a plain answer.
+// Every message is answered once: a message that cannot be sent, or that is
+// dropped when processing stops, hears the same failure as one whose retries
+// ran out, from the event loop. A WaitForResponseOnce message is sent once.
 class IUDPClientThread : public QThread
 {
     Q_OBJECT
@@ -35,6 +38,9 @@ public:
     bool isMessageProcessingActive() const { return m_bProcessingActive; }
     MessageState getState() const { return m_eState; }
     int getSendCount() const { return m_nSendCount; }
+    // Tells the protocol, from the event loop, that the message expecting
+    // this text failed.
+    void failLater(const QByteArray &expected);
 
 signals:
     void messageError(QByteArray bytes);
@@ -60,6 +66,7 @@ private:
     void checkAndStopMessageProcessing();
     void resetMessageProcessing();
     void takeAllReceived();
+    void failOutstandingMessages();
 
     PProtocol *m_pProtocol = nullptr;
     QQueue<UDPMessageItem> *m_pMessagesToSendQueue = nullptr;

@@ -285,7 +285,9 @@ bool PKA24Protocol::sendRequestForPresetDescription1(TText *text)
 }
 bool PKA24Protocol::sendRequestForReboot(TText *text)
 {
-    return sendQuery(text, buildQueryStructReboot(), false);
+    // A reboot must never be repeated: the array may be restarting already
+    // when its answer goes missing.
+    return sendQuery(text, buildQueryStructReboot(), false, WaitForResponseOnce);
 }
 bool PKA24Protocol::sendRequestForPresetData(TText *text, int first, int second)
 {
@@ -300,7 +302,7 @@ bool PKA24Protocol::sendRequestForPresetDataWildcard(TText *text)
     return sendQuery(text, buildQueryStructPresetDataWildcard(data), false);
 }
 
-bool PKA24Protocol::sendQuery(TText *text, const QString &query, bool firmwarePrefix)
+bool PKA24Protocol::sendQuery(TText *text, const QString &query, bool firmwarePrefix, WaitType waitType)
 {
     if (!text)
         return false;
@@ -312,10 +314,11 @@ bool PKA24Protocol::sendQuery(TText *text, const QString &query, bool firmwarePr
     QString prefix = query.chopped(1);
     if (firmwarePrefix)
         prefix.prepend(QStringLiteral("FW "));
-    return enqueueCommandForNetworking(prefix, text, query, RequestTimeoutMs);
+    return enqueueCommandForNetworking(prefix, text, query, RequestTimeoutMs, waitType);
 }
 
-bool PKA24Protocol::enqueueCommandForNetworking(QString replyPrefix, TText *text, QString query, int timeout)
+bool PKA24Protocol::enqueueCommandForNetworking(QString replyPrefix, TText *text, QString query, int timeout,
+                                                WaitType waitType)
 {
     if (!text)
         return false;
@@ -325,8 +328,9 @@ bool PKA24Protocol::enqueueCommandForNetworking(QString replyPrefix, TText *text
     addRoutingInfoForReplyPrefix(replyPrefix, text);
     const QByteArray bytes = query.toUtf8();
     const QByteArray expected = replyPrefix.toUtf8();
-    return m_pInterface->writeData(bytes.constData(), uint(bytes.size()), WaitForResponse,
-                                   expected.constData(), timeout) != 0;
+    // The transport queues the message and answers it later, whatever comes.
+    m_pInterface->writeData(bytes.constData(), uint(bytes.size()), waitType, expected.constData(), timeout);
+    return true;
 }
 
 bool PKA24Protocol::send(QList<TTransform *> transforms)
@@ -348,28 +352,41 @@ bool PKA24Protocol::send(QList<TTransform *> transforms)
         expected += prefix + QLatin1Char('\r');
         addRoutingInfoForReplyPrefix(prefix, text);
     }
+    if (datagram.isEmpty())
+        return false; // nothing of ours in the list
     const QByteArray bytes = datagram.toUtf8();
     const QByteArray expectedBytes = expected.toUtf8();
-    return m_pInterface->writeData(bytes.constData(), uint(bytes.size()), WaitForMultiResponse,
-                                   expectedBytes.constData(), RequestTimeoutMs) != 0;
+    m_pInterface->writeData(bytes.constData(), uint(bytes.size()), WaitForMultiResponse,
+                            expectedBytes.constData(), RequestTimeoutMs);
+    return true;
 }
 
 void PKA24Protocol::addRoutingInfoForReplyPrefix(QString replyPrefix, TText *text)
 {
-    // The newest entry of a prefix comes first.
-    m_routingMap.insert(replyPrefix,
-                        std::make_shared<RoutingInfo>(text ? text->getRequestType() : 0, text, replyPrefix));
+    // Behind the requests of the same prefix already waiting: the transport
+    // sends in order, so the oldest is answered first.
+    m_routingMap[replyPrefix].append(
+        std::make_shared<RoutingInfo>(text ? text->getRequestType() : 0, text, replyPrefix));
+}
+
+int PKA24Protocol::pendingRequestCount() const
+{
+    int count = 0;
+    for (const auto &waiting : m_routingMap)
+        count += int(waiting.size());
+    return count;
 }
 
 // ---- Replies ----------------------------------------------------------------
 
 std::shared_ptr<RoutingInfo> PKA24Protocol::getRoutingInfoForReplyPrefix(QString replyPrefix)
 {
-    const auto found = m_routingMap.constFind(replyPrefix);
-    if (found == m_routingMap.constEnd())
+    const auto found = m_routingMap.find(replyPrefix);
+    if (found == m_routingMap.end())
         return nullptr;
-    std::shared_ptr<RoutingInfo> entry = found.value();
-    m_routingMap.remove(replyPrefix);
+    std::shared_ptr<RoutingInfo> entry = found->takeFirst();
+    if (found->isEmpty())
+        m_routingMap.erase(found);
     return entry;
 }
 
@@ -452,7 +469,7 @@ bool PKA24Protocol::getTransformAndProcessReplyFor(QString &reply, QString reply
     qDebug() << "Critical failiure:";
     qDebug() << "getRoutingInfoForReply didnt find the request or response received after timeout";
     qDebug().noquote() << reply.left(256) + " reply prefix " + replyPrefix.left(256) + " Error type " +
-                                  marker;
+                              marker;
     qDebug() << "==================================================";
     return false;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Interface/IInterface.h"
 #include "Protocol/PProtocol.h"
 
+#include <QHash>
+#include <QList>
 #include <QMap>
-#include <QMultiMap>
 
 #include <functional>
 #include <memory>
@@ -16,6 +18,11 @@ class TText;
 // ending in a carriage return, sent with the reply prefix its answer begins
 // with; the answer is routed back by that prefix to the text transform that
 // asked. Request types 1 to 65 name the queries (see initializeQueryMap).
+//
+// Replies of one prefix are matched first in, first out, as the transport
+// sends one message at a time; a reply releases only the request it answers.
+// Every request handed to the transport is answered once: its reply, a NACK,
+// or the transport's failure. "REBOOT" is written once and never resent.
 class PKA24Protocol : public PProtocol
 {
     Q_OBJECT
@@ -29,9 +36,9 @@ public:
     ~PKA24Protocol() override;
 
     // One request; true (nothing sent) for a transform that is no text or a
-    // request type outside 1 to 65, else whether the transport wrote at once.
+    // request type outside 1 to 65, else whether it was queued.
     bool send(TTransform *transform) override;
-    // Several requests in one datagram.
+    // Several requests in one datagram; true when it was queued.
     bool send(QList<TTransform *> transforms) override;
     // One reply line and the expected prefix(es), possibly behind a marker
     // ("IDS_NACK_RECEIVED", "IDS_UNKNOWN_RECEIVED", "IDS_NETWORK_ERROR").
@@ -67,7 +74,7 @@ public:
     bool sendRequestForPresetDataWildcard(TText *text);
 
     // Number of requests waiting for their replies.
-    int pendingRequestCount() const { return int(m_routingMap.size()); }
+    int pendingRequestCount() const;
 
 private:
     void initializeQueryMap();
@@ -88,8 +95,10 @@ private:
     QString buildQueryStructPresetData(int first, int second) const;
     QString buildQueryStructPresetDataWildcard(const QString &data) const;
 
-    bool sendQuery(TText *text, const QString &query, bool firmwarePrefix);
-    bool enqueueCommandForNetworking(QString replyPrefix, TText *text, QString query, int timeout);
+    bool sendQuery(TText *text, const QString &query, bool firmwarePrefix,
+                   WaitType waitType = WaitForResponse);
+    bool enqueueCommandForNetworking(QString replyPrefix, TText *text, QString query, int timeout,
+                                     WaitType waitType = WaitForResponse);
     void addRoutingInfoForReplyPrefix(QString replyPrefix, TText *text);
     std::shared_ptr<RoutingInfo> getRoutingInfoForReplyPrefix(QString replyPrefix);
     bool getTransformAndProcessReplyFor(QString &reply, QString replyPrefix, QString marker);
@@ -97,5 +106,6 @@ private:
     QString findReplyPrefix(const QString &reply) const;
 
     QMap<int, std::function<QString()>> m_queryMap;
-    QMultiMap<QString, std::shared_ptr<RoutingInfo>> m_routingMap;
+    // Per reply prefix, the waiting requests, oldest first.
+    QHash<QString, QList<std::shared_ptr<RoutingInfo>>> m_routingMap;
 };

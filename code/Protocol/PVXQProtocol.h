@@ -1,23 +1,35 @@
 #pragma once
 
 #include "Protocol/PProtocol.h"
+#include "Rest/VxqDetailedModel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QTimer>
 
 class IRestAPIClient;
 class IWebSocketClient;
+class TText;
 
 // The protocol of a networked amplifier as the device status dashboard sees
 // it. It keeps no transport and no model: it reads the amplifier through its
 // own REST client and takes the readings of the chassis's WebSocket stream
 // (meters and slows, the latest of each kind).
 //
-// First form: the stream side and the request envelope. The dashboard's fetch
-// (the chain of REST reads merged with the readings) comes with the dashboard;
-// until then send() answers false and leaves the request with its caller.
+// A fetch (a text request of type 1) reads the amplifier's configuration in a
+// chain of four REST reads ("BackupStategyMode", "InputPriorities",
+// "MatrixSelection", "PilotToneFaults"), each posted from the answer of the
+// one before, then waits for the stream's readings and merges them. The wait
+// runs on timers, never in a nested event loop. The request is answered once,
+// from the event loop: an empty reply whose error text is empty on success.
+// getLastUpdatedModel() then gives the filled model.
+//
+// One fetch runs at a time; a request that arrives meanwhile is answered at
+// once with FetchRunningError. send() takes over every text it is given and
+// releases it after answering; a request still running when the protocol goes
+// is released unanswered (its requester goes with the chassis too).
 class PVXQProtocol : public PProtocol
 {
     Q_OBJECT
@@ -25,9 +37,18 @@ class PVXQProtocol : public PProtocol
 public:
     enum APIType { WRITE = 0, READ = 1 };
 
+    static constexpr int FetchRequestType = 1;
+    static constexpr int ReadingsCheckIntervalMs = 100;
+    static constexpr int ReadingsWaitLimitMs = 5000;
+    static const QString FetchRunningError;
+    static const QString WaitingForMeterDataError;
+
     PVXQProtocol();
     ~PVXQProtocol() override;
 
+    // Starts a fetch. True when a chain was started; false for a transform
+    // that is no text (left with its caller), for another request type and
+    // while a fetch runs (both taken over and released, the latter answered).
     bool send(TTransform *transform) override;
     QString getProtocolName() override;
     // The amplifier protocol keeps neither a transport nor a model.
@@ -40,20 +61,52 @@ public:
     // Takes the chassis's stream: its first callbacks and its disconnection.
     void connectWithWebsocketInstance(IWebSocketClient *client);
 
+    // A copy of the model of the last fetch (empty lists before the first).
+    VxqDetailedModel getLastUpdatedModel() const { return m_detailedModel; }
+    bool isFetchRunning() const { return !m_pRequest.isNull(); }
+
     // The request envelope of the amplifier's REST interface, with the client
     // id "VNZ-" + name.
     static QJsonDocument createJsonReadRequest(const QJsonArray &values, APIType type, const QString &name);
     // The same envelope with any client id.
     static QJsonDocument createJsonEnvelope(const QString &clientId, const QJsonArray &values, APIType type);
 
+    // The value lists of the four reads; the priorities depend on the
+    // strategies already read into the model.
+    static QJsonArray buildRequestForBackupStrategyModeForSource();
+    QJsonArray buildRequestForInputPriorityDefinationsForSource() const;
+    static QJsonArray buildRequestForMatrixDefinations();
+    static QJsonArray buildRequestForPilotToneFaultActiveStatus();
+
+    // Reading a reply into the model.
+    bool parseApiResponse(const QJsonDocument &reply, const QString &name);
+    static QJsonArray stripAPIResponseAndGetValues(const QJsonDocument &reply);
+    static bool findBoolValueById(const QJsonArray &values, const QString &id);
+    static int findIntValueById(const QJsonArray &values, const QString &id);
+    static SignalSourceObject createAndSetBackupStrategyForSignalSource(bool enable, bool pilotTone,
+                                                                        bool customThreshold);
+    static PriorityObject createAndGetPriorityObjectForID(int id);
+    static bool isObjectContainsMember(const QJsonObject &object, const QString &name);
+    static bool isObjectContainsValidObject(const QJsonObject &object, const QString &name);
+    static bool isObjectContainsValidList(const QJsonObject &object, const QString &name);
+
     // The JSON array text of a socket.io event frame ("42[...]"), else "".
     static QString extractJsonFromWebsocketMessage(QString message);
     // Takes one frame of the stream and keeps its readings.
     void onReceiveWebsocketDataSuccess(QString message);
+    // Apply one kept readings object to the model.
+    void processWebsocketMessageForMeters(const QJsonObject &meters);
+    void processWebsocketMessageForSlows(const QJsonObject &slows);
+
+    // RMS to dBFS (40.0 is 0 dBFS, 0.01 is -60 dBFS) and to 0..1.
+    static double _rmsToDbfs(double rms);
+    static double _normalizeDbfs(double dbfs);
+    static double _rmsToNormalizedValue(double rms);
 
     bool isWaitingForFirstReadings() const { return m_isWaitingForFirstReadings; }
     bool isMetersReceived() const { return m_isMetersReceived; }
     bool isSlowsReceived() const { return m_isSlowsReceived; }
+    bool isWaitingForReadings() const { return m_readingsLimitTimer.isActive(); }
     QJsonObject getLastMeters() const { return m_lastMeters; }
     QJsonObject getLastSlows() const { return m_lastSlows; }
     IRestAPIClient *getRestApiClient() const { return m_pRestApiClient; }
@@ -65,9 +118,34 @@ public slots:
     void onWebsocketDisconnect();
 
 private:
+    void sendRequestForBackupStrategyModeForSource();
+    void sendRequestForInputPriorityDefinationsForSource();
+    void sendRequestForForMatrixDefinations();
+    void sendRequestForPilotToneFaultActiveStatus();
+    void enqueueCommandForNetworking(const QJsonDocument &request);
+    void onApiReply(quint64 fetchId, const QJsonDocument &reply);
+    void onApiFailure(quint64 fetchId, const QString &text);
+
+    void applyBackupStrategies(const QJsonArray &values);
+    void applyInputPriorities(const QJsonArray &values);
+    void applyMatrixSelection(const QJsonArray &values);
+    void applyPilotToneFaults(const QJsonArray &values);
+
+    // The last step of a fetch: waits (on timers) until a meters and a slows
+    // object are kept, merges them and answers.
+    void addWebsocketDataForCurrentDeviceStatusModel();
+    void onReadingsCheck();
+    void onReadingsWaitLimit();
+    void processFinalReplyForDeviceStatusDashboard(bool ok, const QString &message);
+
     QString m_address;
     QPointer<IWebSocketClient> m_pWebSocketClient;
     IRestAPIClient *m_pRestApiClient = nullptr;
+    VxqDetailedModel m_detailedModel;
+    QPointer<TText> m_pRequest; // the running fetch's request, a child of ours
+    quint64 m_fetchId = 0;      // answers of an ended fetch are dropped
+    QTimer m_readingsCheckTimer;
+    QTimer m_readingsLimitTimer;
     bool m_isWaitingForFirstReadings = true;
     bool m_isMetersReceived = false;
     bool m_isSlowsReceived = false;

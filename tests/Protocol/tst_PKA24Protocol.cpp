@@ -77,25 +77,25 @@ private slots:
         QTest::newRow("1 array count") << 1 << QString() << QByteArray("ARRAY\r") << QByteArray("ARRAY");
         QTest::newRow("8 preset") << 8 << QString() << QByteArray("GCP\r") << QByteArray("GCP");
         QTest::newRow("9 fault status")
-                << 9 << QString() << QByteArray("STATUS 1 1\r") << QByteArray("STATUS 1 1");
+            << 9 << QString() << QByteArray("STATUS 1 1\r") << QByteArray("STATUS 1 1");
         QTest::newRow("13 warning status")
-                << 13 << QString() << QByteArray("STATUS 2 0\r") << QByteArray("STATUS 2 0");
+            << 13 << QString() << QByteArray("STATUS 2 0\r") << QByteArray("STATUS 2 0");
         QTest::newRow("17 driver faults")
-                << 17 << QString() << QByteArray("DRIVERFAULTS 3\r") << QByteArray("DRIVERFAULTS 3");
+            << 17 << QString() << QByteArray("DRIVERFAULTS 3\r") << QByteArray("DRIVERFAULTS 3");
         QTest::newRow("19 version") << 19 << QString() << QByteArray("VERSION 2\r")
                                     << QByteArray("FW VERSION 2");
         QTest::newRow("27 temperature")
-                << 27 << QString() << QByteArray("TEMPERATURE 2 3\r") << QByteArray("TEMPERATURE 2 3");
+            << 27 << QString() << QByteArray("TEMPERATURE 2 3\r") << QByteArray("TEMPERATURE 2 3");
         QTest::newRow("32 temperature")
-                << 32 << QString() << QByteArray("TEMPERATURE 3 4\r") << QByteArray("TEMPERATURE 3 4");
+            << 32 << QString() << QByteArray("TEMPERATURE 3 4\r") << QByteArray("TEMPERATURE 3 4");
         QTest::newRow("33 description") << 33 << "7" << QByteArray("GDESC 1 7\r") << QByteArray("GDESC 1 7");
         QTest::newRow("34 reboot") << 34 << QString() << QByteArray("REBOOT\r") << QByteArray("REBOOT");
         QTest::newRow("35 preset data")
-                << 35 << QString() << QByteArray("GDATA 1 0\r") << QByteArray("GDATA 1 0");
+            << 35 << QString() << QByteArray("GDATA 1 0\r") << QByteArray("GDATA 1 0");
         QTest::newRow("50 preset data")
-                << 50 << QString() << QByteArray("GDATA 2 5\r") << QByteArray("GDATA 2 5");
+            << 50 << QString() << QByteArray("GDATA 2 5\r") << QByteArray("GDATA 2 5");
         QTest::newRow("64 preset data")
-                << 64 << QString() << QByteArray("GDATA 3 9\r") << QByteArray("GDATA 3 9");
+            << 64 << QString() << QByteArray("GDATA 3 9\r") << QByteArray("GDATA 3 9");
         QTest::newRow("65 wildcard") << 65 << "2 4" << QByteArray("GDATA 2 4\r") << QByteArray("GDATA 2 4");
     }
 
@@ -109,10 +109,11 @@ private slots:
         RecordingTransport transport;
         protocol.setInterface(&transport);
         auto text = request(type, data);
-        QVERIFY(!protocol.send(text.get())); // queued, not written at once
+        QVERIFY(protocol.send(text.get())); // queued
         QCOMPARE(transport.writes.size(), 1);
         QCOMPARE(transport.writes[0].bytes, bytes);
-        QCOMPARE(transport.writes[0].waitType, WaitForResponse);
+        // A reboot is never repeated by the transport.
+        QCOMPARE(transport.writes[0].waitType, type == 34 ? WaitForResponseOnce : WaitForResponse);
         QCOMPARE(transport.writes[0].expected, expected);
         QCOMPARE(transport.writes[0].timeout, 200);
         QCOMPARE(text->getReplyPrefix(), QString::fromUtf8(expected));
@@ -173,7 +174,7 @@ private slots:
         TTransform notAText;
         batch.insert(2, &notAText); // skipped silently
 
-        QVERIFY(!protocol.send(batch));
+        QVERIFY(protocol.send(batch));
         QCOMPARE(transport.writes.size(), 1);
         QCOMPARE(transport.writes[0].bytes,
                  QByteArray("GBKSTG\rGINPUT\rAUDIOLEVEL\rGETSBST\rGETSBTIME\rGCP\r"));
@@ -213,11 +214,11 @@ private slots:
         QTest::newRow("NACK") << 6 << QByteArray("GETSBST") << "IDS_NACK_RECEIVEDGETSBST"
                               << "IDS_NACK_RECEIVED";
         QTest::newRow("unexpected line found by its own prefix")
-                << 8 << QByteArray("GCP 3") << "IDS_UNKNOWN_RECEIVEDGETSBST"
-                << "IDS_UNKNOWN_RECEIVED";
+            << 8 << QByteArray("GCP 3") << "IDS_UNKNOWN_RECEIVEDGETSBST"
+            << "IDS_UNKNOWN_RECEIVED";
         QTest::newRow("own prefix search is ascending")
-                << 38 << QByteArray("GDATA 1 3 preset") << "IDS_UNKNOWN_RECEIVEDGBKSTG"
-                << "IDS_UNKNOWN_RECEIVED";
+            << 38 << QByteArray("GDATA 1 3 preset") << "IDS_UNKNOWN_RECEIVEDGBKSTG"
+            << "IDS_UNKNOWN_RECEIVED";
     }
 
     void repliesReachTheirTexts()
@@ -239,8 +240,9 @@ private slots:
         QCOMPARE(protocol.pendingRequestCount(), 0);
     }
 
-    // Entries of one prefix: the newest gets the reply, all of them go.
-    void samePrefixTwiceFeedsOnlyTheNewest()
+    // Entries of one prefix: first in, first out; a reply releases only the
+    // request it answers.
+    void samePrefixTwiceIsAnsweredInOrder()
     {
         PKA24Protocol protocol;
         RecordingTransport transport;
@@ -252,12 +254,19 @@ private slots:
         QSignalSpy firstAnswered(first.get(), &TTransform::replyValueReady);
         QSignalSpy secondAnswered(second.get(), &TTransform::replyValueReady);
 
-        MessageLog log;
         protocol.readData("GETSBST 1", "GETSBST");
+        QCOMPARE(firstAnswered.count(), 1);
+        QCOMPARE(secondAnswered.count(), 0);
+        QCOMPARE(replyOf(first.get()), QString("GETSBST 1"));
+        QCOMPARE(protocol.pendingRequestCount(), 1);
+        protocol.readData("GETSBST 0", "GETSBST");
+        QCOMPARE(firstAnswered.count(), 1);
         QCOMPARE(secondAnswered.count(), 1);
-        QCOMPARE(firstAnswered.count(), 0);
-        protocol.readData("GETSBST 1", "GETSBST");
-        QCOMPARE(firstAnswered.count(), 0);
+        QCOMPARE(replyOf(second.get()), QString("GETSBST 0"));
+
+        MessageLog log;
+        protocol.readData("GETSBST 1", "GETSBST"); // nobody waits any more
+        QCOMPARE(firstAnswered.count() + secondAnswered.count(), 2);
         QVERIFY(log.contains("Assertion failed: getRoutingInfoForReply didnt find the request"));
     }
 

@@ -1,8 +1,10 @@
 #include "Interface/IInterface.h"
+#include "Interface/IRestAPIClient.h"
 #include "Interface/IWebSocketClient.h"
 #include "MessageLog.h"
 #include "Protocol/PVXQProtocol.h"
 #include "Rest/VxqModelRepository.h"
+#include "RestTestServer.h"
 #include "TestEnvironment.h"
 #include "Transforms/TText.h"
 #include "WebSocketTestServer.h"
@@ -12,10 +14,10 @@
 
 namespace {
 const QString MetersFrame =
-        R"(42["readings",{"payload":{"readings":{"meters":{"dsp_tskmgr":{"dsp_load_avg":0.5}}}}}])";
+    R"(42["readings",{"payload":{"readings":{"meters":{"dsp_tskmgr":{"dsp_load_avg":0.5}}}}}])";
 const QString SlowsFrame = R"(42["readings",{"payload":{"readings":{"slows":{"ext_state":{"standby":1}}}}}])";
 const QString BothFrame =
-        R"(42["x",{"payload":{"readings":{"meters":{"dsp_tskmgr":{}},"slows":{"ext_state":{}}}}}])";
+    R"(42["x",{"payload":{"readings":{"meters":{"dsp_tskmgr":{}},"slows":{"ext_state":{}}}}}])";
 } // namespace
 
 class TestPVXQProtocol : public QObject
@@ -39,14 +41,14 @@ private slots:
     {
         const QJsonArray values{QJsonObject{{"id", "/Device/Audio/Presets/Live/InputMatrix"}}};
         const QJsonObject read =
-                PVXQProtocol::createJsonReadRequest(values, PVXQProtocol::READ, "MatrixSelection").object();
+            PVXQProtocol::createJsonReadRequest(values, PVXQProtocol::READ, "MatrixSelection").object();
         QCOMPARE(read.value("clientId").toString(), QString("VNZ-MatrixSelection"));
         const QJsonObject payload = read.value("payload").toObject();
         QCOMPARE(payload.value("type").toString(), QString("ACTION"));
         QCOMPARE(payload.value("action").toObject().value("type").toString(), QString("READ"));
         QCOMPARE(payload.value("action").toObject().value("values").toArray(), values);
         const QJsonObject write =
-                PVXQProtocol::createJsonReadRequest(values, PVXQProtocol::WRITE, "X").object();
+            PVXQProtocol::createJsonReadRequest(values, PVXQProtocol::WRITE, "X").object();
         QCOMPARE(write.value("payload").toObject().value("action").toObject().value("type").toString(),
                  QString("WRITE"));
     }
@@ -61,13 +63,13 @@ private slots:
         QTest::newRow("socket.io ping") << "2" << false << false << "";
         QTest::newRow("socket.io connect") << "40" << false << false << "";
         QTest::newRow("invalid JSON")
-                << "42[nonsense" << false << false << "Invalid JSON Received from WebSocket: ";
-        QTest::newRow("single element") << R"(42["readings"])" << false << false
-                                        << "Unexpected JSON structure obtained from WebSocket: ";
+            << "42[nonsense" << false << false << "Invalid JSON Received from WebSocket: ";
+        QTest::newRow("single element")
+            << R"(42["readings"])" << false << false << "Unexpected JSON structure obtained from WebSocket: ";
         QTest::newRow("no payload") << R"(42["r",{}])" << false << false
                                     << "WebSocket JSON does not have payload member: ";
-        QTest::newRow("payload not an object") << R"(42["r",{"payload":1}])" << false << false
-                                               << "WebSocket payload member is not an object: ";
+        QTest::newRow("payload not an object")
+            << R"(42["r",{"payload":1}])" << false << false << "WebSocket payload member is not an object: ";
         QTest::newRow("no readings") << R"(42["r",{"payload":{}}])" << false << false
                                      << "WebSocket payload does not contain readings member: ";
         QTest::newRow("readings not an object") << R"(42["r",{"payload":{"readings":[]}}])" << false << false
@@ -144,13 +146,136 @@ private slots:
         server.closeClients();
         QTRY_VERIFY(!client.getIsRunning());
 
-        TText request;
-        request.setRequestType(1);
-        QVERIFY(!protocol.send(&request)); // the status fetch is not there yet
+        // A request that is no fetch is refused and released; the stream wakes.
+        auto *request = new TText;
+        request->setRequestType(2);
+        QPointer<TText> released(request);
+        QVERIFY(!protocol.send(request));
         QVERIFY(client.getIsRunning());
+        QTRY_VERIFY(released.isNull());
         QTRY_COMPARE(server.requestedPaths().size(), 2);
         TTransform notAText;
         QVERIFY(!protocol.send(&notAText));
+    }
+
+    void backupStrategyTable_data()
+    {
+        QTest::addColumn<bool>("enable");
+        QTest::addColumn<bool>("pilotTone");
+        QTest::addColumn<bool>("customThreshold");
+        QTest::addColumn<int>("strategy");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("all off: forced") << false << false << false << 1 << "Force";
+        QTest::newRow("signal presence") << true << false << true << 2 << "SignalPresence";
+        QTest::newRow("pilot tone") << true << true << false << 3 << "PilotTone";
+        QTest::newRow("enable alone") << true << false << false << 0 << "";
+        QTest::newRow("all on") << true << true << true << 0 << "";
+        QTest::newRow("pilot tone without enable") << false << true << false << 0 << "";
+    }
+
+    void backupStrategyTable()
+    {
+        QFETCH(bool, enable);
+        QFETCH(bool, pilotTone);
+        QFETCH(bool, customThreshold);
+        QFETCH(int, strategy);
+        QFETCH(QString, name);
+        const SignalSourceObject source =
+            PVXQProtocol::createAndSetBackupStrategyForSignalSource(enable, pilotTone, customThreshold);
+        QCOMPARE(source.backupStrategy, strategy);
+        QCOMPARE(source.backupStrategyName, name);
+        QVERIFY(source.priorities.isEmpty());
+    }
+
+    void priorityNames_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("-1") << -1 << "None";
+        QTest::newRow("0") << 0 << "Analog 1";
+        QTest::newRow("12") << 12 << "Analog 4";
+        QTest::newRow("2") << 2 << "Dante 1";
+        QTest::newRow("14") << 14 << "Dante 4";
+        QTest::newRow("1") << 1 << "Undefined";
+        QTest::newRow("3") << 3 << "Undefined";
+        QTest::newRow("16") << 16 << "Undefined";
+    }
+
+    void priorityNames()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, name);
+        const PriorityObject priority = PVXQProtocol::createAndGetPriorityObjectForID(id);
+        QCOMPARE(priority.name, name);
+        QCOMPARE(priority.id, id);
+        QVERIFY(!priority.isSelected);
+    }
+
+    void levelConversion_data()
+    {
+        QTest::addColumn<double>("rms");
+        QTest::addColumn<double>("dbfs");
+        QTest::addColumn<double>("normalized");
+        QTest::newRow("reference") << 40.0 << 0.0 << 1.0;
+        QTest::newRow("floor") << 0.01 << -60.0 << 0.0;
+        QTest::newRow("zero") << 0.0 << -60.0 << 0.0;
+        QTest::newRow("negative") << -3.0 << -60.0 << 0.0;
+        QTest::newRow("above the reference") << 80.0 << 5.0 << 1.0;
+    }
+
+    void levelConversion()
+    {
+        QFETCH(double, rms);
+        QFETCH(double, dbfs);
+        QFETCH(double, normalized);
+        QVERIFY(qAbs(PVXQProtocol::_rmsToDbfs(rms) - dbfs) < 0.2);
+        QVERIFY(qAbs(PVXQProtocol::_rmsToNormalizedValue(rms) - normalized) < 1e-9);
+        QCOMPARE(PVXQProtocol::_normalizeDbfs(-25.0), 0.5);
+    }
+
+    // Replies the chain cannot use: one error answer, the chain stops.
+    void unusableReplies_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("empty values") << QByteArray(R"({"clientId":"VNZ-BackupStategyMode",)"
+                                                    R"("payload":{"action":{"values":[]}}})")
+                                      << "Could not parse API response";
+        QTest::newRow("no payload") << QByteArray(R"({"clientId":"VNZ-BackupStategyMode"})")
+                                    << "Could not parse API response";
+        QTest::newRow("values not a list") << QByteArray(R"({"clientId":"VNZ-BackupStategyMode",)"
+                                                         R"("payload":{"action":{"values":{}}}})")
+                                           << "Could not parse API response";
+        QTest::newRow("client id of nobody") << QByteArray(R"({"clientId":"VNZ-Firmware",)"
+                                                           R"("payload":{"action":{"values":[{"id":"x"}]}}})")
+                                             << "Client ID not recognized";
+        QTest::newRow("no client id") << QByteArray(R"({"payload":{}})") << "Error decoding JSON";
+    }
+
+    void unusableReplies()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, error);
+        RestTestServer server;
+        server.setResponder([body](const QHttpServerRequest &) {
+            return QHttpServerResponse(QByteArrayLiteral("application/json"), body);
+        });
+        PVXQProtocol protocol;
+        protocol.setAddress("127.0.0.1");
+        protocol.getRestApiClient()->setPort(server.port());
+        auto *request = new TText;
+        request->setRequestType(1);
+        int answers = 0;
+        QString answeredError;
+        connect(request, &TTransform::replyValueReady, this, [&]() {
+            ++answers;
+            answeredError = request->getErrorText();
+        });
+        QVERIFY(protocol.send(request));
+        QTRY_COMPARE_WITH_TIMEOUT(answers, 1, 10000);
+        QCOMPARE(answeredError, error);
+        QCOMPARE(server.requests().size(), 1);
+        QVERIFY(protocol.getLastUpdatedModel().signalSources.isEmpty());
     }
 
     void streamOutlivingTheProtocolCallsNothing()

@@ -3,6 +3,7 @@
 //
 //   vantor-devicesim [--address 127.0.0.1] [--tcp-port 10055] [--udp-port 49494]
 //                    [--no-subscriptions] [--fault NAME[:PARAM]] [--quiet]
+//                    [--amp-port PORT]   (amplifier REST side, "POST /am")
 //
 // Port 0 picks a free port. On start it prints "tcp <address>:<port>",
 // "udp <address>:<port>" and "ready"; then one line per received command
@@ -17,9 +18,11 @@
 //   quit
 
 #include "DeviceSimulator.h"
+#include "SimAmplifierRest.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QHttpServer>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 
@@ -121,6 +124,11 @@ int main(int argc, char **argv)
     const QCommandLineOption quietOption(QStringLiteral("quiet"),
                                          QStringLiteral("Do not print received commands."));
     parser.addOptions({addressOption, tcpOption, udpOption, noSubOption, faultOption, quietOption});
+    // The networked amplifier's REST side ("POST /am"), only when asked for.
+    const QCommandLineOption ampOption(QStringLiteral("amp-port"),
+                                       QStringLiteral("Amplifier HTTP port (0: any free); off by default."),
+                                       QStringLiteral("port"));
+    parser.addOption(ampOption);
     parser.process(app);
 
     const QHostAddress address(parser.value(addressOption));
@@ -150,6 +158,21 @@ int main(int argc, char **argv)
 
     say(QStringLiteral("tcp %1:%2").arg(address.toString()).arg(sim.tcpPort()));
     say(QStringLiteral("udp %1:%2").arg(address.toString()).arg(sim.udpPort()));
+    // The array answers with the values of an installed array.
+    sim.array().loadTypicalValues();
+    QHttpServer ampServer;
+    SimAmplifierRest ampRest;
+    if (parser.isSet(ampOption)) {
+        bool ampOk = false;
+        const uint ampPort = parser.value(ampOption).toUInt(&ampOk);
+        ampRest.install(&ampServer);
+        const quint16 bound = ampOk && ampPort <= 65535 ? ampServer.listen(address, quint16(ampPort)) : 0;
+        if (bound == 0) {
+            std::fprintf(stderr, "vantor-devicesim: cannot listen for the amplifier\n");
+            return 1;
+        }
+        say(QStringLiteral("amp %1:%2").arg(address.toString()).arg(bound));
+    }
     say(QStringLiteral("ready"));
 
     QByteArray pending;

@@ -1,0 +1,370 @@
+#include "Interface/IRestAPIClient.h"
+#include "Interface/IWebSocketClient.h"
+#include "Protocol/PVXQProtocol.h"
+#include "SimAmplifierRest.h"
+#include "TestEnvironment.h"
+#include "Transforms/TText.h"
+#include "WebSocketTestServer.h"
+
+#include <QApplication>
+#include <QHttpServer>
+#include <QJsonArray>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+constexpr int AnswerTimeoutMs = 20000;
+
+const QString MetersFrame = QStringLiteral(
+    R"(42["readings",{"payload":{"readings":{"meters":{)"
+    R"("source_selection":[)"
+    R"({"meter_peak_0":40.0,"selected_backup":1,"signal_clipping_active":false,"signal_presence_active":true},)"
+    R"({"meter_peak_0":0.01,"selected_backup":0,"signal_clipping_active":true,"signal_presence_active":true},)"
+    R"({"meter_peak_0":0,"selected_backup":7,"signal_clipping_active":false,"signal_presence_active":false},)"
+    R"({"meter_peak_0":1.0,"selected_backup":0,"signal_clipping_active":false,"signal_presence_active":true}],)"
+    R"("dsp_tskmgr":{"dsp_load_avg":37.5},)"
+    R"("output_process":[)"
+    R"({"meter_v_post_rms":40.0,"signal_clipping":0,"signal_presence":1,"user_gain_reduction_total":0.5,"meter_headroom":1.0},)"
+    R"({"meter_v_post_rms":2.0,"signal_clipping":0,"signal_presence":1,"user_gain_reduction_total":1.0,"meter_headroom":2.0},)"
+    R"({"meter_v_post_rms":0,"signal_clipping":1,"signal_presence":0,"user_gain_reduction_total":1.0,"meter_headroom":0.5},)"
+    R"({"meter_v_post_rms":0,"signal_clipping":0,"signal_presence":0,"user_gain_reduction_total":1.0,"meter_headroom":0.5}])"
+    R"(}}}}])");
+
+const QString SlowsFrame = QStringLiteral(
+    R"(42["readings",{"payload":{"readings":{"slows":{)"
+    R"("ext_state":{"standby":0,"mains":1,"fan":2,"generic_hw_fault":0,"power_supply":1,"output_channels":[)"
+    R"({"protection_thermal_limiting":true,"protection":false,"protection_unrecoverable":false,"pilot_tone_voltage":true,"load_monitor":true},)"
+    R"({"protection_thermal_limiting":false,"protection":true,"protection_unrecoverable":true,"pilot_tone_voltage":false,"load_monitor":false}]},)"
+    R"("arm_info_slow":{"cpu_usage":12,"memory_usage":40,"memory_free_mb":512.5,"disk_usage":7,"disk_free_mb":2048.25},)"
+    R"("ampli":[{"temp_ch_a_peak":40.6,"temp_ch_b_peak":41.0},{"temp_ch_a_peak":50,"temp_ch_b_peak":52}],)"
+    R"("conf_slow":{"dip_switch_energy_save":true},)"
+    R"("output_process":[{"pilot_tone_detection_impedence_rms":8.24,"detection_nominal_impedence_rms":7.96,)"
+    R"("pilot_tone_detection_rms":1.05,"detected_nominal_impedence":true}])"
+    R"(}}}}])");
+
+QStringList namesOf(const QList<PriorityObject> &priorities)
+{
+    QStringList names;
+    for (const PriorityObject &priority : priorities)
+        names.append(priority.name);
+    return names;
+}
+
+QList<int> routedIndexes(const VxqDetailedModel &model, const OutputObject &output)
+{
+    QList<int> indexes;
+    for (const SignalSourceObject *source : model.routedSources(output))
+        indexes.append(source->index);
+    return indexes;
+}
+
+QStringList idsOf(const QJsonObject &request)
+{
+    QStringList ids;
+    const QJsonArray values =
+        request.value("payload").toObject().value("action").toObject().value("values").toArray();
+    for (const QJsonValue &value : values)
+        ids.append(value.toObject().value("id").toString());
+    return ids;
+}
+
+// A fetch request as the dashboard makes it; the protocol takes it over, so
+// the test only watches it.
+struct Fetch
+{
+    Fetch()
+    {
+        text->setRequestType(1);
+        QObject::connect(text, &TTransform::replyValueReady, text, [this]() {
+            ++answers;
+            error = text->getErrorText();
+            QString data;
+            text->getReplyData(data);
+            reply = data;
+        });
+    }
+    TText *text = new TText;
+    QPointer<TText> guard{text};
+    int answers = 0;
+    QString error;
+    QString reply = QStringLiteral("unset");
+};
+
+// The amplifier: its REST side on an HTTP server, its stream on a WebSocket
+// server, and the protocol of its chassis wired to both.
+struct Rig
+{
+    Rig()
+    {
+        rest.install(&server);
+        port = server.listen(QHostAddress(QHostAddress::LocalHost), 0);
+        protocol = std::make_unique<PVXQProtocol>();
+        protocol->setAddress(QStringLiteral("127.0.0.1"));
+        protocol->getRestApiClient()->setPort(port);
+        protocol->getRestApiClient()->setTimeout(2000);
+        stream.setPort(stream_server.port());
+        stream.open(QStringLiteral("127.0.0.1"));
+        protocol->connectWithWebsocketInstance(&stream);
+    }
+
+    bool streamConnected()
+    {
+        return QTest::qWaitFor([this]() { return stream_server.clientCount() == 1; }, 10000);
+    }
+    bool sendReadings(bool meters, bool slows)
+    {
+        if (meters)
+            stream_server.sendText(MetersFrame);
+        if (slows)
+            stream_server.sendText(SlowsFrame);
+        return QTest::qWaitFor(
+            [&]() {
+                return (!meters || protocol->isMetersReceived()) && (!slows || protocol->isSlowsReceived());
+            },
+            10000);
+    }
+
+    QHttpServer server;
+    SimAmplifierRest rest;
+    quint16 port = 0;
+    WebSocketTestServer stream_server;
+    IWebSocketClient stream;
+    std::unique_ptr<PVXQProtocol> protocol;
+};
+} // namespace
+
+class TestPVXQProtocolFetch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fetchReadsTheAmplifierAndMergesTheReadings()
+    {
+        Rig rig;
+        QVERIFY(rig.port != 0);
+        QVERIFY(rig.streamConnected());
+        QVERIFY(rig.sendReadings(true, true));
+
+        // A timer of the test keeps firing while the fetch waits for the
+        // readings: the GUI thread is not held.
+        int ticksWhileWaiting = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&]() {
+            if (rig.protocol->isWaitingForReadings())
+                ++ticksWhileWaiting;
+        });
+        ticker.start(10);
+
+        Fetch fetch;
+        QVERIFY(rig.protocol->send(fetch.text));
+        QTRY_COMPARE_WITH_TIMEOUT(fetch.answers, 1, AnswerTimeoutMs);
+        QCOMPARE(fetch.error, QString());
+        QCOMPARE(fetch.reply, QString());
+        QVERIFY2(ticksWhileWaiting >= 2, qPrintable(QString::number(ticksWhileWaiting)));
+        QTRY_VERIFY(fetch.guard.isNull()); // released after the answer
+
+        // Four POSTs with the catalogue's ids; source 2 is forced, so the
+        // priorities are 4 + 4 + 1 + 4 = 13.
+        QCOMPARE(rig.rest.clientIds(), QStringList({"VNZ-BackupStategyMode", "VNZ-InputPriorities",
+                                                    "VNZ-MatrixSelection", "VNZ-PilotToneFaults"}));
+        const QList<QJsonObject> requests = rig.rest.requests();
+        const QString live = "/Device/Audio/Presets/Live";
+        const QStringList strategyIds = idsOf(requests[0]);
+        QCOMPARE(strategyIds.size(), 12);
+        QCOMPARE(strategyIds[0], live + "/SourceSelection/BackupStrategy/BackupStrategy-0/Enable/Value");
+        QCOMPARE(strategyIds[4],
+                 live + "/SourceSelection/BackupStrategy/BackupStrategy-1/PilotTone/Enable/Value");
+        QCOMPARE(
+            strategyIds[11],
+            live +
+                "/SourceSelection/BackupStrategy/BackupStrategy-3/CustomThresholdSignalDetect/Enable/Value");
+        const QStringList priorityIds = idsOf(requests[1]);
+        QCOMPARE(priorityIds.size(), 13);
+        QCOMPARE(priorityIds[8], live + "/SourceSelection/RoutingChannel-2/Src-0/Value");
+        QCOMPARE(priorityIds[9], live + "/SourceSelection/RoutingChannel-3/Src-0/Value");
+        const QStringList muteIds = idsOf(requests[2]);
+        QCOMPARE(muteIds.size(), 16);
+        QCOMPARE(muteIds[1], live + "/InputMatrix/Channels/Channel-1/Mute-0/Value");
+        QCOMPARE(muteIds[4], live + "/InputMatrix/Channels/Channel-0/Mute-1/Value");
+        const QStringList enableIds = idsOf(requests[3]);
+        QCOMPARE(enableIds.size(), 16);
+        QCOMPARE(enableIds[0], live + "/OutputProcess/Channels/Channel-0/PilotToneGenerator/Enable/Value");
+        QCOMPARE(enableIds[5], live + "/OutputProcess/Channels/Channel-1/PilotTone/Enable/Value");
+        QCOMPARE(enableIds[15], live + "/OutputProcess/Channels/Channel-3/NominalImpedance/Enable/Value");
+        for (const QJsonObject &request : requests)
+            QCOMPARE(request.value("payload").toObject().value("action").toObject().value("type").toString(),
+                     QString("READ"));
+
+        const VxqDetailedModel model = rig.protocol->getLastUpdatedModel();
+        QCOMPARE(model.signalSources.size(), 4);
+        QStringList strategies;
+        for (const SignalSourceObject &source : model.signalSources)
+            strategies.append(source.backupStrategyName);
+        QCOMPARE(strategies, QStringList({"SignalPresence", "PilotTone", "Force", "SignalPresence"}));
+        QCOMPARE(model.signalSources[2].backupStrategy, 1);
+        QCOMPARE(namesOf(model.signalSources[0].priorities),
+                 QStringList({"Analog 1", "Dante 1", "None", "None"}));
+        QCOMPARE(namesOf(model.signalSources[2].priorities),
+                 QStringList({"Analog 3", "None", "None", "None"}));
+        QCOMPARE(model.signalSources[3].priorities[1].id, 14);
+
+        // Readings: the selected priority, levels and presence of the sources.
+        QVERIFY(model.signalSources[0].pSelectedPriority());
+        QCOMPARE(model.signalSources[0].pSelectedPriority()->name, QString("Dante 1"));
+        QVERIFY(model.signalSources[0].priorities[1].isSelected);
+        QVERIFY(!model.signalSources[2].pSelectedPriority()); // 7 is outside the list
+        QCOMPARE(model.signalSources[0].normalizedLevel, 1.0f);
+        QCOMPARE(model.signalSources[1].normalizedLevel, 0.0f);
+        QVERIFY(model.signalSources[1].isSignalClipping);
+        QVERIFY(!model.signalSources[2].isSignalPresent);
+
+        QCOMPARE(model.outputs.size(), 4);
+        for (int channel = 0; channel < 4; ++channel)
+            QCOMPARE(routedIndexes(model, model.outputs[channel]), QList<int>{channel});
+        QVERIFY(model.outputs[0].isPilotToneGeneratorEnabled && model.outputs[0].isNominalImpedanceEnabled);
+        QVERIFY(model.outputs[1].isLoadMonitorEnabled && !model.outputs[1].isNominalImpedanceEnabled);
+        QVERIFY(!model.outputs[3].isPilotToneEnabled);
+        QVERIFY(model.outputs[0].isClipping && model.outputs[0].isLimiting);
+        QVERIFY(!model.outputs[1].isClipping && !model.outputs[1].isLimiting);
+        QVERIFY(model.outputs[2].isClipping && model.outputs[2].isLimiting);
+        QVERIFY(!model.outputs[3].isClipping && model.outputs[3].isLimiting);
+        QVERIFY(model.outputs[1].isGainReductionTotalAtUnity);
+        QVERIFY(model.outputs[0].isThermalLimiting && !model.outputs[0].isPilotToneVoltageAlarm);
+        QVERIFY(model.outputs[1].isProtectionUnrecoverable && model.outputs[1].isLoadMonitorAlarm);
+        QVERIFY(!model.outputs[2].isLoadMonitorAlarm); // no entry for it: left as it was
+        QCOMPARE(model.outputs[0].pilotToneDetectionImpedance, QString("8.2"));
+        QCOMPARE(model.outputs[0].detectionNominalImpedance, QString("8.0"));
+        QVERIFY(!model.outputs[0].isNominalImpedanceAlarm);
+        QCOMPARE(model.dspLoadAverage, 37.5);
+        QCOMPARE(model.fan, 2);
+        QCOMPARE(model.cpuUsage, 12.0);
+        QCOMPARE(model.diskFreeMb, 2048.25);
+        QCOMPARE(model.temperatureCh1Ch2, 40);
+        QCOMPARE(model.temperatureCh3Ch4, 51);
+        QVERIFY(model.isEnergySaveEnabled);
+    }
+
+    // Every fault of the REST side ends the fetch with one error answer.
+    void restFaultsGiveOneErrorAnswer_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<bool>("wrongAccount");
+        QTest::addColumn<QString>("error");
+        using Fault = SimAmplifierRest::Fault;
+        QTest::newRow("401") << int(Fault::Unauthorized) << false << "IDS_NETWORK_ERROR";
+        QTest::newRow("wrong account") << int(Fault::None) << true << "IDS_NETWORK_ERROR";
+        QTest::newRow("empty body") << int(Fault::EmptyBody) << false << "IDS_JSON_PARSING_ERROR_RECEIVED";
+        QTest::newRow("wrong client id") << int(Fault::WrongClientId) << false << "Error decoding JSON";
+        QTest::newRow("JSON array") << int(Fault::JsonArray) << false << "IDS_JSON_PARSING_ERROR_RECEIVED";
+        QTest::newRow("hang") << int(Fault::Hang) << false << "IDS_NETWORK_ERROR";
+        QTest::newRow("reset") << int(Fault::Reset) << false << "IDS_NETWORK_ERROR";
+    }
+
+    void restFaultsGiveOneErrorAnswer()
+    {
+        QFETCH(int, fault);
+        QFETCH(bool, wrongAccount);
+        QFETCH(QString, error);
+        Rig rig;
+        QVERIFY(rig.streamConnected());
+        QVERIFY(rig.sendReadings(true, true));
+        rig.rest.setFault(SimAmplifierRest::Fault(fault));
+        if (wrongAccount)
+            rig.rest.setAccount("someone", "else");
+
+        Fetch fetch;
+        QVERIFY(rig.protocol->send(fetch.text));
+        QTRY_COMPARE_WITH_TIMEOUT(fetch.answers, 1, AnswerTimeoutMs);
+        QVERIFY2(fetch.error.startsWith(error), qPrintable(fetch.error));
+        // The chain stopped at its first step (after a reset the network
+        // layer itself may post that step once more).
+        const int asked = rig.rest.requestCount();
+        QVERIFY2(asked == 1 || (asked == 2 && fault == int(SimAmplifierRest::Fault::Reset)),
+                 qPrintable(rig.rest.clientIds().join(' ')));
+        QCOMPARE(rig.rest.clientIds().last(), QString("VNZ-BackupStategyMode"));
+        QVERIFY(!rig.protocol->isFetchRunning());
+
+        // The amplifier recovers: the next fetch runs the whole chain.
+        rig.rest.setFault(SimAmplifierRest::Fault::None);
+        rig.rest.setAccount(SimAmplifierRest::DefaultAccount, SimAmplifierRest::DefaultAccount);
+        Fetch next;
+        QVERIFY(rig.protocol->send(next.text));
+        QTRY_COMPARE_WITH_TIMEOUT(next.answers, 1, AnswerTimeoutMs);
+        QCOMPARE(next.error, QString());
+        QCOMPARE(fetch.answers, 1);
+        QCOMPARE(rig.rest.requestCount(), asked + 4);
+    }
+
+    // One fetch at a time: a second one is answered at once with an error,
+    // from the event loop, and the first goes on.
+    void secondFetchIsRefusedWhileOneRuns()
+    {
+        Rig rig;
+        QVERIFY(rig.streamConnected());
+        QVERIFY(rig.sendReadings(true, true));
+        Fetch first;
+        Fetch second;
+        QVERIFY(rig.protocol->send(first.text));
+        QVERIFY(!rig.protocol->send(second.text));
+        QCOMPARE(second.answers, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(second.answers, 1, AnswerTimeoutMs);
+        QCOMPARE(second.error, PVXQProtocol::FetchRunningError);
+        QTRY_COMPARE_WITH_TIMEOUT(first.answers, 1, AnswerTimeoutMs);
+        QCOMPARE(first.error, QString());
+        QCOMPARE(rig.rest.requestCount(), 4);
+    }
+
+    void readingsThatDoNotCome_data()
+    {
+        QTest::addColumn<bool>("anyFrame");
+        QTest::addColumn<int>("minimumMs");
+        // Before any readings the fetch fails at its last step without a wait.
+        QTest::newRow("no readings yet") << false << 0;
+        // Meters but no slows: the wait runs to its limit.
+        QTest::newRow("only meters") << true << 4500;
+    }
+
+    void readingsThatDoNotCome()
+    {
+        QFETCH(bool, anyFrame);
+        QFETCH(int, minimumMs);
+        Rig rig;
+        QVERIFY(rig.streamConnected());
+        if (anyFrame)
+            QVERIFY(rig.sendReadings(true, false));
+        QElapsedTimer clock;
+        Fetch fetch;
+        QVERIFY(rig.protocol->send(fetch.text));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.rest.requestCount(), 4, AnswerTimeoutMs);
+        clock.start();
+        QTRY_COMPARE_WITH_TIMEOUT(fetch.answers, 1, AnswerTimeoutMs);
+        QCOMPARE(fetch.error, QString("Waiting for meter Data"));
+        QVERIFY2(clock.elapsed() >= minimumMs, qPrintable(QString::number(clock.elapsed())));
+        // The REST values are kept without readings.
+        const VxqDetailedModel model = rig.protocol->getLastUpdatedModel();
+        QCOMPARE(model.outputs.size(), 4);
+        QCOMPARE(model.outputs[0].rmsLevel, 0.0f);
+    }
+
+    // The panel closes (the chassis and its protocol go) while a fetch waits
+    // for readings: the wait ends quietly.
+    void protocolGoesDuringTheWait()
+    {
+        Rig rig;
+        QVERIFY(rig.streamConnected());
+        QVERIFY(rig.sendReadings(true, false));
+        Fetch fetch;
+        QVERIFY(rig.protocol->send(fetch.text));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.protocol->isWaitingForReadings(), AnswerTimeoutMs);
+        rig.protocol.reset();
+        QVERIFY(fetch.guard.isNull()); // the request went with it, unanswered
+        QCOMPARE(fetch.answers, 0);
+        // Readings arriving afterwards reach nobody.
+        rig.stream_server.sendText(SlowsFrame);
+        QTest::qWait(300);
+    }
+};
+
+VANTOR_TEST_MAIN(TestPVXQProtocolFetch)
+#include "tst_PVXQProtocolFetch.moc"
