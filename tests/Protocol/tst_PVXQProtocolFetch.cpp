@@ -4,11 +4,11 @@
 #include "SimAmplifierRest.h"
 #include "TestEnvironment.h"
 #include "Transforms/TText.h"
-#include "WebSocketTestServer.h"
 
 #include <QApplication>
 #include <QHttpServer>
 #include <QJsonArray>
+#include <QWebSocket>
 #include <QtTest>
 
 #include <memory>
@@ -91,33 +91,46 @@ struct Fetch
     QString reply = QStringLiteral("unset");
 };
 
-// The amplifier: its REST side on an HTTP server, its stream on a WebSocket
-// server, and the protocol of its chassis wired to both.
+// The amplifier on one port, as on the device: its REST side and its stream
+// (taken through the HTTP server's WebSocket upgrade) share one HTTP server;
+// the protocol of its chassis is wired to both.
 struct Rig
 {
     Rig()
     {
         rest.install(&server);
+        // Qt 6.4 hands an upgrade request to newWebSocketConnection only when
+        // a route has taken it; this route leaves the rest to the upgrade.
+        server.route("/socket.io", [](const QHttpServerRequest &, QHttpServerResponder &&) {});
+        QObject::connect(&server, &QAbstractHttpServer::newWebSocketConnection, &server, [this]() {
+            while (server.hasPendingWebSocketConnections())
+                streams.push_back(server.nextPendingWebSocketConnection());
+        });
         port = server.listen(QHostAddress(QHostAddress::LocalHost), 0);
         protocol = std::make_unique<PVXQProtocol>();
         protocol->setAddress(QStringLiteral("127.0.0.1"));
         protocol->getRestApiClient()->setPort(port);
         protocol->getRestApiClient()->setTimeout(2000);
-        stream.setPort(stream_server.port());
+        stream.setPort(port);
         stream.open(QStringLiteral("127.0.0.1"));
         protocol->connectWithWebsocketInstance(&stream);
     }
 
     bool streamConnected()
     {
-        return QTest::qWaitFor([this]() { return stream_server.clientCount() == 1; }, 10000);
+        return QTest::qWaitFor([this]() { return streams.size() == 1 && stream.getIsRunning(); }, 10000);
+    }
+    void sendText(const QString &frame)
+    {
+        for (const auto &socket : streams)
+            socket->sendTextMessage(frame);
     }
     bool sendReadings(bool meters, bool slows)
     {
         if (meters)
-            stream_server.sendText(MetersFrame);
+            sendText(MetersFrame);
         if (slows)
-            stream_server.sendText(SlowsFrame);
+            sendText(SlowsFrame);
         return QTest::qWaitFor(
             [&]() {
                 return (!meters || protocol->isMetersReceived()) && (!slows || protocol->isSlowsReceived());
@@ -127,8 +140,8 @@ struct Rig
 
     QHttpServer server;
     SimAmplifierRest rest;
+    std::vector<std::unique_ptr<QWebSocket>> streams;
     quint16 port = 0;
-    WebSocketTestServer stream_server;
     IWebSocketClient stream;
     std::unique_ptr<PVXQProtocol> protocol;
 };
@@ -361,7 +374,7 @@ private slots:
         QVERIFY(fetch.guard.isNull()); // the request went with it, unanswered
         QCOMPARE(fetch.answers, 0);
         // Readings arriving afterwards reach nobody.
-        rig.stream_server.sendText(SlowsFrame);
+        rig.sendText(SlowsFrame);
         QTest::qWait(300);
     }
 };
