@@ -6,8 +6,9 @@ import wslider 1.0
 // widget, which coalesces them before they go to the device. The knob does
 // not jump to a press beside it.
 //
-// "rotation" turns the fader on its side: the item keeps its place and size,
-// the knob then runs along the long side from left (minimum) to right.
+// A "rotation" other than 0 turns the fader on its side: the item keeps its
+// place and size (it is not turned on screen), and the knob runs along the
+// long side from left (minimum) to right.
 Item {
     id: root
 
@@ -21,8 +22,9 @@ Item {
     property bool selEnable: false
     property real previousPosition: 0
 
+    property bool turned: false
     // Geometry along the fader, whatever its orientation.
-    readonly property bool horizontal: rotation !== 0
+    readonly property bool horizontal: turned
     readonly property real longSide: horizontal ? width : height
     readonly property real shortSide: horizontal ? height : width
     readonly property real travel: Math.max(0, longSide - knobSize)
@@ -32,6 +34,7 @@ Item {
     // Knob offset from the start of the groove.
     property real knobPosition: 0
     property bool dragging: false
+    property bool animateMoves: false
     property real pressOffset: 0
 
     function positionFor(v) {
@@ -47,9 +50,20 @@ Item {
         return Math.round(valueScale * fromMinimum + minimumValue)
     }
 
-    function placeKnob() {
+    // Range and size changes place the knob once the bindings that depend
+    // on them have settled; value changes glide there at once.
+    function placeKnobLater() {
+        if (!dragging)
+            Qt.callLater(placeKnob, false)
+    }
+
+    function placeKnob(animated) {
+        if (dragging)
+            return
         previousPosition = knobPosition
+        animateMoves = animated && visible
         knobPosition = positionFor(value)
+        animateMoves = false
     }
 
     function endDrag() {
@@ -73,26 +87,29 @@ Item {
             widget.outputValue(value)
         } else {
             widget.setIsSendNeeded(false)
-            placeKnob()
+            placeKnob(true)
         }
     }
-    onKnobSizeChanged: if (!dragging) placeKnob()
-    onMinimumValueChanged: if (!dragging) placeKnob()
-    onMaximumValueChanged: if (!dragging) placeKnob()
-    onLongSideChanged: if (!dragging) placeKnob()
+    onKnobSizeChanged: placeKnobLater()
+    onMinimumValueChanged: placeKnobLater()
+    onMaximumValueChanged: placeKnobLater()
+    onLongSideChanged: placeKnobLater()
     onVisibleChanged: if (!visible) endDrag()
+    onRotationChanged: {
+        if (rotation !== 0) {
+            turned = true
+            rotation = 0
+        }
+    }
 
     Behavior on knobPosition {
-        enabled: !root.dragging
+        enabled: root.animateMoves && !root.dragging
         NumberAnimation { duration: 50 }
     }
 
-    // Turned back by the item's own rotation, so that "rotation" only
-    // chooses the orientation.
     Item {
         id: face
         anchors.fill: parent
-        rotation: -root.rotation
 
         Rectangle {
             id: groove

@@ -175,7 +175,9 @@ Item {
         verticalAlignment: Text.AlignVCenter
         text: root.text + "\n" + root.valueText
         color: intrf.textColor
-        elide: Text.ElideRight
+        // Long names shrink to the width rather than run over the buttons.
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 6
         font.family: "Helvetica"
         font.pixelSize: Math.max(1, height * 0.4)
     }

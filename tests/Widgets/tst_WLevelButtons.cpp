@@ -84,6 +84,7 @@ private slots:
     void textPlaceholders_data();
     void textPlaceholders();
     void clicksOnTheQmlButtons();
+    void circularLook();
     void heldButtonRepeatsUntilReleased_data();
     void heldButtonRepeatsUntilReleased();
 
@@ -216,6 +217,26 @@ void TestWLevelButtons::clicksOnTheQmlButtons()
     QCOMPARE(buttons.rig.protocol.sent.last(), QStringLiteral("1.0"));
     // The highlight goes after a moment.
     QTRY_COMPARE(buttons.item->property("minusButtonColor").value<QColor>(), QColor(Qt::transparent));
+}
+
+void TestWLevelButtons::circularLook()
+{
+    FaderRig rig(true);
+    Keys keys = buttonKeys(QStringLiteral("Gain"));
+    keys.append({QStringLiteral("isCircularEnabled"), QStringLiteral("1")});
+    keys.append({QStringLiteral("knobcolor"), QStringLiteral("#FF8000")});
+    rig.build({{QStringLiteral("levelbutton"), keys}}, FaderRig::range("-2", "2", "1"));
+    auto *buttons = rig.widget<WLevelButtons>(QStringLiteral("levelbutton"));
+    QQuickItem *item = FaderRig::item(buttons);
+    QVERIFY(item);
+    QCOMPARE(item->property("isCircularEnabled").toBool(), true);
+    QCOMPARE(item->property("buttonColor").value<QColor>(), QColor("#FF8000"));
+    rig.scene.window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.scene.window()));
+    const QPoint minus = item->mapToScene(QPointF(item->width() / 2, item->height() * 5 / 6)).toPoint();
+    QTest::mouseClick(rig.scene.window(), Qt::LeftButton, Qt::NoModifier, minus);
+    QCOMPARE(rig.protocol.sent, QStringList{"-1.0"});
+    QCOMPARE(item->property("valueText").toString(), QStringLiteral("-1.0"));
 }
 
 void TestWLevelButtons::heldButtonRepeatsUntilReleased_data()

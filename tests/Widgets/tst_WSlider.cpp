@@ -93,6 +93,7 @@ private slots:
     void labelPlaceholders_data();
     void labelPlaceholders();
     void dragOnTheQmlKnob();
+    void faderOnItsSide();
 
 private:
     std::unique_ptr<QmlMessageGuard> m_guard;
@@ -417,7 +418,7 @@ void TestWSlider::dragOnTheQmlKnob()
 
     // A press beside the knob moves nothing.
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
-                      item->mapToScene(QPointF(item->width() / 2, 2)).toPoint());
+                      item->mapToScene(QPointF(item->width() / 2, item->height() - 2)).toPoint());
     QTest::qWait(3 * WSlider::sendDelayInterval);
     QVERIFY(fader.rig.protocol.sent.isEmpty());
 
@@ -439,6 +440,41 @@ void TestWSlider::dragOnTheQmlKnob()
                 fader.rig.protocol.sent.last() == QLatin1String("-60.0"));
     QVERIFY(fader.rig.protocol.sent.size() < 10);
     QCOMPARE(fader.shown(), QStringLiteral("-60.0"));
+}
+
+void TestWSlider::faderOnItsSide()
+{
+    FaderRig rig(true);
+    const Keys keys = {{QStringLiteral("x"), QStringLiteral("20")},
+                       {QStringLiteral("y"), QStringLiteral("100")},
+                       {QStringLiteral("width"), QStringLiteral("300")},
+                       {QStringLiteral("height"), QStringLiteral("40")},
+                       {QStringLiteral("rotation"), QStringLiteral("90")},
+                       {QStringLiteral("knobcolor"), QStringLiteral("red")}};
+    rig.build({{QStringLiteral("slider"), keys}}, FaderRig::range("0", "10", "1"));
+    auto *slider = rig.widget<WSlider>(QStringLiteral("slider"));
+    QQuickItem *item = FaderRig::item(slider);
+    QVERIFY(item);
+    QCOMPARE(item->property("horizontal").toBool(), true);
+    QCOMPARE(item->property("knobColor").value<QColor>(), QColor(Qt::red));
+    // It keeps its place on screen: the turn only chooses the direction of travel.
+    QQuickItem *face = item->childItems().value(0);
+    QVERIFY(face);
+    QCOMPARE(face->mapToScene(QPointF(0, 0)), QPointF(20, 100));
+    QCOMPARE(face->mapToScene(QPointF(300, 40)), QPointF(320, 140));
+    rig.scene.window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.scene.window()));
+
+    // The knob starts at the left end (minimum); drag it to the right end.
+    QPoint at = face->mapToScene(QPointF(20, 20)).toPoint();
+    QTest::mousePress(rig.scene.window(), Qt::LeftButton, Qt::NoModifier, at);
+    for (int i = 0; i < 5; ++i) {
+        at.rx() += 60;
+        QTest::mouseMove(rig.scene.window(), at);
+    }
+    QTest::mouseRelease(rig.scene.window(), Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(item->property("value").toInt(), 10);
+    QTRY_VERIFY(!rig.protocol.sent.isEmpty() && rig.protocol.sent.last() == QLatin1String("10.0"));
 }
 
 VANTOR_TEST_MAIN(TestWSlider)
