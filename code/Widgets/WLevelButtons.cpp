@@ -100,6 +100,7 @@ void WLevelButtons::sendNextValue()
         float value = m_pendingValue;
         m_pTransform->setData(value);
         m_pTransform->setLinkData(getLinkValue(float(m_pendingSteps)));
+        m_replyDeferred = false;
         m_pProtocol->send(m_pTransform);
         if (m_pLink)
             m_pLink->linkValue(this);
@@ -115,9 +116,11 @@ void WLevelButtons::setState()
     if (!m_pTransform)
         return;
     // A held button steps from the value it shows; a reply meanwhile would
-    // make it stutter.
-    if (isUserAdjusting())
+    // make it stutter. It is shown on release unless a newer step went out.
+    if (isUserAdjusting()) {
+        m_replyDeferred = true;
         return;
+    }
     float reply = 0.0f;
     m_pTransform->getReplyData(reply);
     const float steps = clampedSteps(reply);

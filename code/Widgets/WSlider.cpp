@@ -202,6 +202,16 @@ void WSlider::setIsSendNeeded(bool state)
 void WSlider::setDragActive(bool active)
 {
     m_dragActive = active;
+    if (!active)
+        finishAdjusting();
+}
+
+void WSlider::finishAdjusting()
+{
+    if (!m_replyDeferred || isUserAdjusting())
+        return;
+    m_replyDeferred = false;
+    setState();
 }
 
 void WSlider::onSendDelayTimerTimeout()
@@ -224,11 +234,14 @@ void WSlider::sendNextValue()
     m_pTransform->setData(value);
     m_pTransform->setLinkData(getLinkValue(float(m_pendingSteps)));
     if (m_isSendNeeded) {
+        // What the device said before this value is older than it.
+        m_replyDeferred = false;
         m_pProtocol->send(m_pTransform);
         if (m_pLink)
             m_pLink->linkValue(this);
     }
     m_pendingValue = noPendingValue;
+    finishAdjusting();
 }
 
 void WSlider::setState()
@@ -237,10 +250,13 @@ void WSlider::setState()
         qWarning() << "Cannot set state on WSlider with no TTransform";
         return;
     }
-    // The knob belongs to the user while a drag lasts; what the device says
-    // meanwhile is stale by the time the drag's last value arrives there.
-    if (isUserAdjusting())
+    // The knob belongs to the user while a drag lasts: what the device says
+    // meanwhile is shown once the drag is over, unless a newer value of the
+    // drag has gone out since.
+    if (isUserAdjusting()) {
+        m_replyDeferred = true;
         return;
+    }
     float reply = 0.0f;
     m_pTransform->getReplyData(reply);
     const float steps = clampedSteps(reply);

@@ -68,6 +68,9 @@ public:
     bool isDragActive() const { return m_dragActive; }
     // The user holds the knob, or a value of the drag still waits to be sent.
     bool isUserAdjusting() const;
+    // Whether a reply came while the user was adjusting, after the last value
+    // went out; it is shown when the adjusting ends.
+    bool hasDeferredReply() const { return m_replyDeferred; }
 
 signals:
     void isToneEqControlChanged();
@@ -89,6 +92,9 @@ protected:
     // the control title.
     QString linkCardChannelLabel() const;
     bool linkedTransformMissing(const char *who);
+    // Once the user has let go and the last value went out: shows a reply
+    // that came meanwhile, the device's latest word.
+    void finishAdjusting();
 
     float m_step = 1.0f;
     float m_lastValue = initialLastValue;
@@ -102,6 +108,7 @@ protected:
     bool m_isToneEqControl = false;
     bool m_configured = false;
     bool m_dragActive = false;
+    bool m_replyDeferred = false;
 
 private slots:
     void onSendDelayTimerTimeout();

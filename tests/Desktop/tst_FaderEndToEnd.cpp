@@ -210,29 +210,35 @@ private slots:
             QTest::mouseMove(window.getView(), at);
             QTest::qWait(3);
         }
-        // The device answers meanwhile; the knob stays in hand.
+        const qint64 moveMs = drag.elapsed();
+        // Still holding the knob: its last value reaches the device ...
         const int knobBeforePush = knobItem->property("value").toInt();
-        QVERIFY(sim.processor().setValue(LevelQuery, "9.5"));
-        QTest::mouseRelease(window.getView(), Qt::LeftButton, Qt::NoModifier, at);
-        const qint64 dragMs = drag.elapsed();
-        const int releaseSteps = knobItem->property("value").toInt();
-        QVERIFY(releaseSteps < 0);
-        QVERIFY(qAbs(knobBeforePush - releaseSteps) <= 2);
-
-        const QByteArray releaseCommand = LevelSet + deviceText(releaseSteps).toLatin1();
+        QVERIFY(knobBeforePush < 0);
+        const QByteArray releaseCommand = LevelSet + deviceText(knobBeforePush).toLatin1();
         QTRY_VERIFY_WITH_TIMEOUT(!levelSets(sim).isEmpty() && levelSets(sim).last().command == releaseCommand,
                                  Patience);
+        // ... then the device says something else: the level buttons on the same
+        // parameter show it, the fader in hand and its text field do not.
+        QVERIFY(sim.processor().setValue(LevelQuery, "9.5"));
+        QTRY_COMPARE_WITH_TIMEOUT(itemOf(steps)->property("valueText").toString(), QStringLiteral("9.5"),
+                                  Patience);
+        QCOMPARE(knobItem->property("value").toInt(), knobBeforePush);
+        QCOMPARE(fieldItem->property("text").toString(), deviceText(knobBeforePush));
+        QTest::mouseRelease(window.getView(), Qt::LeftButton, Qt::NoModifier, at);
+
         sendMarker(window, sim);
         const QList<SimLogEntry> sets = levelSets(sim);
         // The release value came last, and no more than one value per 20 ms of dragging went out.
         QCOMPARE(sets.last().command, releaseCommand);
-        const qint64 allowed = (dragMs + WSlider::sendDelayInterval) / WSlider::sendDelayInterval + 1;
+        const qint64 allowed = (moveMs + WSlider::sendDelayInterval) / WSlider::sendDelayInterval + 1;
         QVERIFY2(sets.size() <= allowed,
-                 qPrintable(QStringLiteral("%1 sets in %2 ms").arg(sets.size()).arg(dragMs)));
+                 qPrintable(QStringLiteral("%1 sets in %2 ms").arg(sets.size()).arg(moveMs)));
         QVERIFY2(sets.size() < moves, "the moves were not coalesced");
-        // Shown in the end: the device's word, which is the release value.
-        QTRY_COMPARE_WITH_TIMEOUT(knobItem->property("value").toInt(), releaseSteps, Patience);
-        QTRY_COMPARE_WITH_TIMEOUT(fieldItem->property("text").toString(), deviceText(releaseSteps), Patience);
+        // Let go: the device's latest word is shown, and not sent back.
+        QTRY_COMPARE_WITH_TIMEOUT(knobItem->property("value").toInt(), 19, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(fieldItem->property("text").toString(), QStringLiteral("9.5"), Patience);
+        sendMarker(window, sim);
+        QCOMPARE(levelSets(sim).size(), sets.size());
 
         // --- A value from the device moves knob and text, and nothing goes back.
         const int setsBeforePush = sets.size();

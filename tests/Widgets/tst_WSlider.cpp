@@ -267,8 +267,11 @@ void TestWSlider::replyDuringDragIsNotShown()
     fader.rig.reply(QStringLiteral("-19"));
     QCOMPARE(fader.shown(), QStringLiteral("-20.0"));
 
-    // Released: the device's next word is shown.
+    // Released: the device's word after the drag's last value is shown; the
+    // one before it ("3") never is.
     fader.slider->setDragActive(false);
+    QCOMPARE(fader.knob(), -19);
+    QCOMPARE(fader.shown(), QStringLiteral("-19.0"));
     fader.rig.reply(QStringLiteral("4"));
     QCOMPARE(fader.knob(), 4);
     QCOMPARE(fader.shown(), QStringLiteral("4.0"));
