@@ -8,6 +8,7 @@
 #include "Widgets/WMeter.h"
 #include "Widgets/WMeterImage.h"
 #include "Widgets/WSlider.h"
+#include "Widgets/WTextEdit.h"
 #include "Widgets/WWidget.h"
 
 #include <QtQml/qqml.h>
@@ -37,4 +38,6 @@ void WWidgetTypes::registerTypes()
     registerWidget<WLevelButtons>("wlevelbuttons", "WLevelButtons");
     registerWidget<WMeter>("wmeter", "WMeter");
     registerWidget<WMeterImage>("wmeterimage", "WMeterImage");
+    // Linked text fields.
+    registerWidget<WTextEdit>("wtextedit", "WTextEdit");
 }
