@@ -57,6 +57,19 @@ Item {
         widget.displayText = text
     }
 
+    component DialerKey: QmlDialerButton {
+        property string image: ""
+
+        width: root.buttonWidth
+        height: root.buttonHeight
+        isImageOnlyButton: true
+        hasText: false
+        borderWidth: 0
+        radiusFactor: root.buttonRadiusFactor
+        imageNormal: root.keyImage(image, false)
+        imageWhenPressed: root.keyImage(image, true)
+    }
+
     x: 0
     y: 0
     z: 1
@@ -185,45 +198,83 @@ Item {
             }
         }
 
-        // The twelve keys.
+        // The twelve keys. Only the keys 1 to 9 tell a long press apart.
         Grid {
             columns: 3
             spacing: root.spacerSize
 
-            Repeater {
-                model: [
-                    { key: "1", image: "1" }, { key: "2", image: "2" }, { key: "3", image: "3" },
-                    { key: "4", image: "4" }, { key: "5", image: "5" }, { key: "6", image: "6" },
-                    { key: "7", image: "7" }, { key: "8", image: "8" }, { key: "9", image: "9" },
-                    { key: "*", image: "asterisk" }, { key: "0", image: "0" }, { key: "#", image: "pound" }
-                ]
-
-                QmlDialerButton {
-                    required property var modelData
-
-                    objectName: "key_" + modelData.image
-                    width: root.buttonWidth
-                    height: root.buttonHeight
-                    isImageOnlyButton: true
-                    hasText: false
-                    borderWidth: 0
-                    radiusFactor: root.buttonRadiusFactor
-                    imageNormal: root.keyImage(modelData.image, false)
-                    imageWhenPressed: root.keyImage(modelData.image, true)
-                    // Only the keys 1 to 9 tell a long press apart.
-                    readonly property bool digitKey: modelData.key >= "1" && modelData.key <= "9"
-                    onClicked: widget.digit(modelData.key)
-                    onHeld: {
-                        if (digitKey)
-                            widget.digitHeld(modelData.key)
-                        else
-                            widget.digit(modelData.key)
-                    }
-                    onHeldFiveSeconds: {
-                        if (modelData.key === "7")
-                            widget.digitHeldFiveSeconds("7")
-                    }
-                }
+            DialerKey {
+                objectName: "key_1"
+                image: "1"
+                onClicked: widget.digit("1")
+                onHeld: widget.digitHeld("1")
+            }
+            DialerKey {
+                objectName: "key_2"
+                image: "2"
+                onClicked: widget.digit("2")
+                onHeld: widget.digitHeld("2")
+            }
+            DialerKey {
+                objectName: "key_3"
+                image: "3"
+                onClicked: widget.digit("3")
+                onHeld: widget.digitHeld("3")
+            }
+            DialerKey {
+                objectName: "key_4"
+                image: "4"
+                onClicked: widget.digit("4")
+                onHeld: widget.digitHeld("4")
+            }
+            DialerKey {
+                objectName: "key_5"
+                image: "5"
+                onClicked: widget.digit("5")
+                onHeld: widget.digitHeld("5")
+            }
+            DialerKey {
+                objectName: "key_6"
+                image: "6"
+                onClicked: widget.digit("6")
+                onHeld: widget.digitHeld("6")
+            }
+            DialerKey {
+                objectName: "key_7"
+                image: "7"
+                onClicked: widget.digit("7")
+                onHeld: widget.digitHeld("7")
+                onHeldFiveSeconds: widget.digitHeldFiveSeconds("7")
+            }
+            DialerKey {
+                objectName: "key_8"
+                image: "8"
+                onClicked: widget.digit("8")
+                onHeld: widget.digitHeld("8")
+            }
+            DialerKey {
+                objectName: "key_9"
+                image: "9"
+                onClicked: widget.digit("9")
+                onHeld: widget.digitHeld("9")
+            }
+            DialerKey {
+                objectName: "key_asterisk"
+                image: "asterisk"
+                onClicked: widget.digit("*")
+                onHeld: widget.digit("*")
+            }
+            DialerKey {
+                objectName: "key_0"
+                image: "0"
+                onClicked: widget.digit("0")
+                onHeld: widget.digit("0")
+            }
+            DialerKey {
+                objectName: "key_pound"
+                image: "pound"
+                onClicked: widget.digit("#")
+                onHeld: widget.digit("#")
             }
         }
 
@@ -336,6 +387,8 @@ Item {
             border.color: root.primaryColor
 
             Column {
+                id: incomingColumn
+
                 anchors.top: parent.top
                 anchors.topMargin: 15
                 anchors.left: parent.left
@@ -351,7 +404,7 @@ Item {
                         required property string modelData
 
                         objectName: "incomingLine"
-                        width: parent.width
+                        width: incomingColumn.width
                         height: root.buttonWidth * 0.5
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
