@@ -190,6 +190,7 @@ Item {
                 isImageOnlyButton: true
                 hasText: false
                 borderWidth: 0
+                imageSize: 0.9
                 radiusFactor: root.buttonRadiusFactor
                 imageNormal: root.keyImage("backspace", false)
                 imageWhenPressed: root.keyImage("backspace", true)

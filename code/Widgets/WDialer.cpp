@@ -84,6 +84,7 @@ WDialer::WDialer(QQuickItem *parent) : WWidget(parent)
 
     m_callTimer.setObjectName(QStringLiteral("callTimer"));
     m_callTimer.setInterval(CallTimerMs);
+    m_callTimer.setTimerType(Qt::PreciseTimer);
     m_callEndedTimer.setObjectName(QStringLiteral("callEndedTimer"));
     m_callEndedTimer.setInterval(CallEndedTimerMs);
     m_callEndedTimer.setSingleShot(true);
@@ -487,7 +488,9 @@ bool WDialer::isDiallable(const QString &number)
 
 void WDialer::onCallDurationTimerTimeOut()
 {
-    const qint64 seconds = m_callStart.isValid() ? m_callStart.secsTo(QDateTime::currentDateTime()) : 0;
+    // Rounded: a tick that comes a little early still counts its second.
+    const qint64 ms = m_callStart.isValid() ? m_callStart.msecsTo(QDateTime::currentDateTime()) : 0;
+    const qint64 seconds = (ms + 500) / 1000;
     setStatusText(formatCallTime(seconds));
 }
 

@@ -146,16 +146,6 @@ void drawPound(QPainter &painter, const QColor &ink)
     painter.drawLine(QPointF(27, 56), QPointF(67, 56));
 }
 
-void drawBackspace(QPainter &painter, const QColor &ink)
-{
-    painter.setPen(strokePen(ink, 4));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPolygon(
-        QPolygonF({QPointF(18, 48), QPointF(34, 30), QPointF(76, 30), QPointF(76, 66), QPointF(34, 66)}));
-    painter.drawLine(QPointF(46, 40), QPointF(64, 56));
-    painter.drawLine(QPointF(64, 40), QPointF(46, 56));
-}
-
 void drawHold(QPainter &painter, const QColor &ink)
 {
     painter.setPen(Qt::NoPen);
@@ -226,6 +216,23 @@ QImage callImage(const QColor &fill, qreal angle)
 
 using Glyph = std::function<void(QPainter &, const QColor &)>;
 
+// The backspace key is half a key wide: its glyph alone, filled when pressed.
+QImage backspaceImage(const QColor &colour, bool pressed)
+{
+    QImage image = blank();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPolygonF outline(
+        {QPointF(6, 48), QPointF(28, 22), QPointF(90, 22), QPointF(90, 74), QPointF(28, 74)});
+    painter.setPen(strokePen(colour, 5));
+    painter.setBrush(pressed ? QBrush(colour) : QBrush(Qt::NoBrush));
+    painter.drawPolygon(outline);
+    painter.setPen(strokePen(pressed ? inkOn(colour) : colour, 6));
+    painter.drawLine(QPointF(44, 34), QPointF(72, 62));
+    painter.drawLine(QPointF(72, 34), QPointF(44, 62));
+    return image;
+}
+
 QImage keyImage(const QColor &colour, bool pressed, const Glyph &glyph)
 {
     QImage image = blank();
@@ -265,7 +272,6 @@ int main(int argc, char **argv)
     }
     keys.append({QStringLiteral("asterisk"), drawAsterisk});
     keys.append({QStringLiteral("pound"), drawPound});
-    keys.append({QStringLiteral("backspace"), drawBackspace});
     keys.append({QStringLiteral("hold"), drawHold});
     keys.append({QStringLiteral("resume"), drawResume});
     keys.append({QStringLiteral("flash"), drawFlash});
@@ -274,6 +280,8 @@ int main(int argc, char **argv)
     bool ok = true;
     for (const NamedColour &colour : colours) {
         const QString base = folder + QLatin1String(colour.name) + QLatin1Char('/');
+        ok &= save(backspaceImage(QColor(colour.value), false), base + "backspace_normal.png");
+        ok &= save(backspaceImage(QColor(colour.value), true), base + "backspace_pressed.png");
         for (const auto &key : keys) {
             ok &= save(keyImage(QColor(colour.value), false, key.second), base + key.first + "_normal.png");
             ok &= save(keyImage(QColor(colour.value), true, key.second), base + key.first + "_pressed.png");
