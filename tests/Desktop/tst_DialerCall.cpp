@@ -235,6 +235,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(dialer->getIdString(), QStringLiteral("Jane Doe"), Patience);
         QVERIFY(watch.incoming >= 0);
         const qint64 callerDelay = watch.callerShown - watch.incoming;
+        qInfo() << "caller ID shown" << callerDelay << "ms after the Incoming state";
         QVERIFY2(callerDelay <= WDialer::CallerIdTimerMs, qPrintable(QString::number(callerDelay)));
         QCOMPARE(dialer->getDisplayText(), QStringLiteral("555-1234"));
         QQuickItem *panel =

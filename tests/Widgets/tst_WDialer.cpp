@@ -772,6 +772,41 @@ private slots:
         QCOMPARE(isShown("key_backspace"), editing);
     }
 
+    void panelKeysRaiseTheirRequests_data()
+    {
+        QTest::addColumn<bool>("callAndEnd");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<QByteArray>("sent");
+
+        QTest::newRow("accept a call") << false << "INCOMING"
+                                       << "acceptPressed" << QByteArray("MA \"Telephone\">4");
+        QTest::newRow("accept a waiting call by flash")
+            << false << "ACTIVE_INCOMING"
+            << "acceptPressed" << QByteArray("MA \"Telephone\">1=!");
+        QTest::newRow("call key dials") << false << "IDLE"
+                                        << "callOrEndPressed" << QByteArray("MA \"Telephone\">2=\"5551234\"");
+        QTest::newRow("call and end: the main key ends")
+            << true << "IDLE"
+            << "callOrEndPressed" << QByteArray("MA \"Telephone\">3");
+    }
+
+    void panelKeysRaiseTheirRequests()
+    {
+        QFETCH(bool, callAndEnd);
+        QFETCH(QString, state);
+        QFETCH(QString, function);
+        QFETCH(QByteArray, sent);
+
+        DialerRig rig(QStringLiteral("PSTN"), Keys{{"alwaysShowCallAndEnd", callAndEnd ? "1" : "0"}});
+        rig.reply(QStringLiteral("IDLE"));
+        rig.type(QStringLiteral("5551234"));
+        rig.reply(state);
+        rig.transport.writes.clear();
+        QVERIFY(QMetaObject::invokeMethod(rig.root, function.toLatin1().constData()));
+        QCOMPARE(rig.sent(), QList<QByteArray>{sent});
+    }
+
     void scaleAndOffsetKeepTheProportions()
     {
         DialerRig rig;
