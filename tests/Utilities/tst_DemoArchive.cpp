@@ -180,7 +180,8 @@ void TestDemoArchive::panelControlsUseTheDesignsBlocks()
     QMap<QString, QString> blocks; // node ID -> label
     for (const QDomElement &node : elements(design, QStringLiteral("Node"))) {
         const auto values = properties(node);
-        if (values.value(QStringLiteral("title")) == QStringLiteral("Gain"))
+        // Every node below the processor is a block (gain blocks, the telephone block).
+        if (node.attribute(QStringLiteral("className")) != QStringLiteral("Talvo.Fabrix.Nodes.Devices.KOR"))
             blocks.insert(values.value(QStringLiteral("nodeID")), values.value(QStringLiteral("label")));
     }
     QVERIFY(!blocks.isEmpty());

@@ -160,8 +160,12 @@ void TestWWidgetFactory::controlFilesFollowTheConvention_data()
     const QStringList files = QDir(QStringLiteral(":/qmlcontrol")).entryList({QStringLiteral("*.qml")});
     QVERIFY(files.contains(QStringLiteral("QmlButton.qml")));
     QVERIFY(files.contains(QStringLiteral("QmlLabel.qml")));
-    for (const QString &file : files)
+    for (const QString &file : files) {
+        // The dialer's key is a part of QmlDialer.qml, not a control file.
+        if (file == QLatin1String("QmlDialerButton.qml"))
+            continue;
         QTest::newRow(qPrintable(file)) << QStringLiteral("qrc:/qmlcontrol/") + file;
+    }
 }
 
 void TestWWidgetFactory::controlFilesFollowTheConvention()

@@ -8,6 +8,11 @@ DeviceSimulator::DeviceSimulator(QObject *parent)
     auto roomCombining = std::make_unique<SimRoomCombining>();
     m_pRoomCombining = roomCombining.get();
     m_Processor.addHandler(std::move(roomCombining));
+
+    auto telephone = std::make_unique<SimTelephone>(&m_Processor);
+    m_pTelephone = telephone.get();
+    m_pTelephone->addLine("Telephone");
+    m_Processor.addHandler(std::move(telephone));
 }
 
 DeviceSimulator::~DeviceSimulator() = default;

@@ -6,6 +6,7 @@
 #include "SimProcessor.h"
 #include "SimRoomCombining.h"
 #include "SimTcpServer.h"
+#include "SimTelephone.h"
 #include "SimUdpServer.h"
 
 #include <QHostAddress>
@@ -46,6 +47,9 @@ public:
     SimArray &array() { return m_Array; }
     // The processor's room-combining groups (owned by the processor).
     SimRoomCombining &roomCombining() { return *m_pRoomCombining; }
+    // The processor's telephone blocks (owned by the processor); the line
+    // "Telephone" exists from the start.
+    SimTelephone &telephone() { return *m_pTelephone; }
     SimTcpServer &tcp() { return m_Tcp; }
     SimUdpServer &udp() { return m_Udp; }
 
@@ -63,4 +67,5 @@ private:
     SimUdpServer m_Udp;
     QHostAddress m_Address;
     SimRoomCombining *m_pRoomCombining = nullptr;
+    SimTelephone *m_pTelephone = nullptr;
 };

@@ -16,6 +16,13 @@
 //   rooms GROUP [LISTS]      room combinations, e.g. rooms 1 [1,2][3,4]
 //   drop | reset             close or reset every TCP connection
 //   quit
+// Telephone blocks (LABEL is one word or "a quoted label"; the line
+// "Telephone" exists from the start):
+//   line LABEL analog|voip   adds a line
+//   ring LABEL NUMBER [NAME] an incoming call with its caller ID
+//   answer LABEL             the far end answers the dialled call
+//   hangup LABEL             the far end hangs up
+//   phone LABEL WORD         any call-state word, e.g. phone Telephone BUSY
 
 #include "DeviceSimulator.h"
 #include "SimAmplifierRest.h"
@@ -58,6 +65,54 @@ bool applyFault(DeviceSimulator &sim, const QString &faultText)
     return true;
 }
 
+// A leading label, one word or quoted; the rest goes to *rest.
+QByteArray takeLabel(const QByteArray &text, QByteArray *rest)
+{
+    const QByteArray trimmed = text.trimmed();
+    int end = -1;
+    QByteArray label;
+    if (trimmed.startsWith('"')) {
+        end = trimmed.indexOf('"', 1);
+        if (end < 0)
+            return QByteArray();
+        label = trimmed.mid(1, end - 1);
+        ++end;
+    } else {
+        end = trimmed.indexOf(' ');
+        label = end < 0 ? trimmed : trimmed.left(end);
+    }
+    *rest = end < 0 ? QByteArray() : trimmed.mid(end).trimmed();
+    return label;
+}
+
+bool runTelephoneCommand(DeviceSimulator &sim, const QByteArray &verb, const QByteArray &arguments)
+{
+    QByteArray rest;
+    const QByteArray label = takeLabel(arguments, &rest);
+    SimTelephone &phone = sim.telephone();
+    if (label.isEmpty())
+        return false;
+    if (verb == "line") {
+        if (rest != "analog" && rest != "voip")
+            return false;
+        phone.addLine(label, rest == "voip" ? SimTelephone::Kind::Voip : SimTelephone::Kind::Analog);
+        return true;
+    }
+    if (verb == "ring") {
+        const int space = rest.indexOf(' ');
+        const QByteArray number = space < 0 ? rest : rest.left(space);
+        const QByteArray name = space < 0 ? QByteArray() : rest.mid(space + 1).trimmed();
+        return !number.isEmpty() && phone.ring(label, number, name);
+    }
+    if (verb == "answer")
+        return phone.remoteAnswer(label);
+    if (verb == "hangup")
+        return phone.remoteHangUp(label);
+    if (verb == "phone")
+        return phone.forceState(label, rest);
+    return false;
+}
+
 void runCommand(DeviceSimulator &sim, const QByteArray &line)
 {
     const QByteArray trimmed = line.trimmed();
@@ -90,6 +145,9 @@ void runCommand(DeviceSimulator &sim, const QByteArray &line)
     } else if (verb == "drop" || verb == "reset") {
         sim.tcp().disconnectClients(verb == "reset");
         say(QStringLiteral("ok"));
+    } else if (verb == "line" || verb == "ring" || verb == "answer" || verb == "hangup" || verb == "phone") {
+        say(runTelephoneCommand(sim, verb, rest) ? QStringLiteral("ok")
+                                                 : QStringLiteral("not a telephone command"));
     } else if (verb == "quit") {
         QCoreApplication::quit();
     } else if (!verb.isEmpty()) {

@@ -1,0 +1,293 @@
+// A telephone call through the whole application over loopback: the main
+// window opens the demo archive, whose telephone block is the device
+// simulator's line "Telephone"; the test pages to the dialer and works its
+// real QML keys with the mouse, and the simulator's log shows what reached
+// the wire.
+
+#include "DemoArchiveBuilder.h"
+#include "DeviceSimulator.h"
+#include "TestEnvironment.h"
+
+#include "Desktop/Client/MainWindow.h"
+#include "Model/MModel.h"
+#include "Utilities/UScreenMetrics.h"
+#include "Utilities/USettings.h"
+#include "Views/VQmlFrame.h"
+#include "Widgets/WDialer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr int Patience = 10000;
+const QByteArray Line("Telephone");
+
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    const auto children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+WDialer *findDialer(QQuickItem *item)
+{
+    if (!item)
+        return nullptr;
+    if (auto *dialer = qobject_cast<WDialer *>(item))
+        return dialer;
+    const auto children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (WDialer *found = findDialer(child))
+            return found;
+    }
+    return nullptr;
+}
+
+// The telephone block's commands that reached the simulator, in order.
+QList<QByteArray> actions(DeviceSimulator &sim)
+{
+    QList<QByteArray> result;
+    const auto commands = sim.log().commands(QStringLiteral("tcp"));
+    for (const QByteArray &command : commands) {
+        if (command.startsWith("MA "))
+            result.append(command);
+    }
+    return result;
+}
+
+// Seconds of a call-time text "mm:ss" or "h:mm:ss"; -1 for other texts.
+int callSeconds(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() < 2)
+        return -1;
+    int seconds = 0;
+    for (const QString &part : parts) {
+        bool ok = false;
+        seconds = seconds * 60 + part.toInt(&ok);
+        if (!ok)
+            return -1;
+    }
+    return seconds;
+}
+
+// When the dialer's status and caller ID changed, on the test's clock.
+struct DialerWatch
+{
+    QElapsedTimer clock;
+    qint64 callEndedShown = -1;
+    qint64 callEndedGone = -1;
+    qint64 incoming = -1;
+    qint64 callerShown = -1;
+
+    void attach(WDialer *dialer)
+    {
+        clock.start();
+        QObject::connect(dialer, &WDialer::statusTextChanged, dialer, [this, dialer] {
+            const bool ended = dialer->getStatusText() == QLatin1String("Call Ended");
+            if (ended)
+                callEndedShown = clock.elapsed();
+            else if (callEndedShown >= 0 && callEndedGone < 0)
+                callEndedGone = clock.elapsed();
+        });
+        QObject::connect(dialer, &WDialer::dialerStateChanged, dialer, [this, dialer] {
+            if (dialer->getDialerState() == WDialer::State_Incoming && incoming < 0)
+                incoming = clock.elapsed();
+        });
+        QObject::connect(dialer, &WDialer::idStringChanged, dialer, [this, dialer] {
+            if (dialer->getIdString() == QLatin1String("Jane Doe") && callerShown < 0)
+                callerShown = clock.elapsed();
+        });
+    }
+};
+
+} // namespace
+
+class TestDialerCall : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString designsFolder() const { return QDir::homePath() + QStringLiteral("/Designs"); }
+
+    bool installPanelFor(const DeviceSimulator &sim)
+    {
+        QDir().mkpath(designsFolder());
+        DemoArchiveBuilder builder;
+        const QString port = QString::number(sim.tcpPort());
+        builder.replace(QStringLiteral("\"10055\""), QLatin1Char('"') + port + QLatin1Char('"'));
+        builder.replace(QStringLiteral(">10055<"), QLatin1Char('>') + port + QLatin1Char('<'));
+        QTemporaryDir work;
+        return builder.write(designsFolder() + QStringLiteral("/download.cpn"), work.path());
+    }
+
+    // A left click in the middle of the item, delivered to the view window.
+    static bool click(MainWindow &window, QQuickItem *item)
+    {
+        if (!item || !item->isVisible() || item->width() <= 0)
+            return false;
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window.getView(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        return true;
+    }
+
+    // Pages right until the dialer's panel shows; its widget, or null.
+    static WDialer *showDialer(MainWindow &window)
+    {
+        QQuickItem *rootItem = window.getView()->rootObject();
+        WDialer *dialer = findDialer(rootItem);
+        if (!dialer)
+            return nullptr;
+        auto *root = qobject_cast<QQuickItem *>(dialer->getWidget());
+        for (int page = 0; page < 8 && !root->isVisible(); ++page) {
+            click(window, findItem(rootItem, QStringLiteral("rightArrow")));
+            QTest::qWaitFor([&] { return root->isVisible(); }, 1000);
+        }
+        return root->isVisible() ? dialer : nullptr;
+    }
+
+    static bool press(MainWindow &window, WDialer *dialer, const QString &keyName)
+    {
+        return click(window, findItem(qobject_cast<QQuickItem *>(dialer->getWidget()), keyName));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        USettings::setValue(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath),
+                            QStringLiteral("Designs"));
+        UScreenMetrics::pinResolution(100.0f);
+        UScreenMetrics::pinPrimaryScreenSize(QSize(4000, 4000));
+    }
+
+    void cleanupTestCase() { UScreenMetrics::unpin(); }
+
+    void cleanup() { QDir(designsFolder()).removeRecursively(); }
+
+    void callFlow_data()
+    {
+        QTest::addColumn<bool>("subscriptions");
+        QTest::newRow("device takes subscriptions") << true;
+        QTest::newRow("device is polled") << false;
+    }
+
+    void callFlow()
+    {
+        QFETCH(bool, subscriptions);
+        DeviceSimulator sim;
+        sim.processor().setSubscriptionsSupported(subscriptions);
+        sim.telephone().setAnswerDelay(300);
+        QVERIFY(sim.start());
+        QVERIFY(installPanelFor(sim));
+
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        WDialer *dialer = showDialer(window);
+        QVERIFY(dialer);
+        DialerWatch watch;
+        watch.attach(dialer);
+        QTRY_COMPARE_WITH_TIMEOUT(dialer->getDialerState(), WDialer::State_HangUp, Patience);
+
+        // Dialling: the digits stay local, the call key sends the number.
+        for (const char *key : {"key_5", "key_5", "key_5", "key_1", "key_2", "key_3", "key_4"})
+            QVERIFY(press(window, dialer, QLatin1String(key)));
+        QCOMPARE(dialer->getDisplayText(), QStringLiteral("555-1234"));
+        QVERIFY(actions(sim).isEmpty());
+        QVERIFY(press(window, dialer, QStringLiteral("key_callOrEnd")));
+        QTRY_COMPARE_WITH_TIMEOUT(actions(sim), QList<QByteArray>{"MA \"Telephone\">2=\"5551234\""},
+                                  Patience);
+        QCOMPARE(sim.telephone().dialled(Line), QList<QByteArray>{"5551234"});
+
+        // The far end answers: the call time runs.
+        QTRY_COMPARE_WITH_TIMEOUT(dialer->getDialerState(), WDialer::State_Active, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(callSeconds(dialer->getStatusText()) >= 2, Patience);
+        QVERIFY(findItem(qobject_cast<QQuickItem *>(dialer->getWidget()), QStringLiteral("callTime"))
+                    ->isVisible());
+
+        // A tone during the call.
+        QVERIFY(press(window, dialer, QStringLiteral("key_7")));
+        QTRY_COMPARE_WITH_TIMEOUT(sim.telephone().tones(Line), QByteArray("7"), Patience);
+
+        // Hanging up: "Call Ended" for two seconds, then an empty line.
+        QVERIFY(press(window, dialer, QStringLiteral("key_callOrEnd")));
+        QTRY_COMPARE_WITH_TIMEOUT(dialer->getStatusText(), QStringLiteral("Call Ended"), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.callEndedGone >= 0, Patience);
+        const qint64 shown = watch.callEndedGone - watch.callEndedShown;
+        QVERIFY2(shown >= 1800 && shown <= 5000, qPrintable(QString::number(shown)));
+        QCOMPARE(dialer->getStatusText(), QString());
+        QCOMPARE(dialer->getDisplayText(), QString());
+        QCOMPARE(sim.telephone().state(Line), QByteArray("IDLE"));
+
+        // An incoming call: the caller ID follows the state within a re-arm period.
+        QVERIFY(sim.telephone().ring(Line, "5551234", "Jane Doe"));
+        QTRY_COMPARE_WITH_TIMEOUT(dialer->getIdString(), QStringLiteral("Jane Doe"), Patience);
+        QVERIFY(watch.incoming >= 0);
+        const qint64 callerDelay = watch.callerShown - watch.incoming;
+        qInfo() << "caller ID shown" << callerDelay << "ms after the Incoming state";
+        QVERIFY2(callerDelay <= WDialer::CallerIdTimerMs, qPrintable(QString::number(callerDelay)));
+        QCOMPARE(dialer->getDisplayText(), QStringLiteral("555-1234"));
+        QQuickItem *panel =
+            findItem(qobject_cast<QQuickItem *>(dialer->getWidget()), QStringLiteral("incomingPanel"));
+        QVERIFY(panel && panel->isVisible());
+
+        // Accepting on the incoming panel, then ending the call.
+        QVERIFY(press(window, dialer, QStringLiteral("key_accept")));
+        QTRY_COMPARE_WITH_TIMEOUT(dialer->getDialerState(), WDialer::State_Active, Patience);
+        QVERIFY(!panel->isVisible());
+        QCOMPARE(dialer->getIdString(), QStringLiteral("Jane Doe"));
+        QVERIFY(press(window, dialer, QStringLiteral("key_callOrEnd")));
+        QTRY_COMPARE_WITH_TIMEOUT(sim.telephone().state(Line), QByteArray("IDLE"), Patience);
+
+        // Byte for byte, in order: call, tone, end, accept, end.
+        QCOMPARE(actions(sim),
+                 (QList<QByteArray>{"MA \"Telephone\">2=\"5551234\"", "MA \"Telephone\">1=7",
+                                    "MA \"Telephone\">3", "MA \"Telephone\">4", "MA \"Telephone\">3"}));
+    }
+
+    void offlineDeviceShowsNoConnectionAndSendsNothing()
+    {
+        DeviceSimulator sim;
+        QVERIFY(sim.start());
+        QVERIFY(installPanelFor(sim));
+        // The processor refuses connections for a while.
+        sim.tcp().refuseConnections(12000);
+
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QElapsedTimer since;
+        since.start();
+        WDialer *dialer = showDialer(window);
+        QVERIFY(dialer);
+        QTRY_COMPARE_WITH_TIMEOUT(dialer->getStatusText(), QStringLiteral("No Connection"), Patience);
+        QVERIFY2(since.elapsed() <= WDialer::StatusTimerMs + 2000,
+                 qPrintable(QString::number(since.elapsed())));
+        QCOMPARE(dialer->getDialerState(), WDialer::State_HangUp);
+
+        for (const char *key :
+             {"key_5", "key_5", "key_5", "key_1", "key_2", "key_3", "key_4", "key_callOrEnd"})
+            QVERIFY(press(window, dialer, QLatin1String(key)));
+        QCOMPARE(dialer->getDisplayText(), QStringLiteral("555-1234"));
+
+        // Once the device takes connections again, nothing was left queued.
+        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count("SUB") >= 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialer->getDialerState(), WDialer::State_HangUp, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(dialer->getStatusText() != QLatin1String("No Connection"), Patience);
+        QVERIFY(actions(sim).isEmpty());
+    }
+};
+
+VANTOR_TEST_MAIN(TestDialerCall)
+#include "tst_DialerCall.moc"
