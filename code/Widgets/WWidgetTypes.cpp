@@ -9,6 +9,10 @@
 #include "Widgets/WMeterImage.h"
 #include "Widgets/WSlider.h"
 #include "Widgets/WWidget.h"
+// Command buttons, text links and drop lists.
+#include "Widgets/WCmdButton.h"
+#include "Widgets/WDropList.h"
+#include "Widgets/WTextLink.h"
 
 #include <QtQml/qqml.h>
 
@@ -37,4 +41,8 @@ void WWidgetTypes::registerTypes()
     registerWidget<WLevelButtons>("wlevelbuttons", "WLevelButtons");
     registerWidget<WMeter>("wmeter", "WMeter");
     registerWidget<WMeterImage>("wmeterimage", "WMeterImage");
+    // Command buttons, text links and drop lists.
+    registerWidget<WCmdButton>("wcmdbutton", "WCmdButton");
+    registerWidget<WTextLink>("wtextlink", "WTextLink");
+    registerWidget<WDropList>("wdroplist", "WDropList");
 }
