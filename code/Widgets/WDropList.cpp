@@ -356,8 +356,12 @@ void WDropList::closePopup()
 {
     QObject *popup = m_pPopup.data();
     m_pPopup = nullptr;
-    if (popup)
+    if (popup) {
+        // Gone from the screen and deaf at once, deleted from the event loop.
+        disconnect(popup, nullptr, this, nullptr);
+        popup->setProperty("visible", false);
         popup->deleteLater();
+    }
     // Another modal object (a message box) keeps its place.
     VModeManager *modes = VModeManager::instance();
     if (!modes->getObject() || modes->getObject() == popup)

@@ -442,6 +442,11 @@ void TestWDropList::popupChoosesAndCloses()
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QTRY_VERIFY(!rig.list->getPopup());
     QVERIFY(!VModeManager::instance()->getObject());
+    // So does the mode manager's cancel.
+    QVERIFY(openPopup());
+    VModeManager::instance()->cancelObject();
+    QTRY_VERIFY(!rig.list->getPopup());
+    QVERIFY(!VModeManager::instance()->getObject());
     QVERIFY(rig.protocol.sent.isEmpty());
 
     // A click on an entry sends it and shows it, as plain text.
