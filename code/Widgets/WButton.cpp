@@ -88,9 +88,10 @@ WButton::WButton(QQuickItem *parent) : WWidget(parent), m_pulseTimer(this), m_ho
     m_pulseTimer.setSingleShot(true);
     m_pulseTimer.setInterval(pulseInterval);
     connect(&m_pulseTimer, &QTimer::timeout, this, &WButton::onPulseTimerTimeout);
-    // Nothing listens to the hold-off's end: replies are simply taken again.
+    // The hold-off's end shows the newest reply it held back.
     m_holdOffTimer.setSingleShot(true);
     m_holdOffTimer.setInterval(holdOffInterval);
+    connect(&m_holdOffTimer, &QTimer::timeout, this, &WButton::onHoldOffTimerTimeout);
 }
 
 void WButton::initialize()
@@ -265,13 +266,32 @@ void WButton::setTransform(TTransform *transform)
     connect(transform, &TTransform::replyValueReady, this, &WButton::setState, Qt::UniqueConnection);
 }
 
-void WButton::sendValue(unsigned char value)
+bool WButton::sendValue(unsigned char value)
 {
-    if (!m_pTransform)
-        return;
+    if (!m_pTransform || !m_pProtocol)
+        return false;
     m_pTransform->setData(value);
-    if (m_pProtocol)
-        m_pProtocol->send(m_pTransform);
+    return m_pProtocol->send(m_pTransform);
+}
+
+bool WButton::positionValue(int position, const char *letter, unsigned char &value)
+{
+    if (position < 0) {
+        // Position -1 would go out as 255, which no device knows.
+        if (!m_missingLetterWarned)
+            qWarning().noquote() << "WButton: the value set has no" << letter
+                                 << "- this button sends nothing.";
+        m_missingLetterWarned = true;
+        return false;
+    }
+    value = static_cast<unsigned char>(position & 0xFF);
+    return true;
+}
+
+void WButton::showDeviceState()
+{
+    m_checked = m_hasHeldReply ? m_heldReply : m_deviceChecked;
+    setProperty("checked", m_checked);
 }
 
 void WButton::outputPressed()
@@ -284,36 +304,42 @@ void WButton::outputPressed()
         !m_sendEnabled)
         return;
 
-    m_previousChecked = m_checked;
-    m_holdOffTimer.start();
-    m_checked = m_action == ActionSendOthenF ? true : !m_checked;
-    setProperty("checked", m_checked);
-
-    unsigned char value = 0;
-    switch (m_action) {
-    case ActionSendOthenF:
+    const bool checked = m_action == ActionSendOthenF ? true : !m_checked;
+    unsigned char value = checked ? 1 : 0;
+    bool hasValue = true;
+    if (m_action == ActionSendOthenF)
         value = 1;
-        m_pressedValue = true;
-        break;
-    case ActionToggle:
-        value = static_cast<unsigned char>(m_tPosition & 0xFF);
-        break;
-    case ActionPulse:
-        value = static_cast<unsigned char>(m_pPosition & 0xFF);
-        if (!m_pulseTimer.isActive())
-            m_pulseTimer.start();
-        break;
-    default:
-        value = m_checked ? 1 : 0;
-        m_pressedValue = m_checked;
-        break;
-    }
+    else if (m_action == ActionToggle)
+        hasValue = positionValue(m_tPosition, "T", value);
+    else if (m_action == ActionPulse)
+        hasValue = positionValue(m_pPosition, "P", value);
+
+    // Shown at once, before the device answers.
+    m_previousChecked = m_checked;
+    m_checked = checked;
+    setProperty("checked", m_checked);
 
     if (!m_pTransform) {
         qWarning() << "WButton press on a button with no TTransform.";
+        showDeviceState();
         return;
     }
-    sendValue(value);
+    if (!hasValue || !sendValue(value)) {
+        // Nothing went out: the device still has its last state.
+        showDeviceState();
+        return;
+    }
+
+    // Replies older than this press are stale.
+    m_holdOffTimer.start();
+    m_hasHeldReply = false;
+    m_deviceChecked = m_checked;
+    if (m_action == ActionSendOthenF)
+        m_pressedValue = true;
+    else if (m_action != ActionToggle && m_action != ActionPulse)
+        m_pressedValue = m_checked;
+    if (m_action == ActionPulse && !m_pulseTimer.isActive())
+        m_pulseTimer.start();
 }
 
 void WButton::outputReleased()
@@ -336,27 +362,52 @@ void WButton::outputReleased()
     } else {
         return;
     }
-    if (m_pTransform && m_pProtocol)
-        sendValue(value);
+    if (sendValue(value))
+        m_deviceChecked = m_checked;
+    else
+        showDeviceState();
 }
 
 void WButton::onPulseTimerTimeout()
 {
     m_checked = !m_checked;
+    m_deviceChecked = m_checked;
     setProperty("checked", m_checked);
 }
 
 void WButton::setState()
 {
-    if (!m_pWidget || !m_pTransform || m_holdOffTimer.isActive())
+    if (!m_pWidget || !m_pTransform)
         return;
-    m_sendEnabled = false;
-    unsigned char reply = m_checked ? 1 : 0;
+    unsigned char reply = m_deviceChecked ? 1 : 0;
     m_pTransform->getReplyData(reply);
+    const bool checked = (reply & 1) != 0;
+    if (m_holdOffTimer.isActive()) {
+        // Kept, not lost: a subscribed device sends it only once.
+        m_hasHeldReply = true;
+        m_heldReply = checked;
+        return;
+    }
+    showReply(checked);
+}
+
+void WButton::showReply(bool checked)
+{
+    m_sendEnabled = false;
     // Kept as shown, so that the next press flips what the user sees.
-    m_checked = (reply & 1) != 0;
+    m_checked = checked;
+    m_deviceChecked = checked;
     setProperty("checked", m_checked);
     m_sendEnabled = true;
+}
+
+void WButton::onHoldOffTimerTimeout()
+{
+    if (!m_hasHeldReply)
+        return;
+    m_hasHeldReply = false;
+    if (m_pWidget)
+        showReply(m_heldReply);
 }
 
 void WButton::onChangedStatusIndicator()

@@ -9,7 +9,10 @@
 // decides what a press and a release send, its type how it maps to logic
 // channels. A press shows at once; device replies move the button through
 // setState() except during a 5-second hold-off after each press and release,
-// so that a stale reply cannot flip it back while the user operates it.
+// so that a stale reply cannot flip it back while the user operates it. The
+// newest reply of a hold-off is kept and shown when the hold-off ends (a
+// subscribed device sends no second one). A press that sends nothing leaves
+// the button at the device's last known state.
 class WButton : public WWidget
 {
     Q_OBJECT
@@ -79,11 +82,17 @@ public slots:
 protected slots:
     void onPulseTimerTimeout();
     void onChangedStatusIndicator();
+    void onHoldOffTimerTimeout();
 
 private:
     QString substituteText(const QString &text, bool onText) const;
     QString imagePath(const QString &text) const;
-    void sendValue(unsigned char value);
+    bool sendValue(unsigned char value);
+    // The value set's position of a toggle or pulse press; false (warned
+    // once) when the letter is missing from the set.
+    bool positionValue(int position, const char *letter, unsigned char &value);
+    void showDeviceState();
+    void showReply(bool checked);
 
     bool m_checked = false;
     bool m_previousChecked = false;
@@ -96,4 +105,10 @@ private:
     QTimer m_pulseTimer;
     QTimer m_holdOffTimer;
     int m_queryIndex1 = -1;
+    // What the device said last (or what the last sent press made it).
+    bool m_deviceChecked = false;
+    // The newest reply that arrived during the hold-off, shown when it ends.
+    bool m_hasHeldReply = false;
+    bool m_heldReply = false;
+    bool m_missingLetterWarned = false;
 };

@@ -10,6 +10,10 @@
 #include "Widgets/WSlider.h"
 #include "Widgets/WTextEdit.h"
 #include "Widgets/WWidget.h"
+// Command buttons, text links and drop lists.
+#include "Widgets/WCmdButton.h"
+#include "Widgets/WDropList.h"
+#include "Widgets/WTextLink.h"
 
 #include <QtQml/qqml.h>
 
@@ -40,4 +44,8 @@ void WWidgetTypes::registerTypes()
     registerWidget<WMeterImage>("wmeterimage", "WMeterImage");
     // Linked text fields.
     registerWidget<WTextEdit>("wtextedit", "WTextEdit");
+    // Command buttons, text links and drop lists.
+    registerWidget<WCmdButton>("wcmdbutton", "WCmdButton");
+    registerWidget<WTextLink>("wtextlink", "WTextLink");
+    registerWidget<WDropList>("wdroplist", "WDropList");
 }

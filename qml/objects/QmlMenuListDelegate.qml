@@ -37,6 +37,8 @@ Item {
         horizontalAlignment: root.align
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
+        // Entries may come from devices and list files: never rich text.
+        textFormat: Text.PlainText
         font.family: "Helvetica"
         font.pixelSize: Math.max(1, intrf.menuTextSize)
         color: intrf.menuTextColor

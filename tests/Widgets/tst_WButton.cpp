@@ -1,4 +1,5 @@
 #include "FakeHardwareNode.h"
+#include "MessageLog.h"
 #include "RecordingProtocol.h"
 #include "TestEnvironment.h"
 #include "WidgetScene.h"
@@ -36,6 +37,8 @@ public:
         QString text;
         transform->getData(byte);
         transform->getData(text);
+        if (!accepts)
+            return false;
         sentBytes.append(byte);
         sentTexts.append(text);
         return true;
@@ -49,6 +52,8 @@ public:
     QList<int> sentBytes;
     QStringList sentTexts;
     int queries = 0;
+    // False stands for a device that is offline: nothing is queued.
+    bool accepts = true;
 };
 
 using Keys = QList<QPair<QString, QString>>;
@@ -147,6 +152,10 @@ private slots:
     void connectionIndicator_data();
     void connectionIndicator();
     void withoutTransformOrProtocolNothingIsSent();
+    void missingLetterSendsNothingAndWarnsOnce_data();
+    void missingLetterSendsNothingAndWarnsOnce();
+    void replyDuringHoldOffIsShownWhenItEnds();
+    void pressThatSendsNothingKeepsTheDeviceState();
     void modelGivesSkinImagesAndTheIndicator();
 };
 
@@ -196,10 +205,10 @@ void TestWButton::pressAndReleaseSend_data()
     QTest::newRow("toggle") << "toggle"
                             << ""
                             << "U,M,T" << false << QList<int>{2} << QStringList{"T"} << true << true;
-    // No "T" in the set: position -1 goes out as 255.
+    // No "T" in the set: nothing goes out, and nothing changes on screen.
     QTest::newRow("toggle without T") << "toggle"
                                       << ""
-                                      << "F,O" << false << QList<int>{255} << QStringList{""} << true << true;
+                                      << "F,O" << false << QList<int>{} << QStringList{} << false << false;
     QTest::newRow("pulse") << "pulse"
                            << ""
                            << "F,P" << false << QList<int>{1} << QStringList{"P"} << true << true;
@@ -235,6 +244,8 @@ void TestWButton::pressAndReleaseSend()
     ButtonRig rig(keys, set);
     QVERIFY(rig.button);
     QCOMPARE(rig.shownChecked(), false);
+    if (action == QLatin1String("toggle") && !set.split(QLatin1Char(',')).contains(QStringLiteral("T")))
+        QTest::ignoreMessage(QtWarningMsg, "WButton: the value set has no T - this button sends nothing.");
     if (startChecked) {
         rig.reply(QStringLiteral("O"));
         QCOMPARE(rig.shownChecked(), true);
@@ -625,8 +636,8 @@ void TestWButton::withoutTransformOrProtocolNothingIsSent()
 
     QTest::ignoreMessage(QtWarningMsg, "WButton press on a button with no TTransform.");
     button->outputPressed();
-    // The look changes even so.
-    QCOMPARE(button->getWidget()->property("checked").toBool(), true);
+    // Nothing went out, so nothing changes on screen.
+    QCOMPARE(button->getWidget()->property("checked").toBool(), false);
     QVERIFY(protocol.sentBytes.isEmpty());
 
     WButton loose;
@@ -675,6 +686,77 @@ void TestWButton::modelGivesSkinImagesAndTheIndicator()
     model.reset();
     canvas.setModel(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestWButton::missingLetterSendsNothingAndWarnsOnce_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("letter");
+    QTest::newRow("toggle") << "toggle"
+                            << "T";
+    QTest::newRow("pulse") << "pulse"
+                           << "P";
+}
+
+void TestWButton::missingLetterSendsNothingAndWarnsOnce()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, letter);
+
+    ButtonRig rig(Keys{{"action", action}}, QStringLiteral("F,O"));
+    QVERIFY(rig.button);
+    MessageLog log;
+    for (int press = 0; press < 3; ++press) {
+        rig.button->outputPressed();
+        rig.button->outputReleased();
+    }
+    QVERIFY(rig.protocol.sentBytes.isEmpty());
+    QCOMPARE(log.count(QStringLiteral("the value set has no ") + letter), 1);
+    QCOMPARE(rig.shownChecked(), false);
+    QVERIFY(!rig.button->isPulseActive());
+}
+
+void TestWButton::replyDuringHoldOffIsShownWhenItEnds()
+{
+    ButtonRig rig(Keys{{"action", "alternating"}});
+    QVERIFY(rig.button);
+    rig.button->outputPressed();
+    QCOMPARE(rig.shownChecked(), true);
+
+    // The device pushes twice while the hold-off runs; the newest one counts.
+    rig.reply(QStringLiteral("F"));
+    rig.reply(QStringLiteral("O"));
+    rig.reply(QStringLiteral("F"));
+    QCOMPARE(rig.shownChecked(), true);
+
+    auto *holdOff = rig.button->findChild<QTimer *>(QStringLiteral("holdOffTimer"));
+    holdOff->setInterval(20);
+    holdOff->start();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.shownChecked(), false, 5000);
+    QVERIFY(!rig.button->isChecked());
+    // Shown, not sent back.
+    QCOMPARE(rig.protocol.sentBytes, QList<int>{1});
+}
+
+void TestWButton::pressThatSendsNothingKeepsTheDeviceState()
+{
+    ButtonRig rig(Keys{{"action", "alternating"}});
+    QVERIFY(rig.button);
+    rig.reply(QStringLiteral("O"));
+    QCOMPARE(rig.shownChecked(), true);
+
+    // The device is offline: the press queues nothing.
+    rig.protocol.accepts = false;
+    rig.button->outputPressed();
+    rig.button->outputReleased();
+    QCOMPARE(rig.shownChecked(), true);
+    QVERIFY(rig.button->isChecked());
+
+    // Back online, the next press turns the device off.
+    rig.protocol.accepts = true;
+    rig.button->outputPressed();
+    QCOMPARE(rig.protocol.sentTexts, QStringList{"F"});
+    QCOMPARE(rig.shownChecked(), false);
 }
 
 VANTOR_TEST_MAIN(TestWButton)
