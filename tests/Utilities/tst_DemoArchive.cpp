@@ -105,8 +105,8 @@ void TestDemoArchive::initTestCase()
 void TestDemoArchive::unpacksWithBothFiles()
 {
     const UArchive *archive = UArchive::instance();
-    const QString folder
-        = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Archive");
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Archive");
     QCOMPARE(archive->getArchiveFolder(), folder);
     QCOMPARE(m_panel, folder + QStringLiteral("/Demo.cpf"));
     QCOMPARE(m_design, folder + QStringLiteral("/project/Demo.vkp"));
@@ -180,7 +180,9 @@ void TestDemoArchive::panelControlsUseTheDesignsBlocks()
     QMap<QString, QString> blocks; // node ID -> label
     for (const QDomElement &node : elements(design, QStringLiteral("Node"))) {
         const auto values = properties(node);
-        if (values.value(QStringLiteral("title")) == QStringLiteral("Gain"))
+        // Gain blocks, and the input card that the meters read.
+        if (values.value(QStringLiteral("title")) == QStringLiteral("Gain") ||
+            values.value(QStringLiteral("title")).startsWith(QStringLiteral("Input ")))
             blocks.insert(values.value(QStringLiteral("nodeID")), values.value(QStringLiteral("label")));
     }
     QVERIFY(!blocks.isEmpty());
@@ -194,7 +196,9 @@ void TestDemoArchive::panelControlsUseTheDesignsBlocks()
             continue;
         ++bound;
         QCOMPARE(childText(control, QStringLiteral("connection")), QStringLiteral("Chassis|||1"));
-        QCOMPARE(childText(control, QStringLiteral("nodeCategory")), QStringLiteral("Blocks"));
+        const QString category = childText(control, QStringLiteral("nodeCategory"));
+        QVERIFY2(category == QStringLiteral("Blocks") || category == QStringLiteral("Analog I/O"),
+                 qPrintable(category));
         const QString id = childText(control, QStringLiteral("nodeID"));
         QVERIFY2(blocks.contains(id), qPrintable(id));
         QCOMPARE(childText(control, QStringLiteral("block")), blocks.value(id));

@@ -1,5 +1,6 @@
 #include "SimAmplifierStream.h"
 
+#include "SimAmplifierPort.h"
 #include "SimCommandLog.h"
 
 #include <QAbstractHttpServer>
@@ -75,7 +76,38 @@ void SimAmplifierStream::close()
 
 quint16 SimAmplifierStream::port() const
 {
+    if (m_pSharedPort)
+        return m_pSharedPort->serverPort();
     return m_pServer ? m_pServer->serverPort() : 0;
+}
+
+quint16 SimAmplifierStream::listenWith(QAbstractHttpServer *http, const QHostAddress &address, quint16 port)
+{
+    if (!http || !address.isLoopback())
+        return 0;
+    auto *shared = new SimAmplifierPort(this);
+    if (!shared->listen(address, port)) {
+        delete shared;
+        return 0;
+    }
+    http->bind(shared); // takes it over
+    m_pSharedPort = shared;
+    return shared->serverPort();
+}
+
+void SimAmplifierStream::takeTcpSocket(QTcpSocket *socket)
+{
+    if (!socket)
+        return;
+    if (!m_pUpgrader) {
+        m_pUpgrader =
+            std::make_unique<QWebSocketServer>(QStringLiteral("amplifier"), QWebSocketServer::NonSecureMode);
+        connect(m_pUpgrader.get(), &QWebSocketServer::newConnection, this, [this]() {
+            while (QWebSocket *stream = m_pUpgrader->nextPendingConnection())
+                addConnection(std::unique_ptr<QWebSocket>(stream));
+        });
+    }
+    m_pUpgrader->handleConnection(socket);
 }
 
 void SimAmplifierStream::attachTo(QAbstractHttpServer *server)

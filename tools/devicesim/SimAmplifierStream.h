@@ -6,11 +6,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTcpServer>
 #include <QTimer>
 
 #include <memory>
 
 class QAbstractHttpServer;
+class QTcpSocket;
 class QWebSocket;
 class QWebSocketServer;
 class SimCommandLog;
@@ -22,10 +24,9 @@ class SimCommandLog;
 // the slows rate, and an engine.io ping now and then; a "2" ping from the
 // peer is answered "3".
 //
-// It takes its streams either from a WebSocket server of its own (listen) or
-// from the WebSocket upgrades of an HTTP server (attachTo), so that the
-// amplifier's REST interface and its stream can share one port as on the
-// device. Loopback addresses only.
+// It takes its streams from a WebSocket server of its own (listen), or shares
+// one port with the amplifier's HTTP (REST) server as on the device
+// (listenWith). Loopback addresses only.
 class SimAmplifierStream : public QObject
 {
     Q_OBJECT
@@ -46,8 +47,16 @@ public:
     // Stops listening (own server) and drops every stream.
     void close();
     quint16 port() const;
-    // Takes every WebSocket upgrade the HTTP server accepts from now on.
+    // One port for the HTTP server and the stream: listens on address:port
+    // (0 picks a free port) and binds the HTTP server to it; upgrades come
+    // here, every other request goes to the HTTP server. The HTTP server owns
+    // the listening socket. Returns the port, 0 when it cannot listen.
+    quint16 listenWith(QAbstractHttpServer *http, const QHostAddress &address, quint16 port = 0);
+    // Also takes the WebSocket upgrades that the HTTP server itself accepts
+    // (which Qt 6.4 never does; later versions do).
     void attachTo(QAbstractHttpServer *server);
+    // Takes a connection whose WebSocket upgrade request has not been read yet.
+    void takeTcpSocket(QTcpSocket *socket);
     // Takes one accepted stream; the amplifier owns it from now on.
     void addConnection(std::unique_ptr<QWebSocket> socket);
 
@@ -100,6 +109,9 @@ private:
 
     QPointer<SimCommandLog> m_pLog;
     std::unique_ptr<QWebSocketServer> m_pServer;
+    // Upgrades the connections handed over by a shared port.
+    std::unique_ptr<QWebSocketServer> m_pUpgrader;
+    QPointer<QTcpServer> m_pSharedPort;
     QList<QPointer<QWebSocket>> m_clients;
     QList<double> m_inputLevels;
     QList<double> m_outputLevels;
