@@ -69,7 +69,9 @@ bool WMeterCommon::resolveLabel(WWidget *widget, int indexOffset, QString &chann
         if (!title.contains(QLatin1String("Dante")) || !transform)
             return false;
         CAttributes *attributes = transform->getAttributes();
-        return takeChannelLabel(attributes ? attributes->getChannelLabel() : QString());
+        if (!attributes)
+            return false;
+        return takeChannelLabel(attributes->getChannelLabel());
     }
     if (text == QLatin1String("*TITLE*")) {
         CControl *control = widget->getParentControl();
