@@ -1,5 +1,394 @@
 #include "Widgets/WMeter.h"
 
-WMeter::WMeter(QQuickItem *parent) : WWidget(parent) {}
+#include "Controls/CAttributes.h"
+#include "Controls/CControl.h"
+#include "Hardware/HChassis.h"
+#include "Hardware/HNode.h"
+#include "Protocol/PProtocol.h"
+#include "Rest/VxqModelRepository.h"
+#include "Transforms/TTransform.h"
+#include "Widgets/WMeterCommon.h"
+
+#include <QDebug>
+
+namespace {
+
+const WMeterCommon::VxqMessages vxqMessages = {
+    "No digital input meter data available for vxq channel ",
+    "No analog input meter data available for vxq channel ",
+    "No output meter data available for vxq channel ",
+    "WMeter can't tell if it is input or output.",
+};
+
+} // namespace
+
+WMeter::WMeter(QQuickItem *parent) : WWidget(parent)
+{
+    // Children too, so that they can be found by name.
+    for (QTimer *timer : {&m_getStatusTimer, &m_visibilityTimer, &m_peakTimer})
+        timer->setParent(this);
+    m_getStatusTimer.setObjectName(QStringLiteral("getStatusTimer"));
+    m_getStatusTimer.setInterval(250);
+    m_visibilityTimer.setObjectName(QStringLiteral("visibilityTimer"));
+    m_visibilityTimer.setInterval(VisibilityCheckMs);
+    m_peakTimer.setObjectName(QStringLiteral("peakTimer"));
+    m_peakTimer.setInterval(PeakTimeoutMs);
+    connect(&m_getStatusTimer, &QTimer::timeout, this, &WMeter::onGetStatusTimerTimeout);
+    connect(&m_visibilityTimer, &QTimer::timeout, this, &WMeter::onVisibleChanged);
+    connect(&m_peakTimer, &QTimer::timeout, this, &WMeter::onSendDelayTimerTimeout);
+    m_visibilityTimer.start();
+}
 
 WMeter::~WMeter() = default;
+
+// --- Set-up ---------------------------------------------------------------------------------------
+
+bool WMeter::process(QString &key, const QString &value)
+{
+    if (!m_pWidget)
+        return false;
+    if (processRect(key, value) || processGeometry(key, value))
+        return true;
+
+    if (key == QLatin1String("text")) {
+        QString text = value;
+        if (CControl *control = getParentControl())
+            text.replace(QLatin1String("*LABEL*"), control->getLabel());
+        setTextType(text);
+    } else if (key == QLatin1String("color")) {
+        setColor("textColor", value);
+    } else if (key == QLatin1String("markerLevelPoint")) {
+        setProperty("isMarkerEnabled", true);
+        setMarkerLevel(value.toFloat());
+    } else if (key == QLatin1String("meterRate")) {
+        setGetStatusTimer(value);
+    } else if (key == QLatin1String("channelName")) {
+        m_channelName = value;
+    } else if (key == QLatin1String("indexOffset")) {
+        m_indexOffset = value.toInt(nullptr, 10);
+    } else if (key == QLatin1String("unitsText")) {
+        m_unitsText = value;
+        emit unitsTextChanged();
+    } else if (key == QLatin1String("minimum") || key == QLatin1String("maximum") ||
+               key == QLatin1String("colorBreakValue1") || key == QLatin1String("colorBreakValue2")) {
+        // The scale belongs to a device channel; without one the defaults stay.
+        if (!m_pNode)
+            return false;
+        const double number = value.toDouble();
+        if (key == QLatin1String("minimum")) {
+            m_minimum = number;
+            m_peakLevel = m_minimum;
+            emit minimumChanged();
+        } else if (key == QLatin1String("maximum")) {
+            m_maximum = number;
+            emit maximumChanged();
+        } else if (key == QLatin1String("colorBreakValue1")) {
+            m_colorBreak1 = number;
+        } else {
+            m_colorBreak2 = number;
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool WMeter::setTextType(const QString &text)
+{
+    if (!m_pWidget)
+        return false;
+    setProperty("text", text);
+    return true;
+}
+
+void WMeter::setTitle(QString text)
+{
+    setTextType(text);
+}
+
+QString WMeter::getText() const
+{
+    return WWidget::getText();
+}
+
+void WMeter::setNode(HNode *node)
+{
+    WWidget::setNode(node);
+}
+
+void WMeter::disconnectNodeSignalSlots() {}
+
+void WMeter::configure(CAttributes *attributes)
+{
+    if (m_pNode && m_pTransform && attributes)
+        m_pTransform->setCardPin(attributes->getCardPin());
+}
+
+void WMeter::initialUpdate()
+{
+    if (m_pTransform) {
+        if (!m_channelName.isEmpty())
+            m_pTransform->setChannelName(m_channelName);
+        m_pTransform->setIndexOffset(m_indexOffset);
+    }
+    setLabel();
+}
+
+void WMeter::setLabel()
+{
+    QString text = getText();
+    if (WMeterCommon::resolveLabel(this, m_indexOffset, m_channelName, text))
+        setTextType(text);
+}
+
+void WMeter::setTransform(TTransform *transform)
+{
+    if (m_pTransform && m_pTransform != transform)
+        disconnect(m_pTransform, nullptr, this, nullptr);
+    WWidget::setTransform(transform);
+    m_isVxqMeter = false;
+    if (!transform) {
+        qWarning() << "Setting a null TTransform on WMeter";
+        return;
+    }
+    if (_isThisVxqWidget()) {
+        m_isVxqMeter = true;
+        VxqModelRepository *repository = getVxqWebSocketRepository(_getParentChassis());
+        if (!repository) {
+            qWarning() << "The parent chassis for a VXQ meter does not have a VXQ repository";
+            return;
+        }
+        connect(repository, &VxqModelRepository::audioModelUpdate, this, &WMeter::onVxqWebSocketUpdate,
+                Qt::UniqueConnection);
+        connect(repository, &VxqModelRepository::websocketDisconnect, this, &WMeter::onWebsocketDisconnect,
+                Qt::UniqueConnection);
+        if (!repository->isRunning())
+            repository->restartWebSocketClient();
+        return;
+    }
+    connect(transform, &TTransform::replyValueReady, this, &WWidget::setState, Qt::UniqueConnection);
+}
+
+void WMeter::setMarkerLevel(float level)
+{
+    const double span = m_maximum - m_minimum;
+    const double above = qBound(0.0, double(level) - m_minimum, qMax(0.0, span));
+    setProperty("markerLevelPoint", WMeterCommon::clampFraction(above * getScaleRatio() * 0.01));
+}
+
+void WMeter::setGetStatusTimer(QString rate)
+{
+    m_meterRate = rate;
+    int interval = 0;
+    if (WMeterCommon::intervalForRate(rate, interval))
+        m_getStatusTimer.setInterval(interval);
+}
+
+double WMeter::getScaleRatio() const
+{
+    return 100.0 / (m_maximum - m_minimum);
+}
+
+double WMeter::getDbValueOffset() const
+{
+    return WMeterCommon::dbValueOffset(m_pNode);
+}
+
+bool WMeter::_isDigitalMeter() const
+{
+    return WMeterCommon::isDigitalMeter(m_pNode);
+}
+
+// --- Polling ------------------------------------------------------------------------------------------
+
+void WMeter::setVisible(bool visible)
+{
+    WWidget::setVisible(visible);
+    qDebug() << "Meter visibility changed: " << visible;
+    if (!m_online)
+        return;
+    if (visible) {
+        pollOnce();
+        m_getStatusTimer.start();
+    } else {
+        m_getStatusTimer.stop();
+    }
+}
+
+void WMeter::onVisibleChanged()
+{
+    if (isVisible()) {
+        pollOnce();
+        m_getStatusTimer.start();
+    } else {
+        m_getStatusTimer.stop();
+    }
+}
+
+void WMeter::onGetStatusTimerTimeout()
+{
+    // A meter off screen asks for nothing; the visibility check starts it
+    // again once it is shown.
+    if (!isVisible()) {
+        m_getStatusTimer.stop();
+        return;
+    }
+    pollOnce();
+}
+
+void WMeter::pollOnce()
+{
+    if (!isVisible())
+        return;
+    if (m_pProtocol && m_pTransform && m_pTransform->getTransformActive())
+        m_pProtocol->getMeterStatus(m_pTransform);
+}
+
+void WMeter::onOnlineStateChanged(bool online)
+{
+    if (online) {
+        m_getStatusTimer.start();
+        m_online = true;
+        return;
+    }
+    greyOut();
+}
+
+void WMeter::greyOut()
+{
+    setColours(Grey, Grey, Grey);
+    setProperty("isPeakEnabled", false);
+    setProperty("peakLevelPoint", 0.0);
+    m_peakLevel = m_minimum;
+}
+
+// --- Readings -----------------------------------------------------------------------------------------
+
+void WMeter::setState()
+{
+    if (m_isVxqMeter || !m_pTransform)
+        return;
+    const double ratio = getScaleRatio();
+    float level = 0.0f;
+    m_pTransform->getReplyData(level);
+    m_sendEnabled = false;
+
+    const double v = getDbValueOffset() + double(level);
+    if (v >= m_peakLevel) {
+        m_peakLevel = v;
+        m_peakDecayStep = 0.0;
+        m_peakHoldCount = 3.0;
+    } else {
+        m_peakLevel -= m_peakDecayStep;
+        if (v > m_peakLevel) {
+            m_peakLevel = v;
+            m_peakDecayStep = 0.0;
+            m_peakHoldCount = 3.0;
+        } else if (m_peakHoldCount > 0.0) {
+            m_peakHoldCount -= 1.0;
+        } else {
+            m_peakDecayStep = 0.08;
+        }
+    }
+    setProperty("isPeakEnabled", true);
+    // The line sits 0.1 dB below the peak.
+    setProperty("peakLevelPoint",
+                WMeterCommon::clampFraction((m_peakLevel - m_minimum - 0.1) * ratio * 0.01));
+    m_peakTimer.start(PeakTimeoutMs);
+
+    paintSegments(v - m_minimum, m_colorBreak1 - m_minimum, m_colorBreak2 - m_minimum);
+    m_sendEnabled = true;
+}
+
+void WMeter::onSendDelayTimerTimeout()
+{
+    const double ratio = getScaleRatio();
+    const double point = getProperty("peakLevelPoint").toDouble();
+    const double level = point / (ratio * 0.01) + m_minimum - 1.0;
+    if (level >= m_minimum - 1.0 && level <= m_maximum) {
+        m_peakLevel = level;
+        setProperty("peakLevelPoint", WMeterCommon::clampFraction((level - m_minimum) * ratio * 0.01));
+    }
+}
+
+void WMeter::onVxqWebSocketUpdate(VxqWebSocketModel model)
+{
+    double level = 0.0;
+    if (WMeterCommon::pickVxqLevel(this, model, vxqMessages, level))
+        _setVxqMeterBarProperties(level);
+}
+
+void WMeter::_setVxqMeterBarProperties(double value)
+{
+    // The feed's levels lie in 0..1 (60 dB above -60); whatever arrives is
+    // kept inside the meter's range.
+    const double span = qMax(0.0, m_maximum - m_minimum);
+    const double aboveBottom = qBound(0.0, 60.0 * WMeterCommon::clampFraction(value), span);
+    const double point = aboveBottom * getScaleRatio() * 0.01;
+
+    if (point >= m_peakLevel) {
+        m_peakLevel = point;
+        m_peakDecayStep = 0.0;
+        m_peakHoldCount = 30.0;
+    } else if (m_peakHoldCount > 0.0) {
+        m_peakHoldCount -= 1.0;
+    } else {
+        m_peakLevel = qMax(0.0, m_peakLevel - 0.001);
+    }
+    setProperty("isPeakEnabled", true);
+    setProperty("peakLevelPoint", WMeterCommon::clampFraction(m_peakLevel));
+
+    paintSegments(aboveBottom, 60.0 + m_colorBreak1, 60.0 + m_colorBreak2);
+}
+
+void WMeter::onWebsocketDisconnect()
+{
+    // The last level is no longer live: nothing of it stays on the bar.
+    greyOut();
+}
+
+// --- Painting -----------------------------------------------------------------------------------------
+
+void WMeter::paintSegments(double aboveBottom, double break1, double break2)
+{
+    if (!(aboveBottom > 0.0)) {
+        setColours(Grey, Grey, Grey);
+        return;
+    }
+    const double span = m_maximum - m_minimum;
+    const double k = getScaleRatio() * 0.01;
+    const double f1 = (m_colorBreak1 - m_minimum) / span;
+    const double f2 = (m_colorBreak2 - m_colorBreak1) / span;
+    const double f3 = (m_maximum - m_colorBreak2) / span;
+    // Above the top of the scale the bar is full, never longer.
+    const double s = qMin(aboveBottom, qMax(0.0, span));
+
+    if (s <= break1) {
+        setStops(s * k, m_stops[1], m_stops[2]);
+        setColours(Green, Grey, Grey);
+    } else if (s <= break2) {
+        setStops(f1, (s - break1) * k, f3);
+        setColours(Green, Yellow, Grey);
+    } else {
+        setStops(f1, f2, (s - break2) * k);
+        setColours(Green, Yellow, Orange);
+    }
+}
+
+void WMeter::setStops(double lower, double middle, double upper)
+{
+    // Stacked from the bottom, the three never reach past the top.
+    m_stops[0] = WMeterCommon::clampFraction(lower);
+    m_stops[1] = qBound(0.0, WMeterCommon::clampFraction(middle), 1.0 - m_stops[0]);
+    m_stops[2] = qBound(0.0, WMeterCommon::clampFraction(upper), 1.0 - m_stops[0] - m_stops[1]);
+    setProperty("colorStopPoint1", m_stops[0]);
+    setProperty("colorStopPoint2", m_stops[1]);
+    setProperty("colorStopPoint3", m_stops[2]);
+}
+
+void WMeter::setColours(const char *lower, const char *middle, const char *upper)
+{
+    setProperty("colorAtPoint1", QString::fromLatin1(lower));
+    setProperty("colorAtPoint2", QString::fromLatin1(middle));
+    setProperty("colorAtPoint3", QString::fromLatin1(upper));
+}

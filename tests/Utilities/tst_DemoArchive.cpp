@@ -105,8 +105,8 @@ void TestDemoArchive::initTestCase()
 void TestDemoArchive::unpacksWithBothFiles()
 {
     const UArchive *archive = UArchive::instance();
-    const QString folder
-        = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Archive");
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Archive");
     QCOMPARE(archive->getArchiveFolder(), folder);
     QCOMPARE(m_panel, folder + QStringLiteral("/Demo.cpf"));
     QCOMPARE(m_design, folder + QStringLiteral("/project/Demo.vkp"));
@@ -195,7 +195,9 @@ void TestDemoArchive::panelControlsUseTheDesignsBlocks()
             continue;
         ++bound;
         QCOMPARE(childText(control, QStringLiteral("connection")), QStringLiteral("Chassis|||1"));
-        QCOMPARE(childText(control, QStringLiteral("nodeCategory")), QStringLiteral("Blocks"));
+        const QString category = childText(control, QStringLiteral("nodeCategory"));
+        QVERIFY2(category == QStringLiteral("Blocks") || category == QStringLiteral("Analog I/O"),
+                 qPrintable(category));
         const QString id = childText(control, QStringLiteral("nodeID"));
         QVERIFY2(blocks.contains(id), qPrintable(id));
         QCOMPARE(childText(control, QStringLiteral("block")), blocks.value(id));

@@ -3,10 +3,10 @@
 //
 //   vantor-devicesim [--address 127.0.0.1] [--tcp-port 10055] [--udp-port 49494]
 //                    [--no-subscriptions] [--fault NAME[:PARAM]] [--quiet]
-//                    [--amp-port PORT]   (amplifier REST side, "POST /am")
+//                    [--amp-port PORT] [--still]
 //
 // Port 0 picks a free port. On start it prints "tcp <address>:<port>",
-// "udp <address>:<port>" and "ready"; then one line per received command
+// "udp <address>:<port>", with --amp-port "amp <address>:<port>", and "ready"; then one line per received command
 // (unless --quiet). Commands on standard input, one per line:
 //   fault NAME [PARAM]       none, silent, nak, nakbusy, close, reset, refuse,
 //                            slow, split, merge, garbage
@@ -23,15 +23,30 @@
 //   answer LABEL             the far end answers the dialled call
 //   hangup LABEL             the far end hangs up
 //   phone LABEL WORD         any call-state word, e.g. phone Telephone BUSY
+//
+// The networked amplifier's WebSocket stream (--amp-port PORT, on the same port as
+// the REST side; not started without it) and moving meter levels:
+//   meter SLOT LEVELS        the levels of a meter query, e.g. meter 1 -12,-30,-45,-60
+//                            (stops the moving levels)
+//   amp in SOURCE VALUE      an input source's "meter_peak_N" value, e.g. amp in 0 4.0
+//   amp out CHANNEL RMS      an output's "meter_v_post_rms", e.g. amp out 0 10.0
+//   amp stop | amp start     stop or resume the readings frames
+//   amp rate METERS SLOWS    frame intervals in ms (defaults 100 and 1000)
+//   amp close | amp drop     end the streams cleanly or drop them
 
 #include "DeviceSimulator.h"
 #include "SimAmplifierRest.h"
+#include "SimAmplifierStream.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QHttpServer>
 #include <QRegularExpression>
 #include <QSocketNotifier>
+#include <QTimer>
+
+#include <cmath>
+#include <memory>
 
 #include <cstdio>
 #include <unistd.h>
@@ -113,7 +128,60 @@ bool runTelephoneCommand(DeviceSimulator &sim, const QByteArray &verb, const QBy
     return false;
 }
 
-void runCommand(DeviceSimulator &sim, const QByteArray &line)
+// Levels that move on their own, so that meters fed by the simulator show
+// something alive: the processor's meter slot 1 and the amplifier's first
+// input and output.
+struct MovingLevels
+{
+    bool enabled = true;
+    double phase = 0.0;
+
+    void step(DeviceSimulator &sim, SimAmplifierStream *stream)
+    {
+        if (!enabled)
+            return;
+        phase += 0.15;
+        QList<QByteArray> levels;
+        for (int channel = 0; channel < 4; ++channel) {
+            const double db = -30.0 + 24.0 * std::sin(phase + channel * 0.9);
+            levels.append(QByteArray::number(db, 'f', 1));
+        }
+        sim.processor().setMeterValues("1", levels);
+        if (stream) {
+            const double share = 0.5 + 0.5 * std::sin(phase);
+            stream->setInputLevel(0, 16.0 * share);
+            stream->setOutputLevel(0, 40.0 * share);
+        }
+    }
+};
+
+bool runAmplifierCommand(SimAmplifierStream *stream, const QByteArray &rest)
+{
+    if (!stream)
+        return false;
+    const QList<QByteArray> words = rest.simplified().split(' ');
+    const QByteArray verb = words.value(0);
+    bool first = true, second = true;
+    if (verb == "in" && words.size() == 3)
+        stream->setInputLevel(words.at(1).toInt(&first), words.at(2).toDouble(&second));
+    else if (verb == "out" && words.size() == 3)
+        stream->setOutputLevel(words.at(1).toInt(&first), words.at(2).toDouble(&second));
+    else if (verb == "stop" || verb == "start")
+        stream->setStreaming(verb == "start");
+    else if (verb == "rate" && words.size() == 3) {
+        stream->setMetersInterval(words.at(1).toInt(&first));
+        stream->setSlowsInterval(words.at(2).toInt(&second));
+    } else if (verb == "close")
+        stream->closeClients();
+    else if (verb == "drop")
+        stream->dropClients();
+    else
+        return false;
+    return first && second;
+}
+
+void runCommand(DeviceSimulator &sim, const QByteArray &line, SimAmplifierStream *stream,
+                MovingLevels &moving)
 {
     const QByteArray trimmed = line.trimmed();
     const int space = trimmed.indexOf(' ');
@@ -148,6 +216,14 @@ void runCommand(DeviceSimulator &sim, const QByteArray &line)
     } else if (verb == "line" || verb == "ring" || verb == "answer" || verb == "hangup" || verb == "phone") {
         say(runTelephoneCommand(sim, verb, rest) ? QStringLiteral("ok")
                                                  : QStringLiteral("not a telephone command"));
+    } else if (verb == "meter" && splitQueryValue(rest, &query, &value)) {
+        moving.enabled = false;
+        sim.processor().setMeterValues(query, value.split(','));
+        say(QStringLiteral("ok"));
+    } else if (verb == "amp") {
+        say(runAmplifierCommand(stream, rest)
+                ? QStringLiteral("ok")
+                : QStringLiteral("not an amplifier command (or no --amp-port)"));
     } else if (verb == "quit") {
         QCoreApplication::quit();
     } else if (!verb.isEmpty()) {
@@ -181,12 +257,14 @@ int main(int argc, char **argv)
                                          QStringLiteral("name[:param]"));
     const QCommandLineOption quietOption(QStringLiteral("quiet"),
                                          QStringLiteral("Do not print received commands."));
-    parser.addOptions({addressOption, tcpOption, udpOption, noSubOption, faultOption, quietOption});
-    // The networked amplifier's REST side ("POST /am"), only when asked for.
-    const QCommandLineOption ampOption(QStringLiteral("amp-port"),
-                                       QStringLiteral("Amplifier HTTP port (0: any free); off by default."),
-                                       QStringLiteral("port"));
-    parser.addOption(ampOption);
+    const QCommandLineOption ampOption(
+        QStringLiteral("amp-port"),
+        QStringLiteral("Amplifier port for its REST side and WebSocket stream (0: any free); off by default."),
+        QStringLiteral("port"));
+    const QCommandLineOption stillOption(QStringLiteral("still"),
+                                         QStringLiteral("Meter levels stay where they are set."));
+    parser.addOptions(
+        {addressOption, tcpOption, udpOption, noSubOption, faultOption, quietOption, ampOption, stillOption});
     parser.process(app);
 
     const QHostAddress address(parser.value(addressOption));
@@ -218,19 +296,28 @@ int main(int argc, char **argv)
     say(QStringLiteral("udp %1:%2").arg(address.toString()).arg(sim.udpPort()));
     // The array answers with the values of an installed array.
     sim.array().loadTypicalValues();
+    // The networked amplifier: REST ("POST /am") and the WebSocket stream on one port.
     QHttpServer ampServer;
     SimAmplifierRest ampRest;
+    std::unique_ptr<SimAmplifierStream> stream;
     if (parser.isSet(ampOption)) {
         bool ampOk = false;
         const uint ampPort = parser.value(ampOption).toUInt(&ampOk);
         ampRest.install(&ampServer);
-        const quint16 bound = ampOk && ampPort <= 65535 ? ampServer.listen(address, quint16(ampPort)) : 0;
+        stream = std::make_unique<SimAmplifierStream>(&sim.log());
+        const quint16 bound =
+            ampOk && ampPort <= 65535 ? stream->listenWith(&ampServer, address, quint16(ampPort)) : 0;
         if (bound == 0) {
-            std::fprintf(stderr, "vantor-devicesim: cannot listen for the amplifier\n");
+            std::fprintf(stderr, "vantor-devicesim: cannot listen on the amplifier port\n");
             return 1;
         }
         say(QStringLiteral("amp %1:%2").arg(address.toString()).arg(bound));
     }
+    MovingLevels moving;
+    moving.enabled = !parser.isSet(stillOption);
+    QTimer movingTimer;
+    QObject::connect(&movingTimer, &QTimer::timeout, &app, [&] { moving.step(sim, stream.get()); });
+    movingTimer.start(200);
     say(QStringLiteral("ready"));
 
     QByteArray pending;
@@ -245,7 +332,7 @@ int main(int argc, char **argv)
         pending.append(buffer, int(count));
         int end;
         while ((end = pending.indexOf('\n')) >= 0) {
-            runCommand(sim, pending.left(end));
+            runCommand(sim, pending.left(end), stream.get(), moving);
             pending.remove(0, end + 1);
         }
         if (pending.size() > 64 * 1024)

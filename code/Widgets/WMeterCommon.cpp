@@ -1,0 +1,133 @@
+#include "Widgets/WMeterCommon.h"
+
+#include "Controls/CAttributes.h"
+#include "Controls/CControl.h"
+#include "Hardware/HNode.h"
+#include "Rest/VxqWebSocketModel.h"
+#include "Transforms/TTransform.h"
+#include "Widgets/WWidget.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+
+#include <cmath>
+
+bool WMeterCommon::intervalForRate(const QString &rate, int &intervalMs)
+{
+    static const struct
+    {
+        const char *text;
+        int interval;
+    } rates[] = {{"1x/s", 1000}, {"2x/s", 500}, {"3x/s", 333}, {"4x/s", 250}, {"5x/s", 200}};
+    for (const auto &entry : rates) {
+        if (rate == QLatin1String(entry.text)) {
+            intervalMs = entry.interval;
+            return true;
+        }
+    }
+    return false;
+}
+
+double WMeterCommon::dbValueOffset(HNode *node)
+{
+    if (!node)
+        return 0.0;
+    if (node->getTitle().startsWith(QLatin1String("Output ")) && node->getTypeNum() == QLatin1String("2"))
+        return 24.0;
+    return 0.0;
+}
+
+bool WMeterCommon::isDigitalMeter(HNode *node)
+{
+    if (!node)
+        return false;
+    return node->getNodeCategory().contains(QLatin1String("digital"), Qt::CaseInsensitive) ||
+           node->getTitle().contains(QLatin1String("digital"), Qt::CaseInsensitive);
+}
+
+bool WMeterCommon::resolveLabel(WWidget *widget, int indexOffset, QString &channelName, QString &text)
+{
+    HNode *node = widget->getNode();
+    if (!node)
+        return false;
+    TTransform *transform = widget->getTransform();
+    const QString title = node->getTitle();
+
+    // A channel label names the transform's channel, the meter's and the text.
+    auto takeChannelLabel = [&](const QString &label) {
+        transform->setChannelName(label);
+        channelName = label;
+        text = label;
+        return true;
+    };
+
+    if (text == QLatin1String("*LABEL*")) {
+        text = node->getLabel();
+        return true;
+    }
+    if (text == QLatin1String("*CHLABEL*")) {
+        if (!title.contains(QLatin1String("Dante")) || !transform)
+            return false;
+        CAttributes *attributes = transform->getAttributes();
+        if (!attributes)
+            return false;
+        return takeChannelLabel(attributes->getChannelLabel());
+    }
+    if (text == QLatin1String("*TITLE*")) {
+        CControl *control = widget->getParentControl();
+        if (!control)
+            return false;
+        if (!title.startsWith(QLatin1String("KORLink")) && !title.startsWith(QLatin1String("OxLink"))) {
+            text = control->getTitle();
+            return true;
+        }
+        static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
+        const QStringList words = control->getTitle().split(whiteSpace, Qt::KeepEmptyParts);
+        // A one-word title names no channel: the label stays as it is.
+        if (words.size() < 2 || !transform)
+            return false;
+        const int channel = words.at(1).toInt(nullptr, 10);
+        return takeChannelLabel(node->getChannelLabel(channel - 1));
+    }
+    if (text == QLatin1String("*USB*")) {
+        text = node->getLabel() + QLatin1Char(' ') + node->getPortLabel(indexOffset);
+        return true;
+    }
+    return false;
+}
+
+bool WMeterCommon::pickVxqLevel(WWidget *widget, const VxqWebSocketModel &model, const VxqMessages &messages,
+                                double &level)
+{
+    HNode *node = widget->_getTransformNode();
+    const int index = widget->getMeterIndex(node);
+    const int channel = index + 1;
+    const QList<double> *levels = nullptr;
+    const char *missing = nullptr;
+
+    if (node && widget->isInputMeter(node)) {
+        const bool digital = isDigitalMeter(widget->getNode());
+        levels = digital ? &model.normalizedDigitalInputLevels : &model.normalizedAnalogInputLevels;
+        missing = digital ? messages.noDigitalInput : messages.noAnalogInput;
+    } else if (node && widget->isOutputMeter(node)) {
+        levels = &model.normalizedOutputLevels;
+        missing = messages.noOutput;
+    } else {
+        qWarning() << messages.unknownDirection;
+        return false;
+    }
+    if (index < 0 || index >= levels->size()) {
+        if (index >= levels->size())
+            qDebug().noquote() << QString::fromLatin1(missing) + QString::number(channel);
+        return false;
+    }
+    level = levels->at(index);
+    return true;
+}
+
+double WMeterCommon::clampFraction(double fraction)
+{
+    if (std::isnan(fraction))
+        return 0.0;
+    return qBound(0.0, fraction, 1.0);
+}

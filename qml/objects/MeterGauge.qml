@@ -1,0 +1,145 @@
+import QtQuick
+
+// A vertical level bar with a numbered scale on its left. The bar holds three
+// stacked segments (lengths and colours given as fractions of the bar from
+// the bottom), a blue marker line and a red peak line. Whatever the values,
+// nothing is drawn outside the bar.
+Item {
+    id: gauge
+
+    property real maximumValue: 100
+    property real minimumValue: 0
+    property real tickmarkStepSize: 6
+    property int minorTickmarkCount: 5
+    property real markerLevel: 0
+    property bool isMarkerLevelEnabled: false
+    property real peakLevel: 0
+    property bool isPeakLevelEnabled: false
+    property real stopPoint1: 0.667
+    property real stopPoint2: 0.233
+    property real stopPoint3: 0.1
+    property color colorAt1: "#c3c3c3"
+    property color colorAt2: "#c3c3c3"
+    property color colorAt3: "#c3c3c3"
+    property color textColor: "#231F20"
+
+    // The view publishes the layout numbers; without them the same defaults.
+    readonly property var localValues: typeof MeterGaugeLocalValue !== "undefined" ? MeterGaugeLocalValue : null
+    readonly property real barWidth: localValues ? localValues.barWidth : 16
+    readonly property real barHeightDif: localValues ? localValues.barHeightDif : 14
+    readonly property real alignerWidth: localValues ? localValues.alignerWidth : 42
+    readonly property real digitOffset: localValues ? localValues.digitOffset : -8
+
+    readonly property real range: maximumValue - minimumValue
+    // One tick per step from the bottom; a step of 0 draws the bottom tick only.
+    readonly property int tickCount: (tickmarkStepSize > 0 && range > 0)
+                                     ? Math.min(1000, Math.floor(range / tickmarkStepSize + 1e-9) + 1) : 1
+
+    function fraction(value) {
+        if (isNaN(value))
+            return 0
+        return Math.max(0, Math.min(1, value))
+    }
+
+    // The centre of a two-pixel line at a fraction of the bar, kept inside it.
+    function lineY(level) {
+        return Math.max(0, Math.min(bar.height - 2, bar.height * (1 - fraction(level)) - 1))
+    }
+
+    Item {
+        id: aligner
+
+        width: gauge.alignerWidth
+        height: gauge.height
+        anchors.horizontalCenter: parent.horizontalCenter
+
+        Rectangle {
+            id: bar
+
+            objectName: "bar"
+            width: gauge.barWidth
+            height: Math.max(0, gauge.height - gauge.barHeightDif)
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            color: "#c3c3c3"
+            clip: true
+
+            Rectangle {
+                id: segment1
+
+                objectName: "segment1"
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: bar.height * gauge.fraction(gauge.stopPoint1)
+                color: gauge.colorAt1
+            }
+            Rectangle {
+                id: segment2
+
+                objectName: "segment2"
+                anchors.bottom: segment1.top
+                width: parent.width
+                height: Math.min(bar.height * gauge.fraction(gauge.stopPoint2), bar.height - segment1.height)
+                color: gauge.colorAt2
+            }
+            Rectangle {
+                id: segment3
+
+                objectName: "segment3"
+                anchors.bottom: segment2.top
+                width: parent.width
+                height: Math.min(bar.height * gauge.fraction(gauge.stopPoint3),
+                                 bar.height - segment1.height - segment2.height)
+                color: gauge.colorAt3
+            }
+            Rectangle {
+                objectName: "markerLine"
+                width: parent.width
+                height: 2
+                y: gauge.lineY(gauge.markerLevel)
+                color: "blue"
+                visible: gauge.isMarkerLevelEnabled
+            }
+            Rectangle {
+                objectName: "peakLine"
+                width: parent.width
+                height: 2
+                y: gauge.lineY(gauge.peakLevel)
+                color: "red"
+                visible: gauge.isPeakLevelEnabled
+            }
+        }
+
+        Repeater {
+            model: gauge.tickCount
+
+            Item {
+                readonly property real position: gauge.range > 0 && gauge.tickmarkStepSize > 0
+                                                 ? index * gauge.tickmarkStepSize / gauge.range : 0
+
+                x: 0
+                y: bar.y + bar.height * (1 - gauge.fraction(position))
+                width: bar.x
+                height: 1
+
+                Rectangle {
+                    id: tick
+
+                    x: bar.x - 3 - width
+                    width: 18
+                    height: 1
+                    color: gauge.textColor
+                }
+                Text {
+                    anchors.right: tick.left
+                    anchors.rightMargin: 3
+                    y: gauge.digitOffset
+                    text: Math.round(gauge.minimumValue + index * gauge.tickmarkStepSize)
+                    textFormat: Text.RichText
+                    font.pixelSize: 10
+                    color: gauge.textColor
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,168 @@
+// The demo's meters against the processor simulator: the level requests go
+// out at the meters' rates only while their panel is shown, and a reply moves
+// the bar and the image.
+
+#include "DemoArchiveBuilder.h"
+#include "DeviceSimulator.h"
+#include "TestEnvironment.h"
+
+#include "Desktop/Client/MainWindow.h"
+#include "Model/MModel.h"
+#include "Utilities/UScreenMetrics.h"
+#include "Utilities/USettings.h"
+#include "Views/VQmlFrame.h"
+#include "Widgets/WMeter.h"
+#include "Widgets/WMeterImage.h"
+
+#include <QDir>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr int Patience = 10000;
+const QByteArray LevelQuery = "GL 1";
+
+template <typename Widget> Widget *findWidget(QQuickItem *item)
+{
+    if (!item)
+        return nullptr;
+    if (auto *widget = qobject_cast<Widget *>(item))
+        return widget;
+    const auto children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (Widget *found = findWidget<Widget>(child))
+            return found;
+    }
+    return nullptr;
+}
+
+QList<qint64> levelQueryTimes(DeviceSimulator &sim)
+{
+    QList<qint64> times;
+    const auto entries = sim.log().entriesOf(LevelQuery);
+    for (const SimLogEntry &entry : entries)
+        times.append(entry.elapsedMs);
+    return times;
+}
+
+} // namespace
+
+class TestMeterPolling : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString designsFolder() const { return QDir::homePath() + QStringLiteral("/Designs"); }
+
+    // The demo with its processor at the simulator and the two meters at the
+    // given rates.
+    bool installPanelFor(const DeviceSimulator &sim, const QString &meterRate, const QString &imageRate)
+    {
+        QDir().mkpath(designsFolder());
+        DemoArchiveBuilder builder;
+        const QString port = QString::number(sim.tcpPort());
+        builder.replace(QStringLiteral("\"10055\""), QLatin1Char('"') + port + QLatin1Char('"'));
+        builder.replace(QStringLiteral(">10055<"), QLatin1Char('>') + port + QLatin1Char('<'));
+        builder.replace(QStringLiteral("<meterRate>4x/s</meterRate>"),
+                        QStringLiteral("<meterRate>") + meterRate + QStringLiteral("</meterRate>"));
+        builder.replace(QStringLiteral("<meterRate>2x/s</meterRate>"),
+                        QStringLiteral("<meterRate>") + imageRate + QStringLiteral("</meterRate>"));
+        QTemporaryDir work;
+        return builder.write(designsFolder() + QStringLiteral("/download.cpn"), work.path());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        USettings::setValue(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath),
+                            QStringLiteral("Designs"));
+        UScreenMetrics::pinResolution(100.0f);
+        UScreenMetrics::pinPrimaryScreenSize(QSize(4000, 4000));
+    }
+
+    void cleanupTestCase() { UScreenMetrics::unpin(); }
+
+    void cleanup() { QDir(designsFolder()).removeRecursively(); }
+
+    void levelRequestsFollowThePanel_data()
+    {
+        QTest::addColumn<QString>("meterRate");
+        QTest::addColumn<QString>("imageRate");
+        QTest::addColumn<double>("slowest");
+        QTest::addColumn<double>("fastest");
+        // Requests per second on the wire: the two meters' rates, at most one
+        // more per visibility check of the bar meter, and the panel's polling
+        // walk, which also asks for each shown meter control's level.
+        QTest::newRow("slow") << "1x/s"
+                              << "1x/s" << 1.5 << 6.0;
+        QTest::newRow("fast") << "5x/s"
+                              << "5x/s" << 7.0 << 16.0;
+    }
+
+    void levelRequestsFollowThePanel()
+    {
+        QFETCH(QString, meterRate);
+        QFETCH(QString, imageRate);
+        QFETCH(double, slowest);
+        QFETCH(double, fastest);
+
+        DeviceSimulator sim;
+        sim.processor().setSubscriptionsSupported(false);
+        sim.processor().setMeterValues("1", {"-10", "-60", "-60", "-60"});
+        QVERIFY(sim.start());
+        QVERIFY(installPanelFor(sim, meterRate, imageRate));
+
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        MModel *model = window.getModel();
+        QVERIFY(model);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count("SUB") >= 1, Patience);
+
+        auto *meter = findWidget<WMeter>(window.getView()->rootObject());
+        auto *image = findWidget<WMeterImage>(window.getView()->rootObject());
+        QVERIFY(meter && image);
+        auto *bar = qobject_cast<QQuickItem *>(meter->getWidget());
+        auto *picture = qobject_cast<QQuickItem *>(image->getWidget());
+
+        // The meters sit on the second panel: while the first is shown nobody asks.
+        QVERIFY(!meter->isVisible());
+        QTest::qWait(1100);
+        QCOMPARE(sim.log().count(LevelQuery), 0);
+
+        // Shown: requests at the meters' rates, and the reply moves the bar.
+        QVERIFY(model->selectPanel(QStringLiteral("..\\Demo\\Mixer")));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count(LevelQuery) >= 1, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->property("colorAtPoint2").toString(), QStringLiteral("#fff780"),
+                                  Patience);
+        QCOMPARE(bar->property("colorAtPoint1").toString(), QStringLiteral("#21f321"));
+        QVERIFY(bar->property("colorStopPoint2").toDouble() > 0.1);
+        QTRY_COMPARE_WITH_TIMEOUT(picture->property("path").toString(),
+                                  QStringLiteral("../images/meterYellow.png"), Patience);
+
+        const int first = sim.log().count(LevelQuery);
+        QTest::qWait(3000); // the window over which the rate is measured
+        const QList<qint64> times = levelQueryTimes(sim).mid(first - 1);
+        QVERIFY(times.size() >= 3);
+        const double perSecond = (times.size() - 1) * 1000.0 / double(times.last() - times.first());
+        qDebug() << "level requests per second:" << perSecond;
+        QVERIFY2(perSecond >= slowest && perSecond <= fastest, qPrintable(QString::number(perSecond)));
+
+        // Another panel. Requests already queued on the transport (the
+        // meters' and the polling walk's) still go out within a few replies;
+        // after that, nothing for well over a second.
+        const int before = sim.log().count(LevelQuery);
+        QVERIFY(model->selectPanel(QStringLiteral("..\\Demo\\Home")));
+        QTest::qWait(250);
+        const int drained = sim.log().count(LevelQuery);
+        QVERIFY2(drained - before <= 4, qPrintable(QString::number(drained - before)));
+        QTest::qWait(1100); // absence: nothing may arrive
+        QCOMPARE(sim.log().count(LevelQuery), drained);
+        QVERIFY(!meter->isPolling());
+    }
+};
+
+VANTOR_TEST_MAIN(TestMeterPolling)
+#include "tst_MeterPolling.moc"

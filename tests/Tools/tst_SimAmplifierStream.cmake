@@ -1,0 +1,1 @@
+add_dependencies(${VANTOR_TEST_TARGET} vantor-devicesim)

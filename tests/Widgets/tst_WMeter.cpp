@@ -1,0 +1,767 @@
+// The level meter and the image meter: readings to segments, colours, peak
+// line and images; rates, visibility and online changes; labels; the levels
+// of a networked amplifier's meter feed, live from the simulator's stream.
+
+#include "FakeHardwareNode.h"
+#include "SimAmplifierStream.h"
+#include "TestEnvironment.h"
+#include "WidgetScene.h"
+
+#include "Controls/CControl.h"
+#include "Hardware/HAudioIO.h"
+#include "Hardware/HChassis.h"
+#include "Interface/IWebSocketClient.h"
+#include "Protocol/PProtocol.h"
+#include "Rest/VxqWebSocketModel.h"
+#include "Transforms/TTransform.h"
+#include "Views/MeterGaugeLocalization.h"
+#include "Widgets/WDelegate.h"
+#include "Widgets/WMeter.h"
+#include "Widgets/WMeterImage.h"
+#include "Widgets/WWidgetFactory.h"
+
+#include <QApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QTcpServer>
+#include <QXmlAttributes>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using Keys = QList<QPair<QString, QString>>;
+
+const QString Grey = QStringLiteral("#C3C3C3");
+const QString Green = QStringLiteral("#21f321");
+const QString Yellow = QStringLiteral("#fff780");
+const QString Orange = QStringLiteral("#ff8000");
+
+// Counts the level requests a meter makes.
+class MeterProtocol : public PProtocol
+{
+public:
+    void getMeterStatus(TTransform *) override { ++requests; }
+    int requests = 0;
+};
+
+// A node with port labels, for the "*USB*" label.
+class LabelledNode : public FakeHardwareNode
+{
+public:
+    using FakeHardwareNode::FakeHardwareNode;
+    void setPortLabels(const QStringList &labels) { m_portLabels = labels; }
+};
+
+// One meter control initialised like a panel control: a node with the
+// counting protocol, a "strV" level transform on command structure 10, and
+// the real QML file from the factory.
+class MeterRig
+{
+public:
+    MeterRig(const QString &keyword, const Keys &keys, HNode *node,
+             const QString &title = QStringLiteral("Meter"), const Keys &attributes = {})
+    {
+        scene.engine()->rootContext()->setContextProperty(QStringLiteral("MeterGaugeLocalValue"),
+                                                          &gaugeValues);
+        auto *factory = new WWidgetFactory;
+        factory->setContext(scene.engine()->rootContext());
+        factory->setParent(scene.container());
+        WDelegate::instance()->setFactory(factory);
+
+        if (node)
+            node->setProtocol(&protocol);
+        control = std::make_unique<CControl>();
+        control->setNode(node);
+        control->setTitle(title);
+        control->setType(QStringLiteral("Meter"));
+        QString block = QStringLiteral("range");
+        attribute(block, QStringLiteral("struct"), QStringLiteral("10"));
+        attribute(block, QStringLiteral("transform"), QStringLiteral("strV"));
+        for (const auto &entry : attributes)
+            attribute(block, entry.first, entry.second);
+        control->terminateAttributes(block);
+
+        QString name = keyword;
+        // The widget is made by its element's first key.
+        const Keys all = Keys{{"x", "0"}, {"y", "0"}, {"width", "60"}, {"height", "240"}} + keys;
+        for (const auto &entry : all) {
+            QString key = entry.first;
+            control->processWidget(name, key, entry.second);
+        }
+        control->terminateWidget(name);
+        control->init();
+        widget = control->findWidget(name);
+        if (widget)
+            root = qobject_cast<QQuickItem *>(widget->getWidget());
+    }
+
+    ~MeterRig()
+    {
+        control.reset();
+        WDelegate::instance()->setFactory(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void attribute(QString &block, const QString &key, const QString &value)
+    {
+        QString name = key;
+        control->processAttributes(block, name, value);
+    }
+
+    // A level reply as the processor protocol routes it to the transform.
+    void reply(double level)
+    {
+        QString text = QString::number(level);
+        control->getTransform()->replyData(text);
+    }
+
+    WMeter *meter() const { return qobject_cast<WMeter *>(widget); }
+    WMeterImage *image() const { return qobject_cast<WMeterImage *>(widget); }
+    QVariant shown(const char *name) const { return root->property(name); }
+    QList<double> stops() const
+    {
+        return {shown("colorStopPoint1").toDouble(), shown("colorStopPoint2").toDouble(),
+                shown("colorStopPoint3").toDouble()};
+    }
+    QStringList colours() const
+    {
+        return {shown("colorAtPoint1").toString(), shown("colorAtPoint2").toString(),
+                shown("colorAtPoint3").toString()};
+    }
+    QQuickItem *gaugePart(const char *name) const
+    {
+        return root->findChild<QQuickItem *>(QString::fromLatin1(name), Qt::FindChildrenRecursively);
+    }
+
+    MeterGaugeLocalization gaugeValues; // outlives the scene that reads it
+    WidgetScene scene;
+    MeterProtocol protocol;
+    std::unique_ptr<CControl> control;
+    WWidget *widget = nullptr;
+    QQuickItem *root = nullptr;
+};
+
+bool near(double a, double b)
+{
+    return std::abs(a - b) < 0.001;
+}
+
+// A networked amplifier as a design makes it: completing the chassis opens
+// its stream (here at the simulator's port) and hands it to the meter feed.
+class AmplifierChassis
+{
+public:
+    explicit AmplifierChassis(quint16 streamPort, HAudioIO::iotype direction, const QString &ioTitle)
+    {
+        chassis.getWebSocketClient()->setPort(streamPort);
+        property(QStringLiteral("title"), QStringLiteral("VXQ-8"));
+        property(QStringLiteral("label"), QStringLiteral("Amplifier"));
+        property(QStringLiteral("deviceType"), QStringLiteral("VXQ-8"));
+        property(QStringLiteral("ipAddress"), QStringLiteral("127.0.0.1"));
+        chassis.completeNode();
+        io = new HAudioIO(QStringLiteral("4x4 Mic/Line"), direction);
+        QXmlAttributes title;
+        title.append(QStringLiteral("name"), QString(), QStringLiteral("name"), QStringLiteral("title"));
+        title.append(QStringLiteral("value"), QString(), QStringLiteral("value"), ioTitle);
+        io->processProperty(title);
+        io->setPinIndex(0);
+        chassis.addNode(io);
+    }
+
+    void property(const QString &name, const QString &value)
+    {
+        QXmlAttributes attributes;
+        attributes.append(QStringLiteral("name"), QString(), QStringLiteral("name"), name);
+        attributes.append(QStringLiteral("value"), QString(), QStringLiteral("value"), value);
+        chassis.processProperty(attributes);
+    }
+
+    HChassis chassis;
+    HAudioIO *io = nullptr; // owned by the chassis
+};
+
+VxqWebSocketModel levels(const QList<double> &inputs, const QList<double> &outputs)
+{
+    VxqWebSocketModel model;
+    model.normalizedAnalogInputLevels = inputs;
+    model.normalizedDigitalInputLevels = inputs;
+    model.normalizedOutputLevels = outputs;
+    return model;
+}
+
+} // namespace
+
+class TestWMeter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Any warning of the meters' QML files fails the test.
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qml"))); }
+    void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    void segmentsAndColours_data();
+    void segmentsAndColours();
+    void peakHoldAndFall_data();
+    void peakHoldAndFall();
+    void peakSinksWhenReadingsStop();
+    void offlineGreysTheBar();
+    void rates_data();
+    void rates();
+    void hiddenMeterDoesNotPoll();
+    void shownByItsPanelPollsWithinTheVisibilityCheck();
+    void markerIsClampedToTheScale_data();
+    void markerIsClampedToTheScale();
+    void rangeKeysNeedANode();
+    void labels_data();
+    void labels();
+    void imageFollowsTheLevel_data();
+    void imageFollowsTheLevel();
+    void imageOpacityIsClamped_data();
+    void imageOpacityIsClamped();
+    void imagePollsOnlyOnScreen();
+    void amplifierLevels_data();
+    void amplifierLevels();
+    void amplifierStreamMovesAndGreysTheBar();
+    void amplifierStreamMovesAndGreysTheImage();
+};
+
+void TestWMeter::segmentsAndColours_data()
+{
+    QTest::addColumn<Keys>("keys");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("typeNumber");
+    QTest::addColumn<double>("level");
+    QTest::addColumn<QList<double>>("stops");
+    QTest::addColumn<QStringList>("colours");
+
+    const Keys none;
+    const QList<double> untouched{0.667, 0.233, 0.1};
+    QTest::newRow("green") << none << "Input 1"
+                           << "2" << -30.0 << QList<double>{0.5, 0.233, 0.1}
+                           << QStringList{Green, Grey, Grey};
+    QTest::newRow("yellow") << none << "Input 1"
+                            << "2" << -10.0 << QList<double>{0.6667, 0.1667, 0.1}
+                            << QStringList{Green, Yellow, Grey};
+    QTest::newRow("orange") << none << "Input 1"
+                            << "2" << -3.0 << QList<double>{0.6667, 0.2333, 0.05}
+                            << QStringList{Green, Yellow, Orange};
+    QTest::newRow("bottom") << none << "Input 1"
+                            << "2" << -60.0 << untouched << QStringList{Grey, Grey, Grey};
+    QTest::newRow("below the bottom") << none << "Input 1"
+                                      << "2" << -80.0 << untouched << QStringList{Grey, Grey, Grey};
+    // Above the top the bar is full and no longer.
+    QTest::newRow("above the top") << none << "Input 1"
+                                   << "2" << 12.0 << QList<double>{0.6667, 0.2333, 0.1}
+                                   << QStringList{Green, Yellow, Orange};
+    QTest::newRow("amplifier output offset")
+        << none << "Output 1"
+        << "2" << -30.0 << QList<double>{0.6667, 0.2333, 0.1} << QStringList{Green, Yellow, Grey};
+    QTest::newRow("offset needs type 2")
+        << none << "Output 1"
+        << "1" << -30.0 << QList<double>{0.5, 0.233, 0.1} << QStringList{Green, Grey, Grey};
+    QTest::newRow("offset needs the blank")
+        << none << "Output1"
+        << "2" << -30.0 << QList<double>{0.5, 0.233, 0.1} << QStringList{Green, Grey, Grey};
+    const Keys template_{
+        {"minimum", "-36"}, {"maximum", "24"}, {"colorBreakValue1", "4"}, {"colorBreakValue2", "18"}};
+    QTest::newRow("template scale") << template_ << "Input 1"
+                                    << "2" << 10.0 << QList<double>{0.6667, 0.1, 0.1}
+                                    << QStringList{Green, Yellow, Grey};
+    // Breaks outside the scale: the segments still stack inside the bar.
+    const Keys wide{{"colorBreakValue1", "-80"}, {"colorBreakValue2", "10"}};
+    QTest::newRow("breaks outside the scale")
+        << wide << "Input 1"
+        << "2" << 0.0 << QList<double>{0.0, 1.0, 0.0} << QStringList{Green, Yellow, Grey};
+}
+
+void TestWMeter::segmentsAndColours()
+{
+    QFETCH(Keys, keys);
+    QFETCH(QString, title);
+    QFETCH(QString, typeNumber);
+    QFETCH(double, level);
+    QFETCH(QList<double>, stops);
+    QFETCH(QStringList, colours);
+
+    FakeHardwareNode node(QStringLiteral("Stage"), typeNumber);
+    node.setTitle(title);
+    Keys all{{"x", "10"}, {"y", "10"}, {"width", "60"}, {"height", "240"}};
+    all += keys;
+    MeterRig rig(QStringLiteral("meter"), all, &node);
+    QVERIFY(rig.meter());
+    rig.root->setVisible(true);
+
+    rig.reply(level);
+    const QList<double> shown = rig.stops();
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(near(shown.at(i), stops.at(i)),
+                 qPrintable(QStringLiteral("stop %1 is %2").arg(i + 1).arg(shown.at(i))));
+    QCOMPARE(rig.colours(), colours);
+
+    // Whatever the reading, the drawn segments and the peak line stay in the bar.
+    QQuickItem *bar = rig.gaugePart("bar");
+    QVERIFY(bar && bar->height() > 0);
+    double drawn = 0;
+    for (const char *name : {"segment1", "segment2", "segment3"})
+        drawn += rig.gaugePart(name)->height();
+    QVERIFY(drawn <= bar->height() + 0.01);
+    QQuickItem *peak = rig.gaugePart("peakLine");
+    QVERIFY(peak->isVisible());
+    QVERIFY(peak->y() >= 0 && peak->y() + peak->height() <= bar->height() + 0.01);
+}
+
+void TestWMeter::peakHoldAndFall_data()
+{
+    QTest::addColumn<QList<double>>("readings");
+    QTest::addColumn<QList<double>>("peaks");
+    QTest::addColumn<double>("lastPoint");
+
+    // Three lower readings count the hold down, the fourth sets the fall,
+    // from the fifth on the peak falls 0.08 dB per reading.
+    QTest::newRow("hold, then fall") << QList<double>{-10, -20, -20, -20, -20, -20}
+                                     << QList<double>{-10, -10, -10, -10, -10, -10.08} << (49.82) / 60.0;
+    QTest::newRow("a higher reading takes over")
+        << QList<double>{-10, -20, -5} << QList<double>{-10, -10, -5} << (54.9 / 60.0);
+    QTest::newRow("a reading reaches the falling peak")
+        << QList<double>{-10, -20, -20, -20, -20, -20, -10.05}
+        << QList<double>{-10, -10, -10, -10, -10, -10.08, -10.05} << (49.85 / 60.0);
+    QTest::newRow("the line stays above the bottom") << QList<double>{-60} << QList<double>{-60} << 0.0;
+    QTest::newRow("the line stays below the top") << QList<double>{20} << QList<double>{20} << 1.0;
+}
+
+void TestWMeter::peakHoldAndFall()
+{
+    QFETCH(QList<double>, readings);
+    QFETCH(QList<double>, peaks);
+    QFETCH(double, lastPoint);
+
+    FakeHardwareNode node(QStringLiteral("Stage"), QStringLiteral("2"));
+    node.setTitle(QStringLiteral("Input 1"));
+    MeterRig rig(QStringLiteral("meter"), {}, &node);
+    for (int i = 0; i < readings.size(); ++i) {
+        rig.reply(readings.at(i));
+        QVERIFY2(
+            near(rig.meter()->getPeakLevel(), peaks.at(i)),
+            qPrintable(QStringLiteral("reading %1: peak %2").arg(i + 1).arg(rig.meter()->getPeakLevel())));
+    }
+    QVERIFY(rig.shown("isPeakEnabled").toBool());
+    QVERIFY2(near(rig.shown("peakLevelPoint").toDouble(), lastPoint),
+             qPrintable(rig.shown("peakLevelPoint").toString()));
+}
+
+void TestWMeter::peakSinksWhenReadingsStop()
+{
+    FakeHardwareNode node(QStringLiteral("Stage"), QStringLiteral("2"));
+    node.setTitle(QStringLiteral("Input 1"));
+    MeterRig rig(QStringLiteral("meter"), {}, &node);
+    auto *peakTimer = rig.meter()->findChild<QTimer *>(QStringLiteral("peakTimer"));
+    QVERIFY(peakTimer);
+
+    rig.reply(-10);
+    QVERIFY(peakTimer->isActive());
+    QCOMPARE(peakTimer->interval(), 2500);
+    const double held = rig.shown("peakLevelPoint").toDouble();
+    // No further reading: the line sinks on its own.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.shown("peakLevelPoint").toDouble() < held, 6000);
+    QVERIFY(near(rig.meter()->getPeakLevel(), -11.1));
+    QVERIFY(near(rig.shown("peakLevelPoint").toDouble(), 48.9 / 60.0));
+
+    // Then 1 dB per step, down to 1 dB below the bottom and never out of the bar.
+    rig.meter()->onSendDelayTimerTimeout();
+    QVERIFY(near(rig.meter()->getPeakLevel(), -12.1));
+    for (int i = 0; i < 80; ++i)
+        rig.meter()->onSendDelayTimerTimeout();
+    QVERIFY(rig.meter()->getPeakLevel() >= -61.0 - 0.001);
+    QCOMPARE(rig.shown("peakLevelPoint").toDouble(), 0.0);
+}
+
+void TestWMeter::offlineGreysTheBar()
+{
+    FakeHardwareNode node(QStringLiteral("Stage"), QStringLiteral("2"));
+    node.setTitle(QStringLiteral("Input 1"));
+    MeterRig rig(QStringLiteral("meter"), {}, &node);
+    rig.meter()->onOnlineStateChanged(true);
+    rig.reply(-3);
+    QCOMPARE(rig.colours(), (QStringList{Green, Yellow, Orange}));
+
+    rig.meter()->onOnlineStateChanged(false);
+    QCOMPARE(rig.colours(), (QStringList{Grey, Grey, Grey}));
+    QCOMPARE(rig.shown("isPeakEnabled").toBool(), false);
+    QCOMPARE(rig.shown("peakLevelPoint").toDouble(), 0.0);
+    QCOMPARE(rig.meter()->getPeakLevel(), -60.0);
+}
+
+void TestWMeter::rates_data()
+{
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<int>("interval");
+    QTest::newRow("1x/s") << "1x/s" << 1000;
+    QTest::newRow("2x/s") << "2x/s" << 500;
+    QTest::newRow("3x/s") << "3x/s" << 333;
+    QTest::newRow("4x/s") << "4x/s" << 250;
+    QTest::newRow("5x/s") << "5x/s" << 200;
+    QTest::newRow("unknown keeps the interval") << "6x/s" << 250;
+}
+
+void TestWMeter::rates()
+{
+    QFETCH(QString, rate);
+    QFETCH(int, interval);
+    FakeHardwareNode node(QStringLiteral("Stage"));
+    for (const QString &keyword : {QStringLiteral("meter"), QStringLiteral("meterimage")}) {
+        MeterRig rig(keyword, {{"meterRate", rate}}, &node);
+        QVERIFY(rig.widget);
+        if (rig.meter()) {
+            QCOMPARE(rig.meter()->getStatusInterval(), interval);
+            QCOMPARE(rig.meter()->getMeterRate(), rate);
+        } else {
+            QCOMPARE(rig.image()->getStatusInterval(), interval);
+            QCOMPARE(rig.image()->getMeterRate(), rate);
+        }
+    }
+}
+
+void TestWMeter::hiddenMeterDoesNotPoll()
+{
+    FakeHardwareNode node(QStringLiteral("Stage"));
+    node.setTitle(QStringLiteral("Input 1"));
+    MeterRig rig(QStringLiteral("meter"), {{"meterRate", "5x/s"}}, &node);
+    rig.meter()->onOnlineStateChanged(true);
+    rig.control->setVisible(false);
+    QTest::qWait(700); // absence: nothing may arrive
+    QCOMPARE(rig.protocol.requests, 0);
+    QVERIFY(!rig.meter()->isPolling());
+
+    // Shown: one request at once, then at the rate.
+    rig.control->setVisible(true);
+    QCOMPARE(rig.protocol.requests, 1);
+    QVERIFY(rig.meter()->isPolling());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.protocol.requests >= 4, 5000);
+
+    rig.control->setVisible(false);
+    const int before = rig.protocol.requests;
+    QTest::qWait(700);
+    QCOMPARE(rig.protocol.requests, before);
+}
+
+void TestWMeter::shownByItsPanelPollsWithinTheVisibilityCheck()
+{
+    FakeHardwareNode node(QStringLiteral("Stage"));
+    node.setTitle(QStringLiteral("Input 1"));
+    MeterRig rig(QStringLiteral("meter"), {{"meterRate", "5x/s"}}, &node);
+    rig.meter()->onOnlineStateChanged(true);
+    rig.control->setVisible(true);
+    // The panel above the meter is hidden: the meter is not on screen.
+    rig.scene.container()->setVisible(false);
+    QTest::qWait(1300);
+    const int hidden = rig.protocol.requests;
+    QTest::qWait(700);
+    QCOMPARE(rig.protocol.requests, hidden);
+
+    QElapsedTimer clock;
+    clock.start();
+    rig.scene.container()->setVisible(true);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.protocol.requests > hidden, 3000);
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestWMeter::markerIsClampedToTheScale_data()
+{
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<double>("point");
+    QTest::newRow("on the scale") << "-20" << 0.6667;
+    QTest::newRow("below the bottom") << "-80" << 0.0;
+    QTest::newRow("above the top") << "10" << 1.0;
+}
+
+void TestWMeter::markerIsClampedToTheScale()
+{
+    QFETCH(QString, level);
+    QFETCH(double, point);
+    FakeHardwareNode node(QStringLiteral("Stage"));
+    MeterRig rig(QStringLiteral("meter"), {{"markerLevelPoint", level}}, &node);
+    QVERIFY(rig.shown("isMarkerEnabled").toBool());
+    QVERIFY(near(rig.shown("markerLevelPoint").toDouble(), point));
+}
+
+void TestWMeter::rangeKeysNeedANode()
+{
+    MeterRig rig(QStringLiteral("meter"), {}, nullptr);
+    QVERIFY(rig.meter());
+    for (const char *key : {"minimum", "maximum", "colorBreakValue1", "colorBreakValue2"}) {
+        QString name = QString::fromLatin1(key);
+        QVERIFY(!rig.meter()->process(name, QStringLiteral("-36")));
+    }
+    QCOMPARE(rig.meter()->getMinimum(), -60.0f);
+    QCOMPARE(rig.meter()->getMaximum(), 0.0f);
+
+    FakeHardwareNode node(QStringLiteral("Stage"));
+    MeterRig withNode(QStringLiteral("meter"), {{"minimum", "-36"}, {"maximum", "24"}, {"unitsText", "dBu"}},
+                      &node);
+    QCOMPARE(withNode.meter()->getMinimum(), -36.0f);
+    QCOMPARE(withNode.meter()->getMaximum(), 24.0f);
+    QCOMPARE(withNode.meter()->getUnitsText(), QStringLiteral("dBu"));
+    // The gauge follows the scale.
+    QQuickItem *gauge = withNode.gaugePart("gauge");
+    QCOMPARE(gauge->property("minimumValue").toDouble(), -36.0);
+    QCOMPARE(gauge->property("maximumValue").toDouble(), 24.0);
+}
+
+void TestWMeter::labels_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("nodeTitle");
+    QTest::addColumn<QString>("controlTitle");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("channelName");
+
+    for (const QString &keyword : {QStringLiteral("meter"), QStringLiteral("meterimage")}) {
+        const QByteArray k = keyword.toLatin1() + ": ";
+        QTest::newRow(k + "label") << keyword << "*LABEL*"
+                                   << "Input 1"
+                                   << "Meter"
+                                   << "Stage"
+                                   << "";
+        QTest::newRow(k + "usb port label") << keyword << "*USB*"
+                                            << "USB In"
+                                            << "Meter"
+                                            << "Stage Right"
+                                            << "";
+        QTest::newRow(k + "title") << keyword << "*TITLE*"
+                                   << "Input 1"
+                                   << "Lectern Meter"
+                                   << "Lectern Meter"
+                                   << "";
+        QTest::newRow(k + "link channel") << keyword << "*TITLE*"
+                                          << "KORLink Output"
+                                          << "Meter 2"
+                                          << "Link-B"
+                                          << "Link-B";
+        QTest::newRow(k + "link title of one word") << keyword << "*TITLE*"
+                                                    << "KORLink Output"
+                                                    << "Meter"
+                                                    << "*TITLE*"
+                                                    << "";
+        QTest::newRow(k + "dante channel") << keyword << "*CHLABEL*"
+                                           << "Dante In"
+                                           << "Meter"
+                                           << "Dante 7"
+                                           << "Dante 7";
+        QTest::newRow(k + "plain text") << keyword << "Program"
+                                        << "Input 1"
+                                        << "Meter"
+                                        << "Program"
+                                        << "";
+    }
+}
+
+void TestWMeter::labels()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QString, text);
+    QFETCH(QString, nodeTitle);
+    QFETCH(QString, controlTitle);
+    QFETCH(QString, shown);
+    QFETCH(QString, channelName);
+
+    LabelledNode node(QStringLiteral("Stage"));
+    node.setTitle(nodeTitle);
+    node.setPortLabels({QStringLiteral("Left"), QStringLiteral("Right")});
+    node.setChannelLabels({QStringLiteral("Link-A"), QStringLiteral("Link-B")});
+    MeterRig rig(keyword, {{"text", text}, {"indexOffset", "1"}}, &node, controlTitle,
+                 {{"channelLabel", "Dante 7"}});
+    QVERIFY(rig.widget);
+    QCOMPARE(rig.shown("text").toString(), shown);
+    if (!channelName.isEmpty())
+        QCOMPARE(rig.control->getTransform()->getChannelName(), channelName);
+}
+
+void TestWMeter::imageFollowsTheLevel_data()
+{
+    QTest::addColumn<Keys>("keys");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<double>("level");
+    QTest::addColumn<QString>("image");
+
+    const Keys none;
+    QTest::newRow("green") << none << "Input 1" << -25.0 << "../images/meterGreen.png";
+    QTest::newRow("first break") << none << "Input 1" << -20.0 << "../images/meterGreen.png";
+    QTest::newRow("above the first break") << none << "Input 1" << -19.9 << "../images/meterYellow.png";
+    QTest::newRow("second break") << none << "Input 1" << -6.0 << "../images/meterYellow.png";
+    QTest::newRow("above the second break") << none << "Input 1" << -5.9 << "../images/meterOrange.png";
+    QTest::newRow("bottom") << none << "Input 1" << -60.0 << "../images/meterGrey.png";
+    const Keys template_{
+        {"minimum", "-36"}, {"maximum", "24"}, {"colorBreakValue1", "4"}, {"colorBreakValue2", "18"}};
+    QTest::newRow("template yellow") << template_ << "Input 1" << 10.0 << "../images/meterYellow.png";
+    QTest::newRow("template orange") << template_ << "Input 1" << 20.0 << "../images/meterOrange.png";
+    QTest::newRow("template bottom") << template_ << "Input 1" << -36.0 << "../images/meterGrey.png";
+    QTest::newRow("amplifier output offset") << none << "Output 1" << -20.0 << "../images/meterOrange.png";
+}
+
+void TestWMeter::imageFollowsTheLevel()
+{
+    QFETCH(Keys, keys);
+    QFETCH(QString, title);
+    QFETCH(double, level);
+    QFETCH(QString, image);
+
+    FakeHardwareNode node(QStringLiteral("Stage"), QStringLiteral("2"));
+    node.setTitle(title);
+    MeterRig rig(QStringLiteral("meterimage"), keys, &node);
+    QVERIFY(rig.image());
+    QCOMPARE(rig.shown("path").toString(), QStringLiteral("../images/meterGrey.png"));
+    rig.reply(level);
+    QCOMPARE(rig.shown("path").toString(), image);
+
+    rig.image()->onOnlineStateChanged(false);
+    QCOMPARE(rig.shown("path").toString(), QStringLiteral("../images/meterGrey.png"));
+}
+
+void TestWMeter::imageOpacityIsClamped_data()
+{
+    QTest::addColumn<QString>("opacity");
+    QTest::addColumn<double>("shown");
+    QTest::newRow("zero") << "0" << 0.01;
+    QTest::newRow("half") << "0.5" << 0.5;
+    QTest::newRow("five") << "5" << 1.0;
+}
+
+void TestWMeter::imageOpacityIsClamped()
+{
+    QFETCH(QString, opacity);
+    QFETCH(double, shown);
+    FakeHardwareNode node(QStringLiteral("Stage"));
+    MeterRig rig(QStringLiteral("meterimage"), {{"imageOpacity", opacity}}, &node);
+    QVERIFY(near(rig.shown("imageOpacity").toDouble(), shown));
+}
+
+void TestWMeter::imagePollsOnlyOnScreen()
+{
+    FakeHardwareNode node(QStringLiteral("Stage"));
+    MeterRig rig(QStringLiteral("meterimage"), {{"meterRate", "5x/s"}}, &node);
+    // Never online: no polling at all.
+    rig.control->setVisible(true);
+    QTest::qWait(500);
+    QCOMPARE(rig.protocol.requests, 0);
+
+    rig.image()->onOnlineStateChanged(true);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.protocol.requests >= 2, 5000);
+    rig.control->setVisible(false);
+    QTest::qWait(100);
+    const int hidden = rig.protocol.requests;
+    QTest::qWait(600);
+    QCOMPARE(rig.protocol.requests, hidden);
+    // Shown again: the next tick asks.
+    rig.control->setVisible(true);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.protocol.requests > hidden, 2000);
+}
+
+void TestWMeter::amplifierLevels_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<QString>("ioTitle");
+    QTest::addColumn<QList<double>>("inputs");
+    QTest::addColumn<QList<double>>("outputs");
+    QTest::addColumn<QList<double>>("stops");
+    QTest::addColumn<QStringList>("colours");
+    QTest::addColumn<QString>("image");
+
+    const QList<double> untouched{0.667, 0.233, 0.1};
+    QTest::newRow("output at half") << int(HAudioIO::IoOutput) << "Amp Output" << QList<double>{0.9}
+                                    << QList<double>{0.5} << QList<double>{0.5, 0.233, 0.1}
+                                    << QStringList{Green, Grey, Grey} << "../images/meterGreen.png";
+    QTest::newRow("analog input") << int(HAudioIO::IoInput) << "Analog In" << QList<double>{0.7}
+                                  << QList<double>{0.1} << QList<double>{0.6667, 0.0333, 0.1}
+                                  << QStringList{Green, Yellow, Grey} << "../images/meterYellow.png";
+    QTest::newRow("digital input") << int(HAudioIO::IoInput) << "Digital In" << QList<double>{0.95}
+                                   << QList<double>{0.1} << QList<double>{0.6667, 0.2333, 0.05}
+                                   << QStringList{Green, Yellow, Orange} << "../images/meterOrange.png";
+    // Levels outside 0..1 are kept inside the scale.
+    QTest::newRow("above full scale") << int(HAudioIO::IoOutput) << "Amp Output" << QList<double>{}
+                                      << QList<double>{7.5} << QList<double>{0.6667, 0.2333, 0.1}
+                                      << QStringList{Green, Yellow, Orange} << "../images/meterOrange.png";
+    QTest::newRow("below zero") << int(HAudioIO::IoOutput) << "Amp Output" << QList<double>{}
+                                << QList<double>{-3} << untouched << QStringList{Grey, Grey, Grey}
+                                << "../images/meterGrey.png";
+    // No level for the channel: the picture stays.
+    QTest::newRow("no level for the channel")
+        << int(HAudioIO::IoOutput) << "Amp Output" << QList<double>{0.5} << QList<double>{} << untouched
+        << QStringList{Grey, Grey, Grey} << "../images/meterGrey.png";
+}
+
+void TestWMeter::amplifierLevels()
+{
+    QFETCH(int, direction);
+    QFETCH(QString, ioTitle);
+    QFETCH(QList<double>, inputs);
+    QFETCH(QList<double>, outputs);
+    QFETCH(QList<double>, stops);
+    QFETCH(QStringList, colours);
+    QFETCH(QString, image);
+
+    // Nothing listens at this port: the feed is fed by hand here.
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    AmplifierChassis amplifier(port, HAudioIO::iotype(direction), ioTitle);
+
+    MeterRig bar(QStringLiteral("meter"), {}, amplifier.io);
+    bar.meter()->onVxqWebSocketUpdate(levels(inputs, outputs));
+    const QList<double> shown = bar.stops();
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(near(shown.at(i), stops.at(i)), qPrintable(QString::number(shown.at(i))));
+    QCOMPARE(bar.colours(), colours);
+
+    MeterRig meterImage(QStringLiteral("meterimage"), {}, amplifier.io);
+    meterImage.image()->onVxqWebSocketUpdate(levels(inputs, outputs));
+    QCOMPARE(meterImage.shown("path").toString(), image);
+}
+
+void TestWMeter::amplifierStreamMovesAndGreysTheBar()
+{
+    SimAmplifierStream stream;
+    QVERIFY(stream.listen(QHostAddress::LocalHost));
+    stream.setMetersInterval(50);
+    AmplifierChassis amplifier(stream.port(), HAudioIO::IoOutput, QStringLiteral("Amp Output"));
+    MeterRig rig(QStringLiteral("meter"), {{"height", "240"}}, amplifier.io);
+    rig.root->setVisible(true);
+    QTRY_COMPARE_WITH_TIMEOUT(stream.clientCount(), 1, 10000);
+
+    // 10.0 RMS on the first output: about -15 dB on the feed's scale.
+    stream.setOutputLevel(0, 10.0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.colours(), (QStringList{Green, Yellow, Grey}), 10000);
+    QVERIFY(rig.shown("isPeakEnabled").toBool());
+    QVERIFY(rig.shown("peakLevelPoint").toDouble() > 0.8);
+    QQuickItem *segment = rig.gaugePart("segment2");
+    QTRY_VERIFY_WITH_TIMEOUT(segment->height() > 0, 5000);
+
+    // The stream drops: no level stays on the bar.
+    stream.dropClients();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.colours(), (QStringList{Grey, Grey, Grey}), 10000);
+    QCOMPARE(rig.shown("isPeakEnabled").toBool(), false);
+}
+
+void TestWMeter::amplifierStreamMovesAndGreysTheImage()
+{
+    SimAmplifierStream stream;
+    QVERIFY(stream.listen(QHostAddress::LocalHost));
+    stream.setMetersInterval(50);
+    AmplifierChassis amplifier(stream.port(), HAudioIO::IoInput, QStringLiteral("Analog In"));
+    MeterRig rig(QStringLiteral("meterimage"), {}, amplifier.io);
+    QTRY_COMPARE_WITH_TIMEOUT(stream.clientCount(), 1, 10000);
+
+    stream.setInputLevel(0, 16.0); // full scale
+    QTRY_COMPARE_WITH_TIMEOUT(rig.shown("path").toString(), QStringLiteral("../images/meterOrange.png"),
+                              10000);
+    stream.closeClients();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.shown("path").toString(), QStringLiteral("../images/meterGrey.png"), 10000);
+}
+
+VANTOR_TEST_MAIN(TestWMeter)
+#include "tst_WMeter.moc"
