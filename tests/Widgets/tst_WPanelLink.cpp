@@ -54,6 +54,10 @@ class TestWPanelLink : public QObject
     Q_OBJECT
 
 private slots:
+    // The windowed scene chooses the scene graph's backend, which only works
+    // before anything has started the scene graph.
+    void initTestCase() { WidgetScene chooseBackend(true); }
+
     void cleanup()
     {
         UArchive::instance()->clear();
