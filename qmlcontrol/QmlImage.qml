@@ -30,7 +30,8 @@ Item {
             anchors.fill = undefined
             z = 1
         }
-        tileSourceHeight = isTiled(backgroundFillMode) ? height / 2 : 0
+        // Decoded at most 8192 pixels high, like the cached width.
+        tileSourceHeight = isTiled(backgroundFillMode) ? Math.min(height / 2, 8192) : 0
     }
 
     function fileName(text) {

@@ -174,6 +174,15 @@ private slots:
             QCOMPARE(tileHeight, int(geometry.height() / 2));
     }
 
+    void tiledPicturesAreDecodedAtABoundedHeight()
+    {
+        ImageRig rig;
+        rig.scene.container()->setSize(QSizeF(400, 40000));
+        QVERIFY(rig.process(QStringLiteral("backgroundFillMode"), QStringLiteral("4")));
+        QCOMPARE(rig.root->height(), 40000.0);
+        QCOMPARE(rig.qmlImage()->property("sourceSize").toSize(), QSize(2048, 8192));
+    }
+
     void clampedKeys_data()
     {
         QTest::addColumn<QString>("key");
