@@ -3,10 +3,14 @@
 #include "Widgets/WButton.h"
 #include "Widgets/WDialer.h"
 #include "Widgets/WDropSite.h"
+#include "Widgets/WFrame.h"
+#include "Widgets/WImage.h"
 #include "Widgets/WLabel.h"
 #include "Widgets/WLevelButtons.h"
 #include "Widgets/WMeter.h"
 #include "Widgets/WMeterImage.h"
+#include "Widgets/WPanelLink.h"
+#include "Widgets/WRegion.h"
 #include "Widgets/WSlider.h"
 #include "Widgets/WTextEdit.h"
 #include "Widgets/WWidget.h"
@@ -48,4 +52,9 @@ void WWidgetTypes::registerTypes()
     registerWidget<WCmdButton>("wcmdbutton", "WCmdButton");
     registerWidget<WTextLink>("wtextlink", "WTextLink");
     registerWidget<WDropList>("wdroplist", "WDropList");
+    // Panel links, images, frames and bounds, regions.
+    registerWidget<WFrame>("wframe", "WFrame");
+    registerWidget<WImage>("wimage", "WImage");
+    registerWidget<WPanelLink>("wpanellink", "WPanelLink");
+    registerWidget<WRegion>("wregion", "WRegion");
 }

@@ -157,7 +157,9 @@ void TestWWidgetFactory::createdItemSitsInThePanelContainer()
 void TestWWidgetFactory::controlFilesFollowTheConvention_data()
 {
     QTest::addColumn<QString>("path");
-    const QStringList files = QDir(QStringLiteral(":/qmlcontrol")).entryList({QStringLiteral("*.qml")});
+    // Control files are named Qml<Kind>.qml; other files beside them are
+    // parts the control files use (PolygonOutline.qml, VertexHandle.qml).
+    const QStringList files = QDir(QStringLiteral(":/qmlcontrol")).entryList({QStringLiteral("Qml*.qml")});
     QVERIFY(files.contains(QStringLiteral("QmlButton.qml")));
     QVERIFY(files.contains(QStringLiteral("QmlLabel.qml")));
     for (const QString &file : files) {

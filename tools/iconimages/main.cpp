@@ -1,6 +1,7 @@
 // Draws the simple pictures the interface object names outside the skins:
 // the dashboard icon of the tool bar and the dialer's keys (scene list,
-// flash, hold, phone, backspace, mute states).
+// flash, hold, phone, backspace, mute states) and the placeholder picture of
+// image controls.
 
 #include <QColor>
 #include <QDebug>
@@ -142,6 +143,26 @@ QImage microphone(bool muted)
     return image;
 }
 
+// A framed landscape (hills under a sun): the placeholder an image control
+// shows before its picture is set, or when the picture cannot be used.
+QImage placeholder()
+{
+    QImage image(128, 96, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(strokePen(QColor("#808285"), 4));
+    painter.setBrush(QColor("#E6E7E8"));
+    painter.drawRoundedRect(QRectF(4, 4, 120, 88), 8, 8);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Accent);
+    painter.drawEllipse(QPointF(88, 30), 10, 10);
+    painter.setBrush(QColor("#808285"));
+    painter.drawPolygon(
+        QPolygonF({QPointF(10, 86), QPointF(44, 40), QPointF(66, 66), QPointF(80, 52), QPointF(118, 86)}));
+    return image;
+}
+
 bool save(const QImage &image, const QString &path)
 {
     QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
@@ -171,5 +192,6 @@ int main(int argc, char **argv)
     ok &= save(backspace(), folder + "ic_backspace.png");
     ok &= save(microphone(false), folder + "mute_off.png");
     ok &= save(microphone(true), folder + "mute_on.png");
+    ok &= save(placeholder(), folder + "default.png");
     return ok ? 0 : 1;
 }

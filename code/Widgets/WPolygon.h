@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Widgets/WWidget.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+// Base of the widgets whose clickable area is a polygon (a panel region, a
+// room tile). It reads the vertex list from the panel file, answers whether a
+// point lies inside it, exchanges the vertices with its QML file as JSON text
+// and scales them with the panel.
+//
+// Coordinates. The vertices are pixels in the coordinate system the QML file
+// draws the outline in: the origin lies 3 pixels left of and above the root
+// item's corner (PolygonOutline.qml reaches 3 pixels beyond each side). A
+// subclass's QML file hands presses to outputPressed() in the same system,
+// so what is drawn and what is hit are one shape.
+//
+// The QML side (PolygonOutline.qml) declares on the root item the property
+// "polygon" (the vertex JSON) and hands every new value back through
+// saveVertices(); scale() sends the scaled vertices again, so the outline is
+// redrawn whenever the hit area changes.
+//
+// Subclasses answer presses by overriding outputPressed(); process() takes
+// the keys listed there, and a subclass passes the keys it does not handle
+// itself on to it.
+class WPolygon : public WWidget
+{
+    Q_OBJECT
+
+public:
+    // More vertices than this in one panel-file value are dropped (with a
+    // warning): panel files are untrusted and every vertex is drawn.
+    static constexpr int MaximumVertices = 4096;
+
+    explicit WPolygon(QQuickItem *parent = nullptr);
+
+    void initialize() override;
+    void load(QQuickItem *parent) override;
+    void trace() override;
+    // The rectangle keys of the base, then "path" (stored), "fieldcolor",
+    // "bordercolor", "borderwidth" and "polygon" (read into the vertex list,
+    // which the QML item then receives as "polygon"). All of them are taken;
+    // other keys, and every key without a QML item, are not.
+    bool process(QString &key, const QString &value) override;
+    // The item as the base scales it, then every vertex: y times the factor,
+    // x times or divided by it as multiply says. The outline is redrawn.
+    void scale(float factor, bool multiply) override;
+
+    // The vertices as an indented JSON array of {"x": .., "y": ..} objects.
+    Q_INVOKABLE QString getVertexJson() const;
+    // Replaces the vertices with those of a vertex JSON array; text that is
+    // not a JSON array leaves no vertex.
+    Q_INVOKABLE void saveVertices(QByteArray json);
+
+    // Whether (x, y), in vertex coordinates, lies inside the polygon or on
+    // its outline (the last vertex joins the first). Fewer than three
+    // vertices: outside.
+    bool inbounds(float x, float y) const;
+
+    // Appends the vertices of a panel-file polygon text ("x,y x,y ...").
+    void loadPolygon(const QString &text);
+
+    QList<QPointF> getVertices() const { return m_vertices; }
+    QString getPath() const { return m_path; }
+
+public slots:
+    // A press at (x, y) in vertex coordinates; false here, subclasses act.
+    virtual bool outputPressed(float x, float y);
+
+protected:
+    // Sends the current vertices to the QML item as "polygon".
+    void publishVertices();
+
+    QList<QPointF> m_vertices;
+    QString m_path;
+};

@@ -1,0 +1,98 @@
+import QtQml
+import QtQuick
+import QtQuick.Shapes
+
+// The outline of a polygon widget (a region, a room tile), drawn from the
+// vertex JSON the widget publishes as its root item's "polygon":
+//   [ { "x": 0, "y": 0 }, { "x": 90, "y": 0 }, ... ]
+// The outline reaches 3 pixels beyond each side of its parent (the root
+// item), so its origin, the origin of the vertex coordinates, lies 3 pixels
+// left of and above the parent's corner; a press handed to the widget must be
+// given in the same coordinates (see toVertexX / toVertexY).
+//
+// Every new "polygon" is drawn and handed back to the widget with
+// saveVertices(), so that the widget's hit test uses what is drawn.
+Item {
+    id: outline
+
+    // The widget (a WPolygon) that owns the vertices.
+    property Item widget: null
+    property string polygon: ""
+    property color fieldColor: "transparent"
+    property color borderColor: "transparent"
+    property real borderWidth: 4
+    // The vertices as points, in drawing order.
+    property var vertices: []
+
+    // A position in the parent's coordinates, in vertex coordinates.
+    function toVertexX(parentX) {
+        return parentX + 3
+    }
+    function toVertexY(parentY) {
+        return parentY + 3
+    }
+
+    function readVertices(text) {
+        let points = []
+        try {
+            const list = JSON.parse(text)
+            if (Array.isArray(list)) {
+                for (let i = 0; i < list.length; ++i) {
+                    const vertex = list[i] || {}
+                    points.push(Qt.point(Number(vertex.x) || 0, Number(vertex.y) || 0))
+                }
+            }
+        } catch (error) {
+            points = []
+        }
+        return points
+    }
+
+    function draw() {
+        vertices = readVertices(polygon)
+        for (let i = 0; i < vertices.length; ++i)
+            console.log(polygonLog, "Append Vertex: [" + vertices[i].x + "," + vertices[i].y + "]")
+        let path = vertices.slice()
+        if (path.length > 0)
+            path.push(path[0])
+        line.path = path
+        if (widget)
+            widget.saveVertices(polygon)
+    }
+
+    x: -3
+    y: -3
+    width: parent ? parent.width + 6 : 0
+    height: parent ? parent.height + 6 : 0
+
+    onPolygonChanged: draw()
+
+    LoggingCategory {
+        id: polygonLog
+
+        name: "vantor.polygon"
+    }
+
+    Shape {
+        anchors.fill: parent
+
+        ShapePath {
+            fillColor: outline.fieldColor
+            strokeColor: outline.borderColor
+            strokeWidth: Math.max(1, outline.borderWidth)
+            strokeStyle: ShapePath.SolidLine
+
+            PathPolyline {
+                id: line
+            }
+        }
+    }
+
+    Repeater {
+        model: outline.vertices
+
+        VertexHandle {
+            vertex: modelData
+        }
+    }
+}

@@ -1,0 +1,37 @@
+import QtQuick
+import wframe 1.0
+
+// A coloured, bordered rectangle behind other controls. Presses on it stop
+// here: they never reach controls beneath the frame.
+Rectangle {
+    id: root
+
+    property color fieldColor: intrf.fieldColor
+    property color borderColor: intrf.borderColor
+    property real frameRadius: intrf.controlRadius
+    property real borderWidth: 0.5
+    property real trueWidth: borderWidth * intrf.pixelScale
+    property bool selEnable: true
+    property bool hasBorder: true
+
+    x: 0
+    y: 0
+    z: 1
+    width: 200
+    height: 200
+    visible: false
+    color: fieldColor
+    radius: frameRadius
+    // A rectangle's border is a whole number of pixels.
+    border.width: Math.max(1, trueWidth)
+    border.color: hasBorder ? borderColor : "transparent"
+
+    MouseArea {
+        anchors.fill: parent
+        propagateComposedEvents: false
+    }
+
+    WFrame {
+        objectName: "widget"
+    }
+}

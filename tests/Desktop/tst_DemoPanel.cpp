@@ -1,0 +1,280 @@
+// The built-in demo in the main window: it opens without a QML problem, its
+// panels are scaled from their bounds controls, and real clicks on its panel
+// links and its region show the linked panel.
+
+#include "DemoArchiveBuilder.h"
+#include "TestEnvironment.h"
+
+#include "Controls/CComposite.h"
+#include "Controls/CControl.h"
+#include "Desktop/Client/MainWindow.h"
+#include "Model/MModel.h"
+#include "Utilities/UScreenMetrics.h"
+#include "Utilities/USettings.h"
+#include "Views/VQmlFrame.h"
+#include "Widgets/WFrame.h"
+#include "Widgets/WImage.h"
+#include "Widgets/WPanelLink.h"
+#include "Widgets/WRegion.h"
+
+#include <QDir>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr int Patience = 10000;
+
+// Collects, while it lives, what the QML engine and the control QML files
+// report: messages of the QML and JavaScript categories, messages about a
+// QML file, and the widget factory's load errors.
+class QmlProblems
+{
+public:
+    QmlProblems() { s_previous = qInstallMessageHandler(&QmlProblems::handler); }
+    ~QmlProblems()
+    {
+        qInstallMessageHandler(s_previous);
+        s_problems.clear();
+    }
+
+    // Every problem seen: the demo must open without any.
+    QStringList unexpected() const { return s_problems; }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        const QString category = QString::fromLatin1(context.category ? context.category : "");
+        const QString file = QString::fromLatin1(context.file ? context.file : "");
+        const bool scriptDebug =
+            (type == QtDebugMsg || type == QtInfoMsg) && (category == "qml" || category == "js");
+        const bool qmlWarning =
+            type != QtDebugMsg && type != QtInfoMsg &&
+            (category.startsWith("qml") || category.startsWith("js") || category.startsWith("qt.qml") ||
+             category.startsWith("qt.quick") || file.endsWith(".qml") || message.contains(".qml") ||
+             message.contains("QML", Qt::CaseSensitive));
+        if (scriptDebug || qmlWarning || message.contains("Error loading QML"))
+            s_problems << message;
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+
+    static inline QStringList s_problems;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+QQuickItem *itemOf(WWidget *widget)
+{
+    return widget ? qobject_cast<QQuickItem *>(widget->getWidget()) : nullptr;
+}
+
+WWidget *firstWidget(MModel *model, unsigned int controlId)
+{
+    CControl *control = model->getRootControl()->findControl(controlId);
+    return control && !control->getWidgets().isEmpty() ? control->getWidgets().first() : nullptr;
+}
+
+void clickAt(MainWindow &window, QQuickItem *item, QPointF point)
+{
+    QTest::mouseClick(window.getView(), Qt::LeftButton, Qt::NoModifier, item->mapToScene(point).toPoint());
+}
+
+QString currentPanel(MModel *model)
+{
+    return model->getCurrentPanel() ? model->getCurrentPanel()->getTitle() : QString();
+}
+
+// Control ids of the demo.
+constexpr unsigned int HomeBounds = 1001;
+constexpr unsigned int HomeLogo = 1003;
+constexpr unsigned int ToMixer = 1007;
+constexpr unsigned int HomeRegion = 1009;
+constexpr unsigned int MixerBounds = 2001;
+constexpr unsigned int MixerTitle = 2003;
+constexpr unsigned int MixerFrame = 2004;
+constexpr unsigned int ToHome = 2008;
+
+} // namespace
+
+class TestDemoPanel : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString designsFolder() const { return QDir::homePath() + QStringLiteral("/Designs"); }
+
+    void installPanel(const DemoArchiveBuilder &builder)
+    {
+        QDir().mkpath(designsFolder());
+        QTemporaryDir work;
+        QVERIFY(builder.write(designsFolder() + QStringLiteral("/download.cpn"), work.path()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        USettings::setValue(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath),
+                            QStringLiteral("Designs"));
+        UScreenMetrics::pinPrimaryScreenSize(QSize(4000, 4000));
+        UScreenMetrics::pinResolution(100.0f);
+    }
+
+    void cleanupTestCase() { UScreenMetrics::unpin(); }
+
+    void cleanup()
+    {
+        MModel::setMessageBox({});
+        UScreenMetrics::pinResolution(100.0f);
+        QDir(designsFolder()).removeRecursively();
+    }
+
+    void builtInDemoOpensWithoutQmlProblems()
+    {
+        QmlProblems problems;
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        MModel *model = window.getModel();
+        QCOMPARE(model->getPanelFilePath(), QStringLiteral(":/data/Vantor/Demo.cpz"));
+        QCOMPARE(currentPanel(model), QStringLiteral("Home"));
+
+        // Every picture of both panels comes from the archive and loads.
+        QList<QObject *> pictures;
+        const auto widgets = window.getView()->rootObject()->findChildren<WWidget *>();
+        for (WWidget *widget : widgets) {
+            QString source;
+            if (qobject_cast<WImage *>(widget))
+                source = widget->getProperty("path").toString();
+            else if (qobject_cast<WPanelLink *>(widget))
+                source = widget->getProperty("imagePath").toString();
+            else
+                continue;
+            QVERIFY2(source.startsWith(QStringLiteral("file:")), qPrintable(source));
+            const auto images = itemOf(widget)->findChildren<QQuickItem *>();
+            for (QQuickItem *image : images) {
+                if (image->inherits("QQuickImage"))
+                    pictures << image;
+            }
+        }
+        QCOMPARE(pictures.size(), 5); // a backdrop and a link on each panel, the logo
+        for (QObject *picture : std::as_const(pictures))
+            QTRY_COMPARE_WITH_TIMEOUT(picture->property("status").toInt(), 1, Patience); // Image.Ready
+
+        // Both panels' bounds and frames loaded; the region too.
+        QVERIFY(qobject_cast<WFrame *>(firstWidget(model, HomeBounds)));
+        QVERIFY(qobject_cast<WFrame *>(firstWidget(model, MixerFrame)));
+        QVERIFY(qobject_cast<WRegion *>(firstWidget(model, HomeRegion)));
+        QVERIFY(itemOf(firstWidget(model, HomeLogo))->isVisible());
+
+        QVERIFY2(problems.unexpected().isEmpty(), qPrintable(problems.unexpected().join(QLatin1Char('\n'))));
+    }
+
+    void boundsGiveThePanelsScale_data()
+    {
+        QTest::addColumn<float>("dpi");
+        QTest::addColumn<QString>("orientation");
+        QTest::addColumn<QSize>("bounds");
+        QTest::addColumn<qreal>("scale");
+
+        // The panel's part of the canvas is its height less the tool and
+        // status bars (8.25 % each): at 100 dpi the 7-inch landscape canvas
+        // is 600 x 360, so 300.6 pixels high; at 140 dpi 420.84; the
+        // portrait canvas (360 x 600) 501.
+        QTest::newRow("demo, 100 dpi") << 100.0f << "2" << QSize(800, 480) << 300.6 / 480;
+        QTest::newRow("demo, 140 dpi") << 140.0f << "2" << QSize(800, 480) << 420.84 / 480;
+        QTest::newRow("taller bounds") << 100.0f << "2" << QSize(800, 600) << 300.6 / 600;
+        QTest::newRow("portrait canvas") << 100.0f << "1" << QSize(800, 480) << 501.0 / 480;
+    }
+
+    void boundsGiveThePanelsScale()
+    {
+        QFETCH(float, dpi);
+        QFETCH(QString, orientation);
+        QFETCH(QSize, bounds);
+        QFETCH(qreal, scale);
+
+        UScreenMetrics::pinResolution(dpi);
+        DemoArchiveBuilder builder;
+        builder.replace(QStringLiteral("<orientation>2</orientation>"),
+                        QStringLiteral("<orientation>%1</orientation>").arg(orientation));
+        // The backdrops share the size, but a background does not count.
+        builder.replace(QStringLiteral("<width>800</width>"),
+                        QStringLiteral("<width>%1</width>").arg(bounds.width()));
+        builder.replace(QStringLiteral("<height>480</height>"),
+                        QStringLiteral("<height>%1</height>").arg(bounds.height()));
+        installPanel(builder);
+
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        MModel *model = window.getModel();
+
+        for (unsigned int id : {HomeBounds, MixerBounds}) {
+            const QRectF shown = firstWidget(model, id)->getBounds();
+            QVERIFY2(qAbs(shown.height() - bounds.height() * scale) < 0.01,
+                     qPrintable(QStringLiteral("bounds %1 high").arg(shown.height())));
+        }
+        // The controls follow: the panel link 80 high at y 360.
+        const QRectF link = firstWidget(model, ToMixer)->getBounds();
+        QVERIFY2(qAbs(link.height() - 80 * scale) < 0.01, qPrintable(QString::number(link.height())));
+        QVERIFY2(qAbs(link.y() - 360 * scale) < 0.01, qPrintable(QString::number(link.y())));
+    }
+
+    void clicksOnLinksAndRegionShowTheLinkedPanel()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        MModel *model = window.getModel();
+        QCOMPARE(currentPanel(model), QStringLiteral("Home"));
+        QQuickItem *mixerTitle = itemOf(firstWidget(model, MixerTitle));
+        QVERIFY(!mixerTitle->isVisible());
+
+        QQuickItem *toMixer = itemOf(firstWidget(model, ToMixer));
+        clickAt(window, toMixer, QPointF(toMixer->width() / 2, toMixer->height() / 2));
+        QTRY_COMPARE_WITH_TIMEOUT(currentPanel(model), QStringLiteral("Mixer"), Patience);
+        QVERIFY(mixerTitle->isVisible());
+        QVERIFY(!toMixer->isVisible());
+        QCOMPARE(model->getInterfaceProperty("pageIndex").toInt(), 1);
+
+        QQuickItem *toHome = itemOf(firstWidget(model, ToHome));
+        clickAt(window, toHome, QPointF(toHome->width() / 2, toHome->height() / 2));
+        QTRY_COMPARE_WITH_TIMEOUT(currentPanel(model), QStringLiteral("Home"), Patience);
+        QVERIFY(!mixerTitle->isVisible());
+
+        // The region: a press beside the arrow's head does nothing, one on its shaft jumps.
+        QQuickItem *region = itemOf(firstWidget(model, HomeRegion));
+        clickAt(window, region, QPointF(region->width() * 0.9, region->height() * 0.1));
+        QTest::qWait(100);
+        QCOMPARE(currentPanel(model), QStringLiteral("Home"));
+        clickAt(window, region, QPointF(region->width() * 0.3, region->height() / 2));
+        QTRY_COMPARE_WITH_TIMEOUT(currentPanel(model), QStringLiteral("Mixer"), Patience);
+    }
+
+    void linkToAMissingPanelWarnsAndStays()
+    {
+        QStringList boxes;
+        MModel::setMessageBox([&boxes](const QString &, const QString &text) { boxes << text; });
+        DemoArchiveBuilder builder;
+        builder.replace(QStringLiteral("<path>..\\Demo\\Mixer</path>"),
+                        QStringLiteral("<path>..\\Demo\\Nowhere</path>"));
+        installPanel(builder);
+
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        MModel *model = window.getModel();
+        QQuickItem *toMixer = itemOf(firstWidget(model, ToMixer));
+        clickAt(window, toMixer, QPointF(toMixer->width() / 2, toMixer->height() / 2));
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 1, Patience);
+        QCOMPARE(boxes.first(),
+                 QStringLiteral("Error - No link has been defined for this region.\n\nPlease set a "
+                                "link using the properties panel...\\Demo\\Nowhere"));
+        QCOMPARE(currentPanel(model), QStringLiteral("Home"));
+        QVERIFY(toMixer->isVisible());
+    }
+};
+
+VANTOR_TEST_MAIN(TestDemoPanel)
+#include "tst_DemoPanel.moc"

@@ -1,0 +1,264 @@
+// The polygon base of regions and room tiles, through a region made by the
+// factory from its real QML file: reading the vertex list, the hit test,
+// scaling, and the vertex JSON exchanged with QML.
+
+#include "TestEnvironment.h"
+#include "WidgetScene.h"
+
+#include "Controls/CControl.h"
+#include "Widgets/WRegion.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QQuickItem>
+#include <QtTest>
+
+using Points = QList<QPointF>;
+using Probes = QList<QPair<QPointF, bool>>;
+
+namespace {
+
+struct PolygonRig
+{
+    PolygonRig()
+    {
+        region = qobject_cast<WRegion *>(scene.create(QStringLiteral("region")));
+        root = region ? qobject_cast<QQuickItem *>(region->getWidget()) : nullptr;
+        if (region) {
+            region->setParent(&control);
+            region->setType(QStringLiteral("region"));
+        }
+    }
+
+    bool process(const QString &key, const QString &value)
+    {
+        QString name = key;
+        return region->process(name, value);
+    }
+
+    // The vertices the QML outline drew last.
+    Points drawn() const
+    {
+        Points points;
+        QObject *outline = root->childItems().value(0);
+        const QVariantList vertices = outline->property("vertices").toList();
+        for (const QVariant &vertex : vertices)
+            points.append(vertex.toPointF());
+        return points;
+    }
+
+    WidgetScene scene;
+    CControl control;
+    WRegion *region = nullptr;
+    QQuickItem *root = nullptr;
+};
+
+const QString Square = QStringLiteral("0,0 90,0 90,90 0,90");
+// An arrow pointing right: a concave outline.
+const QString Arrow = QStringLiteral("0,20 60,20 60,0 100,40 60,80 60,60 0,60");
+
+} // namespace
+
+class TestWPolygon : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    void readsThePolygonText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Points>("vertices");
+
+        QTest::newRow("three vertices") << "0,0 90,0 90,90" << Points{{0, 0}, {90, 0}, {90, 90}};
+        QTest::newRow("decimals and signs") << "-1.5,2.25 3e1,-4" << Points{{-1.5, 2.25}, {30, -4}};
+        QTest::newRow("two spaces between") << "1,2  3,4" << Points{{1, 2}, {3, 4}};
+        QTest::newRow("leading space: one field") << " 1,2 3,4" << Points{{1, 0}};
+        QTest::newRow("trailing space") << "1,2 " << Points{{1, 2}};
+        QTest::newRow("empty") << "" << Points{};
+        QTest::newRow("no comma") << "12 34" << Points{};
+        QTest::newRow("leading comma") << ",5 6,7" << Points{{6, 7}};
+        QTest::newRow("not numbers read as 0") << "a,b 5,x" << Points{{0, 0}, {5, 0}};
+        QTest::newRow("missing y") << "5," << Points{{5, 0}};
+        QTest::newRow("three numbers") << "1,2,3" << Points{{1, 0}};
+        QTest::newRow("infinite and nan read as 0") << "inf,nan 1e999,2" << Points{{0, 0}, {0, 2}};
+    }
+
+    void readsThePolygonText()
+    {
+        QFETCH(QString, text);
+        QFETCH(Points, vertices);
+        PolygonRig rig;
+        QVERIFY(rig.region);
+        QVERIFY(rig.process(QStringLiteral("polygon"), text));
+        QCOMPARE(rig.region->getVertices(), vertices);
+        // QML drew the same outline and handed the same vertices back.
+        QCOMPARE(rig.drawn(), vertices);
+    }
+
+    void vertexListIsBounded()
+    {
+        // One debug line per drawn vertex is more than this test needs.
+        QLoggingCategory::setFilterRules(QStringLiteral("vantor.polygon.debug=false"));
+        PolygonRig rig;
+        QStringList fields;
+        for (int i = 0; i < WPolygon::MaximumVertices + 10; ++i)
+            fields << QStringLiteral("%1,%1").arg(i);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("more than 4096 vertices"));
+        QVERIFY(rig.process(QStringLiteral("polygon"), fields.join(QLatin1Char(' '))));
+        QCOMPARE(rig.region->getVertices().size(), WPolygon::MaximumVertices);
+        QLoggingCategory::setFilterRules(QString());
+    }
+
+    void hitTest_data()
+    {
+        QTest::addColumn<QString>("polygon");
+        QTest::addColumn<float>("factor");
+        QTest::addColumn<bool>("multiply");
+        QTest::addColumn<Probes>("probes");
+
+        QTest::newRow("square inside and outside") << Square << 1.0f << true
+                                                   << Probes{{{45, 45}, true},
+                                                             {{95, 45}, false},
+                                                             {{45, -1}, false},
+                                                             {{-0.1, 45}, false},
+                                                             {{45, 91}, false}};
+        QTest::newRow("square border counts as inside")
+            << Square << 1.0f << true
+            << Probes{{{0, 45}, true}, {{90, 45}, true}, {{45, 0}, true}, {{45, 90}, true}, {{0, 0}, true}};
+        QTest::newRow("concave arrow")
+            << Arrow << 1.0f << true
+            << Probes{{{30, 40}, true},  {{30, 10}, false}, {{30, 70}, false}, {{90, 40}, true},
+                      {{95, 10}, false}, {{62, 5}, true},   {{101, 40}, false}};
+        QTest::newRow("triangle") << "0,0 100,0 0,100" << 1.0f << true
+                                  << Probes{{{10, 10}, true},
+                                            {{49, 49}, true},
+                                            {{60, 60}, false},
+                                            {{-5, 50}, false}};
+        QTest::newRow("after scale 2, dividing x")
+            << Square << 2.0f << false
+            << Probes{{{40, 170}, true}, {{46, 90}, false}, {{20, 181}, false}, {{45, 180}, true}};
+        QTest::newRow("after scale 0.5, multiplying x")
+            << Square << 0.5f << true << Probes{{{44, 44}, true}, {{46, 20}, false}, {{20, 46}, false}};
+        QTest::newRow("no vertex") << "" << 1.0f << true << Probes{{{0, 0}, false}, {{1, 1}, false}};
+        QTest::newRow("malformed text: one vertex")
+            << " 0,0 90,0 90,90" << 1.0f << true << Probes{{{0, 0}, false}, {{45, 10}, false}};
+        QTest::newRow("two vertices: a line")
+            << "0,0 90,90" << 1.0f << true << Probes{{{45, 45}, false}, {{10, 50}, false}};
+    }
+
+    void hitTest()
+    {
+        QFETCH(QString, polygon);
+        QFETCH(float, factor);
+        QFETCH(bool, multiply);
+        QFETCH(Probes, probes);
+        PolygonRig rig;
+        QVERIFY(rig.process(QStringLiteral("polygon"), polygon));
+        if (factor != 1.0f)
+            rig.region->scale(factor, multiply);
+        for (const auto &probe : probes) {
+            const bool inside = rig.region->inbounds(float(probe.first.x()), float(probe.first.y()));
+            QVERIFY2(inside == probe.second,
+                     qPrintable(QStringLiteral("(%1,%2)").arg(probe.first.x()).arg(probe.first.y())));
+        }
+    }
+
+    void scalingRedrawsTheOutline()
+    {
+        PolygonRig rig;
+        QVERIFY(rig.process(QStringLiteral("width"), QStringLiteral("100")));
+        QVERIFY(rig.process(QStringLiteral("height"), QStringLiteral("80")));
+        QVERIFY(rig.process(QStringLiteral("polygon"), QStringLiteral("90,60 10,20")));
+        rig.region->scale(2.0f, false);
+        QCOMPARE(rig.region->getVertices(), (Points{{45, 120}, {5, 40}}));
+        QCOMPARE(rig.root->width(), 50.0);
+        QCOMPARE(rig.root->height(), 160.0);
+        // What is drawn is what is hit.
+        QCOMPARE(rig.drawn(), rig.region->getVertices());
+        QCOMPARE(rig.root->property("polygon").toString(), rig.region->getVertexJson());
+    }
+
+    void vertexJson()
+    {
+        PolygonRig rig;
+        QVERIFY(rig.process(QStringLiteral("polygon"), QStringLiteral("10,20 30,40")));
+        const QString json = rig.region->getVertexJson();
+        QVERIFY(json.contains(QLatin1Char('\n'))); // the indented layout
+        const QJsonArray array = QJsonDocument::fromJson(json.toUtf8()).array();
+        QCOMPARE(array.size(), 2);
+        QCOMPARE(array.at(0).toObject(), (QJsonObject{{"x", 10}, {"y", 20}}));
+        QCOMPARE(array.at(1).toObject(), (QJsonObject{{"x", 30}, {"y", 40}}));
+        QCOMPARE(rig.root->property("polygon").toString(), json);
+
+        // Members that are missing read as 0; text that is no array leaves no vertex.
+        rig.region->saveVertices(R"([{"x": 4}, {"y": 5}, 7])");
+        QCOMPARE(rig.region->getVertices(), (Points{{4, 0}, {0, 5}, {0, 0}}));
+        rig.region->saveVertices("not json");
+        QVERIFY(rig.region->getVertices().isEmpty());
+        QVERIFY(!rig.region->inbounds(0, 0));
+        rig.region->saveVertices(R"({"x": 1, "y": 2})");
+        QVERIFY(rig.region->getVertices().isEmpty());
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QVariant>("expected");
+
+        QTest::newRow("x") << "x"
+                           << "12.5"
+                           << "x" << QVariant(12.5);
+        QTest::newRow("z") << "z"
+                           << "3"
+                           << "z" << QVariant(3.0);
+        QTest::newRow("fieldcolor") << "fieldcolor"
+                                    << "#80FF0000"
+                                    << "fieldColor" << QVariant(QColor(255, 0, 0, 128));
+        QTest::newRow("bordercolor") << "bordercolor"
+                                     << "blue"
+                                     << "borderColor" << QVariant(QColor(Qt::blue));
+        QTest::newRow("borderwidth") << "borderwidth"
+                                     << "2.5"
+                                     << "borderWidth" << QVariant(2.5);
+    }
+
+    void keys()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, property);
+        QFETCH(QVariant, expected);
+        PolygonRig rig;
+        QVERIFY(rig.process(key, value));
+        QVariant actual = rig.root->property(property.toLatin1().constData());
+        QVERIFY(actual.convert(expected.metaType()));
+        QCOMPARE(actual, expected);
+    }
+
+    void pathAndUnknownKeys()
+    {
+        PolygonRig rig;
+        QVERIFY(rig.process(QStringLiteral("path"), QStringLiteral("..\\Scene\\Panel")));
+        QCOMPARE(rig.region->getPath(), QStringLiteral("..\\Scene\\Panel"));
+        QVERIFY(!rig.process(QStringLiteral("Polygon"), QStringLiteral("0,0 1,1 1,0")));
+        QVERIFY(!rig.process(QStringLiteral("id"), QStringLiteral("5")));
+        QVERIFY(!rig.process(QStringLiteral("xfract"), QStringLiteral("0.5")));
+        QCOMPARE(rig.region->getID(), 0u);
+
+        // Without a QML item no key is taken.
+        WRegion bare;
+        QString key = QStringLiteral("polygon");
+        QVERIFY(!bare.process(key, QStringLiteral("0,0 1,1 1,0")));
+        QVERIFY(bare.getVertices().isEmpty());
+    }
+};
+
+VANTOR_TEST_MAIN(TestWPolygon)
+#include "tst_WPolygon.moc"
