@@ -8,14 +8,13 @@
 #include <QNetworkProxy>
 #include <QPointer>
 #include <QSemaphore>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTime>
 
 #include <limits>
 
 #ifdef Q_OS_UNIX
-#include <QSocketNotifier>
-
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
