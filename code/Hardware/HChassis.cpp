@@ -165,7 +165,7 @@ IInterface *HChassis::makeTransport(const QString &key)
 bool HChassis::isValidTransportAddress(const QString &address)
 {
     QHostAddress parsed;
-    return parsed.setAddress(address.trimmed()) && !parsed.isNull();
+    return parsed.setAddress(address.trimmed()) && UHostName::isDeviceAddress(parsed);
 }
 
 quint16 HChassis::parsePort(const QString &port)
@@ -480,13 +480,13 @@ void HChassis::onPcProxyIpMonitorTimeout()
         return;
     qDebug() << "Proxy IP Changed from " << m_currentProxyAddress << " to " << address;
     m_currentProxyAddress = address;
-    if (!isValidTransportAddress(address))
-        qWarning()
-            << "The proxy address" << address
-            << "is no IP address; the amplifier's proxy connection has no address until a valid one is "
-               "stored.";
+    const bool valid = isValidTransportAddress(address);
+    if (!valid)
+        qWarning() << "The proxy address" << address
+                   << "is no IP address of a device; the amplifier's proxy connection has no address until a "
+                      "valid one is stored.";
     if (m_pInterface)
-        m_pInterface->setAddress(QHostAddress(address.trimmed()));
+        m_pInterface->setAddress(valid ? QHostAddress(address.trimmed()) : QHostAddress());
 }
 
 void HChassis::setOnline(bool &online)

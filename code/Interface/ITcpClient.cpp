@@ -2,14 +2,27 @@
 
 #include "Interface/ITcpClientThread.h"
 #include "Protocol/PProtocol.h"
+#include "Utilities/UHostName.h"
 
 #include <QDebug>
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QSemaphore>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTime>
 
 #include <limits>
+
+#ifdef Q_OS_UNIX
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 namespace {
 constexpr char Ack = 0x06;
@@ -46,6 +59,8 @@ ITcpClient::ITcpClient()
             Qt::DirectConnection);
     connect(m_pThread, &ITcpClientThread::messageError, this, &ITcpClient::onMessageSendError,
             Qt::DirectConnection);
+    connect(m_pThread, &ITcpClientThread::replyAccepted, this, &ITcpClient::onReplyAccepted,
+            Qt::DirectConnection);
     m_pThread->start(QThread::InheritPriority);
 
     initializeState();
@@ -62,6 +77,10 @@ ITcpClient::ITcpClient()
     m_PingTimer.setInterval(PingTimeoutMs);
     connect(&m_PingTimer, &QTimer::timeout, this, &ITcpClient::onPingTimeout);
 
+    m_LinkCheckTimer.setSingleShot(true);
+    m_LinkCheckTimer.setInterval(LinkCheckTimeoutMs);
+    connect(&m_LinkCheckTimer, &QTimer::timeout, this, &ITcpClient::onLinkCheckTimeout);
+
     // The verdict comes from the exit status; the output is not needed.
     m_HostStatusProcess.setStandardOutputFile(QProcess::nullDevice());
     m_HostStatusProcess.setStandardErrorFile(QProcess::nullDevice());
@@ -74,6 +93,8 @@ ITcpClient::~ITcpClient()
     m_RetryTimer.stop();
     m_HostStatusTimer.stop();
     m_PingTimer.stop();
+    m_LinkCheckTimer.stop();
+    cancelReconnectAttempt();
     m_HostStatusProcess.disconnect(this);
     if (m_HostStatusProcess.state() != QProcess::NotRunning) {
         m_HostStatusProcess.kill();
@@ -108,7 +129,7 @@ bool ITcpClient::open()
     if (m_TcpSocket)
         close();
 
-    if (m_HostAddress.isNull() || m_nPort == 0 || m_nPort > 65535) {
+    if (!UHostName::isDeviceAddress(m_HostAddress) || m_nPort == 0 || m_nPort > 65535) {
         qWarning().noquote() << "ITcpClient: no valid device address and port to connect to:"
                              << m_HostAddress.toString() + ":" + QString::number(m_nPort);
         return false;
@@ -121,6 +142,9 @@ bool ITcpClient::open()
     m_bDiscardingTail = false;
 
     m_TcpSocket = new QTcpSocket(this);
+    // A device is reached directly: a proxy setting of the system would send
+    // every attempt through each configured proxy in turn.
+    m_TcpSocket->setProxy(QNetworkProxy::NoProxy);
     qDebug() << "QTcpSocket object created.";
     setupSlots();
     return connectToServer();
@@ -182,6 +206,8 @@ bool ITcpClient::close()
         discardSocket();
     m_RetryTimer.stop();
     m_HostStatusTimer.stop();
+    stopLinkCheck();
+    cancelReconnectAttempt();
     m_PendingBytes.clear();
     m_bDiscardingTail = false;
     m_eConnectionState = Idle;
@@ -280,6 +306,12 @@ void ITcpClient::onSendMessage(QByteArray bytes, uint &bytesWritten)
         m_HostStatusTimer.start(m_nHostStatusInterval);
 }
 
+// Only consecutive failures count against the link: an answer shows it works.
+void ITcpClient::onReplyAccepted()
+{
+    m_nMessageErrors = 0;
+}
+
 void ITcpClient::onMessageSendError(QByteArray)
 {
     ++m_nMessageErrors;
@@ -302,8 +334,10 @@ void ITcpClient::dataReady()
     if (core.endsWith(';'))
         core.chop(1);
     // Anything beyond a bare terminator shows the device is alive.
-    if (!core.isEmpty())
+    if (!core.isEmpty()) {
         m_HostStatusTimer.stop();
+        stopLinkCheck();
+    }
 
     if (frameReceivedData(chunk) > 0)
         emit replyReady();
@@ -403,17 +437,37 @@ void ITcpClient::stateChanged(QAbstractSocket::SocketState socketState)
 
 void ITcpClient::error(QAbstractSocket::SocketError socketError)
 {
-    qWarning().noquote() << "Socket error" << int(socketError)
-                         << QTime::currentTime().toString(QStringLiteral("mm:ss.z"));
+    // An offline device fails every reconnect attempt: only the first failure
+    // since the connection was last up is logged.
+    if (m_bStatus || !m_bOfflineErrorLogged)
+        qWarning().noquote() << "Socket error" << int(socketError)
+                             << QTime::currentTime().toString(QStringLiteral("mm:ss.z")) << peerText();
+    m_bOfflineErrorLogged = true;
     m_nSocketError = int(socketError);
     stateDispatcher();
 }
 
 void ITcpClient::announceInterfaceChanged(bool online)
 {
+    const bool changed = m_bStatus != online;
     m_bStatus = online;
     m_nMessageErrors = 0;
+    if (online) {
+        m_bOfflineErrorLogged = false;
+        m_bRetryTraced = false;
+        if (changed)
+            qInfo().noquote() << "ITcpClient: connected to" << peerText();
+    } else {
+        stopLinkCheck();
+        if (changed)
+            qInfo().noquote() << "ITcpClient: lost the connection to" << peerText();
+    }
     emit interfaceStateChanged(online);
+}
+
+QString ITcpClient::peerText() const
+{
+    return m_HostAddress.toString() + QLatin1Char(':') + QString::number(m_nPort);
 }
 
 void ITcpClient::scheduleStateMachine()
@@ -479,6 +533,9 @@ void ITcpClient::stateDispatcher()
             m_RetryTimer.stop();
             announceInterfaceChanged(true);
             emit startMessageProcessing();
+            // A restored connection may lead to a restarted or replaced
+            // device: it is probed again like a new one.
+            emit connectionActive();
         } else if (!m_TcpSocket) {
             m_eConnectionState = Idle;
         }
@@ -505,17 +562,144 @@ void ITcpClient::retry()
 {
     if (!m_TcpSocket || m_bStatus)
         return;
+    if (!UHostName::isDeviceAddress(m_HostAddress)) {
+        if (!m_bRetryTraced)
+            qWarning().noquote() << "ITcpClient: no valid device address to reconnect to:" << peerText();
+        m_bRetryTraced = true;
+        return;
+    }
     QPointer<QTcpSocket> socket = m_TcpSocket;
-    qDebug().noquote() << "Sock connect - " + m_HostAddress.toString() + ":" + QString::number(m_nPort);
+    const bool trace = !m_bRetryTraced;
+    m_bRetryTraced = true;
+    if (trace)
+        qDebug().noquote() << "Sock connect - " + m_HostAddress.toString() + ":" + QString::number(m_nPort);
     // An attempt still under way from the last round is given up first.
+    cancelReconnectAttempt();
     if (socket->state() != QAbstractSocket::UnconnectedState)
         socket->abort();
     if (!socket || socket != m_TcpSocket)
         return;
-    socket->connectToHost(m_HostAddress, quint16(m_nPort), QIODevice::ReadWrite);
-    qDebug() << "Sock wait for connect - 30 ms";
-    if (socket && socket->waitForConnected(ReconnectWaitMs))
-        m_RetryTimer.stop();
+    startReconnectAttempt();
+}
+
+// Exactly one connection attempt per round, without waiting. The socket's own
+// connect tries a refused address a second time, so where the platform allows
+// the attempt is made here and the connection handed to the socket; its
+// reports then move the state machine on (a connection stops the timer).
+void ITcpClient::startReconnectAttempt()
+{
+#ifdef Q_OS_UNIX
+    sockaddr_storage storage;
+    std::memset(&storage, 0, sizeof(storage));
+    socklen_t length = 0;
+    bool isIPv4 = false;
+    const quint32 ipv4 = m_HostAddress.toIPv4Address(&isIPv4);
+    if (isIPv4) {
+        auto *address = reinterpret_cast<sockaddr_in *>(&storage);
+        address->sin_family = AF_INET;
+        address->sin_port = htons(quint16(m_nPort));
+        address->sin_addr.s_addr = htonl(ipv4);
+        length = sizeof(sockaddr_in);
+    } else {
+        auto *address = reinterpret_cast<sockaddr_in6 *>(&storage);
+        address->sin6_family = AF_INET6;
+        address->sin6_port = htons(quint16(m_nPort));
+        const Q_IPV6ADDR ipv6 = m_HostAddress.toIPv6Address();
+        std::memcpy(&address->sin6_addr, &ipv6, sizeof(ipv6));
+        length = sizeof(sockaddr_in6);
+    }
+    const int descriptor = ::socket(storage.ss_family, SOCK_STREAM, 0);
+    if (descriptor >= 0) {
+        ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
+        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+        int result;
+        do {
+            result = ::connect(descriptor, reinterpret_cast<sockaddr *>(&storage), length);
+        } while (result < 0 && errno == EINTR);
+        if (result == 0) {
+            adoptConnection(descriptor);
+            return;
+        }
+        if (errno == EINPROGRESS) {
+            m_nAttemptDescriptor = descriptor;
+            m_pAttemptNotifier = new QSocketNotifier(descriptor, QSocketNotifier::Write, this);
+            connect(m_pAttemptNotifier, &QSocketNotifier::activated, this,
+                    &ITcpClient::onReconnectAttemptReady);
+            return;
+        }
+        const int failure = errno;
+        ::close(descriptor);
+        error(failure == ECONNREFUSED ? QAbstractSocket::ConnectionRefusedError
+                                      : QAbstractSocket::NetworkError);
+        return;
+    }
+#endif
+    m_TcpSocket->connectToHost(m_HostAddress, quint16(m_nPort), QIODevice::ReadWrite);
+}
+
+void ITcpClient::onReconnectAttemptReady()
+{
+#ifdef Q_OS_UNIX
+    const int descriptor = int(m_nAttemptDescriptor);
+    m_nAttemptDescriptor = -1;
+    if (m_pAttemptNotifier) {
+        m_pAttemptNotifier->setEnabled(false);
+        m_pAttemptNotifier->deleteLater();
+        m_pAttemptNotifier = nullptr;
+    }
+    if (descriptor < 0)
+        return;
+    int failure = 0;
+    socklen_t length = sizeof(failure);
+    if (::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &failure, &length) < 0)
+        failure = errno;
+    if (failure == 0) {
+        adoptConnection(descriptor);
+        return;
+    }
+    ::close(descriptor);
+    error(failure == ECONNREFUSED ? QAbstractSocket::ConnectionRefusedError
+          : failure == ETIMEDOUT  ? QAbstractSocket::SocketTimeoutError
+                                  : QAbstractSocket::NetworkError);
+#endif
+}
+
+void ITcpClient::adoptConnection(qintptr descriptor)
+{
+    if (!m_TcpSocket || m_bStatus) {
+#ifdef Q_OS_UNIX
+        ::close(int(descriptor));
+#endif
+        return;
+    }
+    m_PendingBytes.clear();
+    m_bDiscardingTail = false;
+    // The socket reports the connected state, which brings the client online.
+    if (!m_TcpSocket->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState,
+                                          QIODevice::ReadWrite)) {
+#ifdef Q_OS_UNIX
+        ::close(int(descriptor));
+#endif
+        return;
+    }
+    if (m_eConnectionState != Online && m_TcpSocket) {
+        m_nSocketState = QAbstractSocket::ConnectedState;
+        stateDispatcher();
+    }
+}
+
+void ITcpClient::cancelReconnectAttempt()
+{
+    if (m_pAttemptNotifier) {
+        m_pAttemptNotifier->setEnabled(false);
+        m_pAttemptNotifier->deleteLater();
+        m_pAttemptNotifier = nullptr;
+    }
+#ifdef Q_OS_UNIX
+    if (m_nAttemptDescriptor >= 0)
+        ::close(int(m_nAttemptDescriptor));
+#endif
+    m_nAttemptDescriptor = -1;
 }
 
 void ITcpClient::onHostStatusTimerTimesout()
@@ -523,6 +707,12 @@ void ITcpClient::onHostStatusTimerTimesout()
     // A closed transport has no device to watch.
     if (!m_TcpSocket)
         return;
+    // With subscriptions nothing is polled, so a device that stays connected
+    // but answers nothing would go unnoticed: the probe must be answered.
+    if (isOnline() && supportsSubscriptions()) {
+        startLinkCheck();
+        return;
+    }
     if (m_HostStatusProcess.state() != QProcess::NotRunning) {
         m_HostStatusTimer.start(m_nHostStatusInterval);
         return;
@@ -572,6 +762,48 @@ void ITcpClient::judgeHostStatus(bool reachable)
     }
     if (m_TcpSocket)
         m_HostStatusTimer.start(m_nHostStatusInterval);
+}
+
+void ITcpClient::startLinkCheck()
+{
+    if (m_LinkCheckTimer.isActive())
+        return;
+    m_nLinkCheckAttempts = 0;
+    sendLinkProbe();
+}
+
+void ITcpClient::sendLinkProbe()
+{
+    ++m_nLinkCheckAttempts;
+    m_LinkCheckTimer.start(LinkCheckTimeoutMs);
+    writeData("SUB\r", 4, SendImmediate, "SUB", LinkCheckTimeoutMs);
+}
+
+void ITcpClient::stopLinkCheck()
+{
+    m_LinkCheckTimer.stop();
+    m_nLinkCheckAttempts = 0;
+}
+
+void ITcpClient::onLinkCheckTimeout()
+{
+    if (!m_TcpSocket || !isOnline())
+        return;
+    if (m_nLinkCheckAttempts < LinkCheckAttempts) {
+        sendLinkProbe();
+        return;
+    }
+    qWarning().noquote() << "ITcpClient: the device at" << peerText() << "answered none of"
+                         << LinkCheckAttempts << "probes; resetting the connection";
+    m_nLinkCheckAttempts = 0;
+    resetLink();
+}
+
+// Resets the connection as repeated message errors do.
+void ITcpClient::resetLink()
+{
+    m_nMessageErrors = qMax(m_nMessageErrors, int(MessageErrorLimit));
+    stateDispatcher();
 }
 
 void ITcpClient::setPingProgram(const QString &program)
@@ -677,6 +909,10 @@ void ITcpClient::clearSubscriptions()
     if (!m_pProtocol)
         return;
     m_bSubscriptionSupportKnown = false;
+    // Until the next probe is answered the device is dispatched as one that
+    // takes no subscriptions: every message waits for its own answer.
+    m_bSupportsSubscriptions = false;
+    m_pThread->setSupportsSubscriptions(false);
     if (m_nSocketState != QAbstractSocket::UnconnectedState)
         m_pProtocol->clearSubscriptions();
     else

@@ -13,6 +13,7 @@
 
 class ITcpClientThread;
 class QSemaphore;
+class QSocketNotifier;
 class QTcpSocket;
 
 // The TCP transport of processors and amplifiers. It owns the socket, the
@@ -30,7 +31,6 @@ public:
 
     static constexpr int RetryIntervalMs = 1500;
     static constexpr int HostStatusIntervalMs = 30000;
-    static constexpr int ReconnectWaitMs = 30;
     // Closing waits this long for a clean disconnection, then aborts.
     static constexpr int CloseWaitMs = 500;
     // Failed attempts while online before the connection is reset.
@@ -41,6 +41,11 @@ public:
     static constexpr int MaxPendingBytes = 64 * 1024;
     // A ping that has not ended by then counts as unreachable.
     static constexpr int PingTimeoutMs = 5000;
+    // With subscriptions the watchdog checks the link with the probe: each
+    // attempt waits this long for the device to say anything, and after this
+    // many unanswered attempts the connection is reset.
+    static constexpr int LinkCheckTimeoutMs = 200;
+    static constexpr int LinkCheckAttempts = 3;
 
     ITcpClient();
     ~ITcpClient() override;
@@ -81,6 +86,7 @@ public:
     int hostStatusInterval() const { return m_nHostStatusInterval; }
     bool isHostStatusTimerActive() const { return m_HostStatusTimer.isActive(); }
     bool isRetryTimerActive() const { return m_RetryTimer.isActive(); }
+    bool isLinkCheckActive() const { return m_LinkCheckTimer.isActive(); }
 
     int getQueuedMessageCount() const;
     int getReceivedReplyCount() const;
@@ -104,12 +110,15 @@ public slots:
     void onMessageSendError(QByteArray bytes);
     void onSendMessage(QByteArray bytes, uint &bytesWritten);
     void onHostStatusTimerTimesout();
+    void onReplyAccepted();
 
 private slots:
     void onHostStatusProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void onHostStatusProcessError(QProcess::ProcessError processError);
     void onPingTimeout();
+    void onLinkCheckTimeout();
     void runStateMachine();
+    void onReconnectAttemptReady();
 
 private:
     void initializeState();
@@ -122,6 +131,14 @@ private:
     void queueReply(const QByteArray &reply);
     void judgeHostStatus(bool reachable);
     void discardSocket();
+    void startLinkCheck();
+    void sendLinkProbe();
+    void stopLinkCheck();
+    void resetLink();
+    void startReconnectAttempt();
+    void adoptConnection(qintptr descriptor);
+    void cancelReconnectAttempt();
+    QString peerText() const;
 
     QTcpSocket *m_TcpSocket = nullptr;
     QHostAddress m_HostAddress;
@@ -146,4 +163,14 @@ private:
     QTimer m_PingTimer;
     int m_nHostStatusInterval = HostStatusIntervalMs;
     bool m_bStateMachineScheduled = false;
+    QTimer m_LinkCheckTimer;
+    int m_nLinkCheckAttempts = 0;
+    // While offline only the first failure of each kind is logged, and the
+    // reconnect attempts are traced only once.
+    bool m_bOfflineErrorLogged = false;
+    bool m_bRetryTraced = false;
+    // The reconnect attempt under way: its own descriptor, handed to the
+    // socket once connected.
+    qintptr m_nAttemptDescriptor = -1;
+    QSocketNotifier *m_pAttemptNotifier = nullptr;
 };

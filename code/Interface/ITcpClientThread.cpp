@@ -185,10 +185,12 @@ bool ITcpClientThread::checkForReply()
 
     if (decided) {
         m_ReplyTimer.stop();
-        if (outcome == Check::Accepted)
+        if (outcome == Check::Accepted) {
             m_eState = Idle;
-        else
+            emit replyAccepted();
+        } else {
             receiveErrorDetected();
+        }
     } else if (m_eState == WaitingForReply && !m_ReplyTimer.isActive()) {
         receiveErrorDetected();
         if (m_pProtocol)
@@ -241,11 +243,22 @@ ITcpClientThread::Check ITcpClientThread::checkQueryResponse()
     if (onlyAcks && !m_bSupportsSubscriptions)
         return Check::Ignored;
 
-    const bool accepted = m_bSupportsSubscriptions || m_CurrentMessage.expected.isEmpty() ||
-                          body.startsWith(m_CurrentMessage.expected);
+    const bool accepted = m_bSupportsSubscriptions || answersCurrentMessage(body);
     if (accepted)
         forwardReply(body);
     return accepted ? Check::Accepted : Check::Refused;
+}
+
+// A reply answers the message when it begins with the expected key. Meter
+// keys name a card slot in hexadecimal, which devices write in either case.
+bool ITcpClientThread::answersCurrentMessage(const QByteArray &reply) const
+{
+    const QByteArray &expected = m_CurrentMessage.expected;
+    if (expected.isEmpty())
+        return true;
+    if (!expected.startsWith("GL ") || reply.size() < expected.size())
+        return reply.startsWith(expected);
+    return qstrnicmp(reply.constData(), expected.constData(), size_t(expected.size())) == 0;
 }
 
 void ITcpClientThread::forwardReply(const QByteArray &reply)

@@ -45,6 +45,8 @@ public:
 
 signals:
     void messageError(QByteArray bytes);
+    // A reply (or ACK) answered the message in flight: the link works.
+    void replyAccepted();
     // Connected directly: the client writes the bytes and reports how many the
     // socket accepted.
     void sendMessage(QByteArray bytes, uint &bytesWritten);
@@ -69,6 +71,7 @@ private:
     Check checkACK();
     Check checkQueryResponse();
     void forwardReply(const QByteArray &reply);
+    bool answersCurrentMessage(const QByteArray &reply) const;
     void receiveErrorDetected();
     void resetMessageProcessing();
     void dropStaleReplies();

@@ -687,8 +687,10 @@ void MModel::interfaceStatusChanged(bool isConnected)
 
     if (isConnected)
         return;
-    // Only the protocol behind the transport that went offline loses its
-    // subscriptions; a datagram transport never clears anyone's.
+    // Only the transport that went offline loses its subscriptions; a
+    // datagram transport never clears anyone's. The transport resets its own
+    // subscription state with its protocol's, so that the connection it
+    // brings back is probed again.
     auto *transport = qobject_cast<IInterface *>(sender());
     if (!transport) {
         clearSubscriptions();
@@ -696,10 +698,7 @@ void MModel::interfaceStatusChanged(bool isConnected)
     }
     if (qobject_cast<IUDPClient *>(transport))
         return;
-    for (HChassis *chassis : chassisList()) {
-        if (chassis->getInterface() == transport && chassis->getProtocol())
-            chassis->getProtocol()->clearSubscriptions();
-    }
+    transport->clearSubscriptions();
 }
 
 void MModel::clearSubscriptions()

@@ -185,6 +185,8 @@ bool PVKDProtocol::sendModuleStruct(TTransform *transform, mode m, uint structur
     const bool resultWithoutTarget = !isHexStructure(structure);
     if (!m_pInterface || !transform->getNode())
         return resultWithoutTarget;
+    if (!isQuotedFieldSafe(transform, structure))
+        return false;
 
     if (m == Set) {
         bool valueMissing = false;
@@ -232,6 +234,39 @@ bool PVKDProtocol::sendModuleStruct(TTransform *transform, mode m, uint structur
 
     sendQueryOrSubscription(answer, query, replyKey, subscription);
     return !isHexStructure(structure);
+}
+
+// The label (the channel label in structure 7) stands between double quotes:
+// a quote inside it would close the field early and make the rest of the
+// label part of the command itself.
+bool PVKDProtocol::isQuotedFieldSafe(TTransform *transform, uint structure)
+{
+    QString field;
+    switch (structure) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 8:
+        field = transform->getNode()->getLabel();
+        break;
+    case 7:
+        field = transform->getAttributes()->getChannelLabel();
+        break;
+    default:
+        return true;
+    }
+    if (!field.contains(QLatin1Char('"')))
+        return true;
+    // Warned once per control, not on every polling pass.
+    if (!m_QuoteWarned.contains(transform)) {
+        m_QuoteWarned.insert(transform);
+        QObject::connect(transform, &QObject::destroyed, this,
+                         [this, transform] { m_QuoteWarned.remove(transform); });
+        qWarning().noquote() << "PVKDProtocol: the label" << field.toUtf8().toPercentEncoding(" \"<>=,")
+                             << "holds a double quote; its commands are not sent";
+    }
+    return false;
 }
 
 QString PVKDProtocol::buildSendStruct(TTransform *transform, uint structure, bool *valueMissing)

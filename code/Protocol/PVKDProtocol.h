@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 class TTransform;
@@ -120,6 +121,7 @@ private:
     bool writeMessage(const QString &text, WaitType waitType, const QString &replyKey, int timeout,
                       const char *what);
     WaitType setWaitType();
+    bool isQuotedFieldSafe(TTransform *transform, uint structure);
 
     bool isIndexCountCorrect(const QString &text, TTransform *transform, uint structure);
     bool isLabelCorrect(const QString &text, TTransform *transform, uint structure);
@@ -131,4 +133,6 @@ private:
     QPointer<TTransform> m_pLastQueriedTransform;
     SMSubscriptionManager m_SubscriptionManager;
     bool m_bSubscriptionSupported = false;
+    // Controls already warned about a double quote in their label.
+    QSet<const TTransform *> m_QuoteWarned;
 };

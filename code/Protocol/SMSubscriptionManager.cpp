@@ -45,7 +45,7 @@ const QString &SMSubscriptionManager::subscribe(const QString &key, uint structu
 
     if (m_RoutingTable.isEmpty() && key != ProbeKey) {
         m_RoutingTable.insert(ProbeKey, new RoutingInfo(ProbeStructure, nullptr, QString()));
-        onConnectionActive();
+        probe();
     }
 
     const bool found = m_RoutingTable.contains(requestKey);
@@ -144,6 +144,8 @@ void SMSubscriptionManager::clear(bool unsubscribe)
         m_RoutingTable.remove(key);
         qDeleteAll(keyEntries);
     }
+    // The next registration probes again.
+    m_bProbeSent = false;
 }
 
 QString SMSubscriptionManager::subscribedQuery(const QString &text)
@@ -157,17 +159,21 @@ QString SMSubscriptionManager::subscribedQuery(const QString &text)
 void SMSubscriptionManager::setInterface(IInterface *transport)
 {
     ITcpClient *client = qobject_cast<ITcpClient *>(transport);
-    if (m_pInterface && m_pInterface != client)
-        QObject::disconnect(m_pInterface, &ITcpClient::connectionActive, this,
-                            &SMSubscriptionManager::onConnectionActive);
+    if (m_pInterface != client) {
+        if (m_pInterface)
+            QObject::disconnect(m_pInterface, &ITcpClient::connectionActive, this,
+                                &SMSubscriptionManager::onConnectionActive);
+        m_bProbeSent = false;
+    }
     m_pInterface = client;
 
     subscribe(ProbeKey, ProbeStructure, nullptr, QString());
 
     if (!client)
         return;
+    // Handing over the same transport again probes nothing a second time.
     if (client->getConnectionState() == ITcpClient::Online)
-        onConnectionActive();
+        probe();
     // One connection however often the protocol hands the transport over.
     QObject::connect(client, &ITcpClient::connectionActive, this, &SMSubscriptionManager::onConnectionActive,
                      Qt::UniqueConnection);
@@ -180,8 +186,18 @@ ITcpClient *SMSubscriptionManager::getTcpInterface() const
 
 void SMSubscriptionManager::onConnectionActive()
 {
-    if (!m_pInterface || m_pInterface->isSubscriptionSupportKnown())
+    m_bProbeSent = false;
+    probe();
+}
+
+void SMSubscriptionManager::probe()
+{
+    if (!m_pInterface || m_pInterface->isSubscriptionSupportKnown() || m_bProbeSent)
         return;
+    // The answer needs the probe entry to find its way back.
+    if (!m_RoutingTable.contains(ProbeKey))
+        m_RoutingTable.insert(ProbeKey, new RoutingInfo(ProbeStructure, nullptr, QString()));
+    m_bProbeSent = true;
     write(ProbeKey + QLatin1Char('\r'), ProbeKey);
 }
 

@@ -66,15 +66,21 @@ public:
     static QString subscribedQuery(const QString &text);
 
 public slots:
+    // A connection came up: the device behind it is probed.
     void onConnectionActive();
     void onSelectedZoneChanged();
 
 private:
     QString keyOf(const QString &reply) const;
     void removeOrphans(const QString &key);
+    // Writes the probe unless the device's answer is known or the probe is
+    // already out on this connection.
+    void probe();
     void write(const QString &text, const QString &expected);
 
     QMultiMap<QString, RoutingInfo *> m_RoutingTable; // owned entries
     QPointer<ITcpClient> m_pInterface;
     bool m_bSupportsSubscription = false;
+    // The probe went out on the current connection and is not answered yet.
+    bool m_bProbeSent = false;
 };

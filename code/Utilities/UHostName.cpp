@@ -14,7 +14,7 @@ bool UHostName::isValidHost(const QString &host)
     }
     QHostAddress address;
     if (address.setAddress(host))
-        return address.scopeId().isEmpty();
+        return address.scopeId().isEmpty() && isDeviceAddress(address);
     static const QRegularExpression label(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
     const QStringList labels = host.split(QLatin1Char('.'));
     for (const QString &part : labels) {
@@ -22,6 +22,28 @@ bool UHostName::isValidHost(const QString &host)
             return false;
     }
     return true;
+}
+
+bool UHostName::isDeviceAddress(const QHostAddress &address)
+{
+    QHostAddress plain = address;
+    bool mapped = false;
+    const quint32 ipv4 = address.toIPv4Address(&mapped);
+    if (mapped)
+        plain = QHostAddress(ipv4);
+    switch (plain.protocol()) {
+    case QAbstractSocket::IPv4Protocol:
+        if ((ipv4 >> 24) == 0) // "this network", 0.0.0.0 among them
+            return false;
+        break;
+    case QAbstractSocket::IPv6Protocol:
+        if (plain.isEqual(QHostAddress(QHostAddress::AnyIPv6)))
+            return false;
+        break;
+    default:
+        return false;
+    }
+    return !plain.isBroadcast() && !plain.isMulticast();
 }
 
 QUrl UHostName::buildUrl(const QString &scheme, const QString &host, int port, const QString &path)

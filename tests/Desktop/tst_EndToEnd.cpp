@@ -9,6 +9,7 @@
 #include "TestEnvironment.h"
 
 #include "Desktop/Client/MainWindow.h"
+#include "Interface/ITcpClient.h"
 #include "Model/MModel.h"
 #include "Utilities/UScreenMetrics.h"
 #include "Utilities/USettings.h"
@@ -16,7 +17,10 @@
 #include "Widgets/WButton.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QQuickItem>
+#include <QSet>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -45,6 +49,29 @@ WButton *muteButton(VQmlFrame *view)
             return button;
     }
     return nullptr;
+}
+
+const QByteArray ProgramQuery = "GA\"Program\">2";
+
+QByteArray subscriptionOf(const QByteArray &query)
+{
+    return "SUB \"" + query + '"';
+}
+
+// The commands the simulator received from the given index on.
+QList<QByteArray> commandsFrom(DeviceSimulator &sim, int first)
+{
+    return sim.log().commands(QStringLiteral("tcp")).mid(first);
+}
+
+QSet<QByteArray> subscriptionsIn(const QList<QByteArray> &commands)
+{
+    QSet<QByteArray> subscriptions;
+    for (const QByteArray &command : commands) {
+        if (command.startsWith("SUB \""))
+            subscriptions.insert(command);
+    }
+    return subscriptions;
 }
 
 int setCommands(DeviceSimulator &sim)
@@ -145,6 +172,99 @@ private slots:
         // The device goes away: the indicator changes.
         sim.stop();
         QTRY_VERIFY_WITH_TIMEOUT(model->getInterfaceProperty("connectInd") != connected, Patience);
+    }
+
+    // The device drops the connection (closed or reset) and takes it back:
+    // the model's offline handling makes the transport forget what it knew,
+    // so the new connection starts with the probe and every subscription is
+    // made again; a device without subscriptions is probed, then polled.
+    void reconnectProbesAndSubscribesAgain_data()
+    {
+        QTest::addColumn<bool>("subscriptions");
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("subscriptions, closed") << true << false;
+        QTest::newRow("subscriptions, reset") << true << true;
+        QTest::newRow("polled, closed") << false << false;
+        QTest::newRow("polled, reset") << false << true;
+    }
+
+    void reconnectProbesAndSubscribesAgain()
+    {
+        QFETCH(bool, subscriptions);
+        QFETCH(bool, reset);
+        DeviceSimulator sim;
+        sim.processor().setSubscriptionsSupported(subscriptions);
+        QVERIFY(sim.start());
+        QVERIFY(installPanelFor(sim));
+        MainWindow window;
+        window.show();
+        MModel *model = window.getModel();
+        QVERIFY(model);
+
+        if (subscriptions)
+            QTRY_COMPARE_WITH_TIMEOUT(sim.log().count(subscriptionOf(ProgramQuery)), 1, Patience);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(sim.log().count(ProgramQuery) >= 2, Patience);
+        // Exactly one probe on the first connection.
+        QCOMPARE(sim.log().count("SUB"), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(model->getInterfaceProperty("connectInd").isValid(), Patience);
+        const QVariant connected = model->getInterfaceProperty("connectInd");
+        const int dropAt = sim.log().size();
+        const QSet<QByteArray> subscribedBefore = subscriptionsIn(commandsFrom(sim, 0));
+
+        sim.tcp().disconnectClients(reset);
+        QTRY_VERIFY_WITH_TIMEOUT(model->getInterfaceProperty("connectInd") != connected, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(model->getInterfaceProperty("connectInd"), connected, Patience);
+
+        // The new connection starts with the probe, and probes once.
+        QTRY_VERIFY_WITH_TIMEOUT(sim.log().size() > dropAt, Patience);
+        QCOMPARE(commandsFrom(sim, dropAt).first(), QByteArray("SUB"));
+        if (subscriptions) {
+            QTRY_VERIFY_WITH_TIMEOUT(subscriptionsIn(commandsFrom(sim, dropAt)).contains(subscribedBefore),
+                                     Patience);
+            QVERIFY(!subscribedBefore.isEmpty());
+            QTRY_COMPARE_WITH_TIMEOUT(sim.processor().subscriptionCount(), int(subscribedBefore.size()),
+                                      Patience);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(commandsFrom(sim, dropAt).count(ProgramQuery) >= 2, Patience);
+            QVERIFY(subscriptionsIn(commandsFrom(sim, dropAt)).isEmpty());
+        }
+        QCOMPARE(commandsFrom(sim, dropAt).count("SUB"), 1);
+
+        // A value changed on the device reaches the widget again.
+        WButton *button = muteButton(window.getView());
+        QVERIFY(button);
+        QVERIFY(sim.processor().setValue(ProgramQuery, button->isChecked() ? "0" : "1"));
+        const bool wanted = !button->isChecked();
+        QTRY_COMPARE_WITH_TIMEOUT(button->isChecked(), wanted, Patience);
+    }
+
+    // A device that keeps the connection but stops answering is noticed with
+    // subscriptions too: the watchdog's probe goes unanswered, the link is
+    // reset and the indicator turns within the watchdog's time and the
+    // probe's attempts.
+    void silentSubscribedDeviceTurnsTheIndicator()
+    {
+        DeviceSimulator sim;
+        QVERIFY(sim.start());
+        QVERIFY(installPanelFor(sim));
+        MainWindow window;
+        window.show();
+        MModel *model = window.getModel();
+        QVERIFY(model);
+        QTRY_COMPARE_WITH_TIMEOUT(sim.log().count(subscriptionOf(ProgramQuery)), 1, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(model->getInterfaceProperty("connectInd").isValid(), Patience);
+        const QVariant connected = model->getInterfaceProperty("connectInd");
+        QSignalSpy disconnections(&sim.tcp(), &SimTcpServer::clientDisconnected);
+
+        QElapsedTimer clock;
+        clock.start();
+        sim.setFault(SimFault::Silent);
+        constexpr int Limit =
+            ITcpClient::HostStatusIntervalMs + ITcpClient::LinkCheckAttempts * ITcpClient::LinkCheckTimeoutMs;
+        QTRY_VERIFY_WITH_TIMEOUT(model->getInterfaceProperty("connectInd") != connected, Limit + 15000);
+        QVERIFY2(clock.elapsed() < Limit + 5000, qPrintable(QString::number(clock.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(disconnections.count() >= 1, Patience);
     }
 
     void openCloseOpen()

@@ -464,6 +464,12 @@ private slots:
                                    << "10055" << false;
         QTest::newRow("url") << "http://127.0.0.1/"
                              << "10055" << false;
+        // Addresses no single device has; a connection to 0.0.0.0 would
+        // even reach this computer.
+        const char *const noDevice[] = {"0.0.0.0",         "0.1.2.3",   "::",     "::ffff:0.0.0.0",
+                                        "255.255.255.255", "224.0.0.1", "ff02::1"};
+        for (const char *address : noDevice)
+            QTest::newRow(address) << address << "10055" << false;
     }
 
     void connectionValidation()

@@ -2,12 +2,14 @@
 #include "Interface/ITcpClientThread.h"
 
 #include "DeviceSimulator.h"
+#include "MessageLog.h"
 #include "RecordingProtocol.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -37,6 +39,27 @@ struct Rig
     {
         return client.writeData(bytes.constData(), uint(bytes.size()), type, key, timeout);
     }
+};
+
+// Refuses the first arrival of every set command with NAK and lets the device
+// answer the resend: each failure is an isolated one.
+class NakFirstAttempt : public SimCommandHandler
+{
+public:
+    int naks = 0;
+
+    bool handle(int, const QByteArray &command, QList<QByteArray> &replies) override
+    {
+        if (!command.startsWith("SA ") || m_seen.contains(command))
+            return false;
+        m_seen.insert(command);
+        ++naks;
+        replies.append(QByteArray(1, SimProcessor::Nak));
+        return true;
+    }
+
+private:
+    QSet<QByteArray> m_seen;
 };
 
 QString writePingStandIn(const QTemporaryDir &dir, int exitCode)
@@ -108,6 +131,32 @@ private slots:
         QVERIFY(!client.open());
         QVERIFY(!client.close());
         QCOMPARE(client.writeData("SUB\r", 4, SendImmediate, "SUB", 200), 0);
+    }
+
+    // Addresses that name no single device never reach the wire: a connection
+    // to 0.0.0.0 would reach the simulator listening on 127.0.0.1.
+    void addressesOfNoDeviceAreRefused_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("unspecified IPv4") << "0.0.0.0";
+        QTest::newRow("this network") << "0.0.0.1";
+        QTest::newRow("unspecified IPv6") << "::";
+        QTest::newRow("mapped unspecified") << "::ffff:0.0.0.0";
+        QTest::newRow("broadcast") << "255.255.255.255";
+        QTest::newRow("multicast") << "224.0.0.1";
+    }
+
+    void addressesOfNoDeviceAreRefused()
+    {
+        QFETCH(QString, address);
+        Rig rig;
+        QSignalSpy connections(&rig.sim.tcp(), &SimTcpServer::clientConnected);
+        rig.client.setAddress(QHostAddress(address));
+        QVERIFY(!rig.client.open());
+        QVERIFY(!rig.client.getStatus());
+        QVERIFY(!rig.client.isRetryTimerActive());
+        QVERIFY(!connections.wait(300));
+        QCOMPARE(rig.sim.log().size(), 0);
     }
 
     void answersToAnAwaitedAck_data()
@@ -250,6 +299,49 @@ private slots:
         QCOMPARE(errors.count(), 0);
     }
 
+    // Only consecutive failures count against the link: a healthy device
+    // that refuses a command now and then keeps its connection, whatever the
+    // number of refusals over time.
+    void isolatedFailuresKeepTheLink()
+    {
+        Rig rig;
+        auto *handler = new NakFirstAttempt;
+        rig.sim.processor().addHandler(std::unique_ptr<SimCommandHandler>(handler));
+        QSignalSpy state(&rig.client, &IInterface::interfaceStateChanged);
+        QSignalSpy disconnections(&rig.sim.tcp(), &SimTcpServer::clientDisconnected);
+        QVERIFY(rig.client.open());
+        state.clear();
+
+        constexpr int Commands = ITcpClient::MessageErrorLimit + 2;
+        for (int i = 0; i < Commands; ++i) {
+            const QByteArray command = "SA \"Mixer 1\">" + QByteArray::number(i) + "=0";
+            rig.write(command + '\r', WaitForAck);
+            // Refused once, then acknowledged on the resend.
+            QTRY_COMPARE(rig.sim.log().count(command), 2);
+        }
+        QTRY_COMPARE(rig.client.getQueuedMessageCount(), 0);
+        QTRY_COMPARE(rig.client.getWorker()->getState(), ITcpClientThread::Idle);
+        QCOMPARE(handler->naks, Commands);
+        QCOMPARE(rig.client.getMessageErrors(), 0);
+        QCOMPARE(state.count(), 0);
+        QCOMPARE(disconnections.count(), 0);
+        QCOMPARE(rig.client.getConnectionState(), int(ITcpClient::Online));
+
+        // Thirteen failures in a row reset the link.
+        rig.sim.setFault(SimFault::Nak);
+        for (int i = 0; i < 5; ++i)
+            rig.write("SA \"Mixer 2\">" + QByteArray::number(i) + "=0\r", WaitForAck);
+        QTRY_VERIFY_WITH_TIMEOUT(state.count() >= 1, 10000);
+        QCOMPARE(state.at(0).at(0).toBool(), false);
+        QTRY_COMPARE(disconnections.count(), 1);
+        int refused = 0;
+        for (const QByteArray &command : rig.sim.log().commands())
+            refused += command.startsWith("SA \"Mixer 2\"") ? 1 : 0;
+        // The thirteenth refusal resets it (a resend may be on its way then).
+        QVERIFY2(refused >= ITcpClient::MessageErrorLimit && refused <= ITcpClient::MessageErrorLimit + 1,
+                 qPrintable(QString::number(refused)));
+    }
+
     void reconnectsAfterTheDeviceDropsTheConnection_data()
     {
         QTest::addColumn<bool>("reset");
@@ -275,8 +367,9 @@ private slots:
         const qint64 gap = clock.elapsed() - offlineAt;
         QVERIFY2(gap >= 1200 && gap < 4500, qPrintable(QString::number(gap)));
         QCOMPARE(rig.client.getConnectionState(), int(ITcpClient::Online));
-        // A connection restored by the reconnect timer brings no probe.
-        QCOMPARE(active.count(), 1);
+        // A restored connection is announced like the first one, so that
+        // the device behind it is probed again.
+        QCOMPARE(active.count(), 2);
 
         rig.write("SUB\r", WaitForResponse, "SUB");
         QTRY_COMPARE(rig.protocol.replies(), QList<QByteArray>{"SUB,yes"});
@@ -309,6 +402,29 @@ private slots:
         const qint64 onlineAt = clock.elapsed();
         QVERIFY2(onlineAt >= 1900 && onlineAt < 6000, qPrintable(QString::number(onlineAt)));
         QVERIFY(!rig.client.isRetryTimerActive());
+    }
+
+    // An offline device fails every reconnect attempt; the log says so once
+    // and stays quiet until the connection comes back.
+    void offlineDeviceIsLoggedOnce()
+    {
+        Rig rig;
+        rig.sim.tcp().refuseConnections(4000, false);
+        MessageLog log;
+        QVERIFY(!rig.client.open());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), 12000);
+        // At least two reconnect attempts were refused before this one.
+        QCOMPARE(log.count(QStringLiteral("Socket error")), 1);
+        QCOMPARE(log.count(QStringLiteral("Sock connect - ")), 1);
+        QCOMPARE(log.count(QStringLiteral("ITcpClient: connected to")), 1);
+
+        // Lost again: logged again, once.
+        rig.sim.tcp().refuseConnections(3500, true);
+        QTRY_VERIFY(!rig.client.getStatus());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), 12000);
+        QCOMPARE(log.count(QStringLiteral("ITcpClient: lost the connection")), 1);
+        QVERIFY(log.count(QStringLiteral("Socket error")) <= 2);
+        QCOMPARE(log.count(QStringLiteral("Sock connect - ")), 2);
     }
 
     void silentDeviceIsResetWithoutASocketEvent()

@@ -501,6 +501,8 @@ private slots:
         QFETCH(bool, received);
 
         DeviceSimulator simulator;
+        // A polled device: every polling pass shows on the wire.
+        simulator.processor().setSubscriptionsSupported(false);
         QVERIFY(simulator.start());
         QTemporaryDir folder;
         const QString first = folder.filePath(QStringLiteral("first.cpz"));

@@ -2,12 +2,14 @@
 #include "DeviceSimulator.h"
 #include "FakeHardwareNode.h"
 #include "Interface/ITcpClient.h"
+#include "MessageLog.h"
 #include "Protocol/PVKDProtocol.h"
 #include "RecordingTransform.h"
 #include "TestEnvironment.h"
 #include "Transforms/TPassThrough.h"
 
 #include <QApplication>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -92,6 +94,18 @@ struct Link
         if (!protocol.receive(&other.transform))
             return false;
         return QTest::qWaitFor([&] { return other.transform.replies.size() > before; }, Patience);
+    }
+};
+// A device that names meter slots in lower case: "GL a [...]" answers "GL A".
+class LowerCaseMeterSlots : public SimCommandHandler
+{
+public:
+    bool handle(int, const QByteArray &command, QList<QByteArray> &replies) override
+    {
+        if (!command.startsWith("GL "))
+            return false;
+        replies.append("GL " + command.mid(3).trimmed().toLower() + " [-20,-30,-40,-50]\r");
+        return true;
     }
 };
 } // namespace
@@ -214,6 +228,134 @@ private slots:
         QCOMPARE(link.mixer.transform.replies.size(), replies);
         QCOMPARE(link.count("SUB"), 2);
         QTRY_VERIFY_WITH_TIMEOUT(link.protocol.isSubscriptionSupported(), Patience);
+    }
+
+    // Meter keys are case-blind on the transport too: a lower-case slot in
+    // the reply answers the query, so each poll is written once and the
+    // link is never reset.
+    void lowerCaseMeterSlotAnswersThePoll()
+    {
+        Link link;
+        link.sim.processor().addHandler(std::make_unique<LowerCaseMeterSlots>());
+        FakeHardwareNode chassis;
+        chassis.setTitle(QStringLiteral("ZQ-3300"));
+        FakeHardwareNode usb(QStringLiteral("USB 1"));
+        usb.setTitle(QStringLiteral("USB In"));
+        usb.setParent(&chassis);
+        QCOMPARE(usb.getSlotIndex(), 10);
+        Control meter(&usb, QStringLiteral("10"), 0);
+        QVERIFY(link.connect(false));
+        QTRY_VERIFY_WITH_TIMEOUT(link.client.isSubscriptionSupportKnown(), Patience);
+        QSignalSpy state(&link.client, &IInterface::interfaceStateChanged);
+
+        constexpr int Polls = 5;
+        for (int poll = 1; poll <= Polls; ++poll) {
+            link.protocol.getMeterStatus(&meter.transform);
+            QTRY_COMPARE_WITH_TIMEOUT(meter.transform.replies.size(), poll, Patience);
+            QCOMPARE(meter.transform.lastReply(), QStringLiteral("-20"));
+        }
+        QVERIFY(link.roundTrip());
+        QCOMPARE(link.count("GL A"), Polls);
+        QCOMPARE(link.client.getMessageErrors(), 0);
+        QCOMPARE(state.count(), 0);
+        QCOMPARE(link.sim.tcp().clientCount(), 1);
+    }
+
+    // Handing the transport over again (the protocol does so when it gets
+    // its model) probes nothing a second time.
+    void oneProbePerConnection()
+    {
+        Link link;
+        QVERIFY(link.connect(true));
+        link.protocol.setInterface(&link.client);
+        QTRY_VERIFY_WITH_TIMEOUT(link.protocol.isSubscriptionSupported(), Patience);
+        link.protocol.setInterface(&link.client);
+        QVERIFY(link.protocol.receive(&link.mixer.transform));
+        QTRY_COMPARE_WITH_TIMEOUT(link.sim.processor().subscriptionCount(), 1, Patience);
+        QVERIFY(link.roundTrip());
+        QCOMPARE(link.count("SUB"), 1);
+    }
+
+    // Labels from a design or panel file that would end their quoted field
+    // or start a second command never reach the wire; a quote is reported
+    // once per control, not on every polling pass.
+    void unsafeLabelsNeverReachTheWire_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("structure");
+        QTest::addColumn<bool>("quote");
+        QTest::newRow("quote and a second field") << "X\">9=0"
+                                                  << "1" << true;
+        QTest::newRow("quote, two indexes") << "X\">9=0"
+                                            << "2" << true;
+        QTest::newRow("quote, named") << "Mix\"er"
+                                      << "3" << true;
+        QTest::newRow("quote, dialer") << "Dial\""
+                                       << "8" << true;
+        QTest::newRow("lone quote") << "\""
+                                    << "1" << true;
+        QTest::newRow("carriage return") << "X\rSA \"Y\">1=0"
+                                         << "1" << false;
+        QTest::newRow("line feed") << "X\nSA \"Y\">1=0"
+                                   << "1" << false;
+        QTest::newRow("NUL") << QStringLiteral("X") + QChar(0) + QStringLiteral("Y") << "1" << false;
+    }
+
+    void unsafeLabelsNeverReachTheWire()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, structure);
+        QFETCH(bool, quote);
+        Link link;
+        FakeHardwareNode node(label);
+        node.setParent(&link.chassis);
+        Control control(&node, structure, 1);
+        control.set(QStringLiteral("index2"), QStringLiteral("1"));
+        QVERIFY(link.connect(false));
+        QTRY_VERIFY_WITH_TIMEOUT(link.client.isSubscriptionSupportKnown(), Patience);
+
+        MessageLog log;
+        for (int pass = 0; pass < 3; ++pass) {
+            control.transform.setData(QStringLiteral("1"));
+            QVERIFY(!link.protocol.send(&control.transform));
+            link.protocol.receive(&control.transform);
+        }
+        QVERIFY(link.roundTrip());
+        const QList<QByteArray> commands = link.sim.log().commands();
+        QCOMPARE(commands.size(), 2); // the probe and the round trip's query
+        QCOMPARE(commands.at(0), QByteArray("SUB"));
+        QCOMPARE(commands.at(1), QByteArray("GA\"Mixer 1\">4"));
+        if (quote)
+            QCOMPARE(log.count(QStringLiteral("holds a double quote")), 1);
+    }
+
+    // With subscriptions nothing is polled: the watchdog's probe must be
+    // answered, else the link is reset after the usual attempts.
+    void watchdogProbeMustBeAnswered()
+    {
+        Link link;
+        QVERIFY(link.connect(true));
+        QTRY_VERIFY_WITH_TIMEOUT(link.protocol.isSubscriptionSupported(), Patience);
+        QVERIFY(link.protocol.receive(&link.mixer.transform));
+        QTRY_COMPARE_WITH_TIMEOUT(link.sim.processor().subscriptionCount(), 1, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!link.client.isHostStatusTimerActive(), Patience);
+        link.client.setHostStatusInterval(300);
+        QSignalSpy state(&link.client, &IInterface::interfaceStateChanged);
+        QSignalSpy disconnections(&link.sim.tcp(), &SimTcpServer::clientDisconnected);
+
+        // Answered: the link stays.
+        QVERIFY(link.protocol.receive(&link.mixer.transform)); // keeps the watchdog running
+        QTRY_COMPARE_WITH_TIMEOUT(link.count("SUB"), 2, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!link.client.isLinkCheckActive(), Patience);
+        QCOMPARE(state.count(), 0);
+
+        // Unanswered: three probes, then the reset.
+        link.sim.setFault(SimFault::Silent);
+        QVERIFY(link.protocol.receive(&link.mixer.transform));
+        QTRY_VERIFY_WITH_TIMEOUT(state.count() >= 1, Patience);
+        QCOMPARE(state.at(0).at(0).toBool(), false);
+        QCOMPARE(link.count("SUB"), 2 + ITcpClient::LinkCheckAttempts);
+        QTRY_COMPARE_WITH_TIMEOUT(disconnections.count(), 1, Patience);
     }
 
     void subscriptionsEndWhenTheConnectionDrops()

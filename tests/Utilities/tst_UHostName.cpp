@@ -26,8 +26,15 @@ private slots:
         QTest::newRow("scoped IPv6") << "fe80::1%eth0" << false;
         QTest::newRow("blank") << "127.0.0.1 " << false;
         QTest::newRow("label too long") << QString(64, 'a') << false;
+        QTest::newRow("unspecified IPv4") << "0.0.0.0" << false;
+        QTest::newRow("this network") << "0.1.2.3" << false;
+        QTest::newRow("unspecified IPv6") << "::" << false;
+        QTest::newRow("mapped unspecified") << "::ffff:0.0.0.0" << false;
+        QTest::newRow("broadcast") << "255.255.255.255" << false;
+        QTest::newRow("multicast IPv4") << "239.1.2.3" << false;
+        QTest::newRow("multicast IPv6") << "ff02::1" << false;
         QTest::newRow("name too long")
-                << QString(127, 'a').replace(QRegularExpression("(.)"), "\\1.") << false;
+            << QString(127, 'a').replace(QRegularExpression("(.)"), "\\1.") << false;
     }
 
     void hosts()
