@@ -139,7 +139,7 @@ private slots:
         QCOMPARE(model->getPanelFilePath(), QStringLiteral(":/data/Vantor/Demo.cpz"));
         QCOMPARE(currentPanel(model), QStringLiteral("Home"));
 
-        // Every picture of both panels comes from the archive and loads.
+        // Every picture of the panels comes from the archive and loads.
         QList<QObject *> pictures;
         const auto widgets = window.getView()->rootObject()->findChildren<WWidget *>();
         for (WWidget *widget : widgets) {
@@ -157,7 +157,7 @@ private slots:
                     pictures << image;
             }
         }
-        QCOMPARE(pictures.size(), 5); // a backdrop and a link on each panel, the logo
+        QCOMPARE(pictures.size(), 7); // a backdrop and a link on each of the three panels, the logo
         for (QObject *picture : std::as_const(pictures))
             QTRY_COMPARE_WITH_TIMEOUT(picture->property("status").toInt(), 1, Patience); // Image.Ready
 
