@@ -59,6 +59,7 @@ bool ITcpServer::openServer()
         qDebug().noquote() << "ITCPServer has started listening on port " + QString::number(serverPort());
         return true;
     }
+    m_listenError = m_pTcpServer->errorString();
     qWarning().noquote() << "Error " + QString::number(int(m_pTcpServer->serverError())) +
                                 ": Starting listener on port: " + QString::number(port) + " - " +
                                 m_pTcpServer->errorString();

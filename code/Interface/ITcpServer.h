@@ -43,6 +43,8 @@ public:
     // with a socket error other than the client closing the connection.
     bool transferFailed() const { return m_bTransferFailed; }
     qint64 receivedBytes() const { return m_nReceivedBytes; }
+    // Why the last open() could not listen.
+    QString listenError() const { return m_listenError; }
 
     void debugMessage(const QString &text);
 
@@ -75,4 +77,5 @@ private:
     qint64 m_nReceivedBytes = 0;
     bool m_bTransferFailed = false;
     int m_nWatchDescriptor = -1;
+    QString m_listenError;
 };

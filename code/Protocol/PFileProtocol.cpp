@@ -117,7 +117,7 @@ bool PFileProtocol::swapFile(const QString &path)
     if (m_fileChecker && !m_fileChecker(m_pFile->fileName(), &refusal)) {
         discardFile();
         showErrorPopup(QStringLiteral("Receive Mode Failure: the received file cannot be opened: ") +
-                       refusal + QStringLiteral(" The current panel is kept."));
+                       refusal + QStringLiteral(". The current panel is kept."));
         return false;
     }
 

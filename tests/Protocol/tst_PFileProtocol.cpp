@@ -206,7 +206,7 @@ private slots:
         QByteArray seen;
         run.protocol.setFileChecker([&](const QString &path, QString *reason) {
             seen = contents(path);
-            *reason = QStringLiteral("it holds no panel.");
+            *reason = QStringLiteral("it holds no panel");
             return accept;
         });
         QVERIFY(run.server.open());
@@ -219,7 +219,8 @@ private slots:
             QVERIFY(run.popups.isEmpty());
         } else {
             QCOMPARE(run.popups.size(), 1);
-            QVERIFY2(run.popups.first().contains("cannot be opened: it holds no panel."),
+            QVERIFY2(run.popups.first().contains(
+                         "cannot be opened: it holds no panel. The current panel is kept."),
                      qPrintable(run.popups.first()));
         }
     }
