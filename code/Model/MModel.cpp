@@ -1071,6 +1071,7 @@ void MModel::showMessage(const QString &title, const QString &text)
     }
     qWarning().noquote() << title + QStringLiteral(": ") + text;
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
@@ -1087,6 +1088,7 @@ void MModel::showNotice(const QString &title, const QString &text)
     }
     // Shown beside the panel; the application goes on meanwhile.
     auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok);
+    box->setTextFormat(Qt::PlainText); // file names and reasons are no markup
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
@@ -1193,15 +1195,34 @@ QString MModel::getNetworkStatusString()
     QString text;
     for (HChassis *chassis : chassisList()) {
         IInterface *transport = chassis->getInterface();
-        if (!transport)
+        // Offline, no device has its transport yet: nothing to tell.
+        if (!transport && !m_online)
             continue;
         text += chassis->getLabel();
-        text += transport->getStatusLabel();
+        text += transport ? transport->getStatusLabel() : noTransportReason(chassis);
         text += QStringLiteral("\n\n");
     }
     if (text.isEmpty())
         return tr("No network information available.");
     return text;
+}
+
+// Why a device of the design has no connection, as a status label.
+QString MModel::noTransportReason(HChassis *chassis)
+{
+    // Texts of the design file: shown shortened, never as markup.
+    auto shown = [](const QString &value) {
+        return value.size() > 64 ? value.left(64) + QStringLiteral("...") : value;
+    };
+    if (!chassis->getProtocol())
+        return tr(" - Offline - no connection: the device type is not supported");
+    if (!HChassis::isValidTransportAddress(chassis->getIPAddress()))
+        return tr(" - Offline - no connection: the address \"%1\" is no IP address")
+            .arg(shown(chassis->getIPAddress()));
+    if (HChassis::parsePort(chassis->getSerialPort()) == 0)
+        return tr(" - Offline - no connection: the port \"%1\" is not from 1 to 65535")
+            .arg(shown(chassis->getSerialPort()));
+    return tr(" - Offline - no connection");
 }
 
 QString MModel::getVersionString()

@@ -232,6 +232,7 @@ private:
     CComposite *compositeParent(CControl *control) const;
     void setupSlots(QObject const *application);
     void refusePanel(const QString &path, const QString &reason);
+    static QString noTransportReason(HChassis *chassis);
 
     // The interface; valid while the interface object below is alive.
     MQmlInterface *m_pUserInterface = nullptr;

@@ -122,7 +122,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             font.family: "Helvetica"
             font.pixelSize: Math.max(1, intrf.dialogTextSize)
-            color: intrf.textColor
+            color: intrf.menuTextColor
             wrapMode: Text.WordWrap
         }
 

@@ -740,6 +740,44 @@ private slots:
         destroyModel(model);
     }
 
+    // A device that gets no connection is listed with the reason.
+    void networkStatusListsDevicesWithoutConnection_data()
+    {
+        QTest::addColumn<QByteArray>("address");
+        QTest::addColumn<QByteArray>("port");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("bad address") << QByteArray("not-an-address") << QByteArray("10055")
+                                     << "Polled Processor - Offline - no connection: the address "
+                                        "\"not-an-address\" is no IP address\n\n";
+        QTest::newRow("bad port")
+            << QByteArray("127.0.0.1") << QByteArray("70000")
+            << "Polled Processor - Offline - no connection: the port \"70000\" is not from 1 "
+               "to 65535\n\n";
+    }
+
+    void networkStatusListsDevicesWithoutConnection()
+    {
+        QFETCH(QByteArray, address);
+        QFETCH(QByteArray, port);
+        QFETCH(QString, expected);
+        QByteArray design = readFixture(QStringLiteral("polled.vkp"));
+        design.replace("value=\"127.0.0.1\"", "value=\"" + address + "\"");
+        design.replace("@PORT@", port);
+        QTemporaryDir folder;
+        const QString archive = folder.filePath(QStringLiteral("status.cpz"));
+        QByteArray panel = readFixture(QStringLiteral("polled.cpf"));
+        panel.replace(">127.0.0.1<", ">" + address + "<");
+        panel.replace("@PORT@", port);
+        QVERIFY(writeArchive(archive, {{"Polled.cpf", panel}, {"project/Polled.vkp", design}}));
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        model->openPanel(archive);
+        QCOMPARE(model->getNetworkStatusString(), QStringLiteral("No network information available."));
+        goOnline(*model);
+        QCOMPARE(model->getNetworkStatusString(), expected);
+        destroyModel(model);
+    }
+
     // Port taken: the user is told, and the old panel stays.
     void receiveReportsATakenPort()
     {
