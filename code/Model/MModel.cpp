@@ -286,7 +286,7 @@ void MModel::refusePanel(const QString &path, const QString &reason)
                              .arg(QDir::toNativeSeparators(path), reason);
     qWarning().noquote() << text;
     emit displayMessage(text);
-    showNotice(tr("Open Control Panel"), text);
+    showNotice(tr("Open Control Panel"), text, qobject_cast<QWidget *>(m_pMainView));
 }
 
 bool MModel::checkPanelFile(const QString &path, QString *reason)
@@ -353,7 +353,7 @@ void MModel::loadVKP()
                                 "its devices.")
                                  .arg(getFileName(project, true), XmlParser::lastError());
         qWarning().noquote() << text;
-        showNotice(tr("Open Control Panel"), text);
+        showNotice(tr("Open Control Panel"), text, qobject_cast<QWidget *>(m_pMainView));
     }
 }
 
@@ -1080,14 +1080,14 @@ void MModel::setNotice(MessageBox notice)
     noticeSeam() = std::move(notice);
 }
 
-void MModel::showNotice(const QString &title, const QString &text)
+void MModel::showNotice(const QString &title, const QString &text, QWidget *parent)
 {
     if (noticeSeam()) {
         noticeSeam()(title, text);
         return;
     }
     // Shown beside the panel; the application goes on meanwhile.
-    auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok);
+    auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
     box->setTextFormat(Qt::PlainText); // file names and reasons are no markup
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);

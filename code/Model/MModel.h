@@ -28,6 +28,7 @@ class MQmlInterface;
 class PFileProtocol;
 class QQmlContext;
 class QQuickItem;
+class QWidget;
 class UTesselator;
 class VModeManager;
 class WDelegate;
@@ -195,9 +196,10 @@ public:
     static bool confirm(const QString &title, const QString &text);
     static void setMessageBox(MessageBox messageBox);
     static void showMessage(const QString &title, const QString &text);
-    // A message that does not wait for the user (start-up problems).
+    // A message that does not wait for the user (start-up problems), kept
+    // above the parent window when there is one.
     static void setNotice(MessageBox notice);
-    static void showNotice(const QString &title, const QString &text);
+    static void showNotice(const QString &title, const QString &text, QWidget *parent = nullptr);
 
 signals:
     void resetQMLFocus();
