@@ -111,7 +111,7 @@ public:
         --m_depth;
         return m_handler->endElement(namespaceURI, localName, qName);
     }
-    // A text between two tags may arrive in many pieces; together they are
+    // A text between two tags may arrive in several calls; together they are
     // bounded too.
     bool characters(const QString &text) override
     {
