@@ -63,6 +63,8 @@ void DQmlMessageDialog::setContext(QQmlContext *context)
 void DQmlMessageDialog::showMessageBox(QString title, QString text)
 {
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, nullptr, BoxFlags);
+    // Project and device texts come from the panel's files: never markup.
+    box.setTextFormat(Qt::PlainText);
     if (s_runner)
         s_runner(box);
     else

@@ -262,7 +262,10 @@ bool HComposite::loadModel(const QString &path, MProject *project, bool reload)
         qWarning().noquote() << "Cannot open design file" << path << ":" << file.errorString();
         return false;
     }
-    // Read once, in binary: the XML input decodes the declared encoding.
+    // Refused unread when too large; otherwise read once, in binary: the XML
+    // input decodes the declared encoding.
+    if (file.size() > XmlParser::MaxDesignFileBytes)
+        return XmlParser::parseDevice(&file, nullptr, path, XmlParser::MaxDesignFileBytes);
     const QByteArray data = file.readAll();
     file.close();
 
@@ -271,5 +274,5 @@ bool HComposite::loadModel(const QString &path, MProject *project, bool reload)
     handler.setRawData(data);
     handler.setRoot(this);
     handler.setProject(project);
-    return XmlParser::parseData(data, &handler, path);
+    return XmlParser::parseData(data, &handler, path, XmlParser::MaxDesignFileBytes);
 }

@@ -6,6 +6,13 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#ifdef Q_OS_LINUX
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 namespace {
 QString peerText(const QTcpSocket *socket)
 {
@@ -52,9 +59,10 @@ bool ITcpServer::openServer()
         qDebug().noquote() << "ITCPServer has started listening on port " + QString::number(serverPort());
         return true;
     }
+    m_listenError = m_pTcpServer->errorString();
     qWarning().noquote() << "Error " + QString::number(int(m_pTcpServer->serverError())) +
-                                    ": Starting listener on port: " + QString::number(port) + " - " +
-                                    m_pTcpServer->errorString();
+                                ": Starting listener on port: " + QString::number(port) + " - " +
+                                m_pTcpServer->errorString();
     return false;
 }
 
@@ -71,6 +79,7 @@ void ITcpServer::newConnection()
         m_pClientSocket = socket;
         m_nReceivedBytes = 0;
         m_bTransferFailed = false;
+        watchConnection(socket);
         qDebug().noquote() << "Receive mode: connection from " + peerText(socket);
         connect(socket, &QTcpSocket::readyRead, this, &ITcpServer::readyRead);
         connect(socket, &QTcpSocket::readChannelFinished, this, &ITcpServer::readChannelFinished);
@@ -101,7 +110,7 @@ void ITcpServer::readyRead()
         return;
     if (m_nReceivedBytes + bytes.size() > m_nMaxTransferBytes) {
         qWarning().noquote() << "Receive mode: the transfer exceeds " + QString::number(m_nMaxTransferBytes) +
-                                        " bytes; cutting it off.";
+                                    " bytes; cutting it off.";
         m_bTransferFailed = true;
         m_pClientSocket->abort();
         return;
@@ -118,6 +127,11 @@ void ITcpServer::disconnected()
     // Whatever arrived together with the close belongs to the transfer.
     if (m_pClientSocket->bytesAvailable() > 0)
         readyRead();
+    if (connectionWasReset()) {
+        qWarning() << "Receive mode: the sender reset the connection; the transfer is incomplete.";
+        m_bTransferFailed = true;
+    }
+    releaseWatch();
     emit connectionClose();
     if (m_bRelisten && m_pClientSocket) {
         m_pClientSocket->disconnect(this);
@@ -177,9 +191,49 @@ int ITcpServer::readData(char *, uint, char *, uint)
     return 0;
 }
 
+// Qt reports a connection reset by the sender as the remote host closing,
+// just like an orderly close, and closes its descriptor before telling. A
+// second descriptor of the connection keeps it open long enough to ask how it
+// ended: after an orderly close it waits for our close (CLOSE_WAIT), after a
+// reset it is already closed.
+void ITcpServer::watchConnection(QTcpSocket *socket)
+{
+    releaseWatch();
+#ifdef Q_OS_LINUX
+    m_nWatchDescriptor = ::dup(int(socket->socketDescriptor()));
+#else
+    Q_UNUSED(socket)
+#endif
+}
+
+bool ITcpServer::connectionWasReset() const
+{
+#ifdef Q_OS_LINUX
+    if (m_nWatchDescriptor < 0)
+        return false;
+    struct tcp_info info = {};
+    socklen_t length = sizeof(info);
+    if (::getsockopt(m_nWatchDescriptor, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+        return false;
+    return info.tcpi_state == TCP_CLOSE;
+#else
+    return false;
+#endif
+}
+
+void ITcpServer::releaseWatch()
+{
+#ifdef Q_OS_LINUX
+    if (m_nWatchDescriptor >= 0)
+        ::close(m_nWatchDescriptor);
+#endif
+    m_nWatchDescriptor = -1;
+}
+
 bool ITcpServer::close()
 {
     qDebug() << "TCP Server closed cleanly.";
+    releaseWatch();
     if (m_pClientSocket) {
         m_pClientSocket->disconnect(this);
         m_pClientSocket->disconnectFromHost();

@@ -12,7 +12,8 @@ class QTcpSocket;
 // its protocol. There is no framing: the client's disconnection ends the
 // transfer and is announced with connectionClose(). A transfer beyond the
 // size limit is cut off; transferFailed() tells the protocol whether the
-// transfer ended in a way that must not replace anything.
+// transfer ended in a way that must not replace anything: only an orderly
+// close by the client ends it well, a connection reset does not.
 class ITcpServer : public IInterface
 {
     Q_OBJECT
@@ -38,10 +39,12 @@ public:
     quint16 serverPort() const;
     bool isListening() const;
     void setMaxTransferBytes(qint64 bytes) { m_nMaxTransferBytes = bytes; }
-    // True when the client's transfer went over the limit or ended with a
-    // socket error other than the client closing the connection.
+    // True when the client's transfer went over the limit, was reset or ended
+    // with a socket error other than the client closing the connection.
     bool transferFailed() const { return m_bTransferFailed; }
     qint64 receivedBytes() const { return m_nReceivedBytes; }
+    // Why the last open() could not listen.
+    QString listenError() const { return m_listenError; }
 
     void debugMessage(const QString &text);
 
@@ -60,6 +63,9 @@ private:
     bool openServer();
     void logMessage(const QString &text);
     void refuse(QTcpSocket *socket);
+    void watchConnection(QTcpSocket *socket);
+    bool connectionWasReset() const;
+    void releaseWatch();
 
     QTcpServer *m_pTcpServer = nullptr;
     QTcpSocket *m_pClientSocket = nullptr;
@@ -70,4 +76,6 @@ private:
     qint64 m_nMaxTransferBytes = DefaultMaxTransferBytes;
     qint64 m_nReceivedBytes = 0;
     bool m_bTransferFailed = false;
+    int m_nWatchDescriptor = -1;
+    QString m_listenError;
 };

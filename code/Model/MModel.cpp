@@ -22,6 +22,8 @@
 #include "Widgets/WDelegate.h"
 #include "Widgets/WWidgetFactory.h"
 #include "Xml/SSkin.h"
+#include "Xml/XmlHandler.h"
+#include "Xml/XmlParser.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -65,6 +67,12 @@ MModel::MessageBox &messageBoxSeam()
 {
     static MModel::MessageBox messageBox;
     return messageBox;
+}
+
+MModel::MessageBox &noticeSeam()
+{
+    static MModel::MessageBox notice;
+    return notice;
 }
 
 } // namespace
@@ -240,12 +248,27 @@ void MModel::openPanel(QString const &path)
     m_pCurrentPanel = nullptr;
     m_pRootControl->clearControls();
     m_panelPath = path;
+    m_openError.clear();
 
+    QString reason;
     QString panelFile = path;
-    extractPanel(panelFile);
-    loadVKP();
-
-    m_pRootControl->open(panelFile, m_pHardwareRoot, nullptr, this);
+    if (!extractPanel(panelFile, &reason)) {
+        closeModel();
+        refusePanel(path, reason);
+    } else if (!QFileInfo(panelFile).isFile()) {
+        closeModel();
+        refusePanel(path, tr("the file does not exist"));
+    } else {
+        loadVKP();
+        m_pRootControl->open(panelFile, m_pHardwareRoot, nullptr, this);
+        // A panel that does not read whole is not shown in part.
+        if (!XmlParser::lastError().isEmpty()) {
+            reason = XmlParser::lastError();
+            m_pCurrentPanel = nullptr;
+            m_pRootControl->clearControls();
+            refusePanel(path, tr("its panel file cannot be read (%1)").arg(reason));
+        }
+    }
     m_pRootControl->setTitle(getFileName(m_panelPath, true));
 
     setControlVisible(true);
@@ -255,17 +278,64 @@ void MModel::openPanel(QString const &path)
     emit enableConnection(true);
 }
 
-void MModel::extractPanel(QString &path)
+void MModel::refusePanel(const QString &path, const QString &reason)
+{
+    m_openError = reason;
+    const QString text = tr("The control panel \"%1\" could not be opened: %2.\n\nUse \"Receive...\" in the "
+                            "Setup menu to receive a panel from Vantor Designer.")
+                             .arg(QDir::toNativeSeparators(path), reason);
+    qWarning().noquote() << text;
+    emit displayMessage(text);
+    showNotice(tr("Open Control Panel"), text, qobject_cast<QWidget *>(m_pMainView));
+}
+
+bool MModel::checkPanelFile(const QString &path, QString *reason)
+{
+    auto refuse = [reason](const QString &why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return refuse(tr("the file does not exist"));
+    XmlHandler syntax;
+    bool parsed = false;
+    if (UArchive::instance()->isArchive(path)) {
+        QByteArray panel;
+        QString why;
+        if (!UArchive::readFile(path, QStringLiteral(".cpf"), XmlParser::MaxPanelFileBytes, &panel, &why))
+            return refuse(why);
+        parsed = XmlParser::parseData(panel, &syntax, path);
+    } else {
+        parsed = XmlParser::parseFile(path, &syntax);
+    }
+    if (!parsed)
+        return refuse(tr("its panel file cannot be read (%1)").arg(XmlParser::lastError()));
+    return true;
+}
+
+bool MModel::extractPanel(QString &path, QString *reason)
 {
     m_panelFromArchive = false;
     UArchive *archive = UArchive::instance();
-    if (archive && archive->extract(path)) {
-        const QString panel = archive->findFile(QStringLiteral(".cpf"));
-        if (!panel.isEmpty()) {
-            path = panel;
-            m_panelFromArchive = true;
-        }
+    if (!archive || !archive->isArchive(path))
+        return true; // a plain panel file
+    if (!archive->extract(path)) {
+        if (reason)
+            *reason = tr("the archive cannot be unpacked (its file directory is damaged or no folder to "
+                         "unpack into could be made)");
+        return false;
     }
+    const QString panel = archive->findFile(QStringLiteral(".cpf"));
+    if (panel.isEmpty()) {
+        if (reason)
+            *reason = tr("the archive holds no panel file (.cpf)");
+        return false;
+    }
+    path = panel;
+    m_panelFromArchive = true;
+    return true;
 }
 
 void MModel::loadVKP()
@@ -275,10 +345,16 @@ void MModel::loadVKP()
     UArchive *archive = UArchive::instance();
     const QString project =
         (archive && m_panelFromArchive) ? archive->findFile(QStringLiteral(".vkp")) : QString();
-    if (project.isEmpty())
+    if (project.isEmpty()) {
         closeModel();
-    else
-        loadModel(project);
+    } else if (!loadModel(project) && !XmlParser::lastError().isEmpty()) {
+        // The panel still opens, without the devices of its design.
+        const QString text = tr("The design project \"%1\" could not be read: %2. The panel opens without "
+                                "its devices.")
+                                 .arg(getFileName(project, true), XmlParser::lastError());
+        qWarning().noquote() << text;
+        showNotice(tr("Open Control Panel"), text, qobject_cast<QWidget *>(m_pMainView));
+    }
 }
 
 bool MModel::loadModel(QString const &path)
@@ -994,7 +1070,27 @@ void MModel::showMessage(const QString &title, const QString &text)
     }
     qWarning().noquote() << title + QStringLiteral(": ") + text;
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+void MModel::setNotice(MessageBox notice)
+{
+    noticeSeam() = std::move(notice);
+}
+
+void MModel::showNotice(const QString &title, const QString &text, QWidget *parent)
+{
+    if (noticeSeam()) {
+        noticeSeam()(title, text);
+        return;
+    }
+    // Shown beside the panel; the application goes on meanwhile.
+    auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText); // file names and reasons are no markup
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
 }
 
 // --- Setup menu ------------------------------------------------------------------------------------
@@ -1098,15 +1194,34 @@ QString MModel::getNetworkStatusString()
     QString text;
     for (HChassis *chassis : chassisList()) {
         IInterface *transport = chassis->getInterface();
-        if (!transport)
+        // Offline, no device has its transport yet: nothing to tell.
+        if (!transport && !m_online)
             continue;
         text += chassis->getLabel();
-        text += transport->getStatusLabel();
+        text += transport ? transport->getStatusLabel() : noTransportReason(chassis);
         text += QStringLiteral("\n\n");
     }
     if (text.isEmpty())
         return tr("No network information available.");
     return text;
+}
+
+// Why a device of the design has no connection, as a status label.
+QString MModel::noTransportReason(HChassis *chassis)
+{
+    // Texts of the design file: shown shortened, never as markup.
+    auto shown = [](const QString &value) {
+        return value.size() > 64 ? value.left(64) + QStringLiteral("...") : value;
+    };
+    if (!chassis->getProtocol())
+        return tr(" - Offline - no connection: the device type is not supported");
+    if (!HChassis::isValidTransportAddress(chassis->getIPAddress()))
+        return tr(" - Offline - no connection: the address \"%1\" is no IP address")
+            .arg(shown(chassis->getIPAddress()));
+    if (HChassis::parsePort(chassis->getSerialPort()) == 0)
+        return tr(" - Offline - no connection: the port \"%1\" is not from 1 to 65535")
+            .arg(shown(chassis->getSerialPort()));
+    return tr(" - Offline - no connection");
 }
 
 QString MModel::getVersionString()
@@ -1189,12 +1304,21 @@ bool MModel::upLoadPanel()
         fileProtocol->setErrorPopup([](const QString &text) {
             showMessage(QCoreApplication::translate("MModel", "Receive Mode"), text);
         });
+        // Only a file that opens takes the place of the working panel.
+        fileProtocol->setFileChecker(&MModel::checkPanelFile);
         received = fileProtocol->receive(path);
         qDebug() << (received ? "Received new design." : "Did not receive new design.");
         qDebug() << "Closing the server after receive process.";
         m_pReceiveServer->close();
     } else {
         qWarning() << "Failed to open receive mode server.";
+        const QString message =
+            tr("Receive mode could not start: port %1 is in use by another program, or cannot be listened on "
+               "(%2).")
+                .arg(receivePort())
+                .arg(m_pReceiveServer->listenError());
+        emit displayMessage(message);
+        showMessage(tr("Receive Control Panel..."), message);
     }
 
     delete fileProtocol;

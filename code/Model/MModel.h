@@ -28,6 +28,7 @@ class MQmlInterface;
 class PFileProtocol;
 class QQmlContext;
 class QQuickItem;
+class QWidget;
 class UTesselator;
 class VModeManager;
 class WDelegate;
@@ -64,13 +65,25 @@ public:
     // --- Lifecycle -------------------------------------------------------------------------------
     void initModel();
     QString getStartupPath();
+    // Opens the panel (archive or panel file) at the path. A file that cannot
+    // be opened leaves an empty panel, and the user is told which file and why
+    // (see getOpenError).
     void openPanel(QString const &path);
+    // Why the last openPanel could not open its file ("" when it could).
+    QString getOpenError() const { return m_openError; }
+    // Whether the file at the path can be opened as a panel: an archive whose
+    // directory reads and that holds a panel file, or a plain panel file, the
+    // panel file well-formed and within the bounds of the XML readers. False
+    // with the reason in words for the user. Nothing is unpacked.
+    static bool checkPanelFile(const QString &path, QString *reason);
     void closePanel();
     void refreshPanel();
     bool loadModel(QString const &path);
     void closeModel();
     void loadVKP();
-    void extractPanel(QString &path);
+    // Unpacks an archive and points the path at its panel file; false (with
+    // the reason) for an archive that cannot be unpacked or holds none.
+    bool extractPanel(QString &path, QString *reason = nullptr);
     static QString getFileName(QString const &path, bool withExtension);
     // The folder named by "Path/Designs", below the home folder.
     static QString getDesignsFolder();
@@ -177,11 +190,16 @@ public:
     static void setReceivePort(quint16 port);
     static quint16 receivePort();
     quint16 listeningReceivePort() const;
+    ITcpServer *getReceiveServer() const { return m_pReceiveServer; }
     // Seams for the model's modal boxes (tests answer them without blocking).
     static void setConfirmation(Confirmation confirmation);
     static bool confirm(const QString &title, const QString &text);
     static void setMessageBox(MessageBox messageBox);
     static void showMessage(const QString &title, const QString &text);
+    // A message that does not wait for the user (start-up problems), kept
+    // above the parent window when there is one.
+    static void setNotice(MessageBox notice);
+    static void showNotice(const QString &title, const QString &text, QWidget *parent = nullptr);
 
 signals:
     void resetQMLFocus();
@@ -215,6 +233,8 @@ private:
     QList<HChassis *> chassisList() const;
     CComposite *compositeParent(CControl *control) const;
     void setupSlots(QObject const *application);
+    void refusePanel(const QString &path, const QString &reason);
+    static QString noTransportReason(HChassis *chassis);
 
     // The interface; valid while the interface object below is alive.
     MQmlInterface *m_pUserInterface = nullptr;
@@ -249,6 +269,7 @@ private:
     // Whether the panel last opened came out of an archive (its design project
     // is then the archive's).
     bool m_panelFromArchive = false;
+    QString m_openError;
     DQmlDeviceStatusDialog m_statusDialog;
 
     static QString m_sLastConnectionIndicatorPath;

@@ -10,13 +10,14 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
-#include <QSaveFile>
+
+#include <cstdio>
 
 PFileProtocol::PFileProtocol() = default;
 
 PFileProtocol::~PFileProtocol()
 {
-    delete m_pFile; // an unfinished receive leaves nothing behind
+    discardFile(); // an unfinished receive leaves nothing behind
 }
 
 QString PFileProtocol::getProtocolName()
@@ -39,10 +40,12 @@ bool PFileProtocol::receive(const QString &path)
     }
 
     // The bytes go to a temporary file in the same folder; the panel file is
-    // replaced by one rename when the transfer is complete.
-    m_pFile = new QSaveFile(path);
-    m_pFile->setDirectWriteFallback(false);
-    if (!m_pFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // replaced by one rename when the transfer is complete and checked. The
+    // temporary file is always made anew, never through a link left there.
+    const QString temporary = path + QLatin1Char('t');
+    QFile::remove(temporary);
+    m_pFile = new QFile(temporary);
+    if (!m_pFile->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         error += QStringLiteral("Cannot open file at `") + QFileInfo(path).absolutePath() +
                  QStringLiteral("` because ") + m_pFile->errorString();
         delete m_pFile;
@@ -56,14 +59,37 @@ bool PFileProtocol::receive(const QString &path)
     m_bWriteFailed = false;
 
     const QMetaObject::Connection closed =
-            connect(m_pInterface, &IInterface::connectionClose, this, &PFileProtocol::onTransportClosed);
+        connect(m_pInterface, &IInterface::connectionClose, this, &PFileProtocol::onTransportClosed);
     m_downloadDialog(this, m_pInterface);
     disconnect(closed);
 
-    const bool swapped = swapFile(path);
+    return swapFile(path);
+}
+
+QString PFileProtocol::failureReason() const
+{
+    const auto *server = qobject_cast<ITcpServer *>(m_pInterface);
+    if (m_bCancelled)
+        return QStringLiteral("the transfer was cancelled");
+    if (m_bWriteFailed)
+        return QStringLiteral("the received data could not be written");
+    if (server && server->transferFailed())
+        return QStringLiteral("the transfer did not end normally");
+    if (!m_bPeerClosed)
+        return QStringLiteral("the sender did not finish the transfer");
+    if (m_nBytesWritten == 0)
+        return QStringLiteral("nothing was received");
+    return QString();
+}
+
+void PFileProtocol::discardFile()
+{
+    if (!m_pFile)
+        return;
+    m_pFile->close();
+    m_pFile->remove();
     delete m_pFile;
     m_pFile = nullptr;
-    return swapped;
 }
 
 bool PFileProtocol::swapFile(const QString &path)
@@ -72,33 +98,51 @@ bool PFileProtocol::swapFile(const QString &path)
     if (!m_pFile)
         return false;
 
-    QString reason;
-    const auto *server = qobject_cast<ITcpServer *>(m_pInterface);
-    if (m_bCancelled)
-        reason = QStringLiteral("the transfer was cancelled");
-    else if (m_bWriteFailed)
-        reason = QStringLiteral("the received data could not be written");
-    else if (server && server->transferFailed())
-        reason = QStringLiteral("the transfer did not end normally");
-    else if (!m_bPeerClosed)
-        reason = QStringLiteral("the sender did not finish the transfer");
-    else if (m_nBytesWritten == 0)
-        reason = QStringLiteral("nothing was received");
-
+    if (!m_pFile->flush())
+        m_bWriteFailed = true;
+    m_pFile->close();
+    const QString reason = failureReason();
     if (!reason.isEmpty()) {
         qWarning().noquote() << "Receive mode: the panel file is kept because " + reason + ".";
-        m_pFile->cancelWriting();
-        m_pFile->commit(); // discards the temporary file
+        // The user ended it or nothing came: nothing to tell. Anything else
+        // broke a transfer the user is waiting for.
+        if (!m_bCancelled && m_nBytesWritten > 0)
+            showErrorPopup(QStringLiteral("Receive Mode Failure: ") + reason +
+                           QStringLiteral(". The current panel is kept."));
+        discardFile();
         return false;
     }
-    if (!m_pFile->commit()) {
+
+    QString refusal;
+    if (m_fileChecker && !m_fileChecker(m_pFile->fileName(), &refusal)) {
+        discardFile();
+        showErrorPopup(QStringLiteral("Receive Mode Failure: the received file cannot be opened: ") +
+                       refusal + QStringLiteral(". The current panel is kept."));
+        return false;
+    }
+
+    const QString temporary = m_pFile->fileName();
+    delete m_pFile;
+    m_pFile = nullptr;
+    if (!replaceFile(temporary, path)) {
+        QFile::remove(temporary);
         showErrorPopup(QStringLiteral("Receive Mode Failure: Cannot replace `") +
                        QDir::toNativeSeparators(path) + QStringLiteral("` because ") +
-                       m_pFile->errorString());
+                       QStringLiteral("it cannot be overwritten."));
         return false;
     }
     qDebug().noquote() << "Receive mode: " + QString::number(m_nBytesWritten) + " bytes received.";
     return true;
+}
+
+bool PFileProtocol::replaceFile(const QString &from, const QString &to)
+{
+    // One rename replaces the old file at once where the platform allows it.
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    if (QFileInfo(to).isFile() && !QFile::remove(to))
+        return false;
+    return QFile::rename(from, to);
 }
 
 bool PFileProtocol::readData(const QByteArray &bytes, QString key)
@@ -121,7 +165,6 @@ void PFileProtocol::connectionClose()
         return;
     qDebug() << "Receive mode: transfer cancelled.";
     m_bCancelled = true;
-    m_pFile->cancelWriting();
 }
 
 void PFileProtocol::onTransportClosed()
@@ -163,7 +206,7 @@ bool PFileProtocol::send(const QString &path)
         if (progress.wasCanceled())
             break;
         const int written =
-                m_pInterface->writeData(chunk.constData(), uint(chunk.size()), SendImmediate, "", 0);
+            m_pInterface->writeData(chunk.constData(), uint(chunk.size()), SendImmediate, "", 0);
         if (written < chunk.size())
             break;
         m_pInterface->waitOnWrite(30000);

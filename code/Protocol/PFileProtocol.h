@@ -4,13 +4,15 @@
 
 #include <functional>
 
-class QSaveFile;
+class QFile;
 
 // The protocol of receive mode: writes what the receive-mode server hands it
-// into a temporary file beside the panel file, and puts it in the panel's
-// place only when the transfer ended well: the design tool closed the
-// connection after at least one byte, nobody cancelled, nothing was cut off
-// and every byte was written. Until then the old panel file stays untouched.
+// into a temporary file beside the panel file (its name with "t" appended),
+// and puts it in the panel's place only when the transfer ended well: the
+// design tool closed the connection after at least one byte, nobody
+// cancelled, nothing was cut off or reset, every byte was written, and the
+// file checker (when one is set) accepts what arrived. Until then the old
+// panel file stays untouched.
 class PFileProtocol : public PProtocol
 {
     Q_OBJECT
@@ -22,6 +24,9 @@ public:
     using DownloadDialog = std::function<void(PFileProtocol *, IInterface *)>;
     // Tells the user about a failure; by default a modal message box.
     using ErrorPopup = std::function<void(const QString &)>;
+    // Decides whether the received file (at the path given) can take the
+    // panel's place; false with the reason for the user.
+    using FileChecker = std::function<bool(const QString &path, QString *reason)>;
 
     PFileProtocol();
     ~PFileProtocol() override;
@@ -36,6 +41,7 @@ public:
 
     void setDownloadDialog(DownloadDialog dialog) { m_downloadDialog = std::move(dialog); }
     void setErrorPopup(ErrorPopup popup) { m_errorPopup = std::move(popup); }
+    void setFileChecker(FileChecker checker) { m_fileChecker = std::move(checker); }
 
 public slots:
     // The user cancelled: the transfer is dropped and the old file kept.
@@ -46,11 +52,15 @@ private slots:
 
 private:
     bool swapFile(const QString &path);
+    QString failureReason() const;
+    static bool replaceFile(const QString &from, const QString &to);
+    void discardFile();
     void showErrorPopup(const QString &text);
 
-    QSaveFile *m_pFile = nullptr;
+    QFile *m_pFile = nullptr;
     DownloadDialog m_downloadDialog;
     ErrorPopup m_errorPopup;
+    FileChecker m_fileChecker;
     qint64 m_nBytesWritten = 0;
     bool m_bPeerClosed = false;
     bool m_bCancelled = false;

@@ -1,5 +1,8 @@
 #include "Utilities/UArchive.h"
 
+#include "Utilities/UArchiveHeaderRecord.h"
+
+#include <QBuffer>
 #include <QDebug>
 #include <QFile>
 #include <QSaveFile>
@@ -62,6 +65,41 @@ bool UArchive::extract(const QString &path)
     if (!unpacked)
         qWarning() << "Archive: could not unpack" << path;
     return unpacked;
+}
+
+bool UArchive::readFile(const QString &path, const QString &suffix, qint64 maxBytes, QByteArray *data,
+                        QString *reason)
+{
+    auto refuse = [reason](const QString &why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(QStringLiteral("the archive cannot be read: ") + file.errorString());
+    UArchiveHeader header;
+    if (!header.readHeader(&file))
+        return refuse(QStringLiteral("the archive's file directory is damaged"));
+    const UArchiveHeaderRecord *found = nullptr;
+    for (int i = 0; i < header.getCount() && !found; ++i) {
+        if (header.getRecord(i)->findFile(suffix))
+            found = header.getRecord(i);
+    }
+    if (!found)
+        return refuse(QStringLiteral("the archive holds no %1 file").arg(suffix));
+    if (qint64(found->getDeclaredSize()) > maxBytes)
+        return refuse(QStringLiteral("its file %1 unpacks to %2 bytes, more than the %3 MB a file may hold")
+                          .arg(found->getName())
+                          .arg(found->getDeclaredSize())
+                          .arg(maxBytes / (1024 * 1024)));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (!found->readInto(&file, &buffer))
+        return refuse(QStringLiteral("its file %1 is damaged").arg(found->getName()));
+    if (data)
+        *data = buffer.data();
+    return true;
 }
 
 QString UArchive::findFile(const QString &text) const

@@ -2,6 +2,7 @@
 
 #include "Utilities/UArchiveHeader.h"
 
+#include <QByteArray>
 #include <QString>
 
 // The panel archive (".cpz"): unpacks an archive into "Archive" in the user's
@@ -29,6 +30,13 @@ public:
     // opened, its directory does not fit in the file, or no unpack folder can
     // be prepared; the records of the previous archive then stay.
     bool extract(const QString &path);
+    // Reads the first file whose name ends with `suffix` out of the archive at
+    // the path, without unpacking anything: for checking an archive before it
+    // takes the place of another. False, with the reason in words for the
+    // user, when the directory cannot be read, no such file is inside, it
+    // would unpack to more than `maxBytes` or does not decompress.
+    static bool readFile(const QString &path, const QString &suffix, qint64 maxBytes, QByteArray *data,
+                         QString *reason);
     // The local path of the first unpacked file whose name ends with the text.
     QString findFile(const QString &text) const;
     // Turns an image path into the URL of the unpacked file with the same file

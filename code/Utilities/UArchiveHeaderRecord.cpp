@@ -97,7 +97,12 @@ bool UArchiveHeaderRecord::readFile(QFileDevice *file)
     return true;
 }
 
-bool UArchiveHeaderRecord::inflateBlock(QFileDevice *archive, QFileDevice *out) const
+bool UArchiveHeaderRecord::readInto(QFileDevice *archive, QIODevice *out) const
+{
+    return archive && out && inflateBlock(archive, out);
+}
+
+bool UArchiveHeaderRecord::inflateBlock(QFileDevice *archive, QIODevice *out) const
 {
     // Four bytes of declared size and at least one byte of stream.
     if (m_size <= 4 || !archive->seek(m_offset))

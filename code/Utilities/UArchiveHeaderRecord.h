@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 class QFileDevice;
+class QIODevice;
 class UArchiveHeader;
 
 // One file of a panel archive: its directory entry (name, block offset and
@@ -23,6 +24,9 @@ public:
     EntryStatus readHeader(QFileDevice *file);
     bool makePath();
     bool readFile(QFileDevice *file);
+    // Inflates the record's block from the archive into `out`; false when the
+    // block does not decompress or holds more than it declares.
+    bool readInto(QFileDevice *archive, QIODevice *out) const;
     QString getPath() const { return m_path; }
     QString getName() const { return m_name; }
     quint32 getOffset() const { return m_offset; }
@@ -44,7 +48,7 @@ public:
     quint32 getLength() const;
 
 private:
-    bool inflateBlock(QFileDevice *archive, QFileDevice *out) const;
+    bool inflateBlock(QFileDevice *archive, QIODevice *out) const;
 
     QString m_path;
     QString m_name;

@@ -9,8 +9,13 @@ class QXmlDefaultHandler;
 // Runs one SAX parse of untrusted XML with a handler as content and error
 // handler, the safe way:
 // - no entity resolver, DTD or lexical handler is installed, so an external
-//   entity is skipped and never opens a file or URL (internal entity expansion
-//   is capped by the reader itself);
+//   entity is skipped and never opens a file or URL;
+// - internal entity declarations are refused: the files of the design tool
+//   use none, and one large entity used many times would otherwise expand
+//   without bound;
+// - the input may hold at most a given number of bytes (MaxPanelFileBytes
+//   unless the caller names another bound), and every text and attribute
+//   value at most MaxTextLength characters;
 // - nesting is bounded at MaxDepth levels, whatever the handler does (the
 //   reader recurses once per level);
 // - files are read in binary mode and decoded by the XML input (byte-order
@@ -21,11 +26,24 @@ class XmlParser
 {
 public:
     static constexpr int MaxDepth = 128;
+    // Far above any real panel file or design project.
+    static constexpr qint64 MaxPanelFileBytes = qint64(8) * 1024 * 1024;
+    static constexpr qint64 MaxDesignFileBytes = qint64(32) * 1024 * 1024;
+    static constexpr int MaxTextLength = 64 * 1024;
 
-    static bool parseFile(const QString &path, QXmlDefaultHandler *handler);
+    static bool parseFile(const QString &path, QXmlDefaultHandler *handler,
+                          qint64 maxBytes = MaxPanelFileBytes);
     // `device` must be open for reading.
     static bool parseDevice(QIODevice *device, QXmlDefaultHandler *handler,
-                            const QString &sourceName = QString());
+                            const QString &sourceName = QString(), qint64 maxBytes = MaxPanelFileBytes);
     static bool parseData(const QByteArray &data, QXmlDefaultHandler *handler,
-                          const QString &sourceName = QString());
+                          const QString &sourceName = QString(), qint64 maxBytes = MaxPanelFileBytes);
+
+    // Why the last parse failed, in words for the user ("" after a success).
+    static QString lastError();
+    // The text for a file of `bytes` bytes over the bound `maxBytes`.
+    static QString tooLargeText(qint64 bytes, qint64 maxBytes);
+
+private:
+    static void setLastError(const QString &error);
 };

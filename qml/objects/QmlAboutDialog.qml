@@ -88,6 +88,16 @@ Item {
             color: intrf.toolBarColor
         }
 
+        // The skin draws its logos for its own canvas colour: they stand on it.
+        Rectangle {
+            objectName: "aboutLogoBackground"
+            x: 0
+            y: logos.y - root.vmargin / 2
+            width: parent.width
+            height: logos.height + root.vmargin
+            color: intrf.canvasColor
+        }
+
         Row {
             id: logos
             anchors.horizontalCenter: parent.horizontalCenter
@@ -97,14 +107,14 @@ Item {
 
             Image {
                 height: parent.height
-                width: height * 4
+                width: Math.min(height * 4, (dialogWindow.width - 3 * root.hmargin) / 2)
                 fillMode: Image.PreserveAspectFit
                 source: intrf.vnzLogo
             }
 
             Image {
                 height: parent.height
-                width: height * 4
+                width: Math.min(height * 4, (dialogWindow.width - 3 * root.hmargin) / 2)
                 fillMode: Image.PreserveAspectFit
                 source: intrf.talvoLogo
             }
@@ -122,7 +132,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             font.family: "Helvetica"
             font.pixelSize: Math.max(1, intrf.dialogTextSize)
-            color: intrf.textColor
+            color: intrf.menuTextColor
             wrapMode: Text.WordWrap
         }
 

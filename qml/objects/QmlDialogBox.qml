@@ -124,7 +124,7 @@ Item {
             text: box.text
             font.family: "Helvetica"
             font.pixelSize: Math.max(1, intrf.dialogTextSize)
-            color: intrf.textColor
+            color: intrf.menuTextColor
             wrapMode: Text.WordWrap
         }
 

@@ -78,8 +78,10 @@ Item {
             anchors.rightMargin: root.hmargin
             y: titleText.height + 3 * root.vmargin
             text: root.text
+            textFormat: Text.PlainText
             font.family: "Helvetica"
             font.pixelSize: intrf.dialogTextSize
+            color: intrf.menuTextColor
             wrapMode: Text.WordWrap
         }
 

@@ -106,7 +106,7 @@ Item {
                 width: parent.width
                 font.family: "Helvetica"
                 font.pixelSize: Math.max(1, intrf.dialogTextSize)
-                color: intrf.textColor
+                color: intrf.menuTextColor
                 wrapMode: Text.WordWrap
             }
 
@@ -115,7 +115,7 @@ Item {
                 height: field.implicitHeight + dialog.vmargin
                 visible: !dialog.ownProxy
                 color: "transparent"
-                border.color: dialog.refused ? "red" : intrf.borderColor
+                border.color: dialog.refused ? "red" : intrf.menuLineColor
                 radius: intrf.controlRadius
 
                 TextInput {
@@ -127,7 +127,7 @@ Item {
                     verticalAlignment: TextInput.AlignVCenter
                     font.family: "Helvetica"
                     font.pixelSize: Math.max(1, intrf.dialogTextSize)
-                    color: intrf.textColor
+                    color: intrf.menuTextColor
                     clip: true
                     onTextEdited: dialog.refused = false
                     onAccepted: dialog.accept()

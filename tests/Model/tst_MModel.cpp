@@ -4,11 +4,13 @@
 #include "Hardware/HChassis.h"
 #include "Hardware/HRoot.h"
 #include "Interface/IComposite.h"
+#include "Interface/ITcpServer.h"
 #include "Interface/IUDPClient.h"
 #include "Model/MModel.h"
 #include "Model/MProject.h"
 #include "Utilities/UArchive.h"
 #include "Utilities/USettings.h"
+#include "Xml/XmlParser.h"
 
 #include "DeviceSimulator.h"
 #include "PanelSender.h"
@@ -16,8 +18,10 @@
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -70,6 +74,32 @@ bool writePolledArchive(const QString &archivePath, quint16 port, const QString 
     writer.addFile(panel, QString());
     writer.addFile(design, QStringLiteral("project"));
     return writer.write();
+}
+
+// An archive of the given files (name in the archive -> contents).
+bool writeArchive(const QString &archivePath, const QList<QPair<QString, QByteArray>> &files)
+{
+    QTemporaryDir sources;
+    UArchive writer;
+    writer.setPath(archivePath);
+    for (const auto &file : files) {
+        const QString folder = file.first.contains('/') ? file.first.section('/', 0, 0) : QString();
+        const QString source = sources.filePath(file.first.section('/', -1));
+        if (!writeFile(source, file.second))
+            return false;
+        writer.addFile(source, folder);
+    }
+    return writer.write();
+}
+
+// A panel file whose one large internal entity is used many times.
+QByteArray entityBomb()
+{
+    QByteArray data = "<?xml version=\"1.0\"?>\n<!DOCTYPE VKD [\n<!ENTITY big \"" + QByteArray(100000, 'x') +
+                      "\">\n]>\n<VKD><Project><v>";
+    for (int i = 0; i < 6000; ++i)
+        data += "&big;";
+    return data + "</v></Project></VKD>\n";
 }
 
 QByteArray fileBytes(const QString &path)
@@ -158,6 +188,7 @@ private slots:
         USettings::remove(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath));
         MModel::setReceivePort(10056);
         MModel::setMessageBox({});
+        MModel::setNotice({});
         flushDeletions();
     }
 
@@ -489,9 +520,17 @@ private slots:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("received");
-        QTest::newRow("new archive") << "archive" << true;
-        QTest::newRow("empty transfer") << "empty" << false;
-        QTest::newRow("cancelled transfer") << "cancel" << false;
+        QTest::addColumn<QString>("popup"); // what the user is told, "" for nothing
+        QTest::newRow("new archive") << "archive" << true << "";
+        QTest::newRow("empty transfer") << "empty" << false << "";
+        QTest::newRow("cancelled transfer") << "cancel" << false << "";
+        QTest::newRow("reset after part of the file") << "reset" << false << "did not end normally";
+        QTest::newRow("random bytes that pass as an archive")
+            << "random" << false << "cannot be opened: the archive's file directory is damaged";
+        QTest::newRow("truncated archive") << "truncated" << false << "cannot be opened";
+        QTest::newRow("archive without a panel file") << "nopanel" << false << "holds no .cpf file";
+        QTest::newRow("panel file that does not parse")
+            << "broken" << false << "cannot be opened: its panel file cannot be read (line";
     }
 
     // Receive mode end to end: a client on 127.0.0.1 plays the design tool.
@@ -499,6 +538,7 @@ private slots:
     {
         QFETCH(QString, how);
         QFETCH(bool, received);
+        QFETCH(QString, popup);
 
         DeviceSimulator simulator;
         // A polled device: every polling pass shows on the wire.
@@ -530,10 +570,40 @@ private slots:
             QVERIFY(!model->getPollingTimer()->isActive());
             const quint16 port = model->listeningReceivePort();
             QVERIFY(port != 0);
+            QByteArray random(60000, '\0');
+            for (int i = 4; i < random.size(); ++i)
+                random[i] = char((i * 7919) % 251);
+            random[0] = '\x10';
+            QByteArray noPanel;
+            const QString noPanelPath = folder.filePath(QStringLiteral("nopanel.cpz"));
+            if (writeArchive(noPanelPath, {{"project/Polled.vkp", readFixture("polled.vkp")}}))
+                noPanel = fileBytes(noPanelPath);
+            const QString brokenPath = folder.filePath(QStringLiteral("broken.cpz"));
+            QByteArray broken;
+            if (writeArchive(brokenPath, {{"Broken.cpf", "<VKD><Scenes><Scene name=\"Main\">"},
+                                          {"project/Polled.vkp", readFixture("polled.vkp")}}))
+                broken = fileBytes(brokenPath);
             if (how == QLatin1String("archive")) {
                 sender = std::make_unique<PanelSender>(port, fileBytes(next));
             } else if (how == QLatin1String("empty")) {
                 sender = std::make_unique<PanelSender>(port, QByteArray());
+            } else if (how == QLatin1String("random")) {
+                sender = std::make_unique<PanelSender>(port, random);
+            } else if (how == QLatin1String("truncated")) {
+                sender =
+                    std::make_unique<PanelSender>(port, fileBytes(next).left(fileBytes(next).size() / 2));
+            } else if (how == QLatin1String("nopanel")) {
+                sender = std::make_unique<PanelSender>(port, noPanel);
+            } else if (how == QLatin1String("broken")) {
+                sender = std::make_unique<PanelSender>(port, broken);
+            } else if (how == QLatin1String("reset")) {
+                const QByteArray part = fileBytes(next).left(fileBytes(next).size() / 2);
+                sender = std::make_unique<PanelSender>(port, part, 997, PanelSender::End::KeepOpen);
+                QObject::connect(sender.get(), &PanelSender::finished, model.get(), [&, part]() {
+                    // Reset only once the part has arrived whole.
+                    QTRY_COMPARE(model->getReceiveServer()->receivedBytes(), qint64(part.size()));
+                    sender->resetConnection();
+                });
             } else {
                 sender =
                     std::make_unique<PanelSender>(port, fileBytes(next), 997, PanelSender::End::KeepOpen);
@@ -546,7 +616,12 @@ private slots:
         QCOMPARE(model->receivePanel(), received);
         QVERIFY(!model->isReceiving());
         QVERIFY(indicator.count() >= 1);
-        QVERIFY(popups.isEmpty());
+        if (popup.isEmpty()) {
+            QVERIFY2(popups.isEmpty(), qPrintable(popups.join('|')));
+        } else {
+            QCOMPARE(popups.size(), 1);
+            QVERIFY2(popups.first().contains(popup), qPrintable(popups.first()));
+        }
         const QString downloaded = MModel::getDesignsFolder() + QStringLiteral("/download.cpn");
 
         if (received) {
@@ -561,12 +636,169 @@ private slots:
             QCOMPARE(standIn.headerTitle, QStringLiteral("First Room"));
             QCOMPARE(standIn.sceneTitle, QStringLiteral("Other"));
         }
-        // Either way the shown panel is polled again.
+        // Either way the shown panel is polled again; a new one also
+        // subscribes anew (an old one may have done so already).
         QVERIFY(model->getPollingTimer()->isActive());
-        const int before = simulator.log().size();
-        QTRY_VERIFY_WITH_TIMEOUT(simulator.log().size() >= before + 2, 10000);
+        if (received) {
+            const int before = simulator.log().size();
+            QTRY_VERIFY_WITH_TIMEOUT(simulator.log().size() >= before + 2, 10000);
+        }
 
         sender.reset();
+        destroyModel(model);
+    }
+
+    // A start-up file that cannot be opened leaves an empty panel, tells the
+    // user which file and why without waiting for them, and the application
+    // stays usable.
+    void startupFileThatCannotBeOpenedIsReported_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("damaged archive") << "damaged"
+                                         << "the archive cannot be unpacked";
+        QTest::newRow("archive without a panel file") << "nopanel"
+                                                      << "the archive holds no panel file (.cpf)";
+        QTest::newRow("parse error") << "broken"
+                                     << "its panel file cannot be read (line 2";
+        QTest::newRow("too large") << "large"
+                                   << "more than the 8 MB";
+        QTest::newRow("one large entity used many times") << "entity"
+                                                          << "entity declaration";
+    }
+
+    void startupFileThatCannotBeOpenedIsReported()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString folder = designsFolder(QStringLiteral("/Designs"));
+        const QString path = folder + QStringLiteral("/download.cpn");
+        QVERIFY(QDir().mkpath(folder));
+        QByteArray bytes;
+        if (kind == QLatin1String("damaged")) {
+            bytes = QByteArray("\x10\x00\x00\x00\x7f\xff\xff\xff", 8) + QByteArray(100, 'x');
+        } else if (kind == QLatin1String("nopanel")) {
+            QTemporaryDir sources;
+            const QString archive = sources.filePath(QStringLiteral("nopanel.cpz"));
+            QVERIFY(writeArchive(archive, {{"project/Polled.vkp", readFixture("polled.vkp")}}));
+            bytes = fileBytes(archive);
+        } else if (kind == QLatin1String("broken")) {
+            bytes = "<VKD>\n<Scenes><Scene name=\"Main\"></Panels></VKD>";
+        } else if (kind == QLatin1String("large")) {
+            bytes = "<VKD><Project><v>" + QByteArray(int(XmlParser::MaxPanelFileBytes), 'x') +
+                    "</v></Project></VKD>";
+        } else {
+            bytes = entityBomb();
+        }
+        if (!bytes.isEmpty())
+            QVERIFY(writeFile(path, bytes));
+
+        QStringList notices;
+        MModel::setNotice([&](const QString &, const QString &text) { notices << text; });
+        MModel::setMessageBox([](const QString &title, const QString &text) {
+            QFAIL(qPrintable("a blocking box: " + title + ": " + text));
+        });
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        QElapsedTimer timer;
+        timer.start();
+        model->openPanel(model->getStartupPath());
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().contains(QDir::toNativeSeparators(path)), qPrintable(notices.first()));
+        QVERIFY2(notices.first().contains(reason), qPrintable(notices.first()));
+        QVERIFY2(model->getOpenError().contains(reason), qPrintable(model->getOpenError()));
+        QCOMPARE(model->getRootControl()->getCount(), 0);
+        QCOMPARE(model->getRootControl()->getTitle(), QStringLiteral("download.cpn"));
+
+        // Still usable: going online and opening a good panel work.
+        goOnline(*model);
+        model->openPanel(DemoArchive);
+        QVERIFY(model->getOpenError().isEmpty());
+        QVERIFY(model->getRootControl()->getCount() > 0);
+        QCOMPARE(notices.size(), 1);
+        destroyModel(model);
+    }
+
+    // A design project that cannot be read is reported; the panel still opens.
+    void unreadableDesignProjectIsReported()
+    {
+        QTemporaryDir folder;
+        const QString archive = folder.filePath(QStringLiteral("design.cpz"));
+        QVERIFY(
+            writeArchive(archive, {{"Polled.cpf", polledFile(QStringLiteral("polled.cpf"), 10055, "Room")},
+                                   {"project/Polled.vkp", entityBomb()}}));
+        QStringList notices;
+        MModel::setNotice([&](const QString &, const QString &text) { notices << text; });
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        model->openPanel(archive);
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().contains("Polled.vkp") && notices.first().contains("entity"),
+                 qPrintable(notices.first()));
+        QVERIFY(model->getOpenError().isEmpty());
+        QVERIFY(model->getRootControl()->getCount() > 0);
+        destroyModel(model);
+    }
+
+    // A device that gets no connection is listed with the reason.
+    void networkStatusListsDevicesWithoutConnection_data()
+    {
+        QTest::addColumn<QByteArray>("address");
+        QTest::addColumn<QByteArray>("port");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("bad address") << QByteArray("not-an-address") << QByteArray("10055")
+                                     << "Polled Processor - Offline - no connection: the address "
+                                        "\"not-an-address\" is no IP address\n\n";
+        QTest::newRow("bad port")
+            << QByteArray("127.0.0.1") << QByteArray("70000")
+            << "Polled Processor - Offline - no connection: the port \"70000\" is not from 1 "
+               "to 65535\n\n";
+    }
+
+    void networkStatusListsDevicesWithoutConnection()
+    {
+        QFETCH(QByteArray, address);
+        QFETCH(QByteArray, port);
+        QFETCH(QString, expected);
+        QByteArray design = readFixture(QStringLiteral("polled.vkp"));
+        design.replace("value=\"127.0.0.1\"", "value=\"" + address + "\"");
+        design.replace("@PORT@", port);
+        QTemporaryDir folder;
+        const QString archive = folder.filePath(QStringLiteral("status.cpz"));
+        QByteArray panel = readFixture(QStringLiteral("polled.cpf"));
+        panel.replace(">127.0.0.1<", ">" + address + "<");
+        panel.replace("@PORT@", port);
+        QVERIFY(writeArchive(archive, {{"Polled.cpf", panel}, {"project/Polled.vkp", design}}));
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        model->openPanel(archive);
+        QCOMPARE(model->getNetworkStatusString(), QStringLiteral("No network information available."));
+        goOnline(*model);
+        QCOMPARE(model->getNetworkStatusString(), expected);
+        destroyModel(model);
+    }
+
+    // Port taken: the user is told, and the old panel stays.
+    void receiveReportsATakenPort()
+    {
+        QTcpServer other;
+        QVERIFY(other.listen(QHostAddress::Any, 0));
+        MModel::setReceivePort(other.serverPort());
+        QStringList popups;
+        MModel::setMessageBox([&](const QString &, const QString &text) { popups << text; });
+        designsFolder(QStringLiteral("/Designs"));
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        model->openPanel(DemoArchive);
+        QSignalSpy waiting(model.get(), &MModel::receiveWaiting);
+        QVERIFY(!model->receivePanel());
+        QCOMPARE(waiting.count(), 0);
+        QCOMPARE(popups.size(), 1);
+        QVERIFY2(popups.first().contains(QStringLiteral("port %1 is in use").arg(other.serverPort())),
+                 qPrintable(popups.first()));
+        QCOMPARE(model->getRootControl()->getTitle(), QStringLiteral("Demo.cpz"));
         destroyModel(model);
     }
 

@@ -157,6 +157,74 @@ private slots:
         QCOMPARE(run.leftovers(), QStringList());
     }
 
+    // A reset after part of the file, or after all of it, is no orderly end:
+    // the old panel stays and the user hears why.
+    void resetTransferKeepsTheOldPanel_data()
+    {
+        QTest::addColumn<int>("sentBeforeReset");
+        QTest::newRow("after part of the file") << 30000;
+        QTest::newRow("after the whole file") << 50000;
+    }
+
+    void resetTransferKeepsTheOldPanel()
+    {
+        QFETCH(int, sentBeforeReset);
+        ReceiveRun run;
+        QVERIFY(run.server.open());
+        PanelSender sender(run.server.serverPort(), randomBytes(50000).left(sentBeforeReset), 1000,
+                           PanelSender::End::KeepOpen);
+        const bool received = run.receive(sender, [&run, sentBeforeReset](PanelSender &sender, QEventLoop &) {
+            QObject::connect(&sender, &PanelSender::finished, &sender, [&run, &sender, sentBeforeReset]() {
+                // Only once every byte sent has arrived, so the reset is the
+                // one thing that differs from a good transfer.
+                QTRY_COMPARE(run.server.receivedBytes(), qint64(sentBeforeReset));
+                sender.resetConnection();
+            });
+        });
+        QVERIFY(!received);
+        QVERIFY(run.server.transferFailed());
+        QCOMPARE(contents(run.panelPath), OldPanel);
+        QCOMPARE(run.leftovers(), QStringList());
+        QCOMPARE(run.popups.size(), 1);
+        QVERIFY2(run.popups.first().contains("did not end normally"), qPrintable(run.popups.first()));
+    }
+
+    // The checker sees the complete received file before it takes the
+    // panel's place, and a refusal keeps the old panel.
+    void checkerDecidesBeforeTheSwap_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("accepted") << true;
+        QTest::newRow("refused") << false;
+    }
+
+    void checkerDecidesBeforeTheSwap()
+    {
+        QFETCH(bool, accept);
+        ReceiveRun run;
+        const QByteArray data = randomBytes(20000);
+        QByteArray seen;
+        run.protocol.setFileChecker([&](const QString &path, QString *reason) {
+            seen = contents(path);
+            *reason = QStringLiteral("it holds no panel");
+            return accept;
+        });
+        QVERIFY(run.server.open());
+        PanelSender sender(run.server.serverPort(), data, 997);
+        QCOMPARE(run.receive(sender), accept);
+        QCOMPARE(seen, data);
+        QCOMPARE(contents(run.panelPath), accept ? data : OldPanel);
+        QCOMPARE(run.leftovers(), QStringList());
+        if (accept) {
+            QVERIFY(run.popups.isEmpty());
+        } else {
+            QCOMPARE(run.popups.size(), 1);
+            QVERIFY2(run.popups.first().contains(
+                         "cannot be opened: it holds no panel. The current panel is kept."),
+                     qPrintable(run.popups.first()));
+        }
+    }
+
     void failedSwapIsReportedAsFailure()
     {
         ReceiveRun run;
@@ -218,9 +286,9 @@ private slots:
         QVERIFY(!protocol.receive(missing + "/download.cpn"));
         QVERIFY(!dialogRan);
         QCOMPARE(popups.size(), 1);
-        QVERIFY2(popups.first().startsWith("Receive Mode Failure: Cannot open file at `" + missing +
-                                           "` because "),
-                 qPrintable(popups.first()));
+        QVERIFY2(
+            popups.first().startsWith("Receive Mode Failure: Cannot open file at `" + missing + "` because "),
+            qPrintable(popups.first()));
     }
 
     void secondReceiveDuringAReceiveIsRefused()

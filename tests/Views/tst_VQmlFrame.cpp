@@ -8,6 +8,7 @@
 #include "Views/VModeManager.h"
 #include "Views/VQmlFrame.h"
 #include "Widgets/WDialer.h"
+#include "Xml/SSkin.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -91,6 +92,30 @@ struct Desktop
     }
 };
 
+// WCAG contrast ratio of two colours (1 to 21).
+double contrast(const QColor &a, const QColor &b)
+{
+    auto luminance = [](const QColor &c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// Every visible text and text field drawn inside the item.
+void collectTexts(QQuickItem *item, QList<QQuickItem *> &texts)
+{
+    for (QQuickItem *child : item->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (child->inherits("QQuickText") || child->inherits("QQuickTextInput"))
+            texts << child;
+        collectTexts(child, texts);
+    }
+}
+
 QString failureText(const QmlMessageGuard &guard)
 {
     return guard.problems().join(QLatin1Char('\n'));
@@ -142,6 +167,10 @@ private slots:
     void holdingTheTitleClearsProxyData();
     void receiveDialog();
     void aboutDialogRunsModally();
+    void dialogsAreLegibleInEverySkin_data();
+    void dialogsAreLegibleInEverySkin();
+    void connectionIndicatorFillsItsBox_data();
+    void connectionIndicatorFillsItsBox();
     void refusesRemoteUrls();
     void tearDownIsQuiet();
 };
@@ -616,6 +645,136 @@ void TestVQmlFrame::aboutDialogRunsModally()
     QCOMPARE(shownText, desktop.intrf()->getVersionText());
     QVERIFY(!dialog.dialogObject());
     QVERIFY(!VModeManager::instance()->getObject());
+    QVERIFY2(guard.problems().isEmpty(), qPrintable(failureText(guard)));
+}
+
+void TestVQmlFrame::dialogsAreLegibleInEverySkin_data()
+{
+    QTest::addColumn<QString>("skin");
+    QTest::addColumn<QString>("dialog");
+    for (const char *skin : {"Light", "Dark"}) {
+        for (const char *dialog : {"about", "proxy", "proxyOwn", "clearProxy", "receive", "message"})
+            QTest::addRow("%s: %s", skin, dialog) << skin << dialog;
+    }
+}
+
+// Each dialog's texts against its window, as the scene draws them.
+void TestVQmlFrame::dialogsAreLegibleInEverySkin()
+{
+    QFETCH(QString, skin);
+    QFETCH(QString, dialog);
+    QmlMessageGuard guard;
+    Desktop desktop;
+    QVERIFY(desktop.start());
+    SSkin loader;
+    loader.setInterface(desktop.intrf());
+    QString name = skin;
+    QVERIFY(loader.loadSkin(name));
+    QCOMPARE(name, skin);
+    USettings::setValue(USettings::Store::Proxy, QString::fromLatin1(USettings::KeyProxyInfo),
+                        QStringLiteral("The proxy is the computer that runs Vantor Designer."));
+    USettings::setValue(USettings::Store::Proxy, QString::fromLatin1(USettings::KeyProxyType),
+                        dialog == QLatin1String("proxyOwn") ? QStringLiteral("rtc") : QStringLiteral("vkd"));
+
+    QQuickItem *window = nullptr;
+    DQmlMessageDialog message;
+    if (dialog == QLatin1String("about")) {
+        QMetaObject::invokeMethod(desktop.find(QStringLiteral("aboutDialog")), "show",
+                                  Q_ARG(QVariant, QStringLiteral("About Vantor Remote...")),
+                                  Q_ARG(QVariant, desktop.intrf()->getVersionText()));
+        window = desktop.find(QStringLiteral("aboutWindow"));
+    } else if (dialog.startsWith(QLatin1String("proxy"))) {
+        QMetaObject::invokeMethod(desktop.find(QStringLiteral("proxyDialog")), "open");
+        window = desktop.find(QStringLiteral("proxyWindow"));
+        QVERIFY(!desktop.find(QStringLiteral("proxyNotice"))->property("text").toString().isEmpty());
+    } else if (dialog == QLatin1String("message")) {
+        message.setPath(QStringLiteral("qrc:/qml/objects/QmlMessageDialog.qml"));
+        message.setContext(desktop.view->engine()->rootContext());
+        message.setTitle(QStringLiteral("Network Status..."));
+        message.setText(QStringLiteral("Demo Processor - Online - Running"));
+        message.setButton(QStringLiteral("OK"));
+        message.initialize();
+        QVERIFY(message.dialogObject());
+        window = Desktop::findIn(qobject_cast<QQuickItem *>(message.dialogObject()),
+                                 QStringLiteral("dialogWindow"));
+    } else {
+        QQuickItem *box =
+            desktop.find(dialog == QLatin1String("receive") ? QStringLiteral("receiveDialog")
+                                                            : QStringLiteral("clearProxyDialog"));
+        QMetaObject::invokeMethod(box, "open", Q_ARG(QVariant, QStringLiteral("Receive Control Panel...")),
+                                  Q_ARG(QVariant, QStringLiteral("Mobile IP Address:\n\n127.0.0.1")));
+        window = Desktop::findIn(box, QStringLiteral("boxWindow"));
+    }
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    const QColor background = window->property("color").value<QColor>();
+    QList<QQuickItem *> texts;
+    collectTexts(window, texts);
+    QVERIFY(texts.size() >= 2);
+    for (QQuickItem *text : qAsConst(texts)) {
+        const QColor colour = text->property("color").value<QColor>();
+        const QString label = text->property("text").toString().left(30);
+        QVERIFY2(colour != background, qPrintable(label));
+        QVERIFY2(contrast(colour, background) >= 3.0,
+                 qPrintable(QStringLiteral("\"%1\": %2 on %3").arg(label, colour.name(), background.name())));
+    }
+    message.close();
+    QVERIFY2(guard.problems().isEmpty(), qPrintable(failureText(guard)));
+}
+
+void TestVQmlFrame::connectionIndicatorFillsItsBox_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<double>("widthRatio");
+    QTest::addColumn<double>("heightRatio");
+    QTest::newRow("tool bar") << "qrc:/qml/objects/QmlToolBarObject.qml" << 1.21875 << 0.75;
+    QTest::newRow("minimal tool bar") << "qrc:/qml/objects/QmlMinToolBarObject.qml" << 0.8125 << 0.5;
+}
+
+// The indicator is drawn over its whole box, not as a small dot inside it.
+void TestVQmlFrame::connectionIndicatorFillsItsBox()
+{
+    QFETCH(QString, row);
+    QFETCH(double, widthRatio);
+    QFETCH(double, heightRatio);
+    QmlMessageGuard guard;
+    Desktop desktop;
+    QVERIFY(desktop.start(QSize(1024, 800)));
+    desktop.intrf()->setProperty("topRow", row);
+    QMetaObject::invokeMethod(desktop.root(), "resetCanvas");
+    QMetaObject::invokeMethod(desktop.root(), "reloadCanvas");
+    auto *bar = desktop.root()->property("topRowObject").value<QQuickItem *>();
+    QVERIFY(bar);
+    QQuickItem *indicator = Desktop::findIn(bar, QStringLiteral("connectionIndicator"));
+    QVERIFY(indicator);
+    const double imageSize = desktop.intrf()->property("toolBarImageSize").toDouble();
+    QVERIFY(imageSize > 0);
+    QCOMPARE(qRound(indicator->width()), qRound(imageSize * widthRatio));
+    QCOMPARE(qRound(indicator->height()), qRound(imageSize * heightRatio));
+    QTRY_COMPARE(indicator->property("status").toInt(), 1); // ready
+
+    // What is painted: the lamp's opaque pixels span (nearly) the whole box.
+    const QImage frame = desktop.view->grabWindow();
+    const QRectF box = indicator->mapRectToScene(QRectF(0, 0, indicator->width(), indicator->height()));
+    const QColor barColour = frame.pixelColor(box.toRect().topLeft() - QPoint(2, 2));
+    int left = INT_MAX;
+    int right = -1;
+    int top = INT_MAX;
+    int bottom = -1;
+    for (int y = int(box.top()); y < int(box.bottom()); ++y) {
+        for (int x = int(box.left()); x < int(box.right()); ++x) {
+            if (contrast(frame.pixelColor(x, y), barColour) < 1.5)
+                continue;
+            left = qMin(left, x);
+            right = qMax(right, x);
+            top = qMin(top, y);
+            bottom = qMax(bottom, y);
+        }
+    }
+    QVERIFY2(right - left + 1 >= 0.85 * box.width(),
+             qPrintable(QStringLiteral("painted %1 of %2 px across").arg(right - left + 1).arg(box.width())));
+    QVERIFY2(bottom - top + 1 >= 0.85 * box.height(),
+             qPrintable(QStringLiteral("painted %1 of %2 px high").arg(bottom - top + 1).arg(box.height())));
     QVERIFY2(guard.problems().isEmpty(), qPrintable(failureText(guard)));
 }
 

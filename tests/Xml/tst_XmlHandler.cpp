@@ -10,6 +10,31 @@
 
 namespace {
 
+// The process's peak resident memory in kB (VmHWM), 0 when unknown.
+qint64 peakMemoryKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+// One internal entity of `entityLength` characters used `uses` times.
+QByteArray oneLargeEntity(int entityLength, int uses)
+{
+    QByteArray data = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE VKD [\n<!ENTITY big \"";
+    data += QByteArray(entityLength, 'x');
+    data += "\">\n]>\n<VKD><Project><comment1>";
+    for (int i = 0; i < uses; ++i)
+        data += "&big;";
+    data += "</comment1></Project></VKD>\n";
+    return data;
+}
+
 QString fixture(const QString &name)
 {
     return QStringLiteral(VANTOR_TESTS_SOURCE_DIR "/Xml/fixtures/") + name;
@@ -73,8 +98,8 @@ protected:
 
 QByteArray nested(int levels, const QByteArray &inner = QByteArray())
 {
-    return "<?xml version=\"1.0\"?>\n" + QByteArray("<n>").repeated(levels) + inner
-           + QByteArray("</n>").repeated(levels);
+    return "<?xml version=\"1.0\"?>\n" + QByteArray("<n>").repeated(levels) + inner +
+           QByteArray("</n>").repeated(levels);
 }
 
 } // namespace
@@ -287,13 +312,64 @@ private slots:
         QVERIFY2(timer.elapsed() < 10000, "expansion must stop early");
     }
 
+    // Hostile or absurd input is refused at once, in little time and memory,
+    // with a reason for the user.
+    void hostileInputIsRefusedQuickly_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("one large entity used many times")
+            << oneLargeEntity(100000, 6000) << "entity declaration \"big\" is not accepted";
+        QTest::newRow("file over the size bound")
+            << "<VKD><v>" + QByteArray(int(XmlParser::MaxPanelFileBytes), 'x') + "</v></VKD>"
+            << "more than the 8 MB";
+        QTest::newRow("overlong text")
+            << "<VKD><v>" + QByteArray(XmlParser::MaxTextLength + 1, 'x') + "</v></VKD>"
+            << "longer than 65536 characters";
+        QTest::newRow("overlong text split by markup")
+            << "<VKD><v>" + QByteArray(XmlParser::MaxTextLength / 2 + 1, 'x') + "<!-- split -->" +
+                   QByteArray(XmlParser::MaxTextLength / 2 + 1, 'x') + "</v></VKD>"
+            << "longer than 65536 characters";
+        QTest::newRow("overlong attribute")
+            << "<VKD><v name=\"" + QByteArray(XmlParser::MaxTextLength + 1, 'x') + "\"/></VKD>"
+            << "longer than 65536 characters";
+    }
+
+    void hostileInputIsRefusedQuickly()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, reason);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Could not read hostile"));
+        if (!reason.contains("MB")) // a file too large is refused unread
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fatal error on line"));
+        RecordingHandler handler;
+        const qint64 before = peakMemoryKb();
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!XmlParser::parseData(data, &handler, QStringLiteral("hostile")));
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(peakMemoryKb() - before < 200 * 1024, "more than 200 MB over the baseline");
+        QVERIFY2(XmlParser::lastError().contains(reason), qPrintable(XmlParser::lastError()));
+        QVERIFY(handler.texts.isEmpty());
+    }
+
+    void textsUpToTheBoundAreRead()
+    {
+        RecordingHandler handler;
+        const QByteArray text(XmlParser::MaxTextLength, 'x');
+        QVERIFY(XmlParser::parseData("<VKD><v a=\"" + text + "\">" + text + "</v></VKD>", &handler));
+        QCOMPARE(handler.texts.size(), 1);
+        QCOMPARE(handler.texts.first().text.size(), XmlParser::MaxTextLength);
+        QVERIFY(XmlParser::lastError().isEmpty());
+    }
+
     void encodingsAreDecodedFromTheInput_data()
     {
         QTest::addColumn<QByteArray>("data");
-        const QString text
-            = QString("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<VKD><v>caf%1 %2</v></VKD>")
-                  .arg(QChar(0xE9))
-                  .arg(QChar(0x20AC));
+        const QString text =
+            QString("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<VKD><v>caf%1 %2</v></VKD>")
+                .arg(QChar(0xE9))
+                .arg(QChar(0x20AC));
         QByteArray utf16("\xFE\xFF", 2);
         for (QChar c : text)
             utf16 += char(c.unicode() >> 8), utf16 += char(c.unicode() & 0xFF);

@@ -2,11 +2,10 @@
 
 #include <QTimer>
 
+#include <sys/socket.h>
+
 PanelSender::PanelSender(quint16 port, QByteArray data, int chunkSize, End end)
-    : m_port(port)
-    , m_data(std::move(data))
-    , m_chunkSize(chunkSize)
-    , m_end(end)
+    : m_port(port), m_data(std::move(data)), m_chunkSize(chunkSize), m_end(end)
 {
     connect(&m_socket, &QTcpSocket::connected, this, &PanelSender::sendNextChunk);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, [this]() {
@@ -38,4 +37,13 @@ void PanelSender::sendNextChunk()
     if (m_end == End::Close)
         m_socket.disconnectFromHost();
     emit finished();
+}
+
+void PanelSender::resetConnection()
+{
+    // No lingering: closing sends a reset rather than the orderly end.
+    const struct linger noLinger = {1, 0};
+    ::setsockopt(int(m_socket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &noLinger, sizeof(noLinger));
+    m_finished = true;
+    m_socket.abort();
 }

@@ -24,6 +24,8 @@ public:
     qint64 bytesSent() const { return m_sent; }
     QAbstractSocket::SocketError socketError() const { return m_socket.error(); }
     QTcpSocket &socket() { return m_socket; }
+    // Breaks the connection off with a reset instead of an orderly close.
+    void resetConnection();
 
 signals:
     // The last chunk was handed over (and the close requested), or the

@@ -54,17 +54,25 @@ QImage menu(const QColor &colour)
     return image;
 }
 
+// The connection lamp fills the whole indicator box of the tool bars, whose
+// sides stand 1.21875 to 0.75 (and 0.8125 to 0.5): 78 by 48 pixels.
+constexpr int IndicatorWidth = 78;
+constexpr int IndicatorHeight = 48;
+
 QImage indicator(const QColor &fill, const QColor &ring)
 {
-    QImage image = blank(IconSize, IconSize);
+    QImage image = blank(IndicatorWidth, IndicatorHeight);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF lamp(1.5, 1.5, IndicatorWidth - 3.0, IndicatorHeight - 3.0);
+    const qreal radius = lamp.height() / 2;
     painter.setPen(QPen(ring, 3));
     painter.setBrush(fill);
-    painter.drawEllipse(QPointF(32, 32), 20, 20);
+    painter.drawRoundedRect(lamp, radius, radius);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(255, 255, 255, 90));
-    painter.drawEllipse(QPointF(26, 25), 6, 5);
+    painter.drawRoundedRect(
+        QRectF(lamp.left() + radius * 0.6, lamp.top() + 5, lamp.width() - radius * 1.2, 9), 4.5, 4.5);
     return image;
 }
 
