@@ -62,6 +62,8 @@ private:
         QString data;
         text->getData(data);
         const int type = text->getRequestType();
+        if (m_name == QLatin1String("VXQProtocol"))
+            text->setParent(this); // the amplifier protocol takes its request over
         sent.append(data.isEmpty() ? QString::number(type) : QString::number(type) + ':' + data);
         const Answer answer = script ? script(type, data) : Answer{QString(), QString(), QString(), true};
         if (answer.silent) {
@@ -182,6 +184,39 @@ struct ArrayRig
     ScriptedProtocol protocol;
     Device device;
 };
+// Four sources and four outputs, output n fed by source n, nothing wrong.
+VxqDetailedModel quietAmplifier()
+{
+    VxqDetailedModel model;
+    for (int i = 0; i < 4; ++i) {
+        SignalSourceObject source;
+        source.index = i;
+        source.backupStrategyName = "SignalPresence";
+        PriorityObject priority;
+        priority.name = QStringLiteral("Analog %1").arg(i + 1);
+        source.priorities.append(priority);
+        source.selectedPriorityIndex = 0;
+        source.isSignalPresent = true;
+        model.signalSources.append(source);
+        OutputObject output;
+        output.routedSources = {i};
+        output.isSignalPresent = true;
+        model.outputs.append(output);
+    }
+    model.temperatureCh1Ch2 = 40;
+    model.temperatureCh3Ch4 = 51;
+    return model;
+}
+
+QStringList amplifierRows(VxqDetailedModel model, Device::DeviceStatus *status = nullptr)
+{
+    Device device;
+    device.setDeviceType("VXQ");
+    device.populateObjectForVoltariQ(model);
+    if (status)
+        *status = device.getDeviceStatus();
+    return describe(device.getSortedDisplayItemList());
+}
 } // namespace
 
 class TestDeviceStatusInterfaceObject : public QObject
@@ -571,6 +606,170 @@ private slots:
         amplifier.setProtocol(&protocol);
         amplifier.rebootDevice();
         QCOMPARE(protocol.sent.size(), 1); // amplifiers are not rebooted
+    }
+    void amplifierRowsOfAQuietAmplifier()
+    {
+        Device::DeviceStatus status;
+        const QStringList rows = amplifierRows(quietAmplifier(), &status);
+        QCOMPARE(status, Device::Connected);
+        const QStringList head{"typeIndicator|Standby Status|gray@0",
+                               "typeIndicator|Auto Standby (NRG SAVE)|gray@0",
+                               "typeText|Amp Temp. CH 1 and CH 2|40C / 104F@0",
+                               "typeText|Amp Temp. CH 3 and CH 4|51C / 123.8F@0",
+                               "typeIndicator|Warning|green@1",
+                               "typeIndicator|Fault|green@1",
+                               "typeHeader|Output Channel: 1@1",
+                               "typeIndicator|Fault|green@1",
+                               "typeText|Backup Strategy|SignalPresence@1",
+                               "typeText|Active Source|Analog 1@1",
+                               "typeIndicator|Input Source Clip|gray@1",
+                               "typeIndicator|Input Source Signal|green@1",
+                               "typeIndicator|Output Clip|gray@1",
+                               "typeIndicator|Output Limit|gray@1",
+                               "typeIndicator|Output Signal|green@1",
+                               "typeHeader|Output Channel: 2@1"};
+        QCOMPARE(rows.mid(0, head.size()), head);
+        QCOMPARE(rows.size(), 6 + 4 * 9);
+    }
+
+    void amplifierFindings_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QStringList>("absent");
+        const QString greenFault = "typeIndicator|Fault|green@1";
+        const QString greenWarning = "typeIndicator|Warning|green@1";
+        QTest::newRow("standby and a blown fuse")
+            << 0 << 5
+            << QStringList{"typeIndicator|Standby Status|yellow@0",
+                           "typeError|Fault: fuseblown|red|main fuse is blown@0"}
+            << QStringList{};
+        QTest::newRow("mains 7 adds nothing")
+            << 1 << 7 << QStringList{greenFault, greenWarning}
+            << QStringList{"typeError|Fault: Power Supply|red|power supply overvoltage operation@0"};
+        QTest::newRow("fan stuck") << 2 << 4
+                                   << QStringList{"typeError|Warning: Fan |yellow|fan is stuck@0", greenFault}
+                                   << QStringList{greenWarning};
+        QTest::newRow("output fault raises the device fault")
+            << 3 << 3
+            << QStringList{"typeError|Fault: Thermal Limiter|red|channel thermal limiter engaged, channel "
+                           "mute could be applied@0",
+                           greenWarning}
+            << QStringList{};
+        QTest::newRow("pilot tone and impedance alarms")
+            << 4 << 3
+            << QStringList{"typeError|Fault: Pilot Tone Load Alarm|red|Pilot tone load alarm detected@0",
+                           "typeText|Detected Pilot Tone Load Impedance|8.2@0",
+                           "typeIndicator|Pilot Tone Voltage Alarm|green@0",
+                           "typeError|Fault: Nominal Impedance Alarm|red|Nominal impedance alarm detected@0",
+                           "typeText|Detected Nominal Impedance|3.1@0"}
+            << QStringList{};
+        QTest::newRow("energy save protection is a warning")
+            << 5 << 4
+            << QStringList{"typeError|Warning|red|NRG Save is enabled, output is in standby@0", greenFault}
+            << QStringList{greenWarning};
+        QTest::newRow("three routed sources are numbered")
+            << 6 << 7
+            << QStringList{"typeText|Backup Strategy: 1|SignalPresence@1",
+                           "typeText|Backup Strategy: 3|SignalPresence@1",
+                           "typeText|Active Source: 2|Analog 2@1"}
+            << QStringList{};
+        QTest::newRow("no valid selection shows an empty source")
+            << 7 << 7 << QStringList{"typeText|Active Source@1"} << QStringList{};
+        QTest::newRow("three outputs: device rows only") << 8 << 7 << QStringList{greenFault, greenWarning}
+                                                         << QStringList{"typeHeader|Output Channel: 1@1"};
+    }
+    void amplifierFindings()
+    {
+        QFETCH(int, change);
+        VxqDetailedModel model = quietAmplifier();
+        switch (change) {
+        case 0:
+            model.standby = 1;
+            model.mains = 4;
+            break;
+        case 1:
+            model.mains = 7;
+            break;
+        case 2:
+            model.fan = 2;
+            break;
+        case 3:
+            model.outputs[2].isThermalLimiting = true;
+            break;
+        case 4:
+            model.outputs[1].isLoadMonitorEnabled = model.outputs[1].isLoadMonitorAlarm = true;
+            model.outputs[1].pilotToneDetectionImpedance = "8.2";
+            model.outputs[1].isPilotToneEnabled = true;
+            model.outputs[1].isNominalImpedanceEnabled = model.outputs[1].isNominalImpedanceAlarm = true;
+            model.outputs[1].detectionNominalImpedance = "3.1";
+            break;
+        case 5:
+            model.isEnergySaveEnabled = true;
+            model.outputs[0].isProtectionActive = true;
+            break;
+        case 6:
+            model.outputs[0].routedSources = {0, 1, 2};
+            break;
+        case 7:
+            model.signalSources[0].selectedPriorityIndex = -1;
+            break;
+        case 8:
+            model.outputs.removeLast();
+            break;
+        }
+        Device::DeviceStatus status;
+        const QStringList rows = amplifierRows(model, &status);
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, absent);
+        for (const QString &row : present)
+            QVERIFY2(rows.contains(row), qPrintable(row + "\n in \n" + rows.join('\n')));
+        for (const QString &row : absent)
+            QVERIFY2(!rows.contains(row), qPrintable(row + "\n in \n" + rows.join('\n')));
+        QTEST(int(status), "status");
+    }
+
+    // Clip and limit rows go above the first output, limit first; the
+    // device's green "Fault" stays above them.
+    void amplifierClipAndLimitRows()
+    {
+        VxqDetailedModel model = quietAmplifier();
+        model.outputs[1].isClipping = true;
+        model.outputs[2].isLimiting = true;
+        model.signalSources[3].isSignalClipping = true;
+        Device::DeviceStatus status;
+        const QStringList rows = amplifierRows(model, &status);
+        QCOMPARE(status, Device::WarningDetected);
+        QCOMPARE(rows.mid(4, 4),
+                 QStringList({"typeIndicator|Fault|green@1", "typeIndicator|Amplifier Limit|red@1",
+                              "typeIndicator|Amplifier clip|red@1", "typeHeader|Output Channel: 1@1"}));
+        QCOMPARE(rows.count("typeIndicator|Amplifier clip|red@1"), 1);
+        QVERIFY(!rows.contains("typeIndicator|Warning|green@1"));
+    }
+
+    void amplifierFailures_data()
+    {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("status");
+        QTest::newRow("network") << "IDS_NETWORK_ERROR: no answer" << 2;
+        QTest::newRow("parsing") << "IDS_JSON_PARSING_ERROR_RECEIVED" << 6;
+        QTest::newRow("other") << "Client ID not recognized" << 6;
+    }
+    void amplifierFailures()
+    {
+        QFETCH(QString, error);
+        ScriptedProtocol protocol("VXQProtocol");
+        protocol.script = [error](int, const QString &) { return Answer{QString(), QString(), error}; };
+        Device device;
+        device.setDeviceType("VXQ");
+        device.setProtocol(&protocol);
+        device.fetchDataForInterfaceObject();
+        QSignalSpy ready(&device, &Device::interfaceObjectDataReady);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, WaitMs);
+        QCOMPARE(protocol.sent, QStringList{"1"});
+        QTEST(int(device.getDeviceStatus()), "status");
+        QVERIFY(device.getDisplayItemList().isEmpty());
     }
 };
 
