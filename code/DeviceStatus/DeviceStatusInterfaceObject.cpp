@@ -17,6 +17,8 @@ const QString DeviceStatusInterfaceObject::NewQueryFirmwareVersion = QStringLite
 namespace {
 const QString NetworkErrorMarker = QStringLiteral("IDS_NETWORK_ERROR");
 const QString JsonParsingErrorMarker = QStringLiteral("IDS_JSON_PARSING_ERROR_RECEIVED");
+// An array has at most three modules; a larger count is a reply we cannot use.
+constexpr int MaxModuleCount = 3;
 const QString InvalidCodeText = QStringLiteral("Please connect to Vantor Designer for more info");
 
 Row::FeatureSequenceNumbers sequence(int number)
@@ -580,9 +582,10 @@ void DeviceStatusInterfaceObject::handleArrayReply(TText *text, int type, const 
         }
         bool ok = false;
         int modules = parts.at(1).toInt(&ok, 10);
-        if (!ok || modules <= 0) {
-            // Nothing to ask the modules; the array's answer makes no sense.
-            qWarning() << "Array" << m_displayTitle << m_ipAddress << "reports no modules:" << reply;
+        if (!ok || modules <= 0 || modules > MaxModuleCount) {
+            // Nothing sensible to ask the modules: end the refresh now.
+            qWarning() << "Array" << m_displayTitle << m_ipAddress
+                       << "reports no usable module count:" << reply.left(64);
             m_deviceStatus = UnknownStatus;
             finishRefresh();
             return;

@@ -525,6 +525,7 @@ private slots:
         QTest::newRow("array count fails")
             << "KA24" << QHash<QString, QString>{{"1", "<network>"}} << false << 2;
         QTest::newRow("no modules") << "KA24" << QHash<QString, QString>{{"1", "0"}} << false << 6;
+        QTest::newRow("more modules than an array has") << "KA24" << Values{{"1", "4"}} << false << 6;
         QTest::newRow("module count no number")
             << "KA24" << QHash<QString, QString>{{"1", "x"}} << false << 6;
         QTest::newRow("silent device: deadline") << "KA24" << QHash<QString, QString>{} << true << 2;
