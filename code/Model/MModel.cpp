@@ -1376,11 +1376,19 @@ void MModel::populateDeviceStatusArrayList()
         HChassis *chassis = node ? node->asChassis() : nullptr;
         if (!chassis)
             continue;
-        auto *device = new DeviceStatusInterfaceObject(chassis);
+        // One status object per device for the life of the panel: the tool
+        // bar asks again on every rebuild, and a refresh may be running.
+        auto *device =
+            chassis->findChild<DeviceStatusInterfaceObject *>(QString(), Qt::FindDirectChildrenOnly);
+        if (device) {
+            m_statusDevices.append(device);
+            continue;
+        }
+        device = new DeviceStatusInterfaceObject(chassis);
         if (chassis->isVxqChassis()) {
             PVXQProtocol *protocol = chassis->getVXQProtocol();
             if (!protocol) {
-                device->deleteLater();
+                delete device;
                 continue;
             }
             device->setDeviceType(QStringLiteral("VXQ"));

@@ -1,0 +1,778 @@
+#include "DeviceStatus/DeviceStatusInterfaceObject.h"
+#include "DeviceStatus/Model/DeviceStatusInterfaceKA24ModuleObject.h"
+#include "Protocol/PProtocol.h"
+#include "TestEnvironment.h"
+#include "Transforms/TText.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QtTest>
+
+#include <functional>
+
+using Device = DeviceStatusInterfaceObject;
+using Row = DeviceStatusInterfaceFeatureDisplayObject;
+
+using Values = QHash<QString, QString>;
+
+namespace {
+constexpr int WaitMs = 10000;
+
+// An array's answer to one request: the reply line, the prefix it came under
+// and the error text.
+struct Answer
+{
+    QString reply;
+    QString prefix;
+    QString error;
+    bool silent = false;
+};
+
+// A protocol that answers from a script, from the event loop as the real
+// ones do, and remembers what it was asked.
+class ScriptedProtocol : public PProtocol
+{
+public:
+    explicit ScriptedProtocol(QString name) : m_name(std::move(name)) {}
+
+    bool send(TTransform *transform) override
+    {
+        queue(qobject_cast<TText *>(transform));
+        return true;
+    }
+    bool send(QList<TTransform *> transforms) override
+    {
+        batches.append(transforms.size());
+        for (TTransform *transform : transforms)
+            queue(qobject_cast<TText *>(transform));
+        return true;
+    }
+    QString getProtocolName() override { return m_name; }
+
+    std::function<Answer(int type, const QString &data)> script;
+    QStringList sent; // "type" or "type:data"
+    QList<int> batches;
+    QList<QPointer<TText>> silentTexts;
+
+private:
+    void queue(TText *text)
+    {
+        if (!text)
+            return;
+        QString data;
+        text->getData(data);
+        const int type = text->getRequestType();
+        if (m_name == QLatin1String("VXQProtocol"))
+            text->setParent(this); // the amplifier protocol takes its request over
+        sent.append(data.isEmpty() ? QString::number(type) : QString::number(type) + ':' + data);
+        const Answer answer = script ? script(type, data) : Answer{QString(), QString(), QString(), true};
+        if (answer.silent) {
+            silentTexts.append(text);
+            return;
+        }
+        QPointer<TText> guard(text);
+        QTimer::singleShot(0, this, [guard, answer]() {
+            if (!guard)
+                return;
+            guard->setReplyPrefix(answer.prefix);
+            guard->setErrorText(answer.error);
+            QString reply = answer.reply;
+            guard->setReplyData(reply);
+        });
+    }
+    QString m_name;
+};
+
+// A well array of three modules, firmware 1.62, preset 3; `values` overrides
+// the reply value of a request type ("type" or "type:data").
+Answer arrayAnswer(int type, const QString &data, const QHash<QString, QString> &values, int modules = 3)
+{
+    const QString key = data.isEmpty() ? QString::number(type) : QString::number(type) + ':' + data;
+    auto value = [&](const QString &fallback) {
+        return values.value(key, values.value(QString::number(type), fallback));
+    };
+    auto line = [&](const QString &prefix, const QString &fallback) {
+        return Answer{prefix + ' ' + value(fallback), prefix, QString()};
+    };
+    if (values.value(key) == QLatin1String("<network>") ||
+        values.value(QString::number(type)) == QLatin1String("<network>"))
+        return Answer{QStringLiteral("Timeout occoured"), QString(), QStringLiteral("IDS_NETWORK_ERROR")};
+    if (type == 1)
+        return line("ARRAY", QString::number(modules));
+    if (type == 2)
+        return line("AUDIOLEVEL", "1");
+    if (type == 3)
+        return line("INPUT", "ANALOG");
+    if (type == 4)
+        return line("GBKSTG", "SIGNAL");
+    if (type == 5)
+        return line("GINPUT", "DANTE");
+    if (type == 6)
+        return line("GETSBST", "0");
+    if (type == 7)
+        return line("GETSBTIME", "30");
+    if (type == 8)
+        return line("GCP", "3");
+    if (type >= 9 && type <= 11)
+        return line(QStringLiteral("STATUS %1 1").arg(type - 8), "0");
+    if (type >= 12 && type <= 14)
+        return line(QStringLiteral("STATUS %1 0").arg(type - 11), "0");
+    if (type >= 15 && type <= 17)
+        return line(QStringLiteral("DRIVERFAULTS %1").arg(type - 14), "0x00000000");
+    if (type == 18)
+        return line("FW VERSION 1", "1.62 build 7");
+    if (type >= 21 && type <= 32) {
+        const int module = (type - 21) / 4 + 1;
+        const int amplifier = (type - 21) % 4 + 1;
+        return line(QStringLiteral("TEMPERATURE %1 %2").arg(module).arg(amplifier), "40");
+    }
+    if (type == 33)
+        return line("GDESC 1 " + data, "Main Hall");
+    if (type == 65) {
+        // A two-module array keeps its second module's presets under "3".
+        int module = data.section(' ', 0, 0).toInt();
+        if (modules == 2 && module == 3)
+            module = 2;
+        return line("GDATA " + data, QStringLiteral("MDN%1:MDC%2:BEAM3").arg(module).arg(modules));
+    }
+    return Answer{};
+}
+
+QStringList describe(const QList<Row *> &rows)
+{
+    QStringList lines;
+    for (const Row *row : rows) {
+        QString line = row->getItemDisplayType() + '|' + row->getDisplayName();
+        if (!row->getDisplayValue().isEmpty())
+            line += '|' + row->getDisplayValue();
+        if (row->getDisplayType() == Row::TypeIndicator || row->getDisplayType() == Row::TypeError)
+            line += '|' + row->getIndicatorColorValue();
+        if (!row->getErrorCode().isEmpty())
+            line += '|' + row->getErrorCode();
+        if (!row->getErrorDisplayValue().isEmpty())
+            line += '|' + row->getErrorDisplayValue();
+        line += '@' + QString::number(row->getSequenceNumber());
+        lines.append(line);
+    }
+    return lines;
+}
+
+// One array device on a scripted protocol, refreshed to its end.
+struct ArrayRig
+{
+    explicit ArrayRig(QHash<QString, QString> values = {}, int modules = 3) : protocol("KA24")
+    {
+        protocol.script = [values, modules](int type, const QString &data) {
+            return arrayAnswer(type, data, values, modules);
+        };
+        device.setDeviceType("KA24");
+        device.setProtocol(&protocol);
+        device.setDisplayTitle("Array");
+        device.setIpAddress("127.0.0.1");
+    }
+    bool refresh()
+    {
+        device.fetchDataForInterfaceObject();
+        QSignalSpy ready(&device, &Device::interfaceObjectDataReady);
+        if (!QTest::qWaitFor([&]() { return ready.count() >= 1; }, WaitMs))
+            return false;
+        QCoreApplication::processEvents();
+        return ready.count() == 1;
+    }
+    QStringList rows() const { return describe(device.getSortedDisplayItemList()); }
+
+    ScriptedProtocol protocol;
+    Device device;
+};
+// Four sources and four outputs, output n fed by source n, nothing wrong.
+VxqDetailedModel quietAmplifier()
+{
+    VxqDetailedModel model;
+    for (int i = 0; i < 4; ++i) {
+        SignalSourceObject source;
+        source.index = i;
+        source.backupStrategyName = "SignalPresence";
+        PriorityObject priority;
+        priority.name = QStringLiteral("Analog %1").arg(i + 1);
+        source.priorities.append(priority);
+        source.selectedPriorityIndex = 0;
+        source.isSignalPresent = true;
+        model.signalSources.append(source);
+        OutputObject output;
+        output.routedSources = {i};
+        output.isSignalPresent = true;
+        model.outputs.append(output);
+    }
+    model.temperatureCh1Ch2 = 40;
+    model.temperatureCh3Ch4 = 51;
+    return model;
+}
+
+QStringList amplifierRows(VxqDetailedModel model, Device::DeviceStatus *status = nullptr)
+{
+    Device device;
+    device.setDeviceType("VXQ");
+    device.populateObjectForVoltariQ(model);
+    if (status)
+        *status = device.getDeviceStatus();
+    return describe(device.getSortedDisplayItemList());
+}
+} // namespace
+
+class TestDeviceStatusInterfaceObject : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    void statusTexts_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("color");
+        QTest::addColumn<bool>("hasMessage");
+        QTest::addColumn<QString>("image");
+        QTest::newRow("0") << 0 << "Connecting"
+                           << "#63c0df" << true << "qrc:/images/loadingInfo.png";
+        QTest::newRow("1") << 1 << "Restart Required"
+                           << "#eaeaea" << true << "qrc:/images/warning.png";
+        QTest::newRow("2") << 2 << "Device Unreachable"
+                           << "#eaeaea" << true << "qrc:/images/warning.png";
+        QTest::newRow("3") << 3 << "Fault Detected"
+                           << "#cf000f" << false << "";
+        QTest::newRow("4") << 4 << "Warning Detected"
+                           << "#f0541e" << false << "";
+        QTest::newRow("5") << 5 << "Standby"
+                           << "#f5c122" << false << "";
+        QTest::newRow("6") << 6 << "Unknown Status"
+                           << "#7975a9" << true << "qrc:/images/errorRetrievingInfo.png";
+        QTest::newRow("7") << 7 << "Connected"
+                           << "#009944" << false << "";
+        QTest::newRow("8") << 8 << "Unknown Error"
+                           << "#7975a9" << false << "";
+        QTest::newRow("-1") << -1 << "Unknown Error"
+                            << "#7975a9" << false << "";
+    }
+    void statusTexts()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, text);
+        QFETCH(QString, color);
+        QFETCH(bool, hasMessage);
+        QFETCH(QString, image);
+        QCOMPARE(Device::statusText(status), text);
+        QCOMPARE(Device::statusColor(status), color);
+        QCOMPARE(!Device::statusSplitViewText(status).isEmpty(), hasMessage);
+        QCOMPARE(Device::statusImagePath(status), image);
+    }
+
+    void statusMerge_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QList<int>>("merges");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("0 then 6") << "KA24" << QList<int>{6} << 6;
+        QTest::newRow("3 then 4 stays 3") << "KA24" << QList<int>{3, 4} << 3;
+        QTest::newRow("4 then 3 becomes 3") << "KA24" << QList<int>{4, 3} << 3;
+        QTest::newRow("array: standby then fault") << "KA24" << QList<int>{5, 3} << 3;
+        QTest::newRow("array: 2 then 1") << "KA24" << QList<int>{2, 1} << 1;
+        QTest::newRow("amplifier: standby wins over a later fault") << "VXQ" << QList<int>{5, 3} << 5;
+        QTest::newRow("amplifier: standby after a fault") << "VXQ" << QList<int>{3, 5, 2} << 5;
+        QTest::newRow("amplifier: general rule") << "VXQ" << QList<int>{4, 3, 6} << 3;
+    }
+    void statusMerge()
+    {
+        QFETCH(QString, type);
+        QFETCH(QList<int>, merges);
+        Device device;
+        device.setDeviceType(type);
+        for (int status : merges)
+            device.processDeviceOverallStatus(Device::DeviceStatus(status));
+        QTEST(int(device.getDeviceStatus()), "expected");
+    }
+
+    void errorMappingAndPrefixes()
+    {
+        QCOMPARE(Device::getDeviceStatusForErrorResponse("IDS_NETWORK_ERROR"), Device::DeviceUnreachable);
+        QCOMPARE(Device::getDeviceStatusForErrorResponse(""), Device::UnknownStatus);
+        QCOMPARE(Device::getDeviceStatusForErrorResponse("IDS_NACK_RECEIVED"), Device::UnknownStatus);
+        QCOMPARE(Device::stripReplyPrefix("GCP 3 ", "GCP"), QString("3"));
+        QCOMPARE(Device::stripReplyPrefix("gcp 3", "GCP"), QString("gcp 3"));
+        QCOMPARE(Device::stripReplyPrefix("TEMPERATURE 1 2 85", "TEMPERATURE 1 2"), QString("85"));
+    }
+
+    void deviceTypes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("type");
+        QTest::newRow("array") << "KA24" << 1;
+        QTest::newRow("amplifier") << "VXQ" << 2;
+        QTest::newRow("lower case") << "ka24" << 0;
+        QTest::newRow("blank") << "VXQ " << 0;
+        QTest::newRow("processor") << "KOR" << 0;
+    }
+    void deviceTypes()
+    {
+        QFETCH(QString, text);
+        Device device;
+        device.setDeviceType(text);
+        QTEST(device.getDeviceType(), "type");
+    }
+
+    void firmwareVersions_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("older");
+        QTest::newRow("1.55") << "1.55" << true;
+        QTest::newRow("1.56") << "1.56" << false;
+        QTest::newRow("1.62") << "1.62" << false;
+        QTest::newRow("1.100 is newer") << "1.100" << false;
+        QTest::newRow("2") << "2" << false;
+        QTest::newRow("1.6 is older than 1.56") << "1.6" << true;
+        QTest::newRow("1.6.2") << "1.6.2" << true;
+        QTest::newRow("1.56.1") << "1.56.1" << false;
+        QTest::newRow("no number") << "abc" << true;
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("empty part") << "1..56" << true;
+    }
+    void firmwareVersions()
+    {
+        QFETCH(QString, version);
+        QTEST(Device::isFirmwareVersionOlderThan(version, "1.56"), "older");
+        QVERIFY(!Device::isFirmwareVersionOlderThan("1.10", "1.9"));
+        QVERIFY(Device::isFirmwareVersionOlderThan("1.9", "1.10"));
+    }
+
+    void moduleRequestPlans()
+    {
+        using Module = DeviceStatusInterfaceKA24ModuleObject;
+        QCOMPARE(Module::requestTypesForModule(1), (QList<int>{9, 12, 15, 18, 21, 22, 23, 24}));
+        QCOMPARE(Module::requestTypesForModule(2), (QList<int>{10, 13, 16, 25, 26, 27, 28}));
+        QCOMPARE(Module::requestTypesForModule(3), (QList<int>{11, 14, 17, 29, 30, 31, 32}));
+        QVERIFY(Module::requestTypesForModule(4).isEmpty());
+    }
+
+    // A whole refresh of a well array: the request plan, the rows in their
+    // sorted order and the connected status.
+    void arrayRefreshOfAWellArray()
+    {
+        ArrayRig rig;
+        QVERIFY(rig.refresh());
+        QCOMPARE(rig.device.getDeviceStatus(), Device::Connected);
+        QCOMPARE(
+            rig.protocol.sent,
+            QStringList({"1",  "9",  "12", "15", "18", "21", "22", "23",   "24",     "10",     "13",
+                         "16", "25", "26", "27", "28", "11", "14", "17",   "29",     "30",     "31",
+                         "32", "4",  "5",  "2",  "6",  "7",  "8",  "33:3", "65:1 3", "65:2 3", "65:3 3"}));
+        QCOMPARE(rig.protocol.batches, (QList<int>{8, 7, 7, 6}));
+        QCOMPARE(
+            rig.rows(),
+            QStringList({"typeText|Firmware Version|1.62@0", "typeIndicator|Standby Status|gray@1",
+                         "typeText|Auto-Standby|Enabled@2", "typeText|Currently Active Preset|Main Hall@3",
+                         "typeText|Backup strategy Input Mode|Signal presence@4",
+                         "typeText|Active Input Priority|DANTE@5", "typeIndicator|Signal Presence|green@6",
+                         "typeIndicator|Amplifier Clip|gray@8", "typeIndicator|Amplifier Limit|gray@8",
+                         "typeText|Module 1 Temperature|40C / 104F@9",
+                         "typeText|Module 2 Temperature|40C / 104F@10",
+                         "typeText|Module 3 Temperature|40C / 104F@11", "typeIndicator|Fault|green@13",
+                         "typeIndicator|Warning|green@15", "typeIndicator|Driver Faults|green@17"}));
+        // The texts stay the device's until the next refresh.
+        QCOMPARE(rig.device.getTransformList().size(), 6);
+        QCOMPARE(rig.device.getModuleObjectList().size(), 3);
+    }
+
+    void arrayModuleRows_data()
+    {
+        QTest::addColumn<Values>("values");
+        QTest::addColumn<int>("modules");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QStringList>("absent");
+        const QString warning20 =
+            "typeError|Warning at Module: 1|yellow|20|Temperature Warning (80-95 degree Celsius)@16";
+        QTest::newRow("module 1 at 85")
+            << QHash<QString, QString>{{"21", "40"}, {"22", "85"}, {"23", "60"}, {"24", "0"}} << 3 << 4
+            << QStringList{"typeText|Module 1 Temperature|85C / 185F@9", warning20}
+            << QStringList{"typeIndicator|Warning|green@15"};
+        QTest::newRow("80 is a warning")
+            << QHash<QString, QString>{{"21", "80"}} << 3 << 4 << QStringList{warning20} << QStringList{};
+        QTest::newRow("95 is a warning")
+            << QHash<QString, QString>{{"21", "95"}} << 3 << 4 << QStringList{warning20} << QStringList{};
+        QTest::newRow("96 is a fault") << QHash<QString, QString>{{"21", "96"}} << 3 << 3
+                                       << QStringList{"typeError|Fault at Module: 1|red|1104|Temperature "
+                                                      "Fault (over 95 degree Celsius)@14",
+                                                      "typeIndicator|Warning|green@15"}
+                                       << QStringList{warning20, "typeIndicator|Fault|green@13"};
+        QTest::newRow("1104 of module 2 suppresses the derived fault")
+            << QHash<QString, QString>{{"21", "99"}, {"10", "1104"}} << 3 << 3
+            << QStringList{"typeError|Fault at Module: 2|red|1104|Temperature Fault (over 95 degree "
+                           "Celsius)@13"}
+            << QStringList{
+                   "typeError|Fault at Module: 1|red|1104|Temperature Fault (over 95 degree Celsius)@14"};
+        QTest::newRow("warning 20 reported suppresses the derived warning")
+            << QHash<QString, QString>{{"22", "85"}, {"14", "20"}} << 3 << 4
+            << QStringList{"typeError|Warning at Module: 3|yellow|20|Temperature Warning (80-95 degree "
+                           "Celsius)@15"}
+            << QStringList{warning20};
+        QTest::newRow("unknown codes")
+            << QHash<QString, QString>{{"9", "77"}, {"13", "5"}} << 3 << 3
+            << QStringList{"typeError|Fault at Module: 1|red|API Invalid response 77|Please connect to "
+                           "Vantor Designer for more info@13",
+                           "typeError|Warning at Module: 2|yellow|API Invalid response 5|Please connect to "
+                           "Vantor Designer for more info@15"}
+            << QStringList{"typeIndicator|Fault|green@13"};
+        QTest::newRow("driver fault") << QHash<QString, QString>{{"16", "0x00000004"}} << 3 << 7
+                                      << QStringList{"typeIndicator|Driver Fault at Module: 2|red@17"}
+                                      << QStringList{"typeIndicator|Driver Faults|green@17"};
+        QTest::newRow("old firmware")
+            << QHash<QString, QString>{{"18", "1.55 build 2"}} << 3 << 7
+            << QStringList{"typeWarning|Firmware Version|1.55|Firmaware update recommended@0",
+                           "typeText|Active Input Priority|ANALOG@5"}
+            << QStringList{"typeText|Backup strategy Input Mode|Signal presence@4"};
+        QTest::newRow("1.10 is no old firmware")
+            << QHash<QString, QString>{{"18", "1.100"}} << 3 << 7
+            << QStringList{"typeText|Firmware Version|1.100@0"} << QStringList{};
+        QTest::newRow("standby, forced input, clipping")
+            << QHash<QString, QString>{{"6", "1"}, {"4", "FORCE"}, {"2", "18"}, {"7", "0"}} << 3 << 4
+            << QStringList{"typeIndicator|Standby Status|yellow@1", "typeText|Auto-Standby|Disabled@2",
+                           "typeText|Backup strategy Input Mode|FORCE@4",
+                           "typeIndicator|Amplifier Clip|red@8"}
+            << QStringList{};
+        QTest::newRow("limit") << QHash<QString, QString>{{"2", "19"}} << 3 << 4
+                               << QStringList{"typeIndicator|Amplifier Limit|orange@8",
+                                              "typeIndicator|Signal Presence|green@6"}
+                               << QStringList{};
+        QTest::newRow("preset of another module count")
+            << QHash<QString, QString>{{"65:1 3", "MDN1:MDC2:"}} << 3 << 3
+            << QStringList{"typeError|Fault|red|1103|Module count mismatch error@13"}
+            << QStringList{"typeIndicator|Fault|green@13"};
+        QTest::newRow("two modules ask for 1 and 3, 3 reads as module 2")
+            << QHash<QString, QString>{{"65:3 3", "MDN2:MDC2:"}} << 2 << 7
+            << QStringList{"typeText|Module 2 Temperature|40C / 104F@10"}
+            << QStringList{"typeIndicator|Fault|red@13"};
+        QTest::newRow("preset without the pattern")
+            << QHash<QString, QString>{{"65:2 3", "garbage"}} << 3 << 7
+            << QStringList{"typeIndicator|Fault|green@13"} << QStringList{};
+        QTest::newRow("current preset fails")
+            << QHash<QString, QString>{{"8", "<network>"}} << 3 << 7 << QStringList{}
+            << QStringList{"typeText|Currently Active Preset|Main Hall@3"};
+        QTest::newRow("a module request fails")
+            << QHash<QString, QString>{{"22", "<network>"}} << 3 << 2
+            << QStringList{"typeText|Module 1 Temperature|40C / 104F@9"} << QStringList{};
+    }
+    void arrayModuleRows()
+    {
+        QFETCH(Values, values);
+        QFETCH(int, modules);
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, absent);
+        ArrayRig rig(values, modules);
+        QVERIFY(rig.refresh());
+        const QStringList rows = rig.rows();
+        for (const QString &row : present)
+            QVERIFY2(rows.contains(row), qPrintable(row + "\n in \n" + rows.join('\n')));
+        for (const QString &row : absent)
+            QVERIFY2(!rows.contains(row), qPrintable(row + "\n in \n" + rows.join('\n')));
+        QTEST(int(rig.device.getDeviceStatus()), "status");
+    }
+
+    void twoModuleArrayAsksForPresetsOneAndThree()
+    {
+        ArrayRig rig({}, 2);
+        QVERIFY(rig.refresh());
+        QVERIFY(rig.protocol.sent.contains("65:1 3"));
+        QVERIFY(rig.protocol.sent.contains("65:3 3"));
+        QVERIFY(!rig.protocol.sent.contains("65:2 3"));
+        QCOMPARE(rig.device.getDeviceStatus(), Device::Connected);
+    }
+
+    void presetCheck_data()
+    {
+        QTest::addColumn<int>("modules");
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("module 2 of 3") << 3 << "2" << QStringList{};
+        QTest::newRow("module 1 of 3") << 3 << "1" << QStringList{"1201"};
+        QTest::newRow("module 2 of 2") << 2 << "2" << QStringList{"1103"};
+        QTest::newRow("module 1 of 2") << 2 << "1" << QStringList{"1201", "1103"};
+    }
+    void presetCheck()
+    {
+        QFETCH(int, modules);
+        QFETCH(QString, module);
+        // The module objects of a finished refresh, then one reply checked
+        // twice: each row comes once per refresh.
+        ArrayRig fresh({}, modules);
+        QVERIFY(fresh.refresh());
+        const int before = fresh.device.getDisplayItemList().size();
+        fresh.device.validateResponseForPresetData(module, "MDN2:MDC3:BEAM1");
+        fresh.device.validateResponseForPresetData(module, "MDN2:MDC3:BEAM1");
+        QStringList codes;
+        const QList<Row *> rows = fresh.device.getDisplayItemList();
+        for (int i = before; i < rows.size(); ++i)
+            codes.append(rows.at(i)->getErrorCode());
+        QTEST(codes, "codes");
+    }
+
+    // The refresh always ends, once: at a failure, at completion or at the deadline.
+    void refreshEndsOnce_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<Values>("values");
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<int>("status");
+        QTest::newRow("array count fails")
+            << "KA24" << QHash<QString, QString>{{"1", "<network>"}} << false << 2;
+        QTest::newRow("no modules") << "KA24" << QHash<QString, QString>{{"1", "0"}} << false << 6;
+        QTest::newRow("more modules than an array has") << "KA24" << Values{{"1", "4"}} << false << 6;
+        QTest::newRow("module count no number")
+            << "KA24" << QHash<QString, QString>{{"1", "x"}} << false << 6;
+        QTest::newRow("silent device: deadline") << "KA24" << QHash<QString, QString>{} << true << 2;
+        QTest::newRow("type nobody can query") << "KOR" << QHash<QString, QString>{} << false << 6;
+    }
+    void refreshEndsOnce()
+    {
+        QFETCH(QString, type);
+        QFETCH(Values, values);
+        QFETCH(bool, silent);
+        ScriptedProtocol protocol("KA24");
+        protocol.script = [values, silent](int t, const QString &data) {
+            return silent ? Answer{QString(), QString(), QString(), true} : arrayAnswer(t, data, values);
+        };
+        Device device;
+        device.setDeviceType(type);
+        device.setProtocol(&protocol);
+        device.setRefreshDeadline(300);
+        device.fetchDataForInterfaceObject();
+        QSignalSpy ready(&device, &Device::interfaceObjectDataReady);
+        QCOMPARE(ready.count(), 0); // never inside the call
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, WaitMs);
+        QTEST(int(device.getDeviceStatus()), "status");
+        QVERIFY(!device.isRefreshRunning());
+
+        // A late answer changes nothing.
+        for (const QPointer<TText> &text : protocol.silentTexts) {
+            if (!text)
+                continue;
+            text->setReplyPrefix("ARRAY");
+            text->setErrorText("IDS_NETWORK_ERROR");
+            QString reply = "Timeout occoured";
+            text->setReplyData(reply);
+        }
+        QVERIFY(!ready.wait(500));
+        QTEST(int(device.getDeviceStatus()), "status");
+    }
+
+    void aRefreshForgetsTheLastOne()
+    {
+        ArrayRig rig({{"21", "96"}});
+        QVERIFY(rig.refresh());
+        QCOMPARE(rig.device.getDeviceStatus(), Device::FaultDetected);
+        QVERIFY(!rig.device.getDisplayItemList().isEmpty());
+        rig.device.setExpanded(true);
+        rig.device.fetchDataForInterfaceObject();
+        QCOMPARE(rig.device.getDeviceStatus(), Device::Connecting);
+        QVERIFY(rig.device.getDisplayItemList().isEmpty());
+        QVERIFY(rig.device.getModuleObjectList().isEmpty());
+        QVERIFY(rig.device.isExpanded());
+        QCOMPARE(rig.device.getDeviceType(), 1);
+    }
+
+    void reboot_data()
+    {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("success");
+        QTest::newRow("answered") << "" << true;
+        QTest::newRow("failed") << "IDS_NETWORK_ERROR" << false;
+    }
+    void reboot()
+    {
+        QFETCH(QString, error);
+        ScriptedProtocol protocol("KA24");
+        protocol.script = [error](int, const QString &) { return Answer{"REBOOT", "REBOOT", error}; };
+        Device device;
+        device.setDeviceType("KA24");
+        device.setProtocol(&protocol);
+        QSignalSpy rebooted(&device, &Device::deviceRebooted);
+        QSignalSpy ready(&device, &Device::interfaceObjectDataReady);
+        device.rebootDevice();
+        QCOMPARE(protocol.sent, QStringList{"34"});
+        QTRY_COMPARE_WITH_TIMEOUT(rebooted.count(), 1, WaitMs);
+        QTEST(rebooted.at(0).at(0).toBool(), "success");
+        QCOMPARE(ready.count(), 0);
+
+        Device amplifier;
+        amplifier.setDeviceType("VXQ");
+        amplifier.setProtocol(&protocol);
+        amplifier.rebootDevice();
+        QCOMPARE(protocol.sent.size(), 1); // amplifiers are not rebooted
+    }
+    void amplifierRowsOfAQuietAmplifier()
+    {
+        Device::DeviceStatus status;
+        const QStringList rows = amplifierRows(quietAmplifier(), &status);
+        QCOMPARE(status, Device::Connected);
+        const QStringList head{"typeIndicator|Standby Status|gray@0",
+                               "typeIndicator|Auto Standby (NRG SAVE)|gray@0",
+                               "typeText|Amp Temp. CH 1 and CH 2|40C / 104F@0",
+                               "typeText|Amp Temp. CH 3 and CH 4|51C / 123.8F@0",
+                               "typeIndicator|Warning|green@1",
+                               "typeIndicator|Fault|green@1",
+                               "typeHeader|Output Channel: 1@1",
+                               "typeIndicator|Fault|green@1",
+                               "typeText|Backup Strategy|SignalPresence@1",
+                               "typeText|Active Source|Analog 1@1",
+                               "typeIndicator|Input Source Clip|gray@1",
+                               "typeIndicator|Input Source Signal|green@1",
+                               "typeIndicator|Output Clip|gray@1",
+                               "typeIndicator|Output Limit|gray@1",
+                               "typeIndicator|Output Signal|green@1",
+                               "typeHeader|Output Channel: 2@1"};
+        QCOMPARE(rows.mid(0, head.size()), head);
+        QCOMPARE(rows.size(), 6 + 4 * 9);
+    }
+
+    void amplifierFindings_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QStringList>("absent");
+        const QString greenFault = "typeIndicator|Fault|green@1";
+        const QString greenWarning = "typeIndicator|Warning|green@1";
+        QTest::newRow("standby and a blown fuse")
+            << 0 << 5
+            << QStringList{"typeIndicator|Standby Status|yellow@0",
+                           "typeError|Fault: fuseblown|red|main fuse is blown@0"}
+            << QStringList{};
+        QTest::newRow("mains 7 adds nothing")
+            << 1 << 7 << QStringList{greenFault, greenWarning}
+            << QStringList{"typeError|Fault: Power Supply|red|power supply overvoltage operation@0"};
+        QTest::newRow("fan stuck") << 2 << 4
+                                   << QStringList{"typeError|Warning: Fan |yellow|fan is stuck@0", greenFault}
+                                   << QStringList{greenWarning};
+        QTest::newRow("output fault raises the device fault")
+            << 3 << 3
+            << QStringList{"typeError|Fault: Thermal Limiter|red|channel thermal limiter engaged, channel "
+                           "mute could be applied@0",
+                           greenWarning}
+            << QStringList{};
+        QTest::newRow("pilot tone and impedance alarms")
+            << 4 << 3
+            << QStringList{"typeError|Fault: Pilot Tone Load Alarm|red|Pilot tone load alarm detected@0",
+                           "typeText|Detected Pilot Tone Load Impedance|8.2@0",
+                           "typeIndicator|Pilot Tone Voltage Alarm|green@0",
+                           "typeError|Fault: Nominal Impedance Alarm|red|Nominal impedance alarm detected@0",
+                           "typeText|Detected Nominal Impedance|3.1@0"}
+            << QStringList{};
+        QTest::newRow("energy save protection is a warning")
+            << 5 << 4
+            << QStringList{"typeError|Warning|red|NRG Save is enabled, output is in standby@0", greenFault}
+            << QStringList{greenWarning};
+        QTest::newRow("three routed sources are numbered")
+            << 6 << 7
+            << QStringList{"typeText|Backup Strategy: 1|SignalPresence@1",
+                           "typeText|Backup Strategy: 3|SignalPresence@1",
+                           "typeText|Active Source: 2|Analog 2@1"}
+            << QStringList{};
+        QTest::newRow("no valid selection shows an empty source")
+            << 7 << 7 << QStringList{"typeText|Active Source@1"} << QStringList{};
+        QTest::newRow("three outputs: device rows only") << 8 << 7 << QStringList{greenFault, greenWarning}
+                                                         << QStringList{"typeHeader|Output Channel: 1@1"};
+    }
+    void amplifierFindings()
+    {
+        QFETCH(int, change);
+        VxqDetailedModel model = quietAmplifier();
+        switch (change) {
+        case 0:
+            model.standby = 1;
+            model.mains = 4;
+            break;
+        case 1:
+            model.mains = 7;
+            break;
+        case 2:
+            model.fan = 2;
+            break;
+        case 3:
+            model.outputs[2].isThermalLimiting = true;
+            break;
+        case 4:
+            model.outputs[1].isLoadMonitorEnabled = model.outputs[1].isLoadMonitorAlarm = true;
+            model.outputs[1].pilotToneDetectionImpedance = "8.2";
+            model.outputs[1].isPilotToneEnabled = true;
+            model.outputs[1].isNominalImpedanceEnabled = model.outputs[1].isNominalImpedanceAlarm = true;
+            model.outputs[1].detectionNominalImpedance = "3.1";
+            break;
+        case 5:
+            model.isEnergySaveEnabled = true;
+            model.outputs[0].isProtectionActive = true;
+            break;
+        case 6:
+            model.outputs[0].routedSources = {0, 1, 2};
+            break;
+        case 7:
+            model.signalSources[0].selectedPriorityIndex = -1;
+            break;
+        case 8:
+            model.outputs.removeLast();
+            break;
+        }
+        Device::DeviceStatus status;
+        const QStringList rows = amplifierRows(model, &status);
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, absent);
+        for (const QString &row : present)
+            QVERIFY2(rows.contains(row), qPrintable(row + "\n in \n" + rows.join('\n')));
+        for (const QString &row : absent)
+            QVERIFY2(!rows.contains(row), qPrintable(row + "\n in \n" + rows.join('\n')));
+        QTEST(int(status), "status");
+    }
+
+    // Clip and limit rows go above the first output, limit first; the
+    // device's green "Fault" stays above them.
+    void amplifierClipAndLimitRows()
+    {
+        VxqDetailedModel model = quietAmplifier();
+        model.outputs[1].isClipping = true;
+        model.outputs[2].isLimiting = true;
+        model.signalSources[3].isSignalClipping = true;
+        Device::DeviceStatus status;
+        const QStringList rows = amplifierRows(model, &status);
+        QCOMPARE(status, Device::WarningDetected);
+        QCOMPARE(rows.mid(4, 4),
+                 QStringList({"typeIndicator|Fault|green@1", "typeIndicator|Amplifier Limit|red@1",
+                              "typeIndicator|Amplifier clip|red@1", "typeHeader|Output Channel: 1@1"}));
+        QCOMPARE(rows.count("typeIndicator|Amplifier clip|red@1"), 1);
+        QVERIFY(!rows.contains("typeIndicator|Warning|green@1"));
+    }
+
+    void amplifierFailures_data()
+    {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("status");
+        QTest::newRow("network") << "IDS_NETWORK_ERROR: no answer" << 2;
+        QTest::newRow("parsing") << "IDS_JSON_PARSING_ERROR_RECEIVED" << 6;
+        QTest::newRow("other") << "Client ID not recognized" << 6;
+    }
+    void amplifierFailures()
+    {
+        QFETCH(QString, error);
+        ScriptedProtocol protocol("VXQProtocol");
+        protocol.script = [error](int, const QString &) { return Answer{QString(), QString(), error}; };
+        Device device;
+        device.setDeviceType("VXQ");
+        device.setProtocol(&protocol);
+        device.fetchDataForInterfaceObject();
+        QSignalSpy ready(&device, &Device::interfaceObjectDataReady);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, WaitMs);
+        QCOMPARE(protocol.sent, QStringList{"1"});
+        QTEST(int(device.getDeviceStatus()), "status");
+        QVERIFY(device.getDisplayItemList().isEmpty());
+    }
+};
+
+VANTOR_TEST_MAIN(TestDeviceStatusInterfaceObject)
+#include "tst_DeviceStatusInterfaceObject.moc"
