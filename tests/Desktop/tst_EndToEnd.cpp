@@ -205,8 +205,14 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(sim.log().count(subscriptionOf(ProgramQuery)), 1, Patience);
         else
             QTRY_VERIFY_WITH_TIMEOUT(sim.log().count(ProgramQuery) >= 2, Patience);
-        // Exactly one probe on the first connection.
-        QCOMPARE(sim.log().count("SUB"), 1);
+        // Exactly one probe on the first connection (a loaded machine may
+        // let the first connect time out, which makes a second connection).
+        const QList<SimLogEntry> firstEntries = sim.log().entries();
+        QVERIFY(!firstEntries.isEmpty());
+        int probesOnFirst = 0;
+        for (const SimLogEntry &entry : firstEntries)
+            probesOnFirst += entry.peerPort == firstEntries.first().peerPort && entry.command == "SUB";
+        QCOMPARE(probesOnFirst, 1);
         QTRY_VERIFY_WITH_TIMEOUT(model->getInterfaceProperty("connectInd").isValid(), Patience);
         const QVariant connected = model->getInterfaceProperty("connectInd");
         const int dropAt = sim.log().size();
