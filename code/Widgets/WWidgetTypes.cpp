@@ -13,6 +13,10 @@
 #include "Widgets/WRegion.h"
 #include "Widgets/WSlider.h"
 #include "Widgets/WWidget.h"
+// Room combining.
+#include "Widgets/WActiveCombo.h"
+#include "Widgets/WComboSelection.h"
+#include "Widgets/WRoomSelection.h"
 
 #include <QtQml/qqml.h>
 
@@ -46,4 +50,8 @@ void WWidgetTypes::registerTypes()
     registerWidget<WImage>("wimage", "WImage");
     registerWidget<WPanelLink>("wpanellink", "WPanelLink");
     registerWidget<WRegion>("wregion", "WRegion");
+    // Room combining.
+    registerWidget<WRoomSelection>("wroomselection", "WRoomSelection");
+    registerWidget<WActiveCombo>("wactivecombo", "WActiveCombo");
+    registerWidget<WComboSelection>("wcomboselection", "WComboSelection");
 }

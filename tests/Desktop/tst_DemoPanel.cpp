@@ -174,7 +174,8 @@ private slots:
                     pictures << image;
             }
         }
-        QCOMPARE(pictures.size(), 5); // a backdrop and a link on each panel, the logo
+        // A backdrop and a link on each panel, the logo, the home panel's link to the rooms.
+        QCOMPARE(pictures.size(), 8);
         for (QObject *picture : std::as_const(pictures))
             QTRY_COMPARE_WITH_TIMEOUT(picture->property("status").toInt(), 1, Patience); // Image.Ready
 

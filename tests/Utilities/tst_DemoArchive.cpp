@@ -105,8 +105,8 @@ void TestDemoArchive::initTestCase()
 void TestDemoArchive::unpacksWithBothFiles()
 {
     const UArchive *archive = UArchive::instance();
-    const QString folder
-        = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Archive");
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Archive");
     QCOMPARE(archive->getArchiveFolder(), folder);
     QCOMPARE(m_panel, folder + QStringLiteral("/Demo.cpf"));
     QCOMPARE(m_design, folder + QStringLiteral("/project/Demo.vkp"));
@@ -194,6 +194,18 @@ void TestDemoArchive::panelControlsUseTheDesignsBlocks()
             continue;
         ++bound;
         QCOMPARE(childText(control, QStringLiteral("connection")), QStringLiteral("Chassis|||1"));
+        // Room-combining controls: rooms by the node ID of their room-combiner
+        // block, the group by its label.
+        const QString kind = control.attribute(QStringLiteral("type"));
+        if (kind == QStringLiteral("RoomSelector")) {
+            QVERIFY(childText(control, QStringLiteral("block")).startsWith(QStringLiteral("[Rooms-Room ")));
+            QCOMPARE(childText(control, QStringLiteral("nodeCategory")), QStringLiteral("RCRooms"));
+            continue;
+        }
+        if (kind == QStringLiteral("ComboSelector")) {
+            QCOMPARE(childText(control, QStringLiteral("block")), QStringLiteral("Demo Rooms"));
+            continue;
+        }
         QCOMPARE(childText(control, QStringLiteral("nodeCategory")), QStringLiteral("Blocks"));
         const QString id = childText(control, QStringLiteral("nodeID"));
         QVERIFY2(blocks.contains(id), qPrintable(id));
