@@ -93,7 +93,7 @@ private slots:
         QVERIFY(intrf);
         QCOMPARE(intrf->property("sceneTitle").toString(), QStringLiteral("Demo"));
         QCOMPARE(intrf->property("headerTitle").toString(), QStringLiteral("Vantor Demo Room"));
-        QCOMPARE(intrf->property("pageCount").toInt(), 2);
+        QCOMPARE(intrf->property("pageCount").toInt(), 3); // Home, Mixer, Rooms
         QCOMPARE(intrf->property("pageIndex").toInt(), 0);
         QVERIFY(desktop.model->getScale() > 0);
         QCOMPARE(intrf->property("textSize").toInt(), int(desktop.model->getScale() * 12.0f));
