@@ -39,6 +39,8 @@ HRCRoom *HRCGroup::isRoomAlreadyPresent(const QString &id, bool reload)
 void HRCGroup::connectRoom(HRCRoom *room)
 {
     QObject::connect(this, &HNode::queryResponseReady, room, &HNode::queryResponseReady);
+    QObject::connect(room, &HRCRoom::roomControlClicked, this, &HRCGroup::onRoomControlClicked,
+                     Qt::QueuedConnection);
     QObject::connect(this, &HNode::updateRoomColor, room, &HRCRoom::onUpdateRoomColor, Qt::QueuedConnection);
     QObject::connect(this, &HNode::sendMessage, room, &HRCRoom::onSendMessage, Qt::QueuedConnection);
     QObject::connect(this, &HNode::showErrorDialog, room, &HRCRoom::onShowErrorDialog, Qt::QueuedConnection);
@@ -80,7 +82,7 @@ bool HRCGroup::addRCRooms(HNodeFactory *factory, bool reload)
         addNode(room);
         connectRoom(room);
     }
-    HRCGroupInfo::resetLastGrcResponse();
+    book->resetLastGrcResponse(group->getGroupID());
     return true;
 }
 
@@ -254,4 +256,33 @@ void HRCGroup::setParent(HNode *parent)
 QString HRCGroup::getNodeCategory()
 {
     return tr("RCGroups");
+}
+
+void HRCGroup::onRoomControlClicked(int roomID)
+{
+    HRCGroupInfo *book = getRCGroupInfo();
+    if (!book)
+        return;
+    QString color;
+    const QString result =
+        book->toggleRoomInSelectedCombo(roomID, groupNumber(), m_selectedComboIndex, color);
+    if (result.startsWith(QLatin1String("FAILURE::"))) {
+        emit showErrorDialog(QString(result).remove(QStringLiteral("FAILURE::")), roomID);
+        return;
+    }
+    if (!result.isEmpty()) {
+        // The device may refuse or ignore the command: its next reply is
+        // taken even when it repeats the last one.
+        book->markGroupChanged(groupNumber());
+    }
+    emit updateRoomColor(color, roomID);
+    emit sendMessage(result, roomID);
+}
+
+void HRCGroup::restoreReportedState()
+{
+    HRCGroupInfo *book = getRCGroupInfo();
+    if (!book || !book->restoreReportedCombos(groupNumber()))
+        return;
+    emit queryResponseReady();
 }

@@ -53,6 +53,15 @@ public:
     HRCGroupInfo *getRCGroupInfo();
     HRCRoom *isRoomAlreadyPresent(const QString &id, bool reload);
     void startQueryActiveTimer();
+    // A command of this group could not be sent: the rooms show again what
+    // the device last reported.
+    void restoreReportedState();
+
+protected slots:
+    // A click on one of the rooms (queued from the room): the book's click
+    // rules, then the colour and the command, or the failure message, go
+    // back to the rooms.
+    void onRoomControlClicked(int roomID);
 
 private:
     int groupNumber() const;

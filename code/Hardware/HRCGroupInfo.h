@@ -58,11 +58,29 @@ public:
     void getCombinedRooms(int roomID, int groupID, QList<QString> &rooms);
     bool isRoomInCombo(int roomID, int groupID, int comboIndex);
 
-    // Applies a "GRC" reply of the device; a reply equal to the last one taken
-    // (by any book) is ignored.
+    // Applies a click on a room: the room enters the group's selected combo,
+    // or leaves it when it is in it already. Returns the command text for the
+    // device (several commands joined with ";"), or "FAILURE::" and a message
+    // when the room cannot join; color becomes the room's new colour.
+    QString toggleRoomInSelectedCombo(int roomID, int groupID, int selectedCombo, QString &color);
+    QString addRoomToCombo(RoomInfo *room, int groupID, int comboIndex);
+    QString removeRoomFromCombo(RoomInfo *room, int groupID, int comboIndex, bool &oneLeft);
+
+    // Applies a "GRC" reply of the device. The last reply taken is kept per
+    // group; a reply equal to it is ignored unless it went stale.
     void setCombosFromGRCResponse(const QString &response);
-    static void resetLastGrcResponse();
-    static QString lastGrcResponse();
+    // Forgets the kept replies (of every group, or of one), so that the next
+    // reply is applied even when it repeats the last one.
+    void resetLastGrcResponse();
+    void resetLastGrcResponse(int groupID);
+    // The next reply of the group is applied even when it repeats the last:
+    // a command went to the device, which may or may not follow it.
+    void markGroupChanged(int groupID);
+    QString lastGrcResponse(int groupID) const;
+    // Shows again what the device last reported for the group (a command that
+    // could not be sent must not leave its change on screen). False when the
+    // book holds no such group.
+    bool restoreReportedCombos(int groupID);
 
     // Copies every room of the group (the number as decimal text) into the
     // book of the other chassis.
@@ -74,10 +92,10 @@ public:
 
 private:
     void updateRoomComboIndexes();
+    void applyCombos(RCGroup *group, const QStringList &pieces);
+    static int groupOfReply(const QStringList &pieces);
 
     QMap<QString, RoomInfo *> m_rooms; // owned
     QMap<int, RCGroup *> m_groups;     // owned; an entry may be empty
     QReadWriteLock m_lock;
-
-    static QString s_lastGrcResponse;
 };

@@ -1,5 +1,7 @@
 #include "Hardware/HRCRoom.h"
 
+#include "Hardware/HRCGroup.h"
+
 HRCRoom::HRCRoom()
 {
     m_typeNum = QStringLiteral("0");
@@ -61,12 +63,30 @@ void HRCRoom::onUpdateRoomColor(QString color, int id)
 
 void HRCRoom::onSendMessage(QString message, int id)
 {
-    if (id == m_roomNumber)
-        emit sendMessage(message, id);
+    if (id != m_roomNumber)
+        return;
+    m_messageClaimed = false;
+    emit sendMessage(message, id);
 }
 
 void HRCRoom::onShowErrorDialog(QString message, int id)
 {
-    if (id == m_roomNumber)
-        emit showErrorDialog(message, id);
+    if (id != m_roomNumber)
+        return;
+    m_messageClaimed = false;
+    emit showErrorDialog(message, id);
+}
+
+bool HRCRoom::claimMessage()
+{
+    if (m_messageClaimed)
+        return false;
+    m_messageClaimed = true;
+    return true;
+}
+
+void HRCRoom::reportCommandNotSent()
+{
+    if (auto *group = qobject_cast<HRCGroup *>(m_parent))
+        group->restoreReportedState();
 }

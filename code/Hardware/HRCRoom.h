@@ -22,6 +22,13 @@ public:
     QString getPlatform() override;
     QString getNodeCategory() override;
 
+    // Several tiles may show one room; the command or message of one click
+    // is taken by the first of them only. True for the first caller after
+    // the room passed a command (or message) on.
+    bool claimMessage();
+    // The command of a click could not be sent (see HRCGroup).
+    void reportCommandNotSent();
+
 signals:
     void roomControlClicked(int roomID);
 
@@ -29,4 +36,7 @@ public slots:
     void onUpdateRoomColor(QString color, int id);
     void onSendMessage(QString message, int id);
     void onShowErrorDialog(QString message, int id);
+
+private:
+    bool m_messageClaimed = true;
 };

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+class RoomInfo;
+
 // One combination of rooms of a room-combining group: the rooms the device
 // currently joins. Owned by its group.
 class RCCombo : public QObject
@@ -11,7 +13,21 @@ class RCCombo : public QObject
     Q_OBJECT
 
 public:
+    // %1 group, %2 the partner room, %3 the room that joins or leaves.
+    static const QString JOIN_COMMAND;
+    static const QString SPLIT_COMMAND;
+
     explicit RCCombo(int groupID);
+
+    // A room entering the combo by a click: nothing for a room already in it,
+    // an empty text for the first room (a combo of one needs no command),
+    // else the join text; the room is kept only when the join is possible.
+    QString addRoom(int roomID, const RoomInfo *room);
+    // A room leaving the combo by a click: the split text against the rooms
+    // left; oneLeft tells whether exactly one room remains.
+    QString removeRoom(int roomID, const RoomInfo *room, bool &oneLeft);
+    QString buildJoinCommand(int roomID, const RoomInfo *room, bool &ok) const;
+    QString buildSplitCommand(int roomID, const RoomInfo *room) const;
 
     int getGroupID() const { return m_groupID; }
     bool containsRoom(int roomID) const { return m_rooms.contains(roomID); }

@@ -4,6 +4,7 @@
 #include "Hardware/RCCombo.h"
 
 #include <QDebug>
+#include <QReadLocker>
 
 RCGroup::RCGroup(int groupID, HRCGroupInfo *book)
     : m_name(QStringLiteral("NOT_NAMED")), m_groupID(groupID), m_book(book)
@@ -140,4 +141,30 @@ void RCGroup::removeUncombinedRooms(const QList<int> &listed, const QList<int> &
         for (RCCombo *combo : qAsConst(m_combos))
             combo->takeRoom(room);
     }
+}
+
+QString RCGroup::addRoomToCombo(int comboIndex, int roomID, const RoomInfo *room)
+{
+    RCCombo *combo = getCombo(comboIndex);
+    return combo ? combo->addRoom(roomID, room) : QString();
+}
+
+QString RCGroup::removeRoomFromCombo(int comboIndex, int roomID, const RoomInfo *room, bool &oneLeft)
+{
+    oneLeft = false;
+    RCCombo *combo = getCombo(comboIndex);
+    return combo ? combo->removeRoom(roomID, room, oneLeft) : QString();
+}
+
+QString RCGroup::getFullCombosCommandString(QReadWriteLock &lock) const
+{
+    QString combos;
+    {
+        QReadLocker locker(&lock);
+        for (const RCCombo *combo : m_combos) {
+            if (combo->count() >= 2)
+                combos += '[' + combo->getCommaSeparatedRoomList() + ']';
+        }
+    }
+    return QStringLiteral("SRC %1,%2\r").arg(m_groupID).arg(combos);
 }

@@ -5,7 +5,9 @@
 #include <QString>
 
 class HRCGroupInfo;
+class QReadWriteLock;
 class RCCombo;
+class RoomInfo;
 
 // One room-combining group of a chassis's room-combining book: its rooms in
 // the order they were added, and its combos with their colours. Combos are
@@ -41,6 +43,30 @@ public:
     QString getComboColor(int comboIndex) const;
     const QList<QString> &getComboColorList() const { return m_comboColors; }
 
+    // Combo changes by clicks (callers hold the book's write lock): the
+    // command text, empty for an index that names no combo.
+    QString addRoomToCombo(int comboIndex, int roomID, const RoomInfo *room);
+    QString removeRoomFromCombo(int comboIndex, int roomID, const RoomInfo *room, bool &oneLeft);
+    // "SRC g,[a,b][c,d]\r": every combo of two or more rooms, in combo order.
+    QString getFullCombosCommandString(QReadWriteLock &lock) const;
+
+    // The device's last reply taken for this group. A stale reply is applied
+    // again even when the device repeats it (after a command was sent, or a
+    // click was refused, the book may no longer show what the device said).
+    QString getLastReply() const { return m_lastReply; }
+    bool isLastReplyStale() const { return m_lastReplyStale; }
+    void setLastReply(const QString &reply)
+    {
+        m_lastReply = reply;
+        m_lastReplyStale = false;
+    }
+    void markLastReplyStale() { m_lastReplyStale = true; }
+    void forgetLastReply()
+    {
+        m_lastReply.clear();
+        m_lastReplyStale = false;
+    }
+
     // Combo changes by device replies (callers hold the book's write lock).
     void clearCombos(bool keepSingle);
     void setCombos(const QList<QList<int>> &combos);
@@ -55,6 +81,8 @@ private:
     QList<int> m_rooms;
     QList<RCCombo *> m_combos; // owned
     QList<QString> m_comboColors;
+    QString m_lastReply;
+    bool m_lastReplyStale = false;
     int m_groupID = 0;
     HRCGroupInfo *m_book = nullptr;
 };

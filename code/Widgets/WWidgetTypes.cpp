@@ -18,6 +18,10 @@
 #include "Widgets/WCmdButton.h"
 #include "Widgets/WDropList.h"
 #include "Widgets/WTextLink.h"
+// Room combining.
+#include "Widgets/WActiveCombo.h"
+#include "Widgets/WComboSelection.h"
+#include "Widgets/WRoomSelection.h"
 
 #include <QtQml/qqml.h>
 
@@ -57,4 +61,8 @@ void WWidgetTypes::registerTypes()
     registerWidget<WImage>("wimage", "WImage");
     registerWidget<WPanelLink>("wpanellink", "WPanelLink");
     registerWidget<WRegion>("wregion", "WRegion");
+    // Room combining.
+    registerWidget<WRoomSelection>("wroomselection", "WRoomSelection");
+    registerWidget<WActiveCombo>("wactivecombo", "WActiveCombo");
+    registerWidget<WComboSelection>("wcomboselection", "WComboSelection");
 }

@@ -157,7 +157,8 @@ private slots:
                     pictures << image;
             }
         }
-        QCOMPARE(pictures.size(), 7); // a backdrop and a link on each of the three panels, the logo
+        // A backdrop and a link on each of the four panels, the logo, the home panel's link to the rooms.
+        QCOMPARE(pictures.size(), 10);
         for (QObject *picture : std::as_const(pictures))
             QTRY_COMPARE_WITH_TIMEOUT(picture->property("status").toInt(), 1, Patience); // Image.Ready
 

@@ -133,7 +133,6 @@ void DesignProjectTest::init()
     m_warningBoxes.clear();
     USettings::open(USettings::Store::Proxy)->clear();
     USettings::open(USettings::Store::Fullscreen)->clear();
-    HRCGroupInfo::resetLastGrcResponse();
 }
 
 void DesignProjectTest::cleanup()

@@ -57,7 +57,6 @@ class HRoomCombiningTest : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { HRCGroupInfo::resetLastGrcResponse(); }
     void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     void combosFollowRoomCount_data();
@@ -228,7 +227,8 @@ void HRoomCombiningTest::replies()
 
     book.setCombosFromGRCResponse(reply);
     QCOMPARE(combosOf(group, before.size()), comboText(after));
-    QCOMPARE(HRCGroupInfo::lastGrcResponse(), reply);
+    // The reply is kept for the group it names, when the book holds that group.
+    QCOMPARE(book.lastGrcResponse(1), applied ? reply : QString());
     // An applied reply leaves every room's index naming the combo that holds it.
     for (int room = 1; room <= rooms; ++room)
         QCOMPARE(book.getRoomInfo(1, room)->getComboIndex(), applied ? group->getComboIndex(room) : -1);
@@ -242,7 +242,7 @@ void HRoomCombiningTest::repeatedReplyIgnored()
     book.getRCGroup(1)->getCombo(0)->setRoomList({});
     book.setCombosFromGRCResponse("GRC 1,[1,2]");
     QVERIFY(book.getRCGroup(1)->getCombo(0)->isEmpty());
-    HRCGroupInfo::resetLastGrcResponse();
+    book.resetLastGrcResponse();
     book.setCombosFromGRCResponse("GRC 1,[1,2]");
     QCOMPARE(book.getRCGroup(1)->getCombo(0)->getRoomList(), (QList<int>{1, 2}));
 }
@@ -308,11 +308,10 @@ void HRoomCombiningTest::groupMakesItsRooms()
 {
     GroupFixture fixture({1, 2, 3});
     QVERIFY(fixture.group->getEmpty());
-    HRCGroupInfo::resetLastGrcResponse();
     fixture.chassis->getRCGroupInfo()->setCombosFromGRCResponse("GRC 1,[1,2]");
     QVERIFY(fixture.group->addRCRooms(&fixture.factory, false));
     QVERIFY(!fixture.group->getEmpty());
-    QVERIFY(HRCGroupInfo::lastGrcResponse().isEmpty());
+    QVERIFY(fixture.chassis->getRCGroupInfo()->lastGrcResponse(1).isEmpty());
     QCOMPARE(fixture.group->getCount(), 3);
     for (int i = 0; i < 3; ++i) {
         auto *room = qobject_cast<HRCRoom *>(fixture.group->getNode(i));

@@ -93,8 +93,7 @@ private slots:
         QVERIFY(intrf);
         QCOMPARE(intrf->property("sceneTitle").toString(), QStringLiteral("Demo"));
         QCOMPARE(intrf->property("headerTitle").toString(), QStringLiteral("Vantor Demo Room"));
-        // Home, Mixer and the panels the widget kinds add after them.
-        QVERIFY(intrf->property("pageCount").toInt() >= 2);
+        QCOMPARE(intrf->property("pageCount").toInt(), 4); // Home, Mixer, Phone, Rooms
         QCOMPARE(intrf->property("pageIndex").toInt(), 0);
         QVERIFY(desktop.model->getScale() > 0);
         QCOMPARE(intrf->property("textSize").toInt(), int(desktop.model->getScale() * 12.0f));

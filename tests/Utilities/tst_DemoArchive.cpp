@@ -195,6 +195,18 @@ void TestDemoArchive::panelControlsUseTheDesignsBlocks()
             continue;
         ++bound;
         QCOMPARE(childText(control, QStringLiteral("connection")), QStringLiteral("Chassis|||1"));
+        // Room-combining controls: rooms by the node ID of their room-combiner
+        // block, the group by its label.
+        const QString kind = control.attribute(QStringLiteral("type"));
+        if (kind == QStringLiteral("RoomSelector")) {
+            QVERIFY(childText(control, QStringLiteral("block")).startsWith(QStringLiteral("[Rooms-Room ")));
+            QCOMPARE(childText(control, QStringLiteral("nodeCategory")), QStringLiteral("RCRooms"));
+            continue;
+        }
+        if (kind == QStringLiteral("ComboSelector")) {
+            QCOMPARE(childText(control, QStringLiteral("block")), QStringLiteral("Demo Rooms"));
+            continue;
+        }
         const QString category = childText(control, QStringLiteral("nodeCategory"));
         QVERIFY2(category == QStringLiteral("Blocks") || category == QStringLiteral("Analog I/O"),
                  qPrintable(category));

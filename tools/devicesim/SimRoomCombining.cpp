@@ -26,6 +26,10 @@ bool SimRoomCombining::handle(int, const QByteArray &command, QList<QByteArray> 
         return true;
     }
     if (command.startsWith("SRC")) {
+        if (m_SrcFault != SrcFault::None) {
+            replies.append(QByteArray(1, m_SrcFault == SrcFault::Ignore ? Ack : Nak));
+            return true;
+        }
         const bool ok = command.size() > 4 && command.at(3) == ' ' && applySet(command.mid(4));
         replies.append(QByteArray(1, ok ? Ack : Nak));
         return true;

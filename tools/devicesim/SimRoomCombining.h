@@ -14,10 +14,18 @@
 //   SRC g,a,b,J            joins room b to the combination of room a (ACK)
 //   SRC g,a,b,S            takes room b out of its combination (ACK)
 // Anything else that starts with GRC or SRC is answered with NAK.
+// A fault makes the device ignore SRC commands (ACK, nothing changes) or
+// refuse them (NAK, nothing changes).
 class SimRoomCombining : public SimCommandHandler
 {
 public:
     using Combos = QList<QList<int>>;
+    enum class SrcFault { None, Ignore, Refuse };
+
+    void setSrcFault(SrcFault fault) { m_SrcFault = fault; }
+    SrcFault srcFault() const { return m_SrcFault; }
+    // The arguments of an SRC command, applied whatever the fault.
+    bool apply(const QByteArray &arguments) { return applySet(arguments); }
 
     bool handle(int session, const QByteArray &command, QList<QByteArray> &replies) override;
 
@@ -32,4 +40,5 @@ private:
     void split(Combos &combos, int room);
 
     QMap<int, Combos> m_Groups;
+    SrcFault m_SrcFault = SrcFault::None;
 };

@@ -14,6 +14,7 @@
 //   array QUERY VALUE        an array value, e.g. array STATUS 1 1 0
 //   subscriptions on|off
 //   rooms GROUP [LISTS]      room combinations, e.g. rooms 1 [1,2][3,4]
+//   srcfault none|ignore|refuse  SRC commands ignored (ACK) or refused (NAK)
 //   drop | reset             close or reset every TCP connection
 //   quit
 // Telephone blocks (LABEL is one word or "a quoted label"; the line
@@ -204,9 +205,15 @@ void runCommand(DeviceSimulator &sim, const QByteArray &line, SimAmplifierStream
         const int gap = trimmedRest.indexOf(' ');
         const QByteArray arguments =
             gap < 0 ? trimmedRest + ',' : trimmedRest.left(gap) + ',' + trimmedRest.mid(gap + 1).trimmed();
-        const QList<QByteArray> answer = sim.processor().handle(0, "SRC " + arguments);
-        say(answer == QList<QByteArray>{QByteArray(1, SimProcessor::Ack)} ? QStringLiteral("ok")
-                                                                          : QStringLiteral("not rooms"));
+        say(sim.roomCombining().apply(arguments) ? QStringLiteral("ok") : QStringLiteral("not rooms"));
+    } else if (verb == "srcfault") {
+        const QByteArray mode = rest.trimmed();
+        const bool known = mode == "none" || mode == "ignore" || mode == "refuse";
+        if (known)
+            sim.roomCombining().setSrcFault(mode == "ignore"   ? SimRoomCombining::SrcFault::Ignore
+                                            : mode == "refuse" ? SimRoomCombining::SrcFault::Refuse
+                                                               : SimRoomCombining::SrcFault::None);
+        say(known ? QStringLiteral("ok") : QStringLiteral("not a fault: ") + QString::fromUtf8(mode));
     } else if (verb == "subscriptions") {
         sim.processor().setSubscriptionsSupported(rest == "on");
         say(QStringLiteral("ok"));

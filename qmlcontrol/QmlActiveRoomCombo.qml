@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Controls
+import wactivecombo 1.0
+
+// The names of the rooms combined with one room, in one scrolling row.
+Rectangle {
+    id: root
+
+    property real textScale: 1.0
+    property color textColor: intrf.textColor
+    property bool autoSize: true
+    property real textSize: intrf.textSize
+
+    z: 1
+    visible: false
+    width: 75
+    height: 20
+    color: "transparent"
+    radius: 3
+    border.width: 1
+    border.color: intrf.borderColor
+
+    onHeightChanged: {
+        scrollBar.policy = ScrollBar.AlwaysOn
+        root.textSize = Math.min(list.height * 0.8, scrollArea.height * 0.4)
+        scrollBar.policy = ScrollBar.AsNeeded
+    }
+
+    Item {
+        id: scrollArea
+
+        anchors.fill: parent
+        anchors.topMargin: 5
+        anchors.leftMargin: 5 + comboWidget.sideMargins
+        anchors.rightMargin: 5 + comboWidget.sideMargins
+
+        ListView {
+            id: list
+
+            objectName: "names"
+            anchors.fill: parent
+            orientation: ListView.Horizontal
+            clip: true
+            model: comboWidget.roomNames
+            ScrollBar.horizontal: ScrollBar {
+                id: scrollBar
+
+                policy: ScrollBar.AsNeeded
+            }
+
+            delegate: Text {
+                text: (index === 0 ? qsTr("Combined w/ ") : "") + modelData
+                      + (index === comboWidget.count - 1 ? "" : comboWidget.separator)
+                color: root.textColor
+                font.pixelSize: Math.max(1, root.textSize)
+            }
+        }
+    }
+
+    WActiveCombo {
+        id: comboWidget
+
+        objectName: "widget"
+    }
+}

@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Controls
+import wcomboselection 1.0
+
+// One swatch per combination of a room-combining group; a click selects the
+// combination that room presses join or split. The selected swatch is framed.
+Rectangle {
+    id: root
+
+    z: 1
+    visible: false
+    width: 200
+    height: 40
+    radius: 2
+    color: "transparent"
+
+    onHeightChanged: {
+        if (height < 35)
+            height = 35
+    }
+
+    // Clicks that miss a swatch stop here.
+    MouseArea {
+        anchors.fill: parent
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: root.radius
+        color: "grey"
+        opacity: 0.3
+    }
+
+    ListView {
+        id: list
+
+        objectName: "swatches"
+        anchors.fill: parent
+        anchors.leftMargin: selectorWidget.sideMargins
+        anchors.rightMargin: selectorWidget.sideMargins
+        orientation: ListView.Horizontal
+        clip: true
+        model: selectorWidget.comboColors
+        ScrollBar.horizontal: ScrollBar {
+            policy: ScrollBar.AsNeeded
+        }
+
+        delegate: Item {
+            id: cell
+
+            width: Math.max(1, root.height - 5)
+            height: width
+
+            Rectangle {
+                objectName: "swatchFrame" + index
+                anchors.centerIn: parent
+                width: swatch.width + 2
+                height: swatch.height + 2
+                color: "transparent"
+                border.width: index === selectorWidget.selectedIndex ? 2 : 0
+                border.color: intrf.textColor
+            }
+
+            Rectangle {
+                id: swatch
+
+                objectName: "swatch" + index
+                anchors.centerIn: parent
+                width: cell.height * 0.7
+                height: width
+                color: selectorWidget.getComboColor(index)
+                opacity: 0.4
+
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: selectorWidget.selectorClicked(index)
+                }
+            }
+        }
+    }
+
+    WComboSelection {
+        id: selectorWidget
+
+        objectName: "widget"
+    }
+}

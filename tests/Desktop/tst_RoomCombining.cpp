@@ -1,0 +1,254 @@
+// Room combining in the whole application over loopback: the demo's room
+// panel against the device simulator. Real mouse presses on the swatches and
+// room tiles reach the wire as one command per click; the device's state
+// (changed on the device, or not following a command) reaches the tiles by
+// the group's poll.
+
+#include "DemoArchiveBuilder.h"
+#include "DeviceSimulator.h"
+#include "TestEnvironment.h"
+
+#include "Desktop/Client/MainWindow.h"
+#include "Hardware/HNode.h"
+#include "Model/MModel.h"
+#include "Utilities/UScreenMetrics.h"
+#include "Utilities/USettings.h"
+#include "Views/VQmlFrame.h"
+#include "Widgets/WActiveCombo.h"
+#include "Widgets/WComboSelection.h"
+#include "Widgets/WRoomSelection.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr int Patience = 10000;
+// The group's poll hold-off plus one polling period, with room for a loaded machine.
+constexpr int OnePollMs = 997 + 250;
+
+template <typename Widget> void collect(QQuickItem *item, QList<Widget *> &widgets)
+{
+    if (!item)
+        return;
+    if (auto *widget = qobject_cast<Widget *>(item))
+        widgets.append(widget);
+    const auto children = item->childItems();
+    for (QQuickItem *child : children)
+        collect(child, widgets);
+}
+
+// Delegates of a list are visual children only.
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (!item || item->objectName() == name)
+        return item;
+    const auto children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+int srcCommands(DeviceSimulator &sim)
+{
+    int count = 0;
+    const auto commands = sim.log().commands(QStringLiteral("tcp"));
+    for (const QByteArray &command : commands)
+        count += command.startsWith("SRC") ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+class TestRoomCombining : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString designsFolder() const { return QDir::homePath() + QStringLiteral("/Designs"); }
+
+    bool installPanelFor(const DeviceSimulator &sim)
+    {
+        QDir().mkpath(designsFolder());
+        DemoArchiveBuilder builder;
+        const QString port = QString::number(sim.tcpPort());
+        builder.replace(QStringLiteral("\"10055\""), QLatin1Char('"') + port + QLatin1Char('"'));
+        builder.replace(QStringLiteral(">10055<"), QLatin1Char('>') + port + QLatin1Char('<'));
+        QTemporaryDir work;
+        return builder.write(designsFolder() + QStringLiteral("/download.cpn"), work.path());
+    }
+
+    WRoomSelection *tile(VQmlFrame *view, int room)
+    {
+        QList<WRoomSelection *> tiles;
+        collect(view->rootObject(), tiles);
+        for (WRoomSelection *tile : tiles) {
+            if (tile->getNode() && tile->getNode()->getRoomNumber() == room)
+                return tile;
+        }
+        return nullptr;
+    }
+
+    WActiveCombo *namesOf(VQmlFrame *view, int room)
+    {
+        QList<WActiveCombo *> lists;
+        collect(view->rootObject(), lists);
+        for (WActiveCombo *list : lists) {
+            if (list->getNode() && list->getNode()->getRoomNumber() == room)
+                return list;
+        }
+        return nullptr;
+    }
+
+    WComboSelection *selector(VQmlFrame *view)
+    {
+        QList<WComboSelection *> selectors;
+        collect(view->rootObject(), selectors);
+        return selectors.value(0);
+    }
+
+    void press(VQmlFrame *view, QQuickItem *item)
+    {
+        QVERIFY(item && item->isVisible() && item->width() > 0 && item->height() > 0);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+
+    void pressTile(VQmlFrame *view, int room)
+    {
+        WRoomSelection *widget = tile(view, room);
+        QVERIFY(widget);
+        press(view, qobject_cast<QQuickItem *>(widget->getWidget()));
+    }
+
+    void pressSwatch(VQmlFrame *view, int index)
+    {
+        WComboSelection *widget = selector(view);
+        QVERIFY(widget);
+        auto *root = qobject_cast<QQuickItem *>(widget->getWidget());
+        QVERIFY(root);
+        QQuickItem *swatch = nullptr;
+        QTRY_VERIFY((swatch = findItem(root, QStringLiteral("swatch%1").arg(index))));
+        press(view, swatch);
+        QTRY_COMPARE(widget->getSelectedIndex(), index);
+    }
+
+    bool selected(VQmlFrame *view, int room)
+    {
+        WRoomSelection *widget = tile(view, room);
+        return widget && widget->isSelected();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        USettings::setValue(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath),
+                            QStringLiteral("Designs"));
+        UScreenMetrics::pinResolution(100.0f);
+        UScreenMetrics::pinPrimaryScreenSize(QSize(4000, 4000));
+    }
+
+    void cleanupTestCase() { UScreenMetrics::unpin(); }
+
+    void cleanup() { QDir(designsFolder()).removeRecursively(); }
+
+    void roomsFollowClicksAndTheDevice_data()
+    {
+        QTest::addColumn<bool>("subscriptions");
+        QTest::newRow("device takes subscriptions") << true;
+        QTest::newRow("device is polled") << false;
+    }
+
+    void roomsFollowClicksAndTheDevice()
+    {
+        QFETCH(bool, subscriptions);
+        DeviceSimulator sim;
+        sim.processor().setSubscriptionsSupported(subscriptions);
+        QVERIFY(sim.start());
+        QVERIFY(installPanelFor(sim));
+
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        MModel *model = window.getModel();
+        VQmlFrame *view = window.getView();
+        QVERIFY(model && view);
+        QTRY_VERIFY_WITH_TIMEOUT(model->getInterfaceProperty("connectInd").toString().contains("grn"),
+                                 Patience);
+        QVERIFY(model->selectPanel(QStringLiteral("..\\Demo\\Rooms")));
+        for (int room = 1; room <= 4; ++room)
+            QVERIFY(tile(view, room));
+
+        // The room controls poll their group, at most once per hold-off.
+        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count("GRC 1") >= 2, Patience);
+        const auto polls = sim.log().entriesOf("GRC 1");
+        for (int i = 1; i < polls.size(); ++i)
+            QVERIFY2(polls.at(i).elapsedMs - polls.at(i - 1).elapsedMs >= 900,
+                     qPrintable(QString::number(polls.at(i).elapsedMs - polls.at(i - 1).elapsedMs)));
+
+        // A swatch, then rooms 3 and 4: one whole-state command on the wire.
+        pressSwatch(view, 1);
+        pressTile(view, 3);
+        pressTile(view, 4);
+        QTRY_COMPARE_WITH_TIMEOUT(sim.log().count("SRC 1,[3,4]"), 1, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(selected(view, 3) && selected(view, 4), Patience);
+        // The next poll confirms it; nothing else was sent meanwhile.
+        const int pollsBefore = sim.log().count("GRC 1");
+        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count("GRC 1") > pollsBefore + 1, Patience);
+        QCOMPARE(srcCommands(sim), 1);
+        QVERIFY(selected(view, 3) && selected(view, 4));
+        QCOMPARE(namesOf(view, 3)->getRoomNames(), QList<QString>{"Room 4"});
+
+        // The device changes on its own: the tiles follow within a poll.
+        sim.roomCombining().setCombos(1, {{1, 2}});
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            selected(view, 1) && selected(view, 2) && !selected(view, 3) && !selected(view, 4), Patience);
+        QVERIFY2(clock.elapsed() <= 3 * OnePollMs, qPrintable(QString::number(clock.elapsed())));
+
+        // The device ignores a command: the tile shows the click at once and
+        // is put right by the next poll.
+        sim.roomCombining().setSrcFault(SimRoomCombining::SrcFault::Ignore);
+        pressSwatch(view, 0);
+        QSignalSpy changes(tile(view, 3), &WRoomSelection::isSelectedChanged);
+        pressTile(view, 3);
+        QTRY_COMPARE_WITH_TIMEOUT(sim.log().count("SRC 1,[1,2,3]"), 1, Patience);
+        clock.restart();
+        QTRY_VERIFY_WITH_TIMEOUT(changes.count() >= 2 && !selected(view, 3), Patience);
+        QVERIFY2(clock.elapsed() <= 3 * OnePollMs, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(selected(view, 1) && selected(view, 2));
+        QCOMPARE(sim.roomCombining().combos(1), (SimRoomCombining::Combos{{1, 2}}));
+    }
+
+    // While no device is connected the indicator is red and presses do nothing.
+    void pressesWhileOfflineSendNothing()
+    {
+        DeviceSimulator sim;
+        QVERIFY(sim.start());
+        QVERIFY(installPanelFor(sim));
+        sim.stop();
+
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        VQmlFrame *view = window.getView();
+        QVERIFY(window.getModel()->selectPanel(QStringLiteral("..\\Demo\\Rooms")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            window.getModel()->getInterfaceProperty("connectInd").toString().contains("red"), Patience);
+        pressSwatch(view, 0);
+        pressTile(view, 1);
+        pressTile(view, 2);
+        QTest::qWait(300);
+        QVERIFY(!selected(view, 1) && !selected(view, 2));
+    }
+};
+
+VANTOR_TEST_MAIN(TestRoomCombining)
+#include "tst_RoomCombining.moc"

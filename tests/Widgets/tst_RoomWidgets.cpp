@@ -1,0 +1,313 @@
+// The room tile, the combined-rooms list and the combo selector from their
+// real QML files, bound to the nodes of a room-combining group.
+
+#include "QmlMessageGuard.h"
+#include "TestEnvironment.h"
+#include "WidgetScene.h"
+
+#include "Hardware/HChassis.h"
+#include "Hardware/HNodeFactory.h"
+#include "Hardware/HRCGroup.h"
+#include "Hardware/HRCGroupInfo.h"
+#include "Hardware/HRCRoom.h"
+#include "Hardware/HRoot.h"
+#include "Hardware/RCCombo.h"
+#include "Hardware/RCGroup.h"
+#include "Protocol/PProtocol.h"
+#include "Transforms/TPassThrough.h"
+#include "Widgets/WActiveCombo.h"
+#include "Widgets/WComboSelection.h"
+#include "Widgets/WRoomSelection.h"
+
+#include <QApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+// A protocol that records the command texts handed to it.
+class CommandRecorder : public PProtocol
+{
+public:
+    bool send(TTransform *transform) override
+    {
+        QString text;
+        transform->getData(text);
+        sent.append(text);
+        return accept;
+    }
+    QString getProtocolName() override { return QStringLiteral("Commands"); }
+
+    QStringList sent;
+    bool accept = true;
+};
+
+// A chassis whose book holds rooms 1..count of group 1 ("Hall-One", ...),
+// with the group node and its rooms.
+struct Rooms
+{
+    explicit Rooms(int count)
+    {
+        static const QStringList names = {"One", "Two", "Three", "Four", "Five"};
+        root.addNode(chassis);
+        for (int room = 1; room <= count; ++room)
+            chassis->getRCGroupInfo()->addRoom(room, "Hall-" + names.value(room - 1), 1, RoomType_Combiner,
+                                               100 + room, {});
+        group->setID("1");
+        chassis->addNode(group);
+        group->addRCRooms(&factory, false);
+    }
+
+    HRCRoom *room(int number) const { return qobject_cast<HRCRoom *>(group->getNode(number - 1)); }
+    HRCGroupInfo *book() const { return chassis->getRCGroupInfo(); }
+
+    HRoot root;
+    HChassis *chassis = new HChassis;
+    HRCGroup *group = new HRCGroup;
+    HNodeFactory factory;
+};
+
+template <typename Widget> Widget *make(WidgetScene &scene, const QString &keyword)
+{
+    auto *widget = qobject_cast<Widget *>(scene.create(keyword));
+    if (widget)
+        widget->setType(keyword);
+    return widget;
+}
+
+// The visual descendants of an item (list delegates are no QObject children).
+void descendants(QQuickItem *item, QList<QQuickItem *> &items)
+{
+    const auto children = item->childItems();
+    for (QQuickItem *child : children) {
+        items << child;
+        descendants(child, items);
+    }
+}
+
+void give(WWidget *widget, const QString &key, const QString &value)
+{
+    QString name = key;
+    widget->process(name, value);
+}
+
+} // namespace
+
+class RoomWidgetsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    void tileShowsWhetherTheRoomIsCombined()
+    {
+        QmlMessageGuard guard;
+        WidgetScene scene;
+        Rooms rooms(4);
+        auto *tile = make<WRoomSelection>(scene, "roomselector");
+        QVERIFY(tile);
+        auto *root = qobject_cast<QQuickItem *>(tile->getWidget());
+        QVERIFY(root);
+        QCOMPARE(tile->getSelectedOpacity(), 0.3f);
+        give(tile, "selectedOpacity", "0.7");
+        give(tile, "polygon", "3,3 93,3 93,63 3,63");
+        QCOMPARE(tile->getSelectedOpacity(), 0.7f);
+        QCOMPARE(tile->getUnselectedOpacity(), 0.3f);
+        QString fieldColor = QStringLiteral("fieldcolor");
+        QVERIFY(tile->process(fieldColor, "red")); // taken, no effect
+        QCOMPARE(tile->getVertices().size(), 4);
+
+        tile->setNode(rooms.room(3));
+        QVERIFY(!tile->isSelected());
+        rooms.group->setQueryResponse("GRC 1,[3,4]\r");
+        QTRY_VERIFY(tile->isSelected());
+        QCOMPARE(tile->getColor(), QString("crimson"));
+        rooms.group->setQueryResponse("GRC 1,\r");
+        QTRY_VERIFY(!tile->isSelected());
+
+        // A room without a group answers "purple": shown as selected.
+        HRCRoom orphan;
+        tile->setNode(&orphan);
+        tile->setState();
+        QVERIFY(tile->isSelected());
+        QVERIFY2(guard.problems().isEmpty(), qPrintable(guard.problems().join('\n')));
+    }
+
+    // Two tiles of one room: one click sends one command; a command that
+    // cannot be sent leaves the tiles as the device last reported.
+    void twoTilesOfOneRoomSendOnce()
+    {
+        WidgetScene scene;
+        Rooms rooms(4);
+        CommandRecorder protocol;
+        TPassThrough transform;
+        QList<WRoomSelection *> tiles;
+        for (int i = 0; i < 2; ++i) {
+            auto *tile = make<WRoomSelection>(scene, "roomselector");
+            QVERIFY(tile);
+            give(tile, "polygon", "0,0 50,0 50,50 0,50");
+            tile->setNode(rooms.room(4));
+            tile->setTransform(&transform);
+            tile->setProtocol(&protocol);
+            tiles << tile;
+        }
+        auto *partner = make<WRoomSelection>(scene, "roomselector");
+        give(partner, "polygon", "0,0 50,0 50,50 0,50");
+        partner->setNode(rooms.room(3));
+        partner->setTransform(&transform);
+        partner->setProtocol(&protocol);
+
+        QVERIFY(partner->outputPressed(25, 25));
+        QVERIFY(tiles.at(0)->outputPressed(25, 25));
+        QTRY_COMPARE(protocol.sent, QStringList{"SRC 1,[3,4]\r"});
+        QTRY_VERIFY(tiles.at(0)->isSelected() && tiles.at(1)->isSelected());
+        QTest::qWait(20);
+        QCOMPARE(protocol.sent.size(), 1);
+
+        // Outside the outline: nothing.
+        QVERIFY(tiles.at(1)->outputPressed(80, 25));
+        QTest::qWait(20);
+        QCOMPARE(protocol.sent.size(), 1);
+
+        // The device confirmed [3,4]; room 4 leaves, but the command fails.
+        rooms.group->setQueryResponse("GRC 1,[3,4]\r");
+        protocol.accept = false;
+        QVERIFY(tiles.at(1)->outputPressed(25, 25));
+        QTRY_COMPARE(protocol.sent.size(), 2);
+        QCOMPARE(protocol.sent.last(), QString("SRC 1,3,4,S\r"));
+        QTest::qWait(50);
+        QVERIFY(tiles.at(0)->isSelected() && tiles.at(1)->isSelected());
+        QCOMPARE(rooms.book()->getRCGroup(1)->getCombo(0)->getRoomList(), (QList<int>{3, 4}));
+    }
+
+    void refusedClickShowsAMessageOnce()
+    {
+        QmlMessageGuard guard;
+        WidgetScene scene;
+        HRoot root;
+        auto *chassis = new HChassis;
+        root.addNode(chassis);
+        HRCGroupInfo *book = chassis->getRCGroupInfo();
+        book->addRoom(1, "Hall-One", 1, RoomType_Combiner, 101, {});
+        book->addRoom(2, "Hall-Two", 1, RoomType_Router, 102, {3});
+        auto *group = new HRCGroup;
+        group->setID("1");
+        chassis->addNode(group);
+        HNodeFactory factory;
+        group->addRCRooms(&factory, false);
+        book->setCombosFromGRCResponse("GRC 1,\r");
+        group->setSelectedComboIndex(0);
+
+        QList<WRoomSelection *> tiles;
+        for (int i = 0; i < 2; ++i) {
+            auto *tile = make<WRoomSelection>(scene, "roomselector");
+            give(tile, "polygon", "0,0 50,0 50,50 0,50");
+            tile->setNode(group->getNode(i == 0 ? 0 : 1));
+            tiles << tile;
+        }
+        auto *second = make<WRoomSelection>(scene, "roomselector");
+        give(second, "polygon", "0,0 50,0 50,50 0,50");
+        second->setNode(group->getNode(1));
+        tiles.at(1)->setVisible(true);
+        second->setVisible(true);
+        QSignalSpy first(tiles.at(1), &WRoomSelection::roomCombineFailed);
+        QSignalSpy other(second, &WRoomSelection::roomCombineFailed);
+
+        tiles.at(0)->outputPressed(10, 10); // room 1 alone into combo 0
+        tiles.at(1)->outputPressed(10, 10); // room 2 may only join room 3
+        QTRY_COMPARE(first.count() + other.count(), 1);
+        const QList<QVariant> args = first.isEmpty() ? other.first() : first.first();
+        QCOMPARE(args.at(0).toString(), QString("Cannot add 'Hall-Two' to the selected combination."));
+        QVERIFY(!tiles.at(1)->isSelected());
+        // The message shows on the tile, without a modal box.
+        auto *message = qobject_cast<QQuickItem *>((first.isEmpty() ? second : tiles.at(1))->getWidget())
+                            ->findChild<QQuickItem *>("failureMessage");
+        QVERIFY(message);
+        QTRY_VERIFY(message->isVisible());
+        QVERIFY(guard.contains("Room Combine Failure"));
+    }
+
+    void combinedRoomNames()
+    {
+        QmlMessageGuard guard;
+        WidgetScene scene(true); // lists lay out their entries in a window
+        Rooms rooms(5);
+        auto *list = make<WActiveCombo>(scene, "activeroomcombo");
+        QVERIFY(list);
+        give(list, "separator", ", ");
+        give(list, "sideMargins", "6");
+        QCOMPARE(list->getSeparator(), QString(", "));
+        QCOMPARE(list->getSideMargins(), 6);
+        list->setNode(rooms.room(3));
+        QSignalSpy changes(list, &WActiveCombo::otherRoomNamesChanged);
+        rooms.group->setQueryResponse("GRC 1,[1,3,5]\r");
+        QTRY_COMPARE(list->getRoomNames(), (QList<QString>{"One", "Five"}));
+        QCOMPARE(list->getCount(), 2);
+        rooms.group->setQueryResponse("GRC 1,[1,3,5]\r"); // the same names: no change
+        QTest::qWait(20);
+        QCOMPARE(changes.count(), 1);
+
+        // What the list shows, wide enough for both names.
+        give(list, "width", "400");
+        give(list, "height", "40");
+        list->setVisible(true);
+        scene.window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(scene.window()));
+        auto *view = qobject_cast<QQuickItem *>(list->getWidget())->findChild<QQuickItem *>("names");
+        QVERIFY(view);
+        QTRY_COMPARE(view->property("count").toInt(), 2);
+        QStringList texts;
+        for (int index = 0; index < 2; ++index) {
+            QMetaObject::invokeMethod(view, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 0));
+            QQuickItem *entry = nullptr;
+            QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, entry),
+                                      Q_ARG(int, index));
+            QVERIFY2(entry, qPrintable(QStringLiteral("%1 %2 %3")
+                                           .arg(index)
+                                           .arg(view->width())
+                                           .arg(view->property("contentWidth").toDouble())));
+            texts << entry->property("text").toString();
+        }
+        QCOMPARE(texts.join('|'), QString("Combined w/ One, |Five"));
+        QVERIFY2(guard.problems().isEmpty(), qPrintable(guard.problems().join('\n')));
+    }
+
+    void comboSelector()
+    {
+        QmlMessageGuard guard;
+        WidgetScene scene;
+        Rooms rooms(5);
+        auto *selector = make<WComboSelection>(scene, "comboselector");
+        QVERIFY(selector);
+        // Without a node: the seven default colours, index 0, clicks do nothing.
+        QCOMPARE(selector->getCount(), 7);
+        QCOMPARE(selector->getSelectedIndex(), 0);
+        selector->selectorClicked(3);
+        QCOMPARE(selector->getSelectedIndex(), 0);
+
+        selector->setNode(rooms.group);
+        QCOMPARE(selector->getComboColors(), (QList<QString>{"crimson", "orange"}));
+        QSignalSpy selections(selector, &WComboSelection::selectedIndexChanged);
+        selector->selectorClicked(1);
+        QCOMPARE(rooms.group->getSelectedComboIndex(), 1);
+        QCOMPARE(selections.count(), 1);
+        guard.clear();
+        // Indexes from QML are checked against the group's combos.
+        selector->selectorClicked(5);
+        selector->selectorClicked(-1);
+        selector->setSelectedIndex(2);
+        QCOMPARE(rooms.group->getSelectedComboIndex(), 1);
+        selector->setSelectedIndex(0);
+        QCOMPARE(rooms.group->getSelectedComboIndex(), 0);
+
+        // Bound to a room: no swatch.
+        selector->setNode(rooms.room(1));
+        QCOMPARE(selector->getCount(), 0);
+    }
+};
+
+VANTOR_TEST_MAIN(RoomWidgetsTest)
+#include "tst_RoomWidgets.moc"
