@@ -3,6 +3,7 @@
 // links and its region show the linked panel.
 
 #include "DemoArchiveBuilder.h"
+#include "DemoOnSimulator.h"
 #include "TestEnvironment.h"
 
 #include "Controls/CComposite.h"
@@ -101,32 +102,16 @@ class TestDemoPanel : public QObject
 {
     Q_OBJECT
 
-private:
-    QString designsFolder() const { return QDir::homePath() + QStringLiteral("/Designs"); }
-
-    void installPanel(const DemoArchiveBuilder &builder)
-    {
-        QDir().mkpath(designsFolder());
-        QTemporaryDir work;
-        QVERIFY(builder.write(designsFolder() + QStringLiteral("/download.cpn"), work.path()));
-    }
-
 private slots:
-    void initTestCase()
-    {
-        USettings::setValue(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath),
-                            QStringLiteral("Designs"));
-        UScreenMetrics::pinPrimaryScreenSize(QSize(4000, 4000));
-        UScreenMetrics::pinResolution(100.0f);
-    }
+    void initTestCase() { DemoOnSimulator::setUpTestCase(); }
 
-    void cleanupTestCase() { UScreenMetrics::unpin(); }
+    void cleanupTestCase() { DemoOnSimulator::tearDownTestCase(); }
 
     void cleanup()
     {
         MModel::setMessageBox({});
         UScreenMetrics::pinResolution(100.0f);
-        QDir(designsFolder()).removeRecursively();
+        DemoOnSimulator::removeDesigns();
     }
 
     void builtInDemoOpensWithoutQmlProblems()
@@ -204,7 +189,7 @@ private slots:
                         QStringLiteral("<width>%1</width>").arg(bounds.width()));
         builder.replace(QStringLiteral("<height>480</height>"),
                         QStringLiteral("<height>%1</height>").arg(bounds.height()));
-        installPanel(builder);
+        QVERIFY(DemoOnSimulator::install(builder));
 
         MainWindow window;
         window.show();
@@ -260,7 +245,7 @@ private slots:
         DemoArchiveBuilder builder;
         builder.replace(QStringLiteral("<path>..\\Demo\\Mixer</path>"),
                         QStringLiteral("<path>..\\Demo\\Nowhere</path>"));
-        installPanel(builder);
+        QVERIFY(DemoOnSimulator::install(builder));
 
         MainWindow window;
         window.show();

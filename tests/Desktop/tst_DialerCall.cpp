@@ -4,7 +4,7 @@
 // real QML keys with the mouse, and the simulator's log shows what reached
 // the wire.
 
-#include "DemoArchiveBuilder.h"
+#include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
 #include "TestEnvironment.h"
 
@@ -119,19 +119,6 @@ class TestDialerCall : public QObject
     Q_OBJECT
 
 private:
-    QString designsFolder() const { return QDir::homePath() + QStringLiteral("/Designs"); }
-
-    bool installPanelFor(const DeviceSimulator &sim)
-    {
-        QDir().mkpath(designsFolder());
-        DemoArchiveBuilder builder;
-        const QString port = QString::number(sim.tcpPort());
-        builder.replace(QStringLiteral("\"10055\""), QLatin1Char('"') + port + QLatin1Char('"'));
-        builder.replace(QStringLiteral(">10055<"), QLatin1Char('>') + port + QLatin1Char('<'));
-        QTemporaryDir work;
-        return builder.write(designsFolder() + QStringLiteral("/download.cpn"), work.path());
-    }
-
     // A left click in the middle of the item, delivered to the view window.
     static bool click(MainWindow &window, QQuickItem *item)
     {
@@ -163,17 +150,11 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        USettings::setValue(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath),
-                            QStringLiteral("Designs"));
-        UScreenMetrics::pinResolution(100.0f);
-        UScreenMetrics::pinPrimaryScreenSize(QSize(4000, 4000));
-    }
+    void initTestCase() { DemoOnSimulator::setUpTestCase(); }
 
-    void cleanupTestCase() { UScreenMetrics::unpin(); }
+    void cleanupTestCase() { DemoOnSimulator::tearDownTestCase(); }
 
-    void cleanup() { QDir(designsFolder()).removeRecursively(); }
+    void cleanup() { DemoOnSimulator::removeDesigns(); }
 
     void callFlow_data()
     {
@@ -189,7 +170,7 @@ private slots:
         sim.processor().setSubscriptionsSupported(subscriptions);
         sim.telephone().setAnswerDelay(300);
         QVERIFY(sim.start());
-        QVERIFY(installPanelFor(sim));
+        QVERIFY(DemoOnSimulator::installFor(sim.tcpPort()));
 
         MainWindow window;
         window.show();
@@ -260,7 +241,7 @@ private slots:
     {
         DeviceSimulator sim;
         QVERIFY(sim.start());
-        QVERIFY(installPanelFor(sim));
+        QVERIFY(DemoOnSimulator::installFor(sim.tcpPort()));
         // The processor refuses connections for a while.
         sim.tcp().refuseConnections(12000);
 

@@ -3,6 +3,7 @@
 // value selects an entry, a choice made in the real pop-up goes on the wire,
 // and a parameter-set list sends the chosen position.
 
+#include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
 #include "QmlMessageGuard.h"
 #include "TestEnvironment.h"
@@ -175,8 +176,6 @@ class TestDropListEndToEnd : public QObject
     Q_OBJECT
 
 private:
-    QString designsFolder() const { return QDir::homePath() + QStringLiteral("/Designs"); }
-
     // The panel archive as the design tool exports it, pointed at the simulator.
     bool installPanelFor(const DeviceSimulator &sim)
     {
@@ -203,8 +202,8 @@ private:
         archive.addFile(zones, QString());
         if (!archive.write())
             return false;
-        QDir().mkpath(designsFolder());
-        return QFile::copy(packed, designsFolder() + QStringLiteral("/download.cpn"));
+        QDir().mkpath(DemoOnSimulator::designsFolder());
+        return QFile::copy(packed, DemoOnSimulator::panelPath());
     }
 
     // Opens the list's pop-up with a click and clicks its entry at position.
@@ -227,17 +226,11 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        USettings::setValue(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath),
-                            QStringLiteral("Designs"));
-        UScreenMetrics::pinResolution(100.0f);
-        UScreenMetrics::pinPrimaryScreenSize(QSize(4000, 4000));
-    }
+    void initTestCase() { DemoOnSimulator::setUpTestCase(); }
 
-    void cleanupTestCase() { UScreenMetrics::unpin(); }
+    void cleanupTestCase() { DemoOnSimulator::tearDownTestCase(); }
 
-    void cleanup() { QDir(designsFolder()).removeRecursively(); }
+    void cleanup() { DemoOnSimulator::removeDesigns(); }
 
     void listsFollowAndDriveTheDevice_data()
     {

@@ -4,7 +4,7 @@
 // widget, and follows the device going away. Opening, closing and opening
 // again must leave nothing behind (the sanitizer build checks the memory).
 
-#include "DemoArchiveBuilder.h"
+#include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
 #include "TestEnvironment.h"
 
@@ -91,32 +91,12 @@ class TestEndToEnd : public QObject
 {
     Q_OBJECT
 
-private:
-    QString designsFolder() const { return QDir::homePath() + QStringLiteral("/Designs"); }
-
-    bool installPanelFor(const DeviceSimulator &sim)
-    {
-        QDir().mkpath(designsFolder());
-        DemoArchiveBuilder builder;
-        const QString port = QString::number(sim.tcpPort());
-        builder.replace(QStringLiteral("\"10055\""), QLatin1Char('"') + port + QLatin1Char('"'));
-        builder.replace(QStringLiteral(">10055<"), QLatin1Char('>') + port + QLatin1Char('<'));
-        QTemporaryDir work;
-        return builder.write(designsFolder() + QStringLiteral("/download.cpn"), work.path());
-    }
-
 private slots:
-    void initTestCase()
-    {
-        USettings::setValue(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath),
-                            QStringLiteral("Designs"));
-        UScreenMetrics::pinResolution(100.0f);
-        UScreenMetrics::pinPrimaryScreenSize(QSize(4000, 4000));
-    }
+    void initTestCase() { DemoOnSimulator::setUpTestCase(); }
 
-    void cleanupTestCase() { UScreenMetrics::unpin(); }
+    void cleanupTestCase() { DemoOnSimulator::tearDownTestCase(); }
 
-    void cleanup() { QDir(designsFolder()).removeRecursively(); }
+    void cleanup() { DemoOnSimulator::removeDesigns(); }
 
     void panelRunsAgainstTheSimulator_data()
     {
@@ -131,7 +111,7 @@ private slots:
         DeviceSimulator sim;
         sim.processor().setSubscriptionsSupported(subscriptions);
         QVERIFY(sim.start());
-        QVERIFY(installPanelFor(sim));
+        QVERIFY(DemoOnSimulator::installFor(sim.tcpPort()));
 
         MainWindow window;
         window.show();
@@ -195,7 +175,7 @@ private slots:
         DeviceSimulator sim;
         sim.processor().setSubscriptionsSupported(subscriptions);
         QVERIFY(sim.start());
-        QVERIFY(installPanelFor(sim));
+        QVERIFY(DemoOnSimulator::installFor(sim.tcpPort()));
         MainWindow window;
         window.show();
         MModel *model = window.getModel();
@@ -253,7 +233,7 @@ private slots:
     {
         DeviceSimulator sim;
         QVERIFY(sim.start());
-        QVERIFY(installPanelFor(sim));
+        QVERIFY(DemoOnSimulator::installFor(sim.tcpPort()));
         MainWindow window;
         window.show();
         MModel *model = window.getModel();
@@ -277,7 +257,7 @@ private slots:
     {
         DeviceSimulator sim;
         QVERIFY(sim.start());
-        QVERIFY(installPanelFor(sim));
+        QVERIFY(DemoOnSimulator::installFor(sim.tcpPort()));
         for (int round = 0; round < 2; ++round) {
             const int probes = sim.log().count("SUB");
             {

@@ -3,7 +3,7 @@
 // device pushes or answers, and a level typed into the fader's text field.
 // What reached the device is read from the simulator's log.
 
-#include "DemoArchiveBuilder.h"
+#include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
 #include "QmlMessageGuard.h"
 #include "TestEnvironment.h"
@@ -114,19 +114,6 @@ class TestFaderEndToEnd : public QObject
     Q_OBJECT
 
 private:
-    QString designsFolder() const { return QDir::homePath() + QStringLiteral("/Designs"); }
-
-    bool installPanelFor(const DeviceSimulator &sim)
-    {
-        QDir().mkpath(designsFolder());
-        DemoArchiveBuilder builder;
-        const QString port = QString::number(sim.tcpPort());
-        builder.replace(QStringLiteral("\"10055\""), QLatin1Char('"') + port + QLatin1Char('"'));
-        builder.replace(QStringLiteral(">10055<"), QLatin1Char('>') + port + QLatin1Char('<'));
-        QTemporaryDir work;
-        return builder.write(designsFolder() + QStringLiteral("/download.cpn"), work.path());
-    }
-
     // Clicks the panel's mute button and waits until its command is on the
     // wire: the transport keeps the order, so whatever the panel queued
     // before the click has reached the device by then.
@@ -142,17 +129,11 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        USettings::setValue(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath),
-                            QStringLiteral("Designs"));
-        UScreenMetrics::pinResolution(100.0f);
-        UScreenMetrics::pinPrimaryScreenSize(QSize(4000, 4000));
-    }
+    void initTestCase() { DemoOnSimulator::setUpTestCase(); }
 
-    void cleanupTestCase() { UScreenMetrics::unpin(); }
+    void cleanupTestCase() { DemoOnSimulator::tearDownTestCase(); }
 
-    void cleanup() { QDir(designsFolder()).removeRecursively(); }
+    void cleanup() { DemoOnSimulator::removeDesigns(); }
 
     void faderAgainstTheSimulator_data()
     {
@@ -169,7 +150,7 @@ private slots:
         sim.processor().setSubscriptionsSupported(subscriptions);
         QVERIFY(sim.processor().setValue(LevelQuery, "0.0"));
         QVERIFY(sim.start());
-        QVERIFY(installPanelFor(sim));
+        QVERIFY(DemoOnSimulator::installFor(sim.tcpPort()));
 
         MainWindow window;
         window.show();

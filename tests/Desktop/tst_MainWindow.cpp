@@ -2,6 +2,7 @@
 // the size fixed to the canvas, the splitter's place.
 
 #include "DemoArchiveBuilder.h"
+#include "DemoOnSimulator.h"
 #include "TestEnvironment.h"
 
 #include "Controls/CCanvas.h"
@@ -21,27 +22,16 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 
-private:
-    QString designsFolder() const { return QDir::homePath() + QStringLiteral("/Designs"); }
-
-    void installPanel(const DemoArchiveBuilder &builder)
-    {
-        QDir().mkpath(designsFolder());
-        QTemporaryDir work;
-        QVERIFY(builder.write(designsFolder() + QStringLiteral("/download.cpn"), work.path()));
-    }
-
 private slots:
     void initTestCase()
     {
-        USettings::setValue(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath),
-                            QStringLiteral("Designs"));
+        DemoOnSimulator::useDesignsFolder();
         UScreenMetrics::pinPrimaryScreenSize(QSize(4000, 4000));
     }
 
-    void cleanupTestCase() { UScreenMetrics::unpin(); }
+    void cleanupTestCase() { DemoOnSimulator::tearDownTestCase(); }
 
-    void cleanup() { QDir(designsFolder()).removeRecursively(); }
+    void cleanup() { DemoOnSimulator::removeDesigns(); }
 
     void windowSizeFromCanvas_data()
     {
@@ -81,11 +71,11 @@ private slots:
                         QStringLiteral("<aspect>%1</aspect>").arg(aspect));
         builder.replace(QStringLiteral("<orientation>2</orientation>"),
                         QStringLiteral("<orientation>%1</orientation>").arg(orientation));
-        installPanel(builder);
+        QVERIFY(DemoOnSimulator::install(builder));
 
         MainWindow window;
         window.show();
-        QCOMPARE(window.getModel()->getPanelFilePath(), designsFolder() + QStringLiteral("/download.cpn"));
+        QCOMPARE(window.getModel()->getPanelFilePath(), DemoOnSimulator::panelPath());
         CCanvas *c = window.getCanvas();
         QCOMPARE(QSize(c->getWidth(), c->getHeight()), canvas);
         const QSize expected = canvas + QSize(4, 4);
@@ -105,7 +95,7 @@ private slots:
     void startUpSettings()
     {
         UScreenMetrics::pinResolution(100.0f);
-        installPanel(DemoArchiveBuilder());
+        QVERIFY(DemoOnSimulator::install(DemoArchiveBuilder()));
         MainWindow window;
         window.setApplication(qApp);
         window.show();

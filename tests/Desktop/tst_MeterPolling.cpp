@@ -3,6 +3,7 @@
 // the bar and the image.
 
 #include "DemoArchiveBuilder.h"
+#include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
 #include "TestEnvironment.h"
 
@@ -54,37 +55,25 @@ class TestMeterPolling : public QObject
     Q_OBJECT
 
 private:
-    QString designsFolder() const { return QDir::homePath() + QStringLiteral("/Designs"); }
-
     // The demo with its processor at the simulator and the two meters at the
     // given rates.
     bool installPanelFor(const DeviceSimulator &sim, const QString &meterRate, const QString &imageRate)
     {
-        QDir().mkpath(designsFolder());
         DemoArchiveBuilder builder;
-        const QString port = QString::number(sim.tcpPort());
-        builder.replace(QStringLiteral("\"10055\""), QLatin1Char('"') + port + QLatin1Char('"'));
-        builder.replace(QStringLiteral(">10055<"), QLatin1Char('>') + port + QLatin1Char('<'));
+        DemoOnSimulator::pointAt(builder, sim.tcpPort());
         builder.replace(QStringLiteral("<meterRate>4x/s</meterRate>"),
                         QStringLiteral("<meterRate>") + meterRate + QStringLiteral("</meterRate>"));
         builder.replace(QStringLiteral("<meterRate>2x/s</meterRate>"),
                         QStringLiteral("<meterRate>") + imageRate + QStringLiteral("</meterRate>"));
-        QTemporaryDir work;
-        return builder.write(designsFolder() + QStringLiteral("/download.cpn"), work.path());
+        return DemoOnSimulator::install(builder);
     }
 
 private slots:
-    void initTestCase()
-    {
-        USettings::setValue(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath),
-                            QStringLiteral("Designs"));
-        UScreenMetrics::pinResolution(100.0f);
-        UScreenMetrics::pinPrimaryScreenSize(QSize(4000, 4000));
-    }
+    void initTestCase() { DemoOnSimulator::setUpTestCase(); }
 
-    void cleanupTestCase() { UScreenMetrics::unpin(); }
+    void cleanupTestCase() { DemoOnSimulator::tearDownTestCase(); }
 
-    void cleanup() { QDir(designsFolder()).removeRecursively(); }
+    void cleanup() { DemoOnSimulator::removeDesigns(); }
 
     void levelRequestsFollowThePanel_data()
     {

@@ -4,7 +4,7 @@
 // (changed on the device, or not following a command) reaches the tiles by
 // the group's poll.
 
-#include "DemoArchiveBuilder.h"
+#include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
 #include "TestEnvironment.h"
 
@@ -71,19 +71,6 @@ class TestRoomCombining : public QObject
     Q_OBJECT
 
 private:
-    QString designsFolder() const { return QDir::homePath() + QStringLiteral("/Designs"); }
-
-    bool installPanelFor(const DeviceSimulator &sim)
-    {
-        QDir().mkpath(designsFolder());
-        DemoArchiveBuilder builder;
-        const QString port = QString::number(sim.tcpPort());
-        builder.replace(QStringLiteral("\"10055\""), QLatin1Char('"') + port + QLatin1Char('"'));
-        builder.replace(QStringLiteral(">10055<"), QLatin1Char('>') + port + QLatin1Char('<'));
-        QTemporaryDir work;
-        return builder.write(designsFolder() + QStringLiteral("/download.cpn"), work.path());
-    }
-
     WRoomSelection *tile(VQmlFrame *view, int room)
     {
         QList<WRoomSelection *> tiles;
@@ -146,17 +133,11 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        USettings::setValue(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath),
-                            QStringLiteral("Designs"));
-        UScreenMetrics::pinResolution(100.0f);
-        UScreenMetrics::pinPrimaryScreenSize(QSize(4000, 4000));
-    }
+    void initTestCase() { DemoOnSimulator::setUpTestCase(); }
 
-    void cleanupTestCase() { UScreenMetrics::unpin(); }
+    void cleanupTestCase() { DemoOnSimulator::tearDownTestCase(); }
 
-    void cleanup() { QDir(designsFolder()).removeRecursively(); }
+    void cleanup() { DemoOnSimulator::removeDesigns(); }
 
     void roomsFollowClicksAndTheDevice_data()
     {
@@ -171,7 +152,7 @@ private slots:
         DeviceSimulator sim;
         sim.processor().setSubscriptionsSupported(subscriptions);
         QVERIFY(sim.start());
-        QVERIFY(installPanelFor(sim));
+        QVERIFY(DemoOnSimulator::installFor(sim.tcpPort()));
 
         MainWindow window;
         window.show();
@@ -232,7 +213,7 @@ private slots:
     {
         DeviceSimulator sim;
         QVERIFY(sim.start());
-        QVERIFY(installPanelFor(sim));
+        QVERIFY(DemoOnSimulator::installFor(sim.tcpPort()));
         sim.stop();
 
         MainWindow window;

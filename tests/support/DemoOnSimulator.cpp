@@ -1,0 +1,64 @@
+#include "DemoOnSimulator.h"
+
+#include "DemoArchiveBuilder.h"
+
+#include "Utilities/UScreenMetrics.h"
+#include "Utilities/USettings.h"
+
+#include <QDir>
+#include <QSize>
+#include <QTemporaryDir>
+
+QString DemoOnSimulator::designsFolder()
+{
+    return QDir::homePath() + QStringLiteral("/Designs");
+}
+
+QString DemoOnSimulator::panelPath()
+{
+    return designsFolder() + QStringLiteral("/download.cpn");
+}
+
+void DemoOnSimulator::useDesignsFolder()
+{
+    USettings::setValue(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath),
+                        QStringLiteral("Designs"));
+}
+
+void DemoOnSimulator::setUpTestCase()
+{
+    useDesignsFolder();
+    UScreenMetrics::pinResolution(100.0f);
+    UScreenMetrics::pinPrimaryScreenSize(QSize(4000, 4000));
+}
+
+void DemoOnSimulator::tearDownTestCase()
+{
+    UScreenMetrics::unpin();
+}
+
+void DemoOnSimulator::removeDesigns()
+{
+    QDir(designsFolder()).removeRecursively();
+}
+
+void DemoOnSimulator::pointAt(DemoArchiveBuilder &builder, quint16 port)
+{
+    const QString text = QString::number(port);
+    builder.replace(QStringLiteral("\"10055\""), QLatin1Char('"') + text + QLatin1Char('"'));
+    builder.replace(QStringLiteral(">10055<"), QLatin1Char('>') + text + QLatin1Char('<'));
+}
+
+bool DemoOnSimulator::install(const DemoArchiveBuilder &builder)
+{
+    QDir().mkpath(designsFolder());
+    QTemporaryDir work;
+    return builder.write(panelPath(), work.path());
+}
+
+bool DemoOnSimulator::installFor(quint16 port)
+{
+    DemoArchiveBuilder builder;
+    pointAt(builder, port);
+    return install(builder);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+class DemoArchiveBuilder;
+
+// The shared set-up of the tests that run the main window on a panel in the
+// user's designs folder: the settings and screen pinning of the test case,
+// the panel archive (usually the demo pointed at a simulator's port) written
+// where the window opens it, and the folder's removal after each test.
+class DemoOnSimulator
+{
+public:
+    // Where the main window looks for "download.cpn" under the test's home.
+    static QString designsFolder();
+    static QString panelPath();
+
+    // Points the designs setting at the folder above.
+    static void useDesignsFolder();
+    // The folder setting plus a pinned 100 dpi, 4000 x 4000 screen.
+    static void setUpTestCase();
+    static void tearDownTestCase();
+    static void removeDesigns();
+
+    // Replaces the demo processor's port by the given one.
+    static void pointAt(DemoArchiveBuilder &builder, quint16 port);
+    // Writes the archive as the panel the main window opens.
+    static bool install(const DemoArchiveBuilder &builder);
+    // The demo with its processor on 127.0.0.1 at the given port.
+    static bool installFor(quint16 port);
+};
