@@ -5,10 +5,6 @@
 #include "Protocol/PProtocol.h"
 #include "Transforms/TTransform.h"
 
-#include <QDebug>
-
-#include <cmath>
-
 WLevelButtons::WLevelButtons(QQuickItem *parent) : WSlider(parent) {}
 
 WLevelButtons::~WLevelButtons() = default;
@@ -20,19 +16,12 @@ void WLevelButtons::setNode(HNode *node)
 
 void WLevelButtons::setTransform(TTransform *transform)
 {
-    if (m_pTransform && m_pTransform != transform)
-        disconnect(m_pTransform, &TTransform::replyValueReady, this, &WLevelButtons::setState);
-    WWidget::setTransform(transform);
-    if (!transform) {
-        qWarning() << "Setting a null TTransform on WLevelButtons";
-        return;
-    }
-    connect(transform, &TTransform::replyValueReady, this, &WLevelButtons::setState, Qt::UniqueConnection);
+    followReplies(transform, "WLevelButtons");
 }
 
 bool WLevelButtons::isWidget(const QString &keyword)
 {
-    return !m_type.isEmpty() && keyword.contains(m_type);
+    return WSlider::isWidget(keyword);
 }
 
 void WLevelButtons::disconnectNodeSignalSlots() {}
@@ -117,13 +106,9 @@ void WLevelButtons::setState()
         return;
     // A held button steps from the value it shows; a reply meanwhile would
     // make it stutter. It is shown on release unless a newer step went out.
-    if (isUserAdjusting()) {
-        m_replyDeferred = true;
+    float steps = 0.0f;
+    if (!replyStepsToShow(steps))
         return;
-    }
-    float reply = 0.0f;
-    m_pTransform->getReplyData(reply);
-    const float steps = clampedSteps(reply);
     m_pTransform->setLinkData(getLinkValue(steps));
     m_sendEnabled = false;
     setProperty("value", qRound(steps));
@@ -135,13 +120,8 @@ void WLevelButtons::setState()
 
 void WLevelButtons::linkValue(WWidget *source)
 {
-    if (source == this)
-        return;
-    if (linkedTransformMissing("WLevelButtons"))
-        return;
     float value = 0.0f;
-    m_pTransform->getData(value);
-    if (value == m_lastValue)
+    if (!takeLinkedValue(source, "WLevelButtons", value))
         return;
     if (m_pWidget) {
         m_updating = true;
@@ -157,15 +137,8 @@ void WLevelButtons::linkValue(WWidget *source)
 
 void WLevelButtons::takeUserValue(float displayValue)
 {
-    if (!std::isfinite(displayValue))
-        return;
-    const int steps = stepsForDisplayValue(displayValue);
-    m_sendEnabled = false;
-    setProperty("value", steps);
-    m_sendEnabled = true;
-    m_pendingValue = float(steps) * m_step;
-    m_pendingSteps = steps;
-    sendNextValue();
+    if (stageUserValue(displayValue))
+        sendNextValue();
 }
 
 void WLevelButtons::initialUpdate()

@@ -69,8 +69,7 @@ bool WMeter::process(QString &key, const QString &value)
     } else if (key == QLatin1String("unitsText")) {
         m_unitsText = value;
         emit unitsTextChanged();
-    } else if (key == QLatin1String("minimum") || key == QLatin1String("maximum") ||
-               key == QLatin1String("colorBreakValue1") || key == QLatin1String("colorBreakValue2")) {
+    } else if (WMeterCommon::isScaleKey(key)) {
         // The scale belongs to a device channel; without one the defaults stay.
         if (!m_pNode)
             return false;
@@ -120,17 +119,12 @@ void WMeter::disconnectNodeSignalSlots() {}
 
 void WMeter::configure(CAttributes *attributes)
 {
-    if (m_pNode && m_pTransform && attributes)
-        m_pTransform->setCardPin(attributes->getCardPin());
+    WMeterCommon::passCardPin(this, attributes);
 }
 
 void WMeter::initialUpdate()
 {
-    if (m_pTransform) {
-        if (!m_channelName.isEmpty())
-            m_pTransform->setChannelName(m_channelName);
-        m_pTransform->setIndexOffset(m_indexOffset);
-    }
+    WMeterCommon::applyChannel(m_pTransform, m_channelName, m_indexOffset);
     setLabel();
 }
 
@@ -143,27 +137,14 @@ void WMeter::setLabel()
 
 void WMeter::setTransform(TTransform *transform)
 {
-    if (m_pTransform && m_pTransform != transform)
-        disconnect(m_pTransform, nullptr, this, nullptr);
-    WWidget::setTransform(transform);
+    const bool hasTransform = WMeterCommon::swapTransform(this, transform, "WMeter");
     m_isVxqMeter = false;
-    if (!transform) {
-        qWarning() << "Setting a null TTransform on WMeter";
+    if (!hasTransform)
         return;
-    }
     if (_isThisVxqWidget()) {
         m_isVxqMeter = true;
-        VxqModelRepository *repository = getVxqWebSocketRepository(_getParentChassis());
-        if (!repository) {
-            qWarning() << "The parent chassis for a VXQ meter does not have a VXQ repository";
-            return;
-        }
-        connect(repository, &VxqModelRepository::audioModelUpdate, this, &WMeter::onVxqWebSocketUpdate,
-                Qt::UniqueConnection);
-        connect(repository, &VxqModelRepository::websocketDisconnect, this, &WMeter::onWebsocketDisconnect,
-                Qt::UniqueConnection);
-        if (!repository->isRunning())
-            repository->restartWebSocketClient();
+        WMeterCommon::followVxqFeed(this,
+                                    "The parent chassis for a VXQ meter does not have a VXQ repository");
         return;
     }
     connect(transform, &TTransform::replyValueReady, this, &WWidget::setState, Qt::UniqueConnection);
@@ -178,10 +159,7 @@ void WMeter::setMarkerLevel(float level)
 
 void WMeter::setGetStatusTimer(QString rate)
 {
-    m_meterRate = rate;
-    int interval = 0;
-    if (WMeterCommon::intervalForRate(rate, interval))
-        m_getStatusTimer.setInterval(interval);
+    WMeterCommon::applyRate(rate, m_meterRate, m_getStatusTimer);
 }
 
 double WMeter::getScaleRatio() const
@@ -269,11 +247,9 @@ void WMeter::setState()
     if (m_isVxqMeter || !m_pTransform)
         return;
     const double ratio = getScaleRatio();
-    float level = 0.0f;
-    m_pTransform->getReplyData(level);
+    const double v = WMeterCommon::replyLevel(m_pTransform, m_pNode);
     m_sendEnabled = false;
 
-    const double v = getDbValueOffset() + double(level);
     if (v >= m_peakLevel) {
         m_peakLevel = v;
         m_peakDecayStep = 0.0;
@@ -322,8 +298,7 @@ void WMeter::_setVxqMeterBarProperties(double value)
 {
     // The feed's levels lie in 0..1 (60 dB above -60); whatever arrives is
     // kept inside the meter's range.
-    const double span = qMax(0.0, m_maximum - m_minimum);
-    const double aboveBottom = qBound(0.0, 60.0 * WMeterCommon::clampFraction(value), span);
+    const double aboveBottom = WMeterCommon::feedAboveBottom(value, m_minimum, m_maximum);
     const double point = aboveBottom * getScaleRatio() * 0.01;
 
     if (point >= m_peakLevel) {

@@ -9,6 +9,7 @@
 
 #include <QDebug>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <cmath>
 
@@ -130,4 +131,60 @@ double WMeterCommon::clampFraction(double fraction)
     if (std::isnan(fraction))
         return 0.0;
     return qBound(0.0, fraction, 1.0);
+}
+
+void WMeterCommon::applyRate(const QString &rate, QString &meterRate, QTimer &timer)
+{
+    meterRate = rate;
+    int interval = 0;
+    if (intervalForRate(rate, interval))
+        timer.setInterval(interval);
+}
+
+void WMeterCommon::passCardPin(WWidget *widget, CAttributes *attributes)
+{
+    TTransform *transform = widget->getTransform();
+    if (widget->getNode() && transform && attributes)
+        transform->setCardPin(attributes->getCardPin());
+}
+
+bool WMeterCommon::swapTransform(WWidget *widget, TTransform *transform, const char *who)
+{
+    TTransform *old = widget->getTransform();
+    if (old && old != transform)
+        QObject::disconnect(old, nullptr, widget, nullptr);
+    widget->WWidget::setTransform(transform);
+    if (!transform) {
+        qWarning() << "Setting a null TTransform on" << who;
+        return false;
+    }
+    return true;
+}
+
+void WMeterCommon::applyChannel(TTransform *transform, const QString &channelName, int indexOffset)
+{
+    if (!transform)
+        return;
+    if (!channelName.isEmpty())
+        transform->setChannelName(channelName);
+    transform->setIndexOffset(indexOffset);
+}
+
+bool WMeterCommon::isScaleKey(const QString &key)
+{
+    return key == QLatin1String("minimum") || key == QLatin1String("maximum") ||
+           key == QLatin1String("colorBreakValue1") || key == QLatin1String("colorBreakValue2");
+}
+
+double WMeterCommon::replyLevel(TTransform *transform, HNode *node)
+{
+    float level = 0.0f;
+    transform->getReplyData(level);
+    return dbValueOffset(node) + double(level);
+}
+
+double WMeterCommon::feedAboveBottom(double level, double minimum, double maximum)
+{
+    const double span = qMax(0.0, maximum - minimum);
+    return qBound(0.0, 60.0 * clampFraction(level), span);
 }

@@ -1,9 +1,15 @@
 #pragma once
 
+#include "Rest/VxqModelRepository.h"
+#include "Widgets/WWidget.h"
+
+#include <QDebug>
 #include <QString>
 
+class CAttributes;
 class HNode;
-class WWidget;
+class QTimer;
+class TTransform;
 struct VxqWebSocketModel;
 
 // What the level meter and the image meter share: the refresh-rate table, the
@@ -37,4 +43,38 @@ public:
                              double &level);
     // A fraction of the bar kept inside it; anything that is not a number is 0.
     static double clampFraction(double fraction);
+
+    // Keeps the rate text and, for a known rate, sets the poll interval.
+    static void applyRate(const QString &rate, QString &meterRate, QTimer &timer);
+    // Hands the attribute block's card pin to a meter's transform on a node.
+    static void passCardPin(WWidget *widget, CAttributes *attributes);
+    // Gives the widget a new transform, leaving the old one's signals; false,
+    // with a warning naming who, for none.
+    static bool swapTransform(WWidget *widget, TTransform *transform, const char *who);
+    // Names the transform's channel (when one is set) and its index offset.
+    static void applyChannel(TTransform *transform, const QString &channelName, int indexOffset);
+    // The keys of the scale: "minimum", "maximum" and the two colour breaks.
+    static bool isScaleKey(const QString &key);
+    // The device's reply in dB, with the node's level offset.
+    static double replyLevel(TTransform *transform, HNode *node);
+    // A feed level (0..1, 60 dB above -60) as dB above the bottom of the
+    // scale, kept inside the meter's range.
+    static double feedAboveBottom(double level, double minimum, double maximum);
+
+    // Follows the chassis's WebSocket meter feed: its levels and its drops.
+    template <class Meter> static void followVxqFeed(Meter *meter, const char *noRepository)
+    {
+        VxqModelRepository *repository = meter->getVxqWebSocketRepository(meter->_getParentChassis());
+        if (!repository) {
+            qWarning() << noRepository;
+            return;
+        }
+        QObject::connect(repository, &VxqModelRepository::audioModelUpdate, meter,
+                         &Meter::onVxqWebSocketUpdate, Qt::UniqueConnection);
+        // A dropped feed must not leave its last level looking live.
+        QObject::connect(repository, &VxqModelRepository::websocketDisconnect, meter,
+                         &Meter::onWebsocketDisconnect, Qt::UniqueConnection);
+        if (!repository->isRunning())
+            repository->restartWebSocketClient();
+    }
 };

@@ -83,8 +83,7 @@ bool WMeterImage::process(QString &key, const QString &value)
         m_channelName = value;
     } else if (key == QLatin1String("indexOffset")) {
         m_indexOffset = value.toInt(nullptr, 10);
-    } else if (key == QLatin1String("minimum") || key == QLatin1String("maximum") ||
-               key == QLatin1String("colorBreakValue1") || key == QLatin1String("colorBreakValue2")) {
+    } else if (WMeterCommon::isScaleKey(key)) {
         if (!m_pNode)
             return false;
         const double number = value.toDouble();
@@ -122,17 +121,12 @@ void WMeterImage::disconnectNodeSignalSlots() {}
 
 void WMeterImage::configure(CAttributes *attributes)
 {
-    if (m_pNode && m_pTransform && attributes)
-        m_pTransform->setCardPin(attributes->getCardPin());
+    WMeterCommon::passCardPin(this, attributes);
 }
 
 void WMeterImage::initialUpdate()
 {
-    if (m_pTransform) {
-        if (!m_channelName.isEmpty())
-            m_pTransform->setChannelName(m_channelName);
-        m_pTransform->setIndexOffset(m_indexOffset);
-    }
+    WMeterCommon::applyChannel(m_pTransform, m_channelName, m_indexOffset);
     setLabel();
 }
 
@@ -145,30 +139,16 @@ void WMeterImage::setLabel()
 
 void WMeterImage::setTransform(TTransform *transform)
 {
-    if (m_pTransform && m_pTransform != transform)
-        disconnect(m_pTransform, nullptr, this, nullptr);
-    WWidget::setTransform(transform);
+    const bool hasTransform = WMeterCommon::swapTransform(this, transform, "WMeterImage");
     m_isVxqMeter = false;
-    if (!transform) {
-        qWarning() << "Setting a null TTransform on WMeterImage";
+    if (!hasTransform)
         return;
-    }
     if (_isThisVxqWidget()) {
         m_isVxqMeter = true;
         HNode *node = _getTransformNode();
         qDebug().noquote() << "Setting meterImage for VXQ: " + (node ? node->getLabel() : QString());
-        VxqModelRepository *repository = getVxqWebSocketRepository(_getParentChassis());
-        if (!repository) {
-            qWarning() << "The parent chassis for a VXQ meterImage does not have a VXQ repository";
-            return;
-        }
-        connect(repository, &VxqModelRepository::audioModelUpdate, this, &WMeterImage::onVxqWebSocketUpdate,
-                Qt::UniqueConnection);
-        // A dropped feed must not leave its last level looking live.
-        connect(repository, &VxqModelRepository::websocketDisconnect, this,
-                &WMeterImage::onWebsocketDisconnect, Qt::UniqueConnection);
-        if (!repository->isRunning())
-            repository->restartWebSocketClient();
+        WMeterCommon::followVxqFeed(this,
+                                    "The parent chassis for a VXQ meterImage does not have a VXQ repository");
         return;
     }
     connect(transform, &TTransform::replyValueReady, this, &WWidget::setState, Qt::UniqueConnection);
@@ -176,10 +156,7 @@ void WMeterImage::setTransform(TTransform *transform)
 
 void WMeterImage::setGetStatusTimer(QString rate)
 {
-    m_meterRate = rate;
-    int interval = 0;
-    if (WMeterCommon::intervalForRate(rate, interval))
-        m_getStatusTimer.setInterval(interval);
+    WMeterCommon::applyRate(rate, m_meterRate, m_getStatusTimer);
 }
 
 double WMeterImage::getDbValueOffset() const
@@ -213,10 +190,8 @@ void WMeterImage::setState()
 {
     if (m_isVxqMeter || !m_pTransform)
         return;
-    float level = 0.0f;
-    m_pTransform->getReplyData(level);
+    const double v = WMeterCommon::replyLevel(m_pTransform, m_pNode);
     m_sendEnabled = false;
-    const double v = getDbValueOffset() + double(level);
     showLevel(v - m_minimum, m_colorBreak1 - m_minimum, m_colorBreak2 - m_minimum);
     m_sendEnabled = true;
 }
@@ -230,8 +205,7 @@ void WMeterImage::onVxqWebSocketUpdate(VxqWebSocketModel model)
 
 void WMeterImage::_setVxqMeterImageProperties(double value)
 {
-    const double span = qMax(0.0, m_maximum - m_minimum);
-    const double aboveBottom = qBound(0.0, 60.0 * WMeterCommon::clampFraction(value), span);
+    const double aboveBottom = WMeterCommon::feedAboveBottom(value, m_minimum, m_maximum);
     showLevel(aboveBottom, 60.0 + m_colorBreak1, 60.0 + m_colorBreak2);
     m_sendEnabled = true;
 }

@@ -131,11 +131,16 @@ void WSlider::setNode(HNode *node)
 
 void WSlider::setTransform(TTransform *transform)
 {
+    followReplies(transform, "WSlider");
+}
+
+void WSlider::followReplies(TTransform *transform, const char *who)
+{
     if (m_pTransform && m_pTransform != transform)
         disconnect(m_pTransform, &TTransform::replyValueReady, this, &WSlider::setState);
     WWidget::setTransform(transform);
     if (!transform) {
-        qWarning() << "Setting a null TTransform on WSlider";
+        qWarning() << "Setting a null TTransform on" << who;
         return;
     }
     connect(transform, &TTransform::replyValueReady, this, &WSlider::setState, Qt::UniqueConnection);
@@ -253,13 +258,9 @@ void WSlider::setState()
     // The knob belongs to the user while a drag lasts: what the device says
     // meanwhile is shown once the drag is over, unless a newer value of the
     // drag has gone out since.
-    if (isUserAdjusting()) {
-        m_replyDeferred = true;
+    float steps = 0.0f;
+    if (!replyStepsToShow(steps))
         return;
-    }
-    float reply = 0.0f;
-    m_pTransform->getReplyData(reply);
-    const float steps = clampedSteps(reply);
     m_pTransform->setLinkData(getLinkValue(steps));
     m_sendEnabled = false;
     if (m_pProtocol && m_pProtocol->isSubscriptionSupported())
@@ -272,6 +273,18 @@ void WSlider::setState()
     m_sendEnabled = true;
 }
 
+bool WSlider::replyStepsToShow(float &steps)
+{
+    if (isUserAdjusting()) {
+        m_replyDeferred = true;
+        return false;
+    }
+    float reply = 0.0f;
+    m_pTransform->getReplyData(reply);
+    steps = clampedSteps(reply);
+    return true;
+}
+
 bool WSlider::linkedTransformMissing(const char *who)
 {
     if (m_pTransform)
@@ -280,15 +293,18 @@ bool WSlider::linkedTransformMissing(const char *who)
     return true;
 }
 
+bool WSlider::takeLinkedValue(WWidget *source, const char *who, float &value)
+{
+    if (source == this || linkedTransformMissing(who))
+        return false;
+    m_pTransform->getData(value);
+    return value != m_lastValue;
+}
+
 void WSlider::linkValue(WWidget *source)
 {
-    if (source == this)
-        return;
-    if (linkedTransformMissing("WSlider"))
-        return;
     float value = 0.0f;
-    m_pTransform->getData(value);
-    if (value == m_lastValue)
+    if (!takeLinkedValue(source, "WSlider", value))
         return;
     if (m_pWidget) {
         m_updating = true;
@@ -301,18 +317,25 @@ void WSlider::linkValue(WWidget *source)
         m_pLink->linkValue(source);
 }
 
-void WSlider::takeUserValue(float displayValue)
+bool WSlider::stageUserValue(float displayValue)
 {
     if (!std::isfinite(displayValue))
-        return;
+        return false;
     const int steps = stepsForDisplayValue(displayValue);
     m_sendEnabled = false;
     setProperty("value", steps);
     m_sendEnabled = true;
-    // Typed on purpose: sent even where a reply last cleared the switch.
-    m_isSendNeeded = true;
     m_pendingValue = float(steps) * m_step;
     m_pendingSteps = steps;
+    return true;
+}
+
+void WSlider::takeUserValue(float displayValue)
+{
+    if (!stageUserValue(displayValue))
+        return;
+    // Typed on purpose: sent even where a reply last cleared the switch.
+    m_isSendNeeded = true;
     if (!m_sendDelayTimer.isActive())
         sendNextValue();
 }

@@ -92,6 +92,18 @@ protected:
     // the control title.
     QString linkCardChannelLabel() const;
     bool linkedTransformMissing(const char *who);
+    // Follows the replies of a new transform instead of the old one's; who
+    // names the widget in the warning about a missing transform.
+    void followReplies(TTransform *transform, const char *who);
+    // The device value a linked widget passed on, in value; false when there
+    // is nothing to take (this widget's own value, no transform, no change).
+    bool takeLinkedValue(WWidget *source, const char *who, float &value);
+    // The step count of the device's reply, in steps; false, with the reply
+    // kept for later, while the user is adjusting.
+    bool replyStepsToShow(float &steps);
+    // Moves the knob to a display value the user entered and makes its step
+    // count the value waiting to be sent; false for a value that is no number.
+    bool stageUserValue(float displayValue);
     // Once the user has let go and the last value went out: shows a reply
     // that came meanwhile, the device's latest word.
     void finishAdjusting();
