@@ -4,10 +4,14 @@
 #include "TestEnvironment.h"
 #include "Transforms/TText.h"
 #include "Utilities/USettings.h"
+#include "Views/VModeManager.h"
 
 #include <QApplication>
 #include <QMetaProperty>
 #include <QPointer>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QtTest>
 
 #include <memory>
@@ -340,6 +344,48 @@ private slots:
         dialog.refreshDataNow();
         QCOMPARE(completedEmpty.count(), 1);
         QVERIFY(!dialog.getIsReloading());
+    }
+
+    // The root view in a real engine: lists the shown family's devices, follows
+    // the refresh state and closes through its own button.
+    void rootViewListsTheDevices()
+    {
+        QTest::failOnWarning(QRegularExpression(".*"));
+        QQmlEngine engine;
+        QQuickItem canvas;
+        canvas.setSize(QSizeF(800, 600));
+        VModeManager::instance()->setQMLCanvas(&canvas);
+        Arrays arrays(2);
+        DQmlDeviceStatusDialog dialog;
+        engine.rootContext()->setContextProperty("deviceStatusController", &dialog);
+        dialog.setPath("qrc:/qml/objects/deviceStatusObjects/QmlDeviceStatusRootView.qml");
+        dialog.setContext(engine.rootContext());
+        dialog.doModal(arrays.list);
+        QPointer<QObject> view = dialog.getQmlObject();
+        QVERIFY(view);
+        QCOMPARE(VModeManager::instance()->getObject(), view.data());
+        QCOMPARE(view->property("visible").toBool(), true);
+        auto *list = view->findChild<QObject *>("deviceList");
+        QVERIFY(list);
+        QTRY_COMPARE_WITH_TIMEOUT(list->property("count").toInt(), 2, WaitMs);
+        auto *refresh = view->findChild<QObject *>("refreshButton");
+        QVERIFY(refresh);
+        QCOMPARE(refresh->property("visible").toBool(), false);
+
+        QSignalSpy completed(&dialog, &DQmlDeviceStatusDialog::deviceListReloadingCompleted);
+        arrays.endAll();
+        QVERIFY(completed.wait(WaitMs));
+        QCOMPARE(refresh->property("visible").toBool(), true);
+        QVERIFY(view->findChild<QObject *>("lastUpdatedLabel")
+                    ->property("text")
+                    .toString()
+                    .startsWith("Last updated at: "));
+
+        QMetaObject::invokeMethod(view->findChild<QObject *>("closeButton"), "clicked");
+        QVERIFY(!dialog.isOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(!view, WaitMs);
+        QVERIFY(!VModeManager::instance()->getObject());
+        VModeManager::instance()->setQMLCanvas(nullptr);
     }
 };
 
