@@ -188,7 +188,8 @@ void DQmlDeviceStatusDialog::populateChildItems()
             // A device deleted mid-refresh would otherwise keep the
             // dashboard reloading for ever.
             disconnect(device, &QObject::destroyed, this, nullptr);
-            connect(device, &QObject::destroyed, this, [this, device]() { markDeviceFinished(device); });
+            connect(device, &QObject::destroyed, this,
+                    [this, device]() { markDeviceFinished(device, true); });
         }
         m_proxyModel.setDeviceStatusInterfaceObjectList(devices, true);
         if (devices.isEmpty())
@@ -203,10 +204,10 @@ void DQmlDeviceStatusDialog::populateChildItems()
 
 void DQmlDeviceStatusDialog::onInterfaceObjectDataReady()
 {
-    markDeviceFinished(sender());
+    markDeviceFinished(sender(), false);
 }
 
-void DQmlDeviceStatusDialog::markDeviceFinished(QObject *device)
+void DQmlDeviceStatusDialog::markDeviceFinished(QObject *device, bool isGone)
 {
     // Each device counts once per refresh, however often it signals.
     if (!m_isReloading || !m_pendingDevices.remove(device))
@@ -214,7 +215,8 @@ void DQmlDeviceStatusDialog::markDeviceFinished(QObject *device)
     ++m_dataReadyCount;
     QList<DeviceStatusInterfaceObject *> devices = getDeviceList();
     // A device being destroyed is a plain QObject by now: compare as one.
-    devices.removeIf([device](DeviceStatusInterfaceObject *entry) { return entry == device; });
+    if (isGone)
+        devices.removeIf([device](DeviceStatusInterfaceObject *entry) { return entry == device; });
     m_proxyModel.setDeviceStatusInterfaceObjectList(devices, true);
     if (m_pendingDevices.isEmpty())
         completeRefresh();

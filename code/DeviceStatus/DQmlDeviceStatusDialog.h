@@ -82,7 +82,7 @@ private:
     void initializeModel();
     void initializeUI();
     void populateChildItems();
-    void markDeviceFinished(QObject *device);
+    void markDeviceFinished(QObject *device, bool isGone);
     void completeRefresh();
 
     QPointer<QObject> m_qmlObject;

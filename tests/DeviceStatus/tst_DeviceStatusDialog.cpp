@@ -376,6 +376,9 @@ private slots:
         arrays.endAll();
         QVERIFY(completed.wait(WaitMs));
         QCOMPARE(refresh->property("visible").toBool(), true);
+        QCoreApplication::processEvents();
+        QCOMPARE(dialog.getProxyModel()->rowCount(), 2);
+        QCOMPARE(list->property("count").toInt(), 2);
         QVERIFY(view->findChild<QObject *>("lastUpdatedLabel")
                     ->property("text")
                     .toString()
