@@ -1,18 +1,28 @@
 #include "DeviceStatus/DQmlDeviceStatusDialog.h"
 
 #include "DeviceStatus/DeviceStatusInterfaceObject.h"
+#include "Utilities/USettings.h"
+#include "Views/VModeManager.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
+#include <QQmlComponent>
 #include <QQmlContext>
-
-namespace {
-const int RefreshIntervalMs = 10000;
-}
+#include <QQmlEngine>
+#include <QQuickItem>
 
 DQmlDeviceStatusDialog::DQmlDeviceStatusDialog(QObject *parent) : QObject(parent)
 {
-    m_refreshTimer.setSingleShot(true);
-    m_refreshTimer.setInterval(RefreshIntervalMs);
+    m_pollingTimer.setSingleShot(true);
+    m_pollingTimer.setInterval(PollingIntervalMs);
+    connect(&m_pollingTimer, &QTimer::timeout, this, &DQmlDeviceStatusDialog::onPollingTimerDispatch);
+
+    // The follow-up after a reboot belongs to the dialog, so closing it
+    // cancels the follow-up and a later opening never meets a stale one.
+    m_rebootRefreshTimer.setSingleShot(true);
+    m_rebootRefreshTimer.setInterval(RebootRefreshDelayMs);
+    connect(&m_rebootRefreshTimer, &QTimer::timeout, this, &DQmlDeviceStatusDialog::refreshDataNow);
 }
 
 DQmlDeviceStatusDialog::~DQmlDeviceStatusDialog()
@@ -33,9 +43,14 @@ QQmlContext *DQmlDeviceStatusDialog::getContext() const
 bool DQmlDeviceStatusDialog::doModal(QList<DeviceStatusInterfaceObject *> &devices)
 {
     qDebug() << "Device Status Dialog DoModal called.";
+    if (m_open)
+        closeDeviceStatusDialog();
     m_devices.clear();
-    for (DeviceStatusInterfaceObject *device : devices)
-        m_devices.append(device);
+    for (DeviceStatusInterfaceObject *device : devices) {
+        if (device)
+            m_devices.append(device);
+    }
+    m_open = true;
     initializeModel();
     initializeUI();
     return true;
@@ -51,20 +66,181 @@ QList<DeviceStatusInterfaceObject *> DQmlDeviceStatusDialog::getDeviceList() con
     return list;
 }
 
+void DQmlDeviceStatusDialog::setIsRebootDialogOpen(bool open)
+{
+    if (m_isRebootDialogOpen == open)
+        return;
+    m_isRebootDialogOpen = open;
+    emit isRebootDialogOpenChanged();
+}
+
+bool DQmlDeviceStatusDialog::getCurrentPollingSwitchState() const
+{
+    return USettings::value(USettings::Store::Dashboard, QString::fromLatin1(USettings::KeyDashboardPolling),
+                            false)
+        .toBool();
+}
+
+void DQmlDeviceStatusDialog::refreshDataNow()
+{
+    qDebug() << "Device Status dialog ReloadData Requested";
+    populateChildItems();
+}
+
+void DQmlDeviceStatusDialog::onPollingTimerDispatch()
+{
+    refreshDataNow();
+}
+
+void DQmlDeviceStatusDialog::rebootDevice(DeviceStatusInterfaceObject *object)
+{
+    // Only a device this dashboard shows can be rebooted from it.
+    if (!object || !getDeviceList().contains(object))
+        return;
+    object->rebootDevice();
+}
+
 void DQmlDeviceStatusDialog::closeDeviceStatusDialog()
 {
-    m_refreshTimer.stop();
+    if (!m_open && !m_qmlObject)
+        return;
+    for (DeviceStatusInterfaceObject *device : getDeviceList()) {
+        disconnect(device, &QObject::destroyed, this, nullptr);
+        device->cleanInterfaceObject();
+    }
+    m_pollingTimer.stop();
+    m_rebootRefreshTimer.stop();
+    m_isReloading = false;
+    m_dataReadyCount = 0;
+    m_pendingDevices.clear();
+
+    // The view goes away with its bindings: no one listens to the old view.
+    disconnect(this, nullptr, nullptr, nullptr);
+    m_isRebootDialogOpen = false;
+
+    if (m_qmlObject) {
+        if (auto *item = qobject_cast<QQuickItem *>(m_qmlObject.data()))
+            item->setVisible(false);
+        m_qmlObject->deleteLater();
+        m_qmlObject = nullptr;
+        VModeManager::instance()->setObject(nullptr);
+    }
+    // The models must not keep pointers to devices the panel may delete.
+    m_proxyModel.setSourceModel(nullptr);
+    m_deviceListModel.setDeviceStatusInterfaceObjectList({}, true);
+    m_devices.clear();
     m_open = false;
 }
 
 void DQmlDeviceStatusDialog::initializeModel()
 {
-    // The list models of the dashboard view come with the dashboard itself.
+    if (m_devices.isEmpty())
+        return;
+    m_proxyModel.setSourceModel(&m_deviceListModel);
+    populateChildItems();
 }
 
 void DQmlDeviceStatusDialog::initializeUI()
 {
-    // The dashboard's own QML view comes with the dashboard itself; until then
-    // opening it only marks it open.
-    m_open = true;
+    if (!m_pContext || !m_pContext->engine())
+        return;
+    QQmlEngine *engine = m_pContext->engine();
+    if (!m_devices.isEmpty())
+        m_pContext->setContextProperty(QStringLiteral("deviceStatusListProxyModel"), &m_proxyModel);
+
+    QQmlComponent component(engine, QUrl(m_path));
+    QObject *object = component.create(m_pContext.data());
+    m_qmlObject = object;
+    if (object) {
+        QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+        object->setProperty("visible", true);
+        VModeManager *modes = VModeManager::instance();
+        if (auto *item = qobject_cast<QQuickItem *>(object))
+            item->setParentItem(qobject_cast<QQuickItem *>(modes->getQMLCanvas()));
+        modes->setObject(object);
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                &DQmlDeviceStatusDialog::closeDeviceStatusDialog, Qt::UniqueConnection);
+    }
+    qDebug() << "component status" << component.status();
+    if (component.status() == QQmlComponent::Error)
+        qWarning() << "Error loading component:" << component.errorString();
+}
+
+void DQmlDeviceStatusDialog::populateChildItems()
+{
+    m_pollingTimer.stop();
+    if (!m_open)
+        return;
+    if (!m_isReloading && !m_isRebootDialogOpen) {
+        m_isReloading = true;
+        emit isReloadingChanged();
+        m_dataReadyCount = 0;
+        const QList<DeviceStatusInterfaceObject *> devices = getDeviceList();
+        m_pendingDevices.clear();
+        for (DeviceStatusInterfaceObject *device : devices)
+            m_pendingDevices.insert(device);
+        for (DeviceStatusInterfaceObject *device : devices) {
+            device->fetchDataForInterfaceObject();
+            connect(device, &DeviceStatusInterfaceObject::interfaceObjectDataReady, this,
+                    &DQmlDeviceStatusDialog::onInterfaceObjectDataReady, Qt::UniqueConnection);
+            connect(device, &DeviceStatusInterfaceObject::deviceRebooted, this,
+                    &DQmlDeviceStatusDialog::onDeviceRebooted, Qt::UniqueConnection);
+            // A device deleted mid-refresh would otherwise keep the
+            // dashboard reloading for ever.
+            disconnect(device, &QObject::destroyed, this, nullptr);
+            connect(device, &QObject::destroyed, this,
+                    [this, device]() { markDeviceFinished(device, true); });
+        }
+        m_proxyModel.setDeviceStatusInterfaceObjectList(devices, true);
+        if (devices.isEmpty())
+            completeRefresh();
+        return;
+    }
+    // Blocked by a running refresh or the reboot popup: retry later, but
+    // only when the switch asks for polling or the popup is in the way.
+    if ((getCurrentPollingSwitchState() || m_isRebootDialogOpen) && !m_pollingTimer.isActive())
+        m_pollingTimer.start();
+}
+
+void DQmlDeviceStatusDialog::onInterfaceObjectDataReady()
+{
+    markDeviceFinished(sender(), false);
+}
+
+void DQmlDeviceStatusDialog::markDeviceFinished(QObject *device, bool isGone)
+{
+    // Each device counts once per refresh, however often it signals.
+    if (!m_isReloading || !m_pendingDevices.remove(device))
+        return;
+    ++m_dataReadyCount;
+    QList<DeviceStatusInterfaceObject *> devices = getDeviceList();
+    // A device being destroyed is a plain QObject by now: compare as one.
+    if (isGone)
+        devices.removeIf([device](DeviceStatusInterfaceObject *entry) { return entry == device; });
+    m_proxyModel.setDeviceStatusInterfaceObjectList(devices, true);
+    if (m_pendingDevices.isEmpty())
+        completeRefresh();
+}
+
+void DQmlDeviceStatusDialog::completeRefresh()
+{
+    qDebug() << "Fin!!!";
+    m_lastUpdatedTime = QStringLiteral("Last updated at: ") +
+                        QDateTime::currentDateTime().toString(QStringLiteral("dd MMM yyyy hh:mm AP"));
+    m_isReloading = false;
+    emit lastUpdatedTimeChanged();
+    emit isReloadingChanged();
+    emit deviceListReloadingCompleted();
+    if (getCurrentPollingSwitchState())
+        m_pollingTimer.start();
+}
+
+void DQmlDeviceStatusDialog::onDeviceRebooted(bool isSuccess)
+{
+    if (isSuccess)
+        emit deviceRebootedSuccessfully();
+    else
+        emit deviceRebootingFailed();
+    if (m_open)
+        m_rebootRefreshTimer.start();
 }

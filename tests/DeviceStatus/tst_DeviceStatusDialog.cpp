@@ -1,0 +1,396 @@
+#include "DeviceStatus/DQmlDeviceStatusDialog.h"
+#include "DeviceStatus/DeviceStatusInterfaceObject.h"
+#include "Protocol/PProtocol.h"
+#include "TestEnvironment.h"
+#include "Transforms/TText.h"
+#include "Utilities/USettings.h"
+#include "Views/VModeManager.h"
+
+#include <QApplication>
+#include <QMetaProperty>
+#include <QPointer>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+using Device = DeviceStatusInterfaceObject;
+
+namespace {
+constexpr int WaitMs = 10000;
+constexpr int ShortMs = 200;
+
+// An array protocol that keeps every request until the test answers it, so
+// the test decides when each device ends its refresh.
+class HeldProtocol : public PProtocol
+{
+public:
+    bool send(TTransform *transform) override
+    {
+        hold(qobject_cast<TText *>(transform));
+        return true;
+    }
+    bool send(QList<TTransform *> transforms) override
+    {
+        for (TTransform *transform : transforms)
+            hold(qobject_cast<TText *>(transform));
+        return true;
+    }
+    QString getProtocolName() override { return QStringLiteral("KA24"); }
+
+    int sentOfType(int type) const { return sentTypes.count(type); }
+
+    // Answers every held request of `type` from the event loop; a network
+    // error on the module count ends the device's refresh.
+    void answer(int type, const QString &errorText)
+    {
+        for (const QPointer<TText> &text : qAsConst(held)) {
+            if (!text || text->getRequestType() != type)
+                continue;
+            QPointer<TText> guard = text;
+            QTimer::singleShot(0, [guard, errorText]() {
+                if (!guard)
+                    return;
+                guard->setReplyPrefix(QString());
+                guard->setErrorText(errorText);
+                QString reply =
+                    errorText.isEmpty() ? QStringLiteral("OK") : QStringLiteral("Timeout occoured");
+                guard->setReplyData(reply);
+            });
+        }
+    }
+    void endRefresh() { answer(1, QStringLiteral("IDS_NETWORK_ERROR")); }
+
+    QList<int> sentTypes;
+    QList<QPointer<TText>> held;
+
+private:
+    void hold(TText *text)
+    {
+        if (!text)
+            return;
+        sentTypes.append(text->getRequestType());
+        held.append(text);
+    }
+};
+
+// Arrays on held protocols, as the model hands them to the dashboard.
+struct Arrays
+{
+    explicit Arrays(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            protocols.push_back(std::make_unique<HeldProtocol>());
+            auto device = std::make_unique<Device>();
+            device->setDeviceType("KA24");
+            device->setProtocol(protocols.back().get());
+            device->setDisplayTitle(QStringLiteral("Array %1").arg(i + 1));
+            device->setIpAddress(QStringLiteral("127.0.0.%1").arg(i + 2));
+            list.append(device.get());
+            devices.push_back(std::move(device));
+        }
+    }
+    int fetches(int index) const { return protocols[index]->sentOfType(1); }
+    void endAll()
+    {
+        for (auto &protocol : protocols)
+            protocol->endRefresh();
+    }
+    std::vector<std::unique_ptr<HeldProtocol>> protocols;
+    std::vector<std::unique_ptr<Device>> devices;
+    QList<Device *> list;
+};
+
+void setPollingSwitch(bool on)
+{
+    USettings::setValue(USettings::Store::Dashboard, QString::fromLatin1(USettings::KeyDashboardPolling), on);
+}
+
+// A dialog with short waits in place of the 10 s poll and the 6 s follow-up.
+std::unique_ptr<DQmlDeviceStatusDialog> shortDialog()
+{
+    auto dialog = std::make_unique<DQmlDeviceStatusDialog>();
+    dialog->setPollingInterval(ShortMs);
+    dialog->setRebootRefreshDelay(ShortMs);
+    return dialog;
+}
+
+bool openAndComplete(DQmlDeviceStatusDialog &dialog, Arrays &arrays)
+{
+    dialog.doModal(arrays.list);
+    QSignalSpy completed(&dialog, &DQmlDeviceStatusDialog::deviceListReloadingCompleted);
+    arrays.endAll();
+    return completed.wait(WaitMs) && !dialog.getIsReloading();
+}
+} // namespace
+
+class TestDeviceStatusDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { setPollingSwitch(false); }
+    void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    void qmlInterfaceAndDefaults()
+    {
+        DQmlDeviceStatusDialog dialog;
+        const QMetaObject *meta = dialog.metaObject();
+        for (const char *name : {"m_lastUpdatedTime", "m_isReloading", "isRebootDialogOpen"})
+            QVERIFY2(meta->indexOfProperty(name) >= 0, name);
+        QVERIFY(!meta->property(meta->indexOfProperty("m_isReloading")).isWritable());
+        QVERIFY(meta->property(meta->indexOfProperty("isRebootDialogOpen")).isWritable());
+        for (const char *method :
+             {"refreshDataNow()", "closeDeviceStatusDialog()", "rebootDevice(DeviceStatusInterfaceObject*)",
+              "getCurrentPollingSwitchState()", "onPollingTimerDispatch()", "onDeviceRebooted(bool)"})
+            QVERIFY2(meta->indexOfMethod(method) >= 0, method);
+        QCOMPARE(dialog.pollingInterval(), 10000);
+        QCOMPARE(dialog.rebootRefreshDelay(), 6000);
+
+        QSignalSpy popup(&dialog, &DQmlDeviceStatusDialog::isRebootDialogOpenChanged);
+        dialog.setIsRebootDialogOpen(true);
+        dialog.setIsRebootDialogOpen(true);
+        dialog.setIsRebootDialogOpen(false);
+        QCOMPARE(popup.count(), 2);
+
+        // The switch is read from the store, default off.
+        QVERIFY(!dialog.getCurrentPollingSwitchState());
+        setPollingSwitch(true);
+        QVERIFY(dialog.getCurrentPollingSwitchState());
+    }
+
+    void openRefreshesEveryDeviceAndCompletesOnce()
+    {
+        Arrays arrays(2);
+        DQmlDeviceStatusDialog dialog;
+        QSignalSpy reloading(&dialog, &DQmlDeviceStatusDialog::isReloadingChanged);
+        QSignalSpy completed(&dialog, &DQmlDeviceStatusDialog::deviceListReloadingCompleted);
+        QSignalSpy updated(&dialog, &DQmlDeviceStatusDialog::lastUpdatedTimeChanged);
+        QVERIFY(dialog.doModal(arrays.list));
+        QVERIFY(dialog.getIsReloading());
+        QCOMPARE(reloading.count(), 1);
+        QCOMPARE(arrays.fetches(0), 1);
+        QCOMPARE(arrays.fetches(1), 1);
+        QCOMPARE(dialog.getProxyModel()->sourceModel()->rowCount(), 2);
+
+        arrays.protocols[0]->endRefresh();
+        QTRY_COMPARE_WITH_TIMEOUT(arrays.devices[0]->getDeviceStatus(), Device::DeviceUnreachable, WaitMs);
+        QVERIFY(dialog.getIsReloading());
+        QCOMPARE(completed.count(), 0);
+
+        arrays.protocols[1]->endRefresh();
+        QVERIFY(completed.wait(WaitMs));
+        QVERIFY(!dialog.getIsReloading());
+        QCOMPARE(reloading.count(), 2);
+        QCOMPARE(updated.count(), 1);
+        QVERIFY(dialog.getLastUpdatedTime().startsWith("Last updated at: "));
+        // Switch off: no auto-refresh is scheduled.
+        QVERIFY(!dialog.isPollingTimerActive());
+        QCoreApplication::processEvents();
+        QCOMPARE(completed.count(), 1);
+    }
+
+    void blockedRefresh_data()
+    {
+        QTest::addColumn<bool>("switchOn");
+        QTest::addColumn<bool>("popupOpen");
+        QTest::addColumn<bool>("retried");
+        QTest::newRow("switch off, no popup: dropped") << false << false << false;
+        QTest::newRow("switch on: retried") << true << false << true;
+        QTest::newRow("popup open: retried") << false << true << true;
+    }
+
+    // A refresh asked for while one runs (or while the reboot popup is open)
+    // sends nothing; it is retried later only when the switch or popup asks.
+    void blockedRefresh()
+    {
+        QFETCH(bool, switchOn);
+        QFETCH(bool, popupOpen);
+        QFETCH(bool, retried);
+        setPollingSwitch(switchOn);
+        Arrays arrays(1);
+        auto dialog = shortDialog();
+        dialog->doModal(arrays.list);
+        if (popupOpen) {
+            QSignalSpy completed(dialog.get(), &DQmlDeviceStatusDialog::deviceListReloadingCompleted);
+            arrays.endAll();
+            QVERIFY(completed.wait(WaitMs));
+            dialog->setIsRebootDialogOpen(true);
+        }
+        dialog->refreshDataNow();
+        QCOMPARE(arrays.fetches(0), 1);
+        QCOMPARE(dialog->isPollingTimerActive(), retried);
+        if (popupOpen) {
+            // Closing the popup lets the retry through.
+            dialog->setIsRebootDialogOpen(false);
+            QTRY_COMPARE_WITH_TIMEOUT(arrays.fetches(0), 2, WaitMs);
+        }
+    }
+
+    void autoRefreshFollowsTheStoredSwitch()
+    {
+        setPollingSwitch(true);
+        Arrays arrays(1);
+        auto dialog = shortDialog();
+        QVERIFY(openAndComplete(*dialog, arrays));
+        QVERIFY(dialog->isPollingTimerActive());
+        QTRY_COMPARE_WITH_TIMEOUT(arrays.fetches(0), 2, WaitMs);
+        QVERIFY(dialog->getIsReloading());
+
+        // Switched off in the store: the running refresh completes and no
+        // further refresh is scheduled.
+        setPollingSwitch(false);
+        QSignalSpy completed(dialog.get(), &DQmlDeviceStatusDialog::deviceListReloadingCompleted);
+        arrays.endAll();
+        QVERIFY(completed.wait(WaitMs));
+        QVERIFY(!dialog->isPollingTimerActive());
+    }
+
+    void rebootSendsOneRequestAndRefreshesAfterwards_data()
+    {
+        QTest::addColumn<QString>("errorText");
+        QTest::addColumn<bool>("success");
+        QTest::newRow("answered") << QString() << true;
+        QTest::newRow("network error") << QString("IDS_NETWORK_ERROR") << false;
+    }
+
+    void rebootSendsOneRequestAndRefreshesAfterwards()
+    {
+        QFETCH(QString, errorText);
+        QFETCH(bool, success);
+        Arrays arrays(2);
+        auto dialog = shortDialog();
+        QVERIFY(openAndComplete(*dialog, arrays));
+        QSignalSpy succeeded(dialog.get(), &DQmlDeviceStatusDialog::deviceRebootedSuccessfully);
+        QSignalSpy failed(dialog.get(), &DQmlDeviceStatusDialog::deviceRebootingFailed);
+
+        dialog->rebootDevice(arrays.devices[1].get());
+        QCOMPARE(arrays.protocols[1]->sentOfType(34), 1);
+        QCOMPARE(arrays.protocols[0]->sentOfType(34), 0);
+        arrays.protocols[1]->answer(34, errorText);
+        QTRY_COMPARE_WITH_TIMEOUT(succeeded.count() + failed.count(), 1, WaitMs);
+        QCOMPARE(succeeded.count(), success ? 1 : 0);
+        QCOMPARE(failed.count(), success ? 0 : 1);
+
+        // The follow-up refresh reaches every device once.
+        QTRY_COMPARE_WITH_TIMEOUT(arrays.fetches(0), 2, WaitMs);
+        QCOMPARE(arrays.fetches(1), 2);
+        QCOMPARE(arrays.protocols[1]->sentOfType(34), 1);
+    }
+
+    void rebootOfAForeignDeviceIsIgnored()
+    {
+        Arrays shown(1);
+        Arrays other(1);
+        DQmlDeviceStatusDialog dialog;
+        dialog.doModal(shown.list);
+        dialog.rebootDevice(other.devices[0].get());
+        dialog.rebootDevice(nullptr);
+        QCOMPARE(other.protocols[0]->sentOfType(34), 0);
+    }
+
+    // Closing within the follow-up wait cancels it; reopening starts clean.
+    void closeDuringFollowUpAndReopen()
+    {
+        Arrays arrays(1);
+        auto dialog = shortDialog();
+        dialog->setRebootRefreshDelay(3 * ShortMs);
+        QVERIFY(openAndComplete(*dialog, arrays));
+        dialog->rebootDevice(arrays.devices[0].get());
+        QSignalSpy succeeded(dialog.get(), &DQmlDeviceStatusDialog::deviceRebootedSuccessfully);
+        arrays.protocols[0]->answer(34, QString());
+        QVERIFY(succeeded.wait(WaitMs));
+        QVERIFY(dialog->isRebootRefreshPending());
+
+        dialog->closeDeviceStatusDialog();
+        QVERIFY(!dialog->isOpen());
+        QVERIFY(!dialog->isRebootRefreshPending());
+        QVERIFY(!dialog->getIsReloading());
+        QVERIFY(dialog->getDeviceList().isEmpty());
+
+        // Reopened while a refresh of the last opening was still running.
+        QVERIFY(dialog->doModal(arrays.list));
+        QCOMPARE(arrays.fetches(0), 2);
+        QVERIFY(dialog->getIsReloading());
+        dialog->closeDeviceStatusDialog();
+        QVERIFY(openAndComplete(*dialog, arrays));
+        QCOMPARE(arrays.fetches(0), 3);
+        // The cancelled follow-up never comes.
+        QTest::qWait(6 * ShortMs);
+        QCOMPARE(arrays.fetches(0), 3);
+        QVERIFY(!dialog->getIsReloading());
+    }
+
+    void refreshEndsWithoutDevices()
+    {
+        Arrays arrays(2);
+        DQmlDeviceStatusDialog dialog;
+        dialog.doModal(arrays.list);
+        QSignalSpy completed(&dialog, &DQmlDeviceStatusDialog::deviceListReloadingCompleted);
+        // A device that goes away mid-refresh counts as ended.
+        arrays.list.clear();
+        arrays.devices[1].reset();
+        arrays.protocols[0]->endRefresh();
+        QVERIFY(completed.wait(WaitMs));
+        QCOMPARE(dialog.getDeviceList().size(), 1);
+
+        // An empty list never leaves the dashboard reloading.
+        QList<Device *> none;
+        dialog.doModal(none);
+        QSignalSpy completedEmpty(&dialog, &DQmlDeviceStatusDialog::deviceListReloadingCompleted);
+        dialog.refreshDataNow();
+        QCOMPARE(completedEmpty.count(), 1);
+        QVERIFY(!dialog.getIsReloading());
+    }
+
+    // The root view in a real engine: lists the shown family's devices, follows
+    // the refresh state and closes through its own button.
+    void rootViewListsTheDevices()
+    {
+        QTest::failOnWarning(QRegularExpression(".*"));
+        QQmlEngine engine;
+        QQuickItem canvas;
+        canvas.setSize(QSizeF(800, 600));
+        VModeManager::instance()->setQMLCanvas(&canvas);
+        Arrays arrays(2);
+        DQmlDeviceStatusDialog dialog;
+        engine.rootContext()->setContextProperty("deviceStatusController", &dialog);
+        dialog.setPath("qrc:/qml/objects/deviceStatusObjects/QmlDeviceStatusRootView.qml");
+        dialog.setContext(engine.rootContext());
+        dialog.doModal(arrays.list);
+        QPointer<QObject> view = dialog.getQmlObject();
+        QVERIFY(view);
+        QCOMPARE(VModeManager::instance()->getObject(), view.data());
+        QCOMPARE(view->property("visible").toBool(), true);
+        auto *list = view->findChild<QObject *>("deviceList");
+        QVERIFY(list);
+        QTRY_COMPARE_WITH_TIMEOUT(list->property("count").toInt(), 2, WaitMs);
+        auto *refresh = view->findChild<QObject *>("refreshButton");
+        QVERIFY(refresh);
+        QCOMPARE(refresh->property("visible").toBool(), false);
+
+        QSignalSpy completed(&dialog, &DQmlDeviceStatusDialog::deviceListReloadingCompleted);
+        arrays.endAll();
+        QVERIFY(completed.wait(WaitMs));
+        QCOMPARE(refresh->property("visible").toBool(), true);
+        QCoreApplication::processEvents();
+        QCOMPARE(dialog.getProxyModel()->rowCount(), 2);
+        QCOMPARE(list->property("count").toInt(), 2);
+        QVERIFY(view->findChild<QObject *>("lastUpdatedLabel")
+                    ->property("text")
+                    .toString()
+                    .startsWith("Last updated at: "));
+
+        QMetaObject::invokeMethod(view->findChild<QObject *>("closeButton"), "clicked");
+        QVERIFY(!dialog.isOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(!view, WaitMs);
+        QVERIFY(!VModeManager::instance()->getObject());
+        VModeManager::instance()->setQMLCanvas(nullptr);
+    }
+};
+
+VANTOR_TEST_MAIN(TestDeviceStatusDialog)
+#include "tst_DeviceStatusDialog.moc"
