@@ -58,6 +58,23 @@ void lingerUntilDisconnected(QTcpSocket *socket, int graceMs)
         socket->deleteLater();
     });
 }
+#ifdef Q_OS_UNIX
+// A connection to a local port nobody listens on can be made with that same
+// port as its own: the socket then talks to itself, never to a device.
+bool isConnectedToItself(int descriptor)
+{
+    sockaddr_storage local;
+    sockaddr_storage peer;
+    socklen_t localLength = sizeof(local);
+    socklen_t peerLength = sizeof(peer);
+    std::memset(&local, 0, sizeof(local));
+    std::memset(&peer, 0, sizeof(peer));
+    if (::getsockname(descriptor, reinterpret_cast<sockaddr *>(&local), &localLength) != 0 ||
+        ::getpeername(descriptor, reinterpret_cast<sockaddr *>(&peer), &peerLength) != 0)
+        return false;
+    return localLength == peerLength && std::memcmp(&local, &peer, localLength) == 0;
+}
+#endif
 } // namespace
 
 ITcpClient::ITcpClient()
@@ -644,10 +661,12 @@ void ITcpClient::startConnectAttempt()
         do {
             result = ::connect(descriptor, reinterpret_cast<sockaddr *>(&storage), length);
         } while (result < 0 && errno == EINTR);
-        if (result == 0) {
+        if (result == 0 && !isConnectedToItself(descriptor)) {
             adoptConnection(descriptor);
             return;
         }
+        if (result == 0)
+            errno = ECONNREFUSED;
         if (errno == EINPROGRESS) {
             m_nAttemptDescriptor = descriptor;
             // A peer on this machine has usually answered already: take the
@@ -703,6 +722,8 @@ void ITcpClient::finishConnectAttempt()
     socklen_t length = sizeof(failure);
     if (::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &failure, &length) < 0)
         failure = errno;
+    if (failure == 0 && isConnectedToItself(descriptor))
+        failure = ECONNREFUSED;
     if (failure == 0) {
         adoptConnection(descriptor);
         return;
