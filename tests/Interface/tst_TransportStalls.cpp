@@ -16,16 +16,23 @@
 #include <QtTest>
 
 #include <memory>
+#include <time.h>
 #include <vector>
 
 namespace {
 constexpr int Devices = 20;
-// The longest the GUI thread may be held up, whatever the number of devices.
+// The longest the GUI thread may wait, whatever the number of devices; and,
+// looser, the longest it may be late at all: opening 40 devices in a row is
+// 15 to 75 ms of work in the sanitizer build on a busy machine.
 constexpr qint64 StallLimitMs = 50;
+constexpr qint64 WorkLimitMs = 250;
 
-// Watches the GUI thread: a 5 ms timer notes how late its ticks come. Time
-// the thread spent ready to run but waiting for a processor (a busy machine)
-// is not counted: only what this thread did or waited for itself.
+// Watches the GUI thread with a 5 ms timer. For each tick it notes how late
+// it came, and how much of that the thread spent waiting: neither running
+// nor ready to run (from the scheduler's statistics and the thread's CPU
+// time), which is what a blocking call costs. A busy machine (the thread
+// ready but without a processor) and the sanitizers' slower work show in the
+// lateness but not in the waiting.
 class StallWatch : public QObject
 {
 public:
@@ -36,25 +43,26 @@ public:
         connect(&m_Timer, &QTimer::timeout, this, &StallWatch::tick);
         m_Clock.start();
         m_nLastQueued = queuedNs();
+        m_nLastCpu = cpuNs();
         m_Timer.start();
     }
 
-    qint64 worstLatenessMs() const { return m_nWorst; }
-    // The same without discounting the waits for a processor.
-    qint64 worstRawLatenessMs() const { return m_nWorstRaw; }
+    qint64 worstWaitMs() const { return m_nWorstWait; }
+    qint64 worstLatenessMs() const { return m_nWorstLateness; }
 
     QString report() const
     {
-        return QStringLiteral("worst lateness %1 ms (%2 ms with the waits for a processor)")
-            .arg(m_nWorst)
+        return QStringLiteral("worst wait %1 ms, worst lateness %2 ms (%3 ms with the waits for a processor)")
+            .arg(m_nWorstWait)
+            .arg(m_nWorstLateness)
             .arg(m_nWorstRaw);
     }
 
 private:
     static constexpr qint64 IntervalMs = 5;
 
-    // Nanoseconds this thread has spent runnable but not running, from the
-    // scheduler's statistics; 0 where they cannot be read.
+    // Nanoseconds this thread has been ready to run without a processor; 0
+    // where the scheduler's statistics cannot be read.
     static qint64 queuedNs()
     {
         QFile stats(QStringLiteral("/proc/thread-self/schedstat"));
@@ -64,26 +72,49 @@ private:
         return fields.size() >= 2 ? fields.at(1).toLongLong() : 0;
     }
 
+    static qint64 cpuNs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+
     void tick()
     {
         const qint64 now = m_Clock.elapsed();
         const qint64 queued = queuedNs();
+        const qint64 cpu = cpuNs();
         if (m_nLast >= 0) {
             const qint64 raw = now - m_nLast - IntervalMs;
+            const qint64 lateness = raw - (queued - m_nLastQueued) / 1000000;
             m_nWorstRaw = qMax(m_nWorstRaw, raw);
-            m_nWorst = qMax(m_nWorst, raw - (queued - m_nLastQueued) / 1000000);
+            m_nWorstLateness = qMax(m_nWorstLateness, lateness);
+            m_nWorstWait = qMax(m_nWorstWait, lateness - (cpu - m_nLastCpu) / 1000000);
         }
         m_nLast = now;
         m_nLastQueued = queued;
+        m_nLastCpu = cpu;
     }
 
     QTimer m_Timer;
     QElapsedTimer m_Clock;
     qint64 m_nLast = -1;
     qint64 m_nLastQueued = 0;
-    qint64 m_nWorst = 0;
+    qint64 m_nLastCpu = 0;
     qint64 m_nWorstRaw = 0;
+    qint64 m_nWorstLateness = 0;
+    qint64 m_nWorstWait = 0;
 };
+
+// Neither check depends on the number of devices: a single blocking connect
+// or close of old (100 ms, 500 ms) fails the first, and work that grew badly
+// with the devices the second.
+void verifyNoStall(const StallWatch &watch)
+{
+    qInfo().noquote() << watch.report();
+    QVERIFY2(watch.worstWaitMs() < StallLimitMs, qPrintable(watch.report()));
+    QVERIFY2(watch.worstLatenessMs() < WorkLimitMs, qPrintable(watch.report()));
+}
 
 // One TCP transport with the protocol it serves.
 struct TcpDevice
@@ -167,7 +198,7 @@ private slots:
             QVERIFY(toSilent.at(i)->client.close());
         }
         QTest::qWait(50);
-        QVERIFY2(watch.worstLatenessMs() < StallLimitMs, qPrintable(watch.report()));
+        verifyNoStall(watch);
     }
 
     // Closing lets each connection send what it still holds, in the
@@ -196,7 +227,7 @@ private slots:
         QCOMPARE(offline.count(), 1);
         QCOMPARE(offline.at(0).at(0).toBool(), false);
         QTest::qWait(ITcpClient::CloseWaitMs + 200);
-        QVERIFY2(watch.worstLatenessMs() < StallLimitMs, qPrintable(watch.report()));
+        verifyNoStall(watch);
     }
 
     // A connected device that is not talked to costs no dispatch steps; a
