@@ -3,7 +3,10 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+
+#include "Protocol/PProtocol.h"
 
 class QXmlAttributes;
 class CParameter;
@@ -11,7 +14,6 @@ class HChassis;
 class HNodeFactory;
 class HRCGroupInfo;
 class MModel;
-class PProtocol;
 class XmlWriter;
 
 // Base of every node of the hardware tree. The whole node interface lives here
@@ -137,7 +139,7 @@ public:
     // --- Accessors ---------------------------------------------------------------
 
     HNode *getParent() const { return m_parent; }
-    PProtocol *getProtocol() const { return m_protocol; }
+    PProtocol *getProtocol() const { return m_protocol.data(); }
     QString getLabel() const { return m_label; }
     void setLabel(QString label) { m_label = label; }
     QString getTitle() const { return m_title; }
@@ -214,7 +216,8 @@ protected:
     static int toNumber(const QString &text);
 
     HNode *m_parent = nullptr;
-    PProtocol *m_protocol = nullptr;
+    // The device protocol: owned by a chassis, referenced by every other node.
+    QPointer<PProtocol> m_protocol;
     QString m_label;
     QString m_title;
     QString m_scriptFile;

@@ -119,6 +119,7 @@ private slots:
     void onLinkCheckTimeout();
     void runStateMachine();
     void onReconnectAttemptReady();
+    void onProtocolDestroyed();
 
 private:
     void initializeState();
