@@ -115,7 +115,7 @@ void HChassis::releaseOwnedObjects()
     m_webSocketClient = nullptr;
 
     releaseTransport();
-    if (PProtocol *protocol = m_protocol.data()) {
+    if (PProtocol *protocol = m_protocol) {
         m_protocol = nullptr;
         // Its listeners are cut off; destroyed() stays connected so that
         // whoever still holds it is told when it goes.

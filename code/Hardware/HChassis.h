@@ -145,10 +145,12 @@ private:
     void releaseTransport();
 
     // Owned: the chassis is the only owner of its transport and of its
-    // device protocol (the node's protocol field). Everyone else holds them
-    // through guarded pointers; this one is guarded too, so that a transport
-    // deleted through the transport list's own delete operations is not
-    // deleted twice.
+    // device protocol (the node's protocol field). Transports, protocols and
+    // the transport list hold each other through guarded pointers; the nodes
+    // below the chassis copy its protocol and go with the chassis, before the
+    // protocol's deferred deletion. This pointer is guarded too, so that a
+    // transport deleted through the transport list's own delete operations
+    // is not deleted twice.
     QPointer<IInterface> m_pInterface;
     QString m_ipAddress;
     QString m_ipPort;

@@ -3,10 +3,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-
-#include "Protocol/PProtocol.h"
 
 class QXmlAttributes;
 class CParameter;
@@ -14,6 +11,7 @@ class HChassis;
 class HNodeFactory;
 class HRCGroupInfo;
 class MModel;
+class PProtocol;
 class XmlWriter;
 
 // Base of every node of the hardware tree. The whole node interface lives here
@@ -139,7 +137,7 @@ public:
     // --- Accessors ---------------------------------------------------------------
 
     HNode *getParent() const { return m_parent; }
-    PProtocol *getProtocol() const { return m_protocol.data(); }
+    PProtocol *getProtocol() const { return m_protocol; }
     QString getLabel() const { return m_label; }
     void setLabel(QString label) { m_label = label; }
     QString getTitle() const { return m_title; }
@@ -216,8 +214,7 @@ protected:
     static int toNumber(const QString &text);
 
     HNode *m_parent = nullptr;
-    // The device protocol: owned by a chassis, referenced by every other node.
-    QPointer<PProtocol> m_protocol;
+    PProtocol *m_protocol = nullptr;
     QString m_label;
     QString m_title;
     QString m_scriptFile;
