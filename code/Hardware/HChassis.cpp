@@ -93,9 +93,9 @@ HChassis::~HChassis()
 // Nothing that outlives this chassis may reach it, its transport or its
 // WebSocket client: the amplifier side goes now, in an order in which no
 // object is left with a pointer to one already gone; the device protocol and
-// the transport are unlinked from each other and from this chassis before
-// they go by deferred deletion (the chassis may be deleted from inside one
-// of their signals).
+// the transport go by deferred deletion (the chassis may be deleted from
+// inside one of their signals). They hold each other through guarded
+// pointers, so either may go first.
 void HChassis::releaseOwnedObjects()
 {
     if (m_webSocketClient) {
@@ -114,21 +114,33 @@ void HChassis::releaseOwnedObjects()
     delete m_webSocketClient;
     m_webSocketClient = nullptr;
 
-    if (m_pInterface) {
-        m_pInterface->disconnect();
-        m_pInterface->setOwner(nullptr);
-        m_pInterface->setProtocol(nullptr);
-    }
-    if (m_protocol) {
-        m_protocol->disconnect();
-        m_protocol->setInterface(nullptr);
-        m_protocol->deleteLater();
+    releaseTransport();
+    if (PProtocol *protocol = m_protocol) {
         m_protocol = nullptr;
+        // Its listeners are cut off; destroyed() stays connected so that
+        // whoever still holds it is told when it goes.
+        QObject::disconnect(protocol, &PProtocol::onlineStateChanged, nullptr, nullptr);
+        protocol->deleteLater();
     }
-    if (m_pInterface) {
-        m_pInterface->deleteLater();
-        m_pInterface = nullptr;
-    }
+}
+
+// The transport stops serving this chassis at once: it is unlinked from the
+// chassis and the protocol, its listeners are cut off, and it goes by
+// deferred deletion (this may run inside one of its signals). Until then it
+// stays a valid, silent object for anyone who still lists it.
+void HChassis::releaseTransport()
+{
+    IInterface *old = m_pInterface.data();
+    m_pInterface = nullptr;
+    if (!old)
+        return;
+    QObject::disconnect(old, &IInterface::interfaceStateChanged, nullptr, nullptr);
+    QObject::disconnect(old, &IInterface::connectionClose, nullptr, nullptr);
+    old->setOwner(nullptr);
+    old->setProtocol(nullptr);
+    if (m_protocol && m_protocol->getInterface() == old)
+        m_protocol->setInterface(nullptr);
+    old->deleteLater();
 }
 
 // --- Seams ---------------------------------------------------------------------------------
@@ -374,16 +386,7 @@ void HChassis::reconfigureInterface()
 {
     // The old transport is released (not merely forgotten) before a new one
     // is made.
-    if (m_pInterface) {
-        IInterface *old = m_pInterface;
-        m_pInterface = nullptr;
-        old->disconnect();
-        old->setOwner(nullptr);
-        old->setProtocol(nullptr);
-        if (m_protocol && m_protocol->getInterface() == old)
-            m_protocol->setInterface(nullptr);
-        old->deleteLater();
-    }
+    releaseTransport();
     configureInterface();
 }
 

@@ -2,13 +2,14 @@
 
 #include "Hardware/HComposite.h"
 #include "Hardware/HRCGroupInfo.h"
+#include "Interface/IInterface.h"
 
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
 #include <functional>
 
-class IInterface;
 class IWebSocketClient;
 class PVXQProtocol;
 class VxqModelRepository;
@@ -85,7 +86,8 @@ public:
     void loadPlatform(const QString &deviceType);
     // Makes and sets up the transport once the chassis has a protocol.
     void configureInterface();
-    // Forgets the transport and configures again.
+    // Releases the transport and configures a new one. Whoever listed the
+    // old transport finds it gone once it is deleted (deferred).
     void reconfigureInterface();
     // True when the platform's dictionary ":/data/<platform>/<dictName>" has
     // a line equal to the title.
@@ -96,7 +98,7 @@ public:
     // The model's timer named "interface".
     QTimer *getTimer(QObject *model);
 
-    IInterface *getInterface() const { return m_pInterface; }
+    IInterface *getInterface() const { return m_pInterface.data(); }
     QString getIPAddress() const { return m_ipAddress; }
     QString getIPPort() const { return m_ipPort; }
     QString getMonitorPort() const { return m_monitorPort; }
@@ -140,8 +142,16 @@ private:
     void resetProxySettingsWithoutVxq();
     void completeVxqNode();
     void releaseOwnedObjects();
+    void releaseTransport();
 
-    IInterface *m_pInterface = nullptr; // owned
+    // Owned: the chassis is the only owner of its transport and of its
+    // device protocol (the node's protocol field). Transports, protocols and
+    // the transport list hold each other through guarded pointers; the nodes
+    // below the chassis copy its protocol and go with the chassis, before the
+    // protocol's deferred deletion. This pointer is guarded too, so that a
+    // transport deleted through the transport list's own delete operations
+    // is not deleted twice.
+    QPointer<IInterface> m_pInterface;
     QString m_ipAddress;
     QString m_ipPort;
     QString m_monitorPort;

@@ -1,5 +1,7 @@
 #include "Hardware/HGroup.h"
 
+#include "Hardware/HGroupLookup.h"
+
 #include <QDebug>
 #include <QStandardItemModel>
 #include <QXmlAttributes>
@@ -99,20 +101,7 @@ QString HGroup::getPlatform()
 
 HNode *HGroup::isNodeAlreadyPresent(HNode *parent)
 {
-    if (!parent)
-        return nullptr;
-    QList<HNode *> candidates;
-    parent->getExpandedNodeList(getNodeCategory(), &candidates);
-    HNode *found = nullptr;
-    for (HNode *candidate : qAsConst(candidates)) {
-        if (!candidate || candidate == this || candidate->getTitle() != m_title)
-            continue;
-        if (m_nodeID > 0 && candidate->getNodeID() == m_nodeID)
-            found = candidate;
-        if (candidate->getLabel() == m_label)
-            return candidate;
-    }
-    return found;
+    return HGroupLookup::findAlreadyPresent(this, parent, HGroupLookup::Rule::LabelFirst);
 }
 
 QString HGroup::getNodeCategory()

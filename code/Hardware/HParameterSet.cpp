@@ -1,5 +1,7 @@
 #include "Hardware/HParameterSet.h"
 
+#include "Hardware/HGroupLookup.h"
+
 HParameterSet::HParameterSet() = default;
 
 bool HParameterSet::processAssignment(const QXmlAttributes &, bool reload)
@@ -54,22 +56,7 @@ QString HParameterSet::getPlatform()
 
 HNode *HParameterSet::findTwin(HNode *self, HNode *parent)
 {
-    if (!parent)
-        return nullptr;
-    QList<HNode *> candidates;
-    parent->getExpandedNodeList(self->getNodeCategory(), &candidates);
-    HNode *found = nullptr;
-    for (HNode *candidate : qAsConst(candidates)) {
-        if (!candidate || candidate == self || candidate->getTitle() != self->getTitle())
-            continue;
-        if (self->getNodeID() < 1) {
-            if (candidate->getLabel() == self->getLabel())
-                return candidate; // the first one
-        } else if (candidate->getNodeID() == self->getNodeID()) {
-            found = candidate; // the last one
-        }
-    }
-    return found;
+    return HGroupLookup::findAlreadyPresent(self, parent, HGroupLookup::Rule::NodeIdFirst);
 }
 
 HNode *HParameterSet::isNodeAlreadyPresent(HNode *parent)

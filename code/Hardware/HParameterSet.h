@@ -24,6 +24,7 @@ public:
     // Completion shared with the parameter-set list: the title loses every
     // "." and blank, the type number becomes "0".
     static void cleanTitleAndType(QString &title, QString &typeNum);
-    // The duplicate test shared with the parameter-set list.
+    // The duplicate test shared with the parameter-set list (HGroupLookup,
+    // node ID first).
     static HNode *findTwin(HNode *self, HNode *parent);
 };

@@ -1,6 +1,7 @@
 #include "Hardware/HRCGroup.h"
 
 #include "Hardware/HChassis.h"
+#include "Hardware/HGroupLookup.h"
 #include "Hardware/HNodeFactory.h"
 #include "Hardware/HRCGroupInfo.h"
 #include "Hardware/HRCRoom.h"
@@ -228,22 +229,7 @@ QString HRCGroup::getPlatform()
 
 HNode *HRCGroup::isNodeAlreadyPresent(HNode *parent)
 {
-    if (!parent)
-        return nullptr;
-    QList<HNode *> candidates;
-    parent->getExpandedNodeList(getNodeCategory(), &candidates);
-    HNode *found = nullptr;
-    for (HNode *candidate : qAsConst(candidates)) {
-        if (!candidate || candidate == this || candidate->getTitle() != m_title)
-            continue;
-        if (m_nodeID > 0) {
-            if (candidate->getNodeID() == m_nodeID)
-                found = candidate; // the last one
-        } else if (candidate->getLabel() == m_label) {
-            return candidate; // the first one
-        }
-    }
-    return found;
+    return HGroupLookup::findAlreadyPresent(this, parent, HGroupLookup::Rule::NodeIdFirst);
 }
 
 void HRCGroup::setParent(HNode *parent)

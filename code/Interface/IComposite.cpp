@@ -2,84 +2,95 @@
 
 IComposite::IComposite() = default;
 
-// A member's operation may report its state, and a listener may change the
-// list: every fan-out walks a copy.
+IComposite::~IComposite() = default;
+
+// The live members, in list order. A member's operation may report its
+// state, and a listener may change the list or delete a transport: every
+// fan-out walks this copy and skips a member that went meanwhile.
 const QList<IInterface *> IComposite::members() const
 {
-    return m_Interfaces;
+    QList<IInterface *> live;
+    live.reserve(m_Interfaces.size());
+    for (const QPointer<IInterface> &member : m_Interfaces) {
+        if (member)
+            live.append(member.data());
+    }
+    return live;
 }
 
-IComposite::~IComposite() = default;
+namespace {
+
+// Runs the operation on every member still alive when its turn comes.
+template <typename Operation> void forEachMember(const QList<IInterface *> &members, Operation operation)
+{
+    QList<QPointer<IInterface>> guarded;
+    guarded.reserve(members.size());
+    for (IInterface *member : members)
+        guarded.append(member);
+    for (const QPointer<IInterface> &member : guarded) {
+        if (member)
+            operation(member.data());
+    }
+}
+
+} // namespace
 
 bool IComposite::open()
 {
     bool all = true;
-    for (IInterface *member : members()) {
-        if (member && !member->open())
+    forEachMember(members(), [&all](IInterface *member) {
+        if (!member->open())
             all = false;
-    }
+    });
     return all;
 }
 
 bool IComposite::close()
 {
     bool all = true;
-    for (IInterface *member : members()) {
-        if (member && !member->close())
+    forEachMember(members(), [&all](IInterface *member) {
+        if (!member->close())
             all = false;
-    }
+    });
     return all;
 }
 
 void IComposite::attach()
 {
-    for (IInterface *member : members()) {
-        if (member)
-            member->attach();
-    }
+    forEachMember(members(), [](IInterface *member) { member->attach(); });
 }
 
 void IComposite::release()
 {
-    for (IInterface *member : members()) {
-        if (member)
-            member->release();
-    }
+    forEachMember(members(), [](IInterface *member) { member->release(); });
 }
 
 void IComposite::sendStatus()
 {
-    for (IInterface *member : members()) {
-        if (member)
-            member->sendStatus();
-    }
+    forEachMember(members(), [](IInterface *member) { member->sendStatus(); });
 }
 
 void IComposite::trace()
 {
-    for (IInterface *member : members()) {
-        if (member)
-            member->trace();
-    }
+    forEachMember(members(), [](IInterface *member) { member->trace(); });
 }
 
 void IComposite::clearSubscriptions()
 {
-    for (IInterface *member : members()) {
-        if (member)
-            member->clearSubscriptions();
-    }
+    forEachMember(members(), [](IInterface *member) { member->clearSubscriptions(); });
 }
 
 void IComposite::addInterface(IInterface *transport)
 {
-    if (transport && !m_Interfaces.contains(transport))
-        m_Interfaces.append(transport);
+    if (!transport || members().contains(transport))
+        return;
+    m_Interfaces.removeIf([](const QPointer<IInterface> &member) { return member.isNull(); });
+    m_Interfaces.append(transport);
 }
 
 void IComposite::deleteInterface(IInterface *transport)
 {
-    if (!transport || !m_Interfaces.contains(transport))
+    if (!transport || !members().contains(transport))
         return;
     m_Interfaces.removeAll(transport);
     transport->close();
@@ -88,31 +99,28 @@ void IComposite::deleteInterface(IInterface *transport)
 
 void IComposite::clearInterfaces(bool deleteMembers)
 {
-    if (deleteMembers) {
-        // Take the list first: a member's close() may report its state, and a
-        // listener must not find a member that is about to go.
-        const QList<IInterface *> members = m_Interfaces;
-        m_Interfaces.clear();
-        for (IInterface *member : members) {
-            if (member) {
-                member->close();
-                delete member;
-            }
-        }
-    }
+    // Take the list first: a member's close() may report its state, and a
+    // listener must not find a member that is about to go.
+    const QList<IInterface *> live = members();
     m_Interfaces.clear();
+    if (!deleteMembers)
+        return;
+    forEachMember(live, [](IInterface *member) {
+        member->close();
+        delete member;
+    });
 }
 
 int IComposite::getCount() const
 {
-    return m_Interfaces.size();
+    return members().size();
 }
 
 int IComposite::getActiveCount() const
 {
     int active = 0;
-    for (IInterface *member : m_Interfaces) {
-        if (member && member->getStatus())
+    for (IInterface *member : members()) {
+        if (member->getStatus())
             ++active;
     }
     return active;
@@ -120,7 +128,8 @@ int IComposite::getActiveCount() const
 
 IInterface *IComposite::getInterface(int index) const
 {
-    if (index < 0 || index >= m_Interfaces.size())
+    const QList<IInterface *> live = members();
+    if (index < 0 || index >= live.size())
         return nullptr;
-    return m_Interfaces.at(index);
+    return live.at(index);
 }

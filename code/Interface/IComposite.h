@@ -3,10 +3,14 @@
 #include "Interface/IInterface.h"
 
 #include <QList>
+#include <QPointer>
 
 // The transport that lists every device transport and fans operations out to
-// them. It holds its members without owning them, except that deleteInterface
-// and clearInterfaces(true) delete what they remove.
+// them. It holds its members without owning them: each chassis owns its own
+// transport and may replace or delete it at any time, so members are guarded
+// and one that is deleted simply drops out of the list. Only deleteInterface
+// and clearInterfaces(true) delete what they remove; the application never
+// calls them on transports a chassis owns.
 class IComposite : public IInterface
 {
     Q_OBJECT
@@ -26,6 +30,7 @@ public:
     void addInterface(IInterface *transport);
     void deleteInterface(IInterface *transport);
     void clearInterfaces(bool deleteMembers);
+    // The members still alive, in list order.
     int getCount() const;
     int getActiveCount() const;
     IInterface *getInterface(int index) const;
@@ -33,5 +38,5 @@ public:
 private:
     const QList<IInterface *> members() const;
 
-    QList<IInterface *> m_Interfaces;
+    QList<QPointer<IInterface>> m_Interfaces;
 };

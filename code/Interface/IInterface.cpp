@@ -1,5 +1,8 @@
 #include "Interface/IInterface.h"
 
+#include "Hardware/HNode.h"
+#include "Protocol/PProtocol.h"
+
 #include <QDebug>
 
 IInterface::IInterface() : QObject(nullptr) {}
@@ -89,3 +92,18 @@ bool IInterface::supportsSubscriptions()
 void IInterface::setSupportsSubscriptions(bool) {}
 
 void IInterface::startStatusTimer() {}
+
+PProtocol *IInterface::getProtocol() const
+{
+    return m_pProtocol.data();
+}
+
+void IInterface::setOwner(HNode *owner)
+{
+    m_pOwner = owner;
+}
+
+HNode *IInterface::getOwner() const
+{
+    return m_pOwner.data();
+}

@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class HNode;
@@ -57,9 +58,9 @@ public:
     virtual void startStatusTimer();
 
     bool getStatus() const { return m_bStatus; }
-    void setOwner(HNode *owner) { m_pOwner = owner; }
-    HNode *getOwner() const { return m_pOwner; }
-    PProtocol *getProtocol() const { return m_pProtocol; }
+    void setOwner(HNode *owner);
+    HNode *getOwner() const;
+    PProtocol *getProtocol() const;
     // Set on the transport of a networked amplifier's proxy: meter queries are
     // dropped there.
     void setDropMeterQueries(bool drop) { m_bDropMeterQueries = drop; }
@@ -73,8 +74,9 @@ signals:
 
 protected:
     bool m_bDropMeterQueries = false;
-    PProtocol *m_pProtocol = nullptr;
-    HNode *m_pOwner = nullptr;
+    // The protocol this transport serves; its chassis owns it.
+    QPointer<PProtocol> m_pProtocol;
+    QPointer<HNode> m_pOwner; // the chassis that owns this transport
     bool m_bStatus = false;
     int m_nMessageErrors = 0;
     int m_nConnectTimeout = 100;

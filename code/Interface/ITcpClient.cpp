@@ -963,7 +963,7 @@ QString ITcpClient::getStatusLabel()
 void ITcpClient::trace()
 {
     qDebug() << this << getInterfaceName() << getAddressString() << ":" << m_nPort
-             << static_cast<const void *>(m_pProtocol) << m_bStatus;
+             << static_cast<const void *>(m_pProtocol.data()) << m_bStatus;
 }
 
 QString ITcpClient::getInterfaceName()
@@ -993,8 +993,19 @@ int ITcpClient::getConnectionState()
 
 void ITcpClient::setProtocol(PProtocol *protocol)
 {
+    if (m_pProtocol && m_pProtocol != protocol)
+        disconnect(m_pProtocol.data(), &QObject::destroyed, this, &ITcpClient::onProtocolDestroyed);
     m_pProtocol = protocol;
     m_pThread->setProtocol(protocol);
+    // The worker holds the protocol as a plain pointer: it is told when the
+    // protocol goes, so it never reaches a deleted one.
+    if (protocol)
+        connect(protocol, &QObject::destroyed, this, &ITcpClient::onProtocolDestroyed, Qt::UniqueConnection);
+}
+
+void ITcpClient::onProtocolDestroyed()
+{
+    m_pThread->setProtocol(nullptr);
 }
 
 bool ITcpClient::isSubscriptionSupportKnown()

@@ -126,6 +126,7 @@ private slots:
     void runStateMachine();
     void onConnectAttemptReady();
     void onConnectAttemptTimeout();
+    void onProtocolDestroyed();
 
 private:
     void initializeState();

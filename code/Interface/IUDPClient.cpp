@@ -1,6 +1,7 @@
 #include "Interface/IUDPClient.h"
 
 #include "Interface/IUDPClientThread.h"
+#include "Protocol/PProtocol.h"
 
 #include <QDebug>
 #include <QNetworkDatagram>
@@ -233,7 +234,7 @@ QString IUDPClient::getStatusLabel()
 void IUDPClient::trace()
 {
     qDebug() << this << getInterfaceName() << getAddressString() << ":" << m_nPort
-             << static_cast<const void *>(m_pProtocol) << m_bStatus;
+             << static_cast<const void *>(m_pProtocol.data()) << m_bStatus;
 }
 
 QString IUDPClient::getInterfaceName()
@@ -258,6 +259,17 @@ void IUDPClient::setPort(uint port)
 
 void IUDPClient::setProtocol(PProtocol *protocol)
 {
+    if (m_pProtocol && m_pProtocol != protocol)
+        disconnect(m_pProtocol.data(), &QObject::destroyed, this, &IUDPClient::onProtocolDestroyed);
     m_pProtocol = protocol;
     m_pThread->setProtocol(protocol);
+    // The worker holds the protocol as a plain pointer: it is told when the
+    // protocol goes, so it never reaches a deleted one.
+    if (protocol)
+        connect(protocol, &QObject::destroyed, this, &IUDPClient::onProtocolDestroyed, Qt::UniqueConnection);
+}
+
+void IUDPClient::onProtocolDestroyed()
+{
+    m_pThread->setProtocol(nullptr);
 }

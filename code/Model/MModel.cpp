@@ -87,8 +87,6 @@ MModel::MModel() : QObject(nullptr)
 MModel::~MModel()
 {
     m_pollingTimer.stop();
-    delete m_pModeManager;
-    m_pModeManager = nullptr;
     m_pCurrentPanel = nullptr;
     delete m_pRootControl;
     m_pRootControl = nullptr;
@@ -96,14 +94,14 @@ MModel::~MModel()
     detachTransports();
     delete m_pHardwareRoot;
     m_pHardwareRoot = nullptr;
-    delete m_pDelegate;
-    m_pDelegate = nullptr;
+    // The singletons live on; the delegate only lets go of the factory this
+    // model gave it, which points back at the model.
+    if (m_pDelegate && m_pDelegate->getFactory() && m_pDelegate->getFactory()->getModel() == this)
+        m_pDelegate->setFactory(nullptr);
     delete m_pTransports;
     m_pTransports = nullptr;
     delete m_pProject;
     m_pProject = nullptr;
-    delete m_pTesselator;
-    m_pTesselator = nullptr;
     delete m_pReceiveServer;
     m_pReceiveServer = nullptr;
 }

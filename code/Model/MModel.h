@@ -254,6 +254,7 @@ private:
     CControl *m_pCurrentPanel = nullptr;
     bool m_pollingEnabled = false;
     QTimer m_spareTimer2;
+    // Process-wide singletons, fetched once; they own themselves.
     UTesselator *m_pTesselator = nullptr;
     WDelegate *m_pDelegate = nullptr;
     VModeManager *m_pModeManager = nullptr;

@@ -52,6 +52,11 @@ void PProtocol::setInterface(IInterface *transport)
     m_pInterface = transport;
 }
 
+IInterface *PProtocol::getInterface() const
+{
+    return m_pInterface.data();
+}
+
 void PProtocol::setModel(MModel *model)
 {
     m_pModel = model;
@@ -90,5 +95,5 @@ void PProtocol::disablePolling()
 
 void PProtocol::trace()
 {
-    qDebug() << this << getProtocolName() << static_cast<QObject *>(m_pInterface);
+    qDebug() << this << getProtocolName() << static_cast<QObject *>(m_pInterface.data());
 }

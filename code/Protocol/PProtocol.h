@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class IInterface;
@@ -51,10 +52,12 @@ public:
     void disablePolling();
     void trace();
 
-    IInterface *getInterface() const { return m_pInterface; }
+    IInterface *getInterface() const;
     MModel *getModel() const { return m_pModel; }
 
 protected:
-    IInterface *m_pInterface = nullptr;
+    // The transport of the chassis that owns both; guarded, as either may go
+    // first.
+    QPointer<IInterface> m_pInterface;
     MModel *m_pModel = nullptr;
 };

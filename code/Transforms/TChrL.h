@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Transforms/TTransform.h"
+#include "Transforms/TListTransform.h"
 
 #include <QStringList>
 
 // A choice from the attribute "set" read as a comma-separated list; the
 // device text is the chosen entry.
-class TChrL : public TTransform
+class TChrL : public TListTransform
 {
     Q_OBJECT
 
@@ -14,26 +14,18 @@ public:
     TChrL();
 
     void init() override;
-    void setData(unsigned char &value) override;
+    using TListTransform::setData;
     void setData(const QString &text) override;
-    void setReplyData(QString &text) override;
-    void getData(unsigned char &value) override;
-    void getData(QString &text) override;
-    void getReplyData(unsigned char &value) override;
-    void getReplyData(QString &text) override;
-    void replyData(QString &text) override;
-    int getLength() override;
     QString getType() override;
 
     QStringList getChoiceList() const { return m_choices; }
 
-private:
+protected:
     // The position of the first entry equal to the text, or -1; an index is
     // one byte, so entries past 255 are out of reach.
-    int positionOf(const QString &text) const;
-    QString entryAt(unsigned char index) const;
+    int positionOf(const QString &text) const override;
+    QString textAt(unsigned char index) const override;
 
-    unsigned char m_index = 0;
-    unsigned char m_replyIndex = 0;
+private:
     QStringList m_choices;
 };

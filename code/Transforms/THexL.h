@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Transforms/TTransform.h"
+#include "Transforms/TListTransform.h"
 
 #include <array>
 
 // A choice from up to 16 byte codes given in the attribute "set" as
 // hexadecimal fields; the device text is the one character of the chosen code.
-class THexL : public TTransform
+class THexL : public TListTransform
 {
     Q_OBJECT
 
@@ -17,22 +17,17 @@ public:
     THexL();
 
     void init() override;
-    void setData(unsigned char &value) override;
-    void setReplyData(QString &text) override;
-    void getData(unsigned char &value) override;
-    void getData(QString &text) override;
-    void getReplyData(unsigned char &value) override;
-    void getReplyData(QString &text) override;
-    void replyData(QString &text) override;
-    int getLength() override;
     QString getType() override;
 
     unsigned char getEntry(int index) const;
 
-private:
-    QString characterAt(unsigned char index) const;
+protected:
+    // A reply is one character whose code is in the table.
+    int positionOf(const QString &text) const override;
+    QString textAt(unsigned char index) const override;
+    unsigned char byteAt(unsigned char index) const override { return getEntry(index); }
+    const char *unknownReplyText() const override { return "is no code of the set"; }
 
-    unsigned char m_index = 0;
-    unsigned char m_replyIndex = 0;
+private:
     std::array<unsigned char, TableSize> m_table;
 };

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Transforms/TTransform.h"
+#include "Transforms/TListTransform.h"
 
 #include <array>
 
 // A choice from up to 8 texts given in the attribute "set"; the device text
 // is the chosen text.
-class TStrL : public TTransform
+class TStrL : public TListTransform
 {
     Q_OBJECT
 
@@ -16,22 +16,15 @@ public:
     TStrL();
 
     void init() override;
-    void setData(unsigned char &value) override;
+    using TListTransform::setData;
     void setData(const QString &text) override;
-    void setReplyData(QString &text) override;
-    void getData(unsigned char &value) override;
-    void getData(QString &text) override;
-    void getReplyData(unsigned char &value) override;
-    void getReplyData(QString &text) override;
-    void replyData(QString &text) override;
-    int getLength() override;
     QString getType() override;
 
-private:
-    int positionOf(const QString &text) const;
-    QString textAt(unsigned char index) const;
+protected:
+    // Every slot takes part, the unfilled ones too.
+    int positionOf(const QString &text) const override;
+    QString textAt(unsigned char index) const override;
 
-    unsigned char m_index = 0;
-    unsigned char m_replyIndex = 0;
+private:
     std::array<QString, TableSize> m_table;
 };

@@ -3,8 +3,6 @@
 #include <QSGGeometry>
 #include <vector>
 
-UTesselator *UTesselator::s_instance = nullptr;
-
 namespace {
 // The single-precision epsilon below which a corner counts as flat.
 const double FlatCorner = double(1e-10f);
@@ -17,15 +15,8 @@ float cross(const QPointF &u, const QPointF &v)
 
 UTesselator *UTesselator::instance()
 {
-    if (!s_instance)
-        s_instance = new UTesselator;
-    return s_instance;
-}
-
-UTesselator::~UTesselator()
-{
-    if (s_instance == this)
-        s_instance = nullptr;
+    static UTesselator tesselator;
+    return &tesselator;
 }
 
 float UTesselator::area(const QList<QPointF> &points) const

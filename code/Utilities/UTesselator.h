@@ -6,11 +6,13 @@
 class QSGGeometry;
 
 // Cuts a simple polygon into triangles by ear clipping, for the scene graph.
+//
+// One instance per process: instance() makes it on first use and it lives
+// until the process ends. Nobody deletes it; it keeps no state between calls.
 class UTesselator
 {
 public:
     static UTesselator *instance();
-    virtual ~UTesselator();
 
     // Signed area: positive for a counter-clockwise polygon in a y-up frame.
     float area(const QList<QPointF> &points) const;
@@ -29,8 +31,7 @@ public:
 
 private:
     UTesselator() = default;
+    ~UTesselator() = default;
     UTesselator(const UTesselator &) = delete;
     UTesselator &operator=(const UTesselator &) = delete;
-
-    static UTesselator *s_instance;
 };

@@ -2,19 +2,17 @@
 
 #include <QVariant>
 
-VModeManager *VModeManager::s_instance = nullptr;
-
 VModeManager *VModeManager::instance()
 {
-    if (!s_instance)
-        s_instance = new VModeManager;
-    return s_instance;
+    static VModeManager manager;
+    return &manager;
 }
 
-VModeManager::~VModeManager()
+void VModeManager::resetInstance()
 {
-    if (s_instance == this)
-        s_instance = nullptr;
+    VModeManager *manager = instance();
+    manager->m_canvas.clear();
+    manager->m_modalObject.clear();
 }
 
 void VModeManager::setQMLCanvas(QObject *canvas)

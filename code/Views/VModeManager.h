@@ -7,15 +7,15 @@
 // modal state (a message dialog, a popup list, the device status dashboard),
 // and can ask that object to close itself.
 //
-// One instance per process, made by instance(); deleting it resets the
-// singleton, so a later instance() starts afresh instead of handing out a
-// dead object. Both pointers are guarded: an object that goes away without
-// clearing itself is simply forgotten.
+// One instance per process: instance() makes it on first use and it lives
+// until the process ends; nothing else deletes it. Both pointers are guarded:
+// an object that goes away without clearing itself is simply forgotten.
 class VModeManager
 {
 public:
     static VModeManager *instance();
-    virtual ~VModeManager();
+    // Forgets the canvas and the modal object, as on first use (tests).
+    static void resetInstance();
 
     void setQMLCanvas(QObject *canvas);
     QObject *getQMLCanvas() const;
@@ -30,11 +30,10 @@ public:
 
 private:
     VModeManager() = default;
+    ~VModeManager() = default;
     VModeManager(const VModeManager &) = delete;
     VModeManager &operator=(const VModeManager &) = delete;
 
     QPointer<QObject> m_canvas;
     QPointer<QObject> m_modalObject;
-
-    static VModeManager *s_instance;
 };

@@ -4,13 +4,20 @@
 
 #include <QDateTime>
 
-WDelegate *WDelegate::s_instance = nullptr;
-
 WDelegate *WDelegate::instance()
 {
-    if (!s_instance)
-        s_instance = new WDelegate();
-    return s_instance;
+    static WDelegate delegate;
+    return &delegate;
+}
+
+void WDelegate::resetInstance()
+{
+    WDelegate *delegate = instance();
+    delegate->setFactory(nullptr);
+    delegate->m_path.clear();
+    delegate->m_scale = 1.0f;
+    delegate->m_aspect = 0.0f;
+    delegate->m_pMainWindow.clear();
 }
 
 WDelegate::WDelegate()
@@ -22,8 +29,6 @@ WDelegate::WDelegate()
 WDelegate::~WDelegate()
 {
     delete m_pFactory;
-    if (s_instance == this)
-        s_instance = nullptr;
 }
 
 void WDelegate::setFactory(WWidgetFactory *factory)

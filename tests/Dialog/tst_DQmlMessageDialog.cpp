@@ -85,7 +85,7 @@ private slots:
     void cleanup()
     {
         DQmlMessageDialog::setMessageBoxRunner({});
-        delete VModeManager::instance();
+        VModeManager::resetInstance();
     }
 
     void messageBoxGoesThroughTheRunner()

@@ -1,3 +1,4 @@
+#include "Model/MModel.h"
 #include "TestEnvironment.h"
 #include "Utilities/UArchive.h"
 #include "Utilities/UTesselator.h"
@@ -7,50 +8,111 @@
 
 #include <QApplication>
 #include <QObject>
+#include <QWidget>
 #include <QtTest>
 
-// The model deletes the process-wide services it fetched when it goes; the
-// next use must get a fresh, working object, never the deleted one (the
-// sanitizers would report a use after free).
+#include <memory>
+
+// The process-wide services own themselves: a model fetches them and hands
+// the delegate a factory, but nothing the model does at its end may delete
+// them (the main window and the widgets still use them), and a reset gives
+// tests a fresh state without a new object.
 class TestSingletons : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void modeManagerStartsAfresh();
-    void delegateStartsAfresh();
-    void tesselatorStartsAfresh();
+    void cleanup()
+    {
+        VModeManager::resetInstance();
+        WDelegate::resetInstance();
+    }
+
+    void modelEndLeavesTheSingletonsAlive();
+    void modeManagerResetForgetsItsObjects();
+    void delegateResetDropsFactoryAndPath();
+    void delegateForgetsAMainWindowThatWent();
+    void tesselatorIsOneInstance();
     void archiveStartsAfresh();
 };
 
-void TestSingletons::modeManagerStartsAfresh()
+void TestSingletons::modelEndLeavesTheSingletonsAlive()
+{
+    VModeManager *modes = VModeManager::instance();
+    WDelegate *delegate = WDelegate::instance();
+    UTesselator *tesselator = UTesselator::instance();
+    QObject canvas;
+    modes->setQMLCanvas(&canvas);
+
+    auto model = std::make_unique<MModel>();
+    model->initModel();
+    QVERIFY(delegate->getFactory());
+    QCOMPARE(delegate->getFactory()->getModel(), model.get());
+    model.reset();
+
+    // Same objects, still working; the factory that pointed at the model went
+    // with it.
+    QCOMPARE(VModeManager::instance(), modes);
+    QCOMPARE(WDelegate::instance(), delegate);
+    QCOMPARE(UTesselator::instance(), tesselator);
+    QCOMPARE(modes->getQMLCanvas(), &canvas);
+    QVERIFY(!delegate->getFactory());
+    modes->cancelObject();
+    const QList<QPointF> square({QPointF(0, 0), QPointF(1, 0), QPointF(1, 1), QPointF(0, 1)});
+    QCOMPARE(tesselator->area(square), 1.0f);
+
+    // A factory a later model set is not the earlier model's to drop.
+    auto first = std::make_unique<MModel>();
+    first->initModel();
+    auto second = std::make_unique<MModel>();
+    second->initModel();
+    first.reset();
+    QVERIFY(delegate->getFactory());
+    QCOMPARE(delegate->getFactory()->getModel(), second.get());
+    second.reset();
+    QVERIFY(!delegate->getFactory());
+}
+
+void TestSingletons::modeManagerResetForgetsItsObjects()
 {
     QObject canvas, modal;
-    VModeManager::instance()->setQMLCanvas(&canvas);
-    VModeManager::instance()->setObject(&modal);
-    delete VModeManager::instance();
-    QVERIFY(!VModeManager::instance()->getQMLCanvas());
-    QVERIFY(!VModeManager::instance()->getObject());
-    VModeManager::instance()->cancelObject();
-    delete VModeManager::instance();
+    VModeManager *modes = VModeManager::instance();
+    modes->setQMLCanvas(&canvas);
+    modes->setObject(&modal);
+    VModeManager::resetInstance();
+    QCOMPARE(VModeManager::instance(), modes);
+    QVERIFY(!modes->getQMLCanvas());
+    QVERIFY(!modes->getObject());
+    modes->cancelObject();
+    QVERIFY(!modal.property("cancel").isValid());
 }
 
-void TestSingletons::delegateStartsAfresh()
+void TestSingletons::delegateResetDropsFactoryAndPath()
 {
-    WDelegate::instance()->setPath(QStringLiteral("/panels/a.cpf"));
-    WDelegate::instance()->setFactory(new WWidgetFactory);
-    delete WDelegate::instance();
-    QVERIFY(WDelegate::instance()->getPath().isEmpty());
-    QVERIFY(!WDelegate::instance()->getFactory());
-    delete WDelegate::instance();
+    WDelegate *delegate = WDelegate::instance();
+    delegate->setPath(QStringLiteral("/panels/a.cpf"));
+    delegate->setFactory(new WWidgetFactory);
+    const unsigned int id = delegate->getNewID();
+    WDelegate::resetInstance();
+    QCOMPARE(WDelegate::instance(), delegate);
+    QVERIFY(delegate->getPath().isEmpty());
+    QVERIFY(!delegate->getFactory());
+    // Ids stay unique across a reset.
+    QCOMPARE(delegate->getNewID(), id + 1);
 }
 
-void TestSingletons::tesselatorStartsAfresh()
+void TestSingletons::delegateForgetsAMainWindowThatWent()
 {
-    delete UTesselator::instance();
-    const QList<QPointF> square({QPointF(0, 0), QPointF(1, 0), QPointF(1, 1), QPointF(0, 1)});
-    QCOMPARE(UTesselator::instance()->area(square), 1.0f);
-    delete UTesselator::instance();
+    auto *window = new QWidget;
+    WDelegate::instance()->setMainWindow(window);
+    QCOMPARE(WDelegate::instance()->getMainWindow(), window);
+    delete window;
+    QVERIFY(!WDelegate::instance()->getMainWindow());
+}
+
+void TestSingletons::tesselatorIsOneInstance()
+{
+    QCOMPARE(UTesselator::instance(), UTesselator::instance());
 }
 
 void TestSingletons::archiveStartsAfresh()

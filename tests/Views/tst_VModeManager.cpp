@@ -36,9 +36,9 @@ class TestVModeManager : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { delete VModeManager::instance(); }
+    void cleanup() { VModeManager::resetInstance(); }
 
-    void isOneInstanceUntilDeleted()
+    void isOneInstanceUntilReset()
     {
         VModeManager *first = VModeManager::instance();
         QCOMPARE(VModeManager::instance(), first);
@@ -46,9 +46,9 @@ private slots:
         first->setQMLCanvas(&canvas);
         QCOMPARE(first->getQMLCanvas(), &canvas);
 
-        delete first;
+        VModeManager::resetInstance();
         VModeManager *second = VModeManager::instance();
-        QVERIFY(second);
+        QCOMPARE(second, first);
         QCOMPARE(second->getQMLCanvas(), nullptr);
         QCOMPARE(second->getObject(), nullptr);
     }

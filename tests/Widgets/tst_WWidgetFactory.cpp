@@ -273,13 +273,13 @@ void TestWWidgetFactory::delegateOwnsItsFactory()
     WDelegate::instance()->setFactory(new CountedFactory(&deleted));
     QCOMPARE(deleted, 1);
 
-    delete WDelegate::instance();
+    WDelegate::resetInstance();
     QCOMPARE(deleted, 2);
     // The next use starts afresh.
     QVERIFY(WDelegate::instance());
     QVERIFY(!WDelegate::instance()->getFactory());
     QVERIFY(WDelegate::instance()->getPath().isEmpty());
-    delete WDelegate::instance();
+    WDelegate::resetInstance();
 }
 
 VANTOR_TEST_MAIN(TestWWidgetFactory)
