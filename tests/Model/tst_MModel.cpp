@@ -403,8 +403,9 @@ private slots:
         const QString status = model->getNetworkStatusString();
         QVERIFY2(status.startsWith(QLatin1String("Demo Processor")), qPrintable(status));
         QVERIFY(status.endsWith(QLatin1String("\n\n")));
-        // The demo design lists no device for the dashboard.
-        QVERIFY(!model->shouldDisplayDeviceStatusDashboard());
+        // The demo design lists its loudspeaker array and amplifier for the dashboard.
+        QVERIFY(model->shouldDisplayDeviceStatusDashboard());
+        QCOMPARE(model->getDeviceStatusList().size(), 2);
         QVERIFY(model->systemSettings(QStringLiteral("Device Status")));
         destroyModel(model);
     }
