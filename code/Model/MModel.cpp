@@ -738,6 +738,10 @@ void MModel::interfaceStatusChanged(bool isConnected)
             ++datagramTransports;
             continue;
         }
+        // A null transport (a VoltariQ amplifier without a proxy) has nothing
+        // to connect to; counting it would keep the indicator yellow for ever.
+        if (transport->metaObject() == &IInterface::staticMetaObject)
+            continue;
         ++count;
         if (transport->getStatus())
             ++active;

@@ -104,6 +104,20 @@ struct Arrays
     QList<Device *> list;
 };
 
+// The skin colours the dashboard takes from the interface object.
+class SkinColours : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QColor statusBarColor MEMBER statusBarColor CONSTANT)
+    Q_PROPERTY(QColor statusBarShadow MEMBER statusBarShadow CONSTANT)
+    Q_PROPERTY(QColor statusBarTextColor MEMBER statusBarTextColor CONSTANT)
+
+public:
+    QColor statusBarColor{"#F3F3F3"};
+    QColor statusBarShadow{"#19231F20"};
+    QColor statusBarTextColor{"#000000"};
+};
+
 void setPollingSwitch(bool on)
 {
     USettings::setValue(USettings::Store::Dashboard, QString::fromLatin1(USettings::KeyDashboardPolling), on);
@@ -346,15 +360,29 @@ private slots:
         QVERIFY(!dialog.getIsReloading());
     }
 
-    // The root view in a real engine: lists the shown family's devices, follows
-    // the refresh state and closes through its own button.
-    void rootViewListsTheDevices()
+    // The root view in a real engine: the family card with its doughnut,
+    // the refresh state, the detail page in its two layouts (the devices are
+    // unreachable, so the split view shows their message and picture) and
+    // closing through its own button.
+    void rootViewFollowsTheRefresh_data()
     {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("list");
+        QTest::newRow("list layout") << 768 << "deviceList";
+        QTest::newRow("split layout") << 1024 << "splitDeviceList";
+    }
+
+    void rootViewFollowsTheRefresh()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, list);
         QTest::failOnWarning(QRegularExpression(".*"));
         QQmlEngine engine;
         QQuickItem canvas;
-        canvas.setSize(QSizeF(800, 600));
+        canvas.setSize(QSizeF(width, 700));
         VModeManager::instance()->setQMLCanvas(&canvas);
+        SkinColours skin;
+        engine.rootContext()->setContextProperty("intrf", &skin);
         Arrays arrays(2);
         DQmlDeviceStatusDialog dialog;
         engine.rootContext()->setContextProperty("deviceStatusController", &dialog);
@@ -365,25 +393,50 @@ private slots:
         QVERIFY(view);
         QCOMPARE(VModeManager::instance()->getObject(), view.data());
         QCOMPARE(view->property("visible").toBool(), true);
-        auto *list = view->findChild<QObject *>("deviceList");
-        QVERIFY(list);
-        QTRY_COMPARE_WITH_TIMEOUT(list->property("count").toInt(), 2, WaitMs);
+        auto *card = view->findChild<QQuickItem *>("ka24Card");
+        QVERIFY(card && card->isVisible());
+        QVERIFY(!view->findChild<QQuickItem *>("vxqCard")->isVisible());
+        QCOMPARE(card->findChild<QObject *>("countText")->property("text").toString(),
+                 QString("2 arrays discovered"));
         auto *refresh = view->findChild<QObject *>("refreshButton");
         QVERIFY(refresh);
         QCOMPARE(refresh->property("visible").toBool(), false);
+        QCOMPARE(view->findChild<QObject *>("busyIndicator")->property("visible").toBool(), true);
 
         QSignalSpy completed(&dialog, &DQmlDeviceStatusDialog::deviceListReloadingCompleted);
         arrays.endAll();
         QVERIFY(completed.wait(WaitMs));
         QCOMPARE(refresh->property("visible").toBool(), true);
-        QCoreApplication::processEvents();
-        QCOMPARE(dialog.getProxyModel()->rowCount(), 2);
-        QCOMPARE(list->property("count").toInt(), 2);
         QVERIFY(view->findChild<QObject *>("lastUpdatedLabel")
                     ->property("text")
                     .toString()
                     .startsWith("Last updated at: "));
+        auto *legend = card->findChild<QQuickItem *>("legendLines");
+        QVERIFY(legend);
+        QCOMPARE(legend->property("count").toInt(), 1);
 
+        // The family's detail page.
+        QVERIFY(QMetaObject::invokeMethod(view, "showDetails", Q_ARG(QVariant, "KA24"),
+                                          Q_ARG(QVariant, "KA24 Details")));
+        QTRY_VERIFY_WITH_TIMEOUT(view->findChild<QQuickItem *>(list), WaitMs);
+        auto *devices = view->findChild<QQuickItem *>(list);
+        QTRY_COMPARE_WITH_TIMEOUT(devices->property("count").toInt(), 2, WaitMs);
+        QCOMPARE(view->findChild<QObject *>("closeButton")->property("text").toString(), QString("Back"));
+        QCOMPARE(dialog.getProxyModel()->rowCount(), 2);
+        if (list == "splitDeviceList") {
+            auto *message = view->findChild<QQuickItem *>("splitMessageText");
+            QVERIFY(message && message->isVisible());
+            QCOMPARE(
+                message->property("text").toString(),
+                QString("Unable to connect to the device. Please check network settings or try again later"));
+            auto *image = view->findChild<QQuickItem *>("splitMessageImage");
+            QCOMPARE(image->property("source").toUrl(), QUrl("qrc:/images/warning.png"));
+            QTRY_COMPARE(image->property("status").toInt(), 1); // Image.Ready
+        }
+
+        // Back to the families, then Close.
+        QMetaObject::invokeMethod(view->findChild<QObject *>("closeButton"), "clicked");
+        QCOMPARE(view->findChild<QObject *>("closeButton")->property("text").toString(), QString("Close"));
         QMetaObject::invokeMethod(view->findChild<QObject *>("closeButton"), "clicked");
         QVERIFY(!dialog.isOpen());
         QTRY_VERIFY_WITH_TIMEOUT(!view, WaitMs);

@@ -403,8 +403,9 @@ private slots:
         const QString status = model->getNetworkStatusString();
         QVERIFY2(status.startsWith(QLatin1String("Demo Processor")), qPrintable(status));
         QVERIFY(status.endsWith(QLatin1String("\n\n")));
-        // The demo design lists no device for the dashboard.
-        QVERIFY(!model->shouldDisplayDeviceStatusDashboard());
+        // The demo design lists its loudspeaker array and amplifier for the dashboard.
+        QVERIFY(model->shouldDisplayDeviceStatusDashboard());
+        QCOMPARE(model->getDeviceStatusList().size(), 2);
         QVERIFY(model->systemSettings(QStringLiteral("Device Status")));
         destroyModel(model);
     }
@@ -461,26 +462,35 @@ private slots:
         QTest::addColumn<int>("online");        // how many of the two connected transports are up
         QTest::addColumn<bool>("withDatagram"); // a datagram transport (never up) besides them
         QTest::addColumn<QString>("file");
-        QTest::newRow("none up") << 0 << false << "indicator_red.png";
-        QTest::newRow("one of two") << 1 << false << "indicator_ylw.png";
-        QTest::newRow("all up") << 2 << false << "indicator_grn.png";
-        QTest::newRow("all up, datagram silent") << 2 << true << "indicator_grn.png";
-        QTest::newRow("one of two, datagram silent") << 1 << true << "indicator_ylw.png";
+        // A null transport (an amplifier without a proxy) besides them.
+        QTest::addColumn<bool>("withNull");
+        QTest::newRow("none up") << 0 << false << "indicator_red.png" << false;
+        QTest::newRow("one of two") << 1 << false << "indicator_ylw.png" << false;
+        QTest::newRow("all up") << 2 << false << "indicator_grn.png" << false;
+        QTest::newRow("all up, datagram silent") << 2 << true << "indicator_grn.png" << false;
+        QTest::newRow("one of two, datagram silent") << 1 << true << "indicator_ylw.png" << false;
+        QTest::newRow("all up, null transport") << 2 << false << "indicator_grn.png" << true;
+        QTest::newRow("one of two, null transport") << 1 << false << "indicator_ylw.png" << true;
     }
 
     // The indicator follows the connected transports; a datagram transport
-    // has no connection and never colours it.
+    // has no connection and a null transport nothing to connect to: neither
+    // colours it.
     void indicator()
     {
         QFETCH(int, online);
         QFETCH(bool, withDatagram);
         QFETCH(QString, file);
+        QFETCH(bool, withNull);
 
         InterfaceStandIn standIn;
         auto model = makeModel(standIn);
         RecordingInterface first;
         RecordingInterface second;
         IUDPClient datagram;
+        IInterface nullTransport;
+        if (withNull)
+            model->getTransports()->addInterface(&nullTransport);
         model->getTransports()->addInterface(&first);
         model->getTransports()->addInterface(&second);
         if (withDatagram)

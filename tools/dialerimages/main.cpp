@@ -7,6 +7,8 @@
 //
 //   QT_QPA_PLATFORM=offscreen dialerimages <folder>
 
+#include "ImageKit.h"
+
 #include <QColor>
 #include <QDebug>
 #include <QDir>
@@ -19,6 +21,9 @@
 #include <QTransform>
 
 #include <functional>
+
+using imagekit::save;
+using imagekit::strokePen;
 
 namespace {
 
@@ -75,17 +80,7 @@ QColor inkOn(const QColor &fill)
 
 QImage blank()
 {
-    QImage image(Size, Size, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    return image;
-}
-
-QPen strokePen(const QColor &colour, qreal width)
-{
-    QPen pen(colour, width);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    return pen;
+    return imagekit::blank(Size, Size);
 }
 
 // The key's circle: an outline (normal) or a filled disc (pressed). Returns
@@ -242,16 +237,6 @@ QImage keyImage(const QColor &colour, bool pressed, const Glyph &glyph)
     const QColor ink = keyFace(painter, colour, pressed);
     glyph(painter, ink);
     return image;
-}
-
-bool save(const QImage &image, const QString &path)
-{
-    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
-    if (!image.save(path, "PNG")) {
-        qWarning() << "cannot write" << path;
-        return false;
-    }
-    return true;
 }
 
 } // namespace

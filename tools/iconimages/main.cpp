@@ -3,6 +3,8 @@
 // flash, hold, phone, backspace, mute states) and the placeholder picture of
 // image controls.
 
+#include "ImageKit.h"
+
 #include <QColor>
 #include <QDebug>
 #include <QDir>
@@ -12,6 +14,9 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+using imagekit::save;
+using imagekit::strokePen;
+
 namespace {
 
 constexpr int IconSize = 64;
@@ -20,17 +25,7 @@ const QColor Accent("#1D98D5");
 
 QImage blank()
 {
-    QImage image(IconSize, IconSize, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    return image;
-}
-
-QPen strokePen(const QColor &colour, qreal width)
-{
-    QPen pen(colour, width);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    return pen;
+    return imagekit::blank(IconSize, IconSize);
 }
 
 // A heart-beat line over a rounded square: the device status dashboard.
@@ -161,16 +156,6 @@ QImage placeholder()
     painter.drawPolygon(
         QPolygonF({QPointF(10, 86), QPointF(44, 40), QPointF(66, 66), QPointF(80, 52), QPointF(118, 86)}));
     return image;
-}
-
-bool save(const QImage &image, const QString &path)
-{
-    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
-    if (!image.save(path, "PNG")) {
-        qWarning() << "cannot write" << path;
-        return false;
-    }
-    return true;
 }
 
 } // namespace

@@ -2,9 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// The device status dashboard laid over the panel: a top bar with Close,
-// Refresh now and the time of the last refresh, the family choice and the
-// devices of the chosen family with their status.
+// The device status dashboard laid over the panel: a top bar (Close or Back,
+// the title, Refresh now or a busy indicator, the time of the last refresh)
+// over a page stack whose first page holds one card per device family; a
+// card opens the detail page of its family.
 Item {
     id: root
     objectName: "deviceStatusRootView"
@@ -16,21 +17,75 @@ Item {
     onCancelChanged: if (cancel) deviceStatusController.closeDeviceStatusDialog()
 
     readonly property var devices: typeof deviceStatusListProxyModel !== "undefined" ? deviceStatusListProxyModel : null
-    property string family: ""
 
-    function showFamily(name) {
-        if (!devices)
-            return
-        family = name
-        if (name === "KA24")
-            devices.filterByKA24(true)
-        else
-            devices.filterByVXQ(true)
+    // Card layout.
+    readonly property int minimumMargin: 16
+    readonly property real maximumMargin: width / 5
+    readonly property int cardSpacing: 32
+    readonly property bool twoColumns: width > 768
+    readonly property real cardWidth: {
+        if (twoColumns)
+            return (width - 2 * minimumMargin - cardSpacing) / 2
+        var narrow = width - 2 * maximumMargin
+        return narrow < 250 ? width - 2 * minimumMargin : narrow
     }
 
-    Component.onCompleted: {
-        if (devices)
-            showFamily(devices.isKA24Found || !devices.isVXQFound ? "KA24" : "VoltariQ")
+    // Fonts: the title fits "KA24   Details" beside the back button.
+    property int titleFontSize: 20
+    readonly property int textFontSize: Math.max(1, Math.min(16, titleFontSize - 4))
+
+    property string title: "Device Status"
+
+    function fitTitleFont() {
+        var available = topBar.width - backButton.width - 64
+        var size = 1
+        while (size < 35) {
+            titleMetrics.font.pixelSize = size
+            if (titleMetrics.width > available)
+                break
+            size++
+        }
+        titleFontSize = Math.max(1, size - 2)
+    }
+
+    function showDetails(filterType, title) {
+        root.title = title
+        stack.push(detailPage, { "filterType": filterType })
+    }
+
+    function goBack() {
+        stack.pop(null)
+        root.title = "Device Status"
+    }
+
+    function createAndOpenRebootPopup(entry) {
+        var component = Qt.createComponent("QmlRebootAlertPopup.qml")
+        if (component.status === Component.Error) {
+            console.warn("Error creating component:", component.errorString())
+            return
+        }
+        var popup = component.createObject(root, { "entry": entry })
+        if (popup === null) {
+            console.warn("Failed to create RebootDialog instance")
+            return
+        }
+        deviceStatusController.isRebootDialogOpen = true
+        popup.visibleChanged.connect(function() {
+            if (!popup.visible) {
+                deviceStatusController.isRebootDialogOpen = false
+                popup.destroy()
+            }
+        })
+        popup.open()
+    }
+
+    onWidthChanged: fitTitleFont()
+    Component.onCompleted: fitTitleFont()
+
+    TextMetrics {
+        id: titleMetrics
+        text: "KA24   Details"
+        font.bold: true
     }
 
     // Takes every click that no control of the dashboard takes.
@@ -43,106 +98,164 @@ Item {
         color: "white"
     }
 
-    ColumnLayout {
-        anchors.fill: parent
-        spacing: 0
+    Rectangle {
+        id: topBar
+        objectName: "dashboardTopBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: topContent.implicitHeight + 12
+        color: intrf.statusBarColor
 
-        Rectangle {
-            Layout.fillWidth: true
-            Layout.preferredHeight: topBar.implicitHeight + 16
-            color: "#f7f7f7"
+        ColumnLayout {
+            id: topContent
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+            spacing: 2
 
             RowLayout {
-                id: topBar
-                anchors.fill: parent
-                anchors.margins: 8
+                Layout.fillWidth: true
+                spacing: 8
 
                 Button {
+                    id: backButton
                     objectName: "closeButton"
-                    text: "Close"
-                    onClicked: deviceStatusController.closeDeviceStatusDialog()
+                    text: stack.depth > 1 ? "Back" : "Close"
+                    font.pixelSize: root.textFontSize
+                    onClicked: {
+                        if (stack.depth > 1)
+                            root.goBack()
+                        else
+                            deviceStatusController.closeDeviceStatusDialog()
+                    }
                 }
-                Label {
+                Text {
+                    objectName: "dashboardTitle"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
-                    text: "Device Status"
+                    text: root.title
+                    elide: Text.ElideRight
                     font.bold: true
                     font.underline: true
+                    font.pixelSize: root.titleFontSize
+                    color: intrf.statusBarTextColor
                 }
-                ColumnLayout {
+                Item {
+                    Layout.preferredWidth: Math.max(refreshButton.implicitWidth, busyIndicator.implicitWidth)
+                    Layout.preferredHeight: Math.max(refreshButton.implicitHeight, 32)
+
                     Button {
+                        id: refreshButton
                         objectName: "refreshButton"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
                         text: "Refresh now"
+                        font.pixelSize: root.textFontSize
                         visible: !deviceStatusController.m_isReloading
                         onClicked: deviceStatusController.refreshDataNow()
                     }
                     BusyIndicator {
+                        id: busyIndicator
                         objectName: "busyIndicator"
+                        anchors.centerIn: parent
+                        width: 32
+                        height: 32
                         visible: deviceStatusController.m_isReloading
                         running: visible
-                        Layout.preferredHeight: 32
-                        Layout.preferredWidth: 32
-                    }
-                    Label {
-                        objectName: "lastUpdatedLabel"
-                        text: deviceStatusController.m_lastUpdatedTime
                     }
                 }
             }
-        }
-
-        Row {
-            Layout.margins: 8
-            spacing: 8
-            Button {
-                text: "KA24"
-                visible: root.devices !== null && root.devices.isKA24Found
-                highlighted: root.family === "KA24"
-                onClicked: root.showFamily("KA24")
-            }
-            Button {
-                text: "VoltariQ"
-                visible: root.devices !== null && root.devices.isVXQFound
-                highlighted: root.family === "VoltariQ"
-                onClicked: root.showFamily("VoltariQ")
-            }
-        }
-
-        ListView {
-            id: deviceList
-            objectName: "deviceList"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            clip: true
-            spacing: 8
-            model: root.devices
-
-            delegate: Column {
-                required property string displayTitle
-                required property string ipAddress
-                required property string networkState
-                required property color networkStatusColor
-                x: 16
-                width: ListView.view.width - 32
-                Label {
-                    text: displayTitle
-                    font.bold: true
-                    font.pixelSize: 20
-                }
-                Label {
-                    text: ipAddress
-                }
-                Label {
-                    text: networkState
-                    color: networkStatusColor
-                }
+            Text {
+                objectName: "lastUpdatedLabel"
+                Layout.alignment: Qt.AlignRight
+                text: deviceStatusController.m_lastUpdatedTime
+                font.pixelSize: Math.max(1, root.textFontSize - 2)
+                color: intrf.statusBarTextColor
             }
         }
 
         Rectangle {
-            Layout.fillWidth: true
-            Layout.preferredHeight: 1
-            color: "gray"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: 1
+            color: intrf.statusBarShadow
+        }
+    }
+
+    StackView {
+        id: stack
+        objectName: "dashboardStack"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: topBar.bottom
+        anchors.bottom: bottomLine.top
+        clip: true
+        initialItem: familyPage
+    }
+
+    Rectangle {
+        id: bottomLine
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 1
+        color: "gray"
+    }
+
+    Component {
+        id: familyPage
+
+        Flickable {
+            id: familyFlick
+            objectName: "familyPage"
+            contentWidth: width
+            contentHeight: familyGrid.height + 40
+            height: Math.min(familyGrid.height + 40, stack.height)
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+
+            Grid {
+                id: familyGrid
+                y: 20
+                x: (familyFlick.width - width) / 2
+                columns: root.twoColumns ? 2 : 1
+                spacing: root.cardSpacing
+
+                QmlDeviceStatusRootDeviceTypeCard {
+                    objectName: "ka24Card"
+                    width: root.cardWidth
+                    visible: root.devices !== null && root.devices.isKA24Found
+                    proxy: root.devices
+                    familyName: "KA24"
+                    count: root.devices !== null ? root.devices.getKA24Count() : ""
+                    onClicked: root.showDetails("KA24", "KA24 Details")
+                }
+                QmlDeviceStatusRootDeviceTypeCard {
+                    objectName: "vxqCard"
+                    width: root.cardWidth
+                    visible: root.devices !== null && root.devices.isVXQFound
+                    proxy: root.devices
+                    familyName: "VoltariQ"
+                    count: root.devices !== null ? root.devices.getVXQCount() : ""
+                    onClicked: root.showDetails("VoltariQ", "VXQ Details")
+                }
+            }
+        }
+    }
+
+    Component {
+        id: detailPage
+
+        QmlDeviceDetailsContainerListView {
+            objectName: "detailPage"
+            proxy: root.devices
+            textFontSize: root.textFontSize
+            onRebootRequested: function(entry) { root.createAndOpenRebootPopup(entry) }
         }
     }
 }

@@ -1,0 +1,554 @@
+// The device status dashboard in the whole application: the main window runs
+// the demo, whose design holds a loudspeaker array (the simulator's UDP
+// array) and a networked amplifier (the simulator's REST side and stream on
+// port 80 of its own loopback address). The dashboard is opened through the
+// tool bar's icon and driven by clicks on its own QML items; what it shows
+// and what reaches the wire are checked against the simulators.
+
+#include "DemoArchiveBuilder.h"
+#include "DemoOnSimulator.h"
+#include "DeviceSimulator.h"
+#include "SimAmplifierRest.h"
+#include "SimAmplifierStream.h"
+#include "TestEnvironment.h"
+
+#include "Desktop/Client/MainWindow.h"
+#include "DeviceStatus/DQmlDeviceStatusDialog.h"
+#include "DeviceStatus/DeviceStatusInterfaceObject.h"
+#include "Model/MModel.h"
+#include "Utilities/USettings.h"
+#include "Views/VModeManager.h"
+#include "Views/VQmlFrame.h"
+
+#include <QElapsedTimer>
+#include <QHttpServer>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int Patience = 30000;
+const QHostAddress AmplifierAddress(QStringLiteral("127.0.0.84"));
+constexpr quint16 AmplifierPort = 80;
+
+// The first item of that name under the given one, in the object tree or
+// in the item tree (list delegates are only in the latter).
+QQuickItem *findItem(QObject *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (auto *found = root->findChild<QQuickItem *>(name))
+        return found;
+    auto *item = qobject_cast<QQuickItem *>(root);
+    if (!item)
+        return nullptr;
+    const auto children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// Every "text" of the items under the given one that are shown.
+QStringList shownTexts(QQuickItem *item)
+{
+    QStringList texts;
+    if (!item || !item->isVisible())
+        return texts;
+    const QVariant text = item->property("text");
+    if (text.isValid() && !text.toString().isEmpty())
+        texts.append(text.toString());
+    const auto children = item->childItems();
+    for (QQuickItem *child : children)
+        texts += shownTexts(child);
+    return texts;
+}
+
+bool clickAt(QQuickWindow *window, QQuickItem *item, QPointF point)
+{
+    if (!window || !item || !item->isVisible())
+        return false;
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, item->mapToScene(point).toPoint());
+    return true;
+}
+
+bool click(QQuickWindow *window, QQuickItem *item)
+{
+    if (!window || !item || !item->isVisible())
+        return false;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    return true;
+}
+
+// Saves what the window shows when VANTOR_GRAB_DIR names a folder (to look
+// at the screens by hand).
+void grabTo(QQuickWindow *window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("VANTOR_GRAB_DIR");
+    if (!folder.isEmpty() && window)
+        window->grabWindow().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+bool centreShown(QQuickWindow *window, QQuickItem *item)
+{
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    return centre.y() > 0 && centre.y() < window->height();
+}
+
+// Turns the mouse wheel over the item until its centre is in the window.
+bool scrollIntoView(QQuickWindow *window, QQuickItem *item)
+{
+    if (!window || !item)
+        return false;
+    for (int turn = 0; turn < 20 && !centreShown(window, item); ++turn) {
+        const QPointF at(window->width() / 2.0, window->height() / 2.0);
+        QWheelEvent wheel(at, window->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(window, &wheel);
+        if (QTest::qWaitFor([window, item]() { return centreShown(window, item); }, 500))
+            break;
+    }
+    return centreShown(window, item);
+}
+
+int arrayFetches(DeviceSimulator &sim)
+{
+    return sim.log().count("ARRAY");
+}
+
+// The demo with its processor and array on the simulator and its amplifier
+// on the amplifier's own address.
+bool installDemo(DeviceSimulator &sim, const QString &skin)
+{
+    DemoArchiveBuilder builder;
+    builder.replace(QStringLiteral("<skin>Light</skin>"), QStringLiteral("<skin>%1</skin>").arg(skin));
+    DemoOnSimulator::pointAt(builder, sim.tcpPort());
+    builder.replace(QStringLiteral("\"49494\""), QStringLiteral("\"%1\"").arg(sim.udpPort()));
+    builder.replace(QStringLiteral("<Property name=\"deviceType\" value=\"VXQ-8\" />\n"
+                                   "      <Property name=\"ipAddress\" value=\"127.0.0.1\" />"),
+                    QStringLiteral("<Property name=\"deviceType\" value=\"VXQ-8\" />\n"
+                                   "      <Property name=\"ipAddress\" value=\"%1\" />")
+                        .arg(AmplifierAddress.toString()));
+    return DemoOnSimulator::install(builder);
+}
+
+void setPollingSwitch(bool on)
+{
+    USettings::setValue(USettings::Store::Dashboard, QString::fromLatin1(USettings::KeyDashboardPolling), on);
+}
+
+struct Rig;
+QQuickItem *shownCard(const Rig &rig);
+
+// The simulators and the application on the demo.
+struct Rig
+{
+    bool start(const QString &skin = QStringLiteral("Light"))
+    {
+        if (!sim.start())
+            return false;
+        sim.array().loadTypicalValues();
+        rest.install(&ampServer);
+        stream = std::make_unique<SimAmplifierStream>(&sim.log());
+        ampBound = stream->listenWith(&ampServer, AmplifierAddress, AmplifierPort) == AmplifierPort;
+        return installDemo(sim, skin);
+    }
+
+    bool openWindow()
+    {
+        window = std::make_unique<MainWindow>();
+        window->show();
+        return QTest::qWaitForWindowExposed(window.get());
+    }
+
+    VQmlFrame *view() const { return window->getView(); }
+    DQmlDeviceStatusDialog *dialog() const { return window->getModel()->getStatusDialog(); }
+    QQuickItem *dashboard() const { return qobject_cast<QQuickItem *>(dialog()->getQmlObject()); }
+    QQuickItem *item(const QString &name) const { return findItem(dashboard(), name); }
+
+    // Opens the dashboard with the tool bar's icon and waits for the first
+    // refresh to end.
+    bool openDashboard()
+    {
+        QQuickItem *icon = findItem(view()->rootObject(), QStringLiteral("dashboardIcon"));
+        if (!QTest::qWaitFor([icon]() { return icon && icon->isVisible(); }, Patience))
+            return false;
+        if (!click(view(), icon))
+            return false;
+        return QTest::qWaitFor([this]() { return dashboard() != nullptr; }, Patience) && waitForRefresh();
+    }
+
+    bool waitForRefresh()
+    {
+        return QTest::qWaitFor([this]() { return dialog()->isOpen() && !dialog()->getIsReloading(); },
+                               Patience);
+    }
+
+    // The page stack has ended its transition (it takes no input during one).
+    bool waitForStack() const
+    {
+        return QTest::qWaitFor(
+            [this]() {
+                QQuickItem *stack = item(QStringLiteral("dashboardStack"));
+                return stack && !stack->property("busy").toBool();
+            },
+            Patience);
+    }
+
+    DeviceStatusInterfaceObject *device(int type) const
+    {
+        for (DeviceStatusInterfaceObject *device : dialog()->getDeviceList()) {
+            if (device->getDeviceType() == type)
+                return device;
+        }
+        return nullptr;
+    }
+
+    DeviceSimulator sim;
+    QHttpServer ampServer;
+    SimAmplifierRest rest;
+    std::unique_ptr<SimAmplifierStream> stream;
+    bool ampBound = false;
+    std::unique_ptr<MainWindow> window;
+};
+
+// The first device card of the detail page's list.
+QQuickItem *shownCard(const Rig &rig)
+{
+    QQuickItem *list = rig.item(QStringLiteral("deviceList"));
+    if (!list || !list->isVisible())
+        return nullptr;
+    QQuickItem *header = findItem(list, QStringLiteral("cardHeader"));
+    // The header sits in the card's column, in the card.
+    return header && header->parentItem() ? header->parentItem()->parentItem() : nullptr;
+}
+
+} // namespace
+
+// The amplifier is served on port 80, as the application reads it; binding
+// a port below 1024 needs root.
+#define START_RIG(rig, ...)                                                                                  \
+    do {                                                                                                     \
+        QVERIFY((rig).start(__VA_ARGS__));                                                                   \
+        if (!(rig).ampBound && ::geteuid() != 0)                                                             \
+            QSKIP("The amplifier is served on port 80, which needs root.");                                  \
+        QVERIFY((rig).ampBound);                                                                             \
+    } while (false)
+
+class TestDashboardEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { DemoOnSimulator::setUpTestCase(); }
+    void cleanupTestCase() { DemoOnSimulator::tearDownTestCase(); }
+    void init()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("qml|QML|\\.qml")));
+        setPollingSwitch(false);
+    }
+    void cleanup()
+    {
+        setPollingSwitch(false);
+        DemoOnSimulator::removeDesigns();
+    }
+
+    // Both family cards with their doughnuts, then each family's detail page
+    // with the rows the simulators' values give, in both skins.
+    void cardsSlicesAndRowsShowTheSimulators_data()
+    {
+        QTest::addColumn<QString>("skin");
+        QTest::addColumn<QColor>("barColour");
+        QTest::newRow("Light") << "Light" << QColor("#F3F3F3");
+        QTest::newRow("Dark") << "Dark" << QColor("#5D6061");
+    }
+
+    void cardsSlicesAndRowsShowTheSimulators()
+    {
+        QFETCH(QString, skin);
+        QFETCH(QColor, barColour);
+        Rig rig;
+        START_RIG(rig, skin);
+        QVERIFY(rig.openWindow());
+        QVERIFY(rig.openDashboard());
+        QCOMPARE(VModeManager::instance()->getObject(), rig.dashboard());
+        QCOMPARE(rig.item("dashboardTopBar")->property("color").value<QColor>(), barColour);
+
+        DeviceStatusInterfaceObject *array = rig.device(DeviceStatusInterfaceObject::DeviceTypeKA24);
+        DeviceStatusInterfaceObject *amplifier = rig.device(DeviceStatusInterfaceObject::DeviceTypeVXQ);
+        QVERIFY(array && amplifier);
+        QCOMPARE(array->getDeviceConnectionStatusForUI(), QString("Connected"));
+        QCOMPARE(amplifier->getDeviceConnectionStatusForUI(), QString("Connected"));
+        QVERIFY(rig.rest.requestCount() >= 4);
+
+        const struct
+        {
+            const char *card;
+            const char *count;
+        } families[] = {{"ka24Card", "1 arrays discovered"}, {"vxqCard", "1 amps discovered"}};
+        for (const auto &family : families) {
+            QQuickItem *card = rig.item(family.card);
+            QVERIFY2(card && card->isVisible(), family.card);
+            QCOMPARE(findItem(card, "countText")->property("text").toString(), QString(family.count));
+            QAbstractSeries *series = nullptr;
+            QVERIFY(QMetaObject::invokeMethod(findItem(card, "statusChart"), "series",
+                                              Q_RETURN_ARG(QAbstractSeries *, series), Q_ARG(int, 0)));
+            auto *pie = qobject_cast<QPieSeries *>(series);
+            QVERIFY(pie);
+            QCOMPARE(pie->holeSize(), 0.5);
+            QCOMPARE(pie->count(), 1);
+            QCOMPARE(pie->slices().at(0)->label(), QString("Connected - 1"));
+            QCOMPARE(pie->slices().at(0)->value(), 1.0);
+            QCOMPARE(pie->slices().at(0)->color(), QColor("#009944"));
+            QVERIFY(shownTexts(card).contains("Connected - 1"));
+        }
+
+        grabTo(rig.view(), skin + "-families");
+        // The array's card in the list layout (the demo window is not wider
+        // than 768); a click on its header shows its rows.
+        QVERIFY(click(rig.view(), rig.item("ka24Card")));
+        QTRY_VERIFY_WITH_TIMEOUT(shownCard(rig), Patience);
+        QVERIFY(rig.waitForStack());
+        QCOMPARE(rig.item("dashboardTitle")->property("text").toString(), QString("KA24 Details"));
+        QCOMPARE(rig.item("closeButton")->property("text").toString(), QString("Back"));
+        QCOMPARE(rig.item("deviceList")->property("count").toInt(), 1);
+        QVERIFY(findItem(shownCard(rig), "rebootButton")->isVisible());
+        QVERIFY(!findItem(shownCard(rig), "cardRows")->isVisible());
+        QVERIFY(click(rig.view(), findItem(shownCard(rig), "cardHeader")));
+        QTRY_VERIFY(findItem(shownCard(rig), "cardRows")->isVisible());
+        grabTo(rig.view(), skin + "-arrays");
+        QStringList texts = shownTexts(shownCard(rig));
+        for (const char *expected :
+             {"Demo Array", "127.0.0.1", "Module Count: 3", "Connected", "Firmware Version", "1.62",
+              "Currently Active Preset", "Main Hall", "Module 1 Temperature", "44C / 111.2F",
+              "Backup strategy Input Mode", "Signal presence"})
+            QVERIFY2(texts.contains(expected), qPrintable(QString(expected) + " in " + texts.join('|')));
+        auto *rows = findItem(findItem(shownCard(rig), "cardRows"), "featureRows");
+        QVERIFY(rows);
+        QCOMPARE(rows->property("count").toInt(), array->getSortedDisplayItemList().size());
+
+        // Back to the families, then the amplifier's rows: no Reboot for it.
+        QVERIFY(click(rig.view(), rig.item("closeButton")));
+        QTRY_COMPARE(rig.item("closeButton")->property("text").toString(), QString("Close"));
+        QVERIFY(rig.waitForStack());
+        QVERIFY(scrollIntoView(rig.view(), rig.item("vxqCard")));
+        QTRY_VERIFY(!rig.item("familyPage")->property("moving").toBool());
+        QVERIFY(click(rig.view(), rig.item("vxqCard")));
+        QTRY_VERIFY_WITH_TIMEOUT(shownCard(rig), Patience);
+        QVERIFY(rig.waitForStack());
+        QCOMPARE(rig.item("dashboardTitle")->property("text").toString(), QString("VXQ Details"));
+        QVERIFY(!findItem(shownCard(rig), "rebootButton")->isVisible());
+        QVERIFY(click(rig.view(), findItem(shownCard(rig), "cardHeader")));
+        QTRY_VERIFY(findItem(shownCard(rig), "cardRows")->isVisible());
+        grabTo(rig.view(), skin + "-amplifiers");
+        texts = shownTexts(shownCard(rig));
+        for (const char *expected :
+             {"Demo Amplifier", "127.0.0.84", "Standby Status", "Amp Temp. CH 1 and CH 2", "40C / 104F",
+              "42C / 107.6F", "Output Channel: 1", "Output Channel: 4"})
+            QVERIFY2(texts.contains(expected), qPrintable(QString(expected) + " in " + texts.join('|')));
+
+        QVERIFY(click(rig.view(), rig.item("closeButton")));
+        QTRY_COMPARE(rig.item("closeButton")->property("text").toString(), QString("Close"));
+        QVERIFY(rig.waitForStack());
+        QVERIFY(click(rig.view(), rig.item("closeButton")));
+        QVERIFY(!rig.dialog()->isOpen());
+        QTRY_VERIFY(!VModeManager::instance()->getObject());
+    }
+
+    // Held for a second, the popup sends one reboot; pressing again or
+    // holding on sends nothing more. The next refresh follows 6 s after the
+    // answer.
+    void confirmedRebootSendsOneRequestAndRefreshesSixSecondsLater()
+    {
+        Rig rig;
+        START_RIG(rig);
+        QVERIFY(rig.openWindow());
+        QVERIFY(rig.openDashboard());
+        QCOMPARE(rig.dialog()->rebootRefreshDelay(), 6000);
+        QVERIFY(click(rig.view(), rig.item("ka24Card")));
+        QTRY_VERIFY_WITH_TIMEOUT(shownCard(rig) && findItem(shownCard(rig), "rebootButton")->isVisible(),
+                                 Patience);
+        QVERIFY(rig.waitForStack());
+        QVERIFY(click(rig.view(), findItem(shownCard(rig), "rebootButton")));
+        QTRY_VERIFY(rig.item("holdButton"));
+        QVERIFY(rig.dialog()->getIsRebootDialogOpen());
+        QQuickItem *popup = rig.item("rebootPopup");
+        QPointer<QQuickItem> guard = popup;
+        const QStringList texts = shownTexts(popup);
+        QVERIFY(texts.contains("Reboot Demo Array"));
+        QVERIFY(texts.contains("Are you sure you want to reboot Demo Array with IP address: 127.0.0.1?"));
+
+        // A short press sends nothing.
+        QQuickItem *hold = rig.item("holdButton");
+        QVERIFY(click(rig.view(), hold));
+        QTRY_VERIFY(!popup->findChild<QObject *>("holdTimer")->property("running").toBool());
+
+        QSignalSpy rebooted(rig.dialog(), &DQmlDeviceStatusDialog::deviceRebootedSuccessfully);
+        const int fetchesBefore = arrayFetches(rig.sim);
+        const QPoint centre = hold->mapToScene(QPointF(hold->width() / 2, hold->height() / 2)).toPoint();
+        QTest::mousePress(rig.view(), Qt::LeftButton, Qt::NoModifier, centre);
+        QTRY_COMPARE_WITH_TIMEOUT(rebooted.count(), 1, Patience);
+        QCOMPARE(rig.sim.array().rebootCount(), 1);
+        QCOMPARE(hold->property("text").toString(), QString("Reboot command sent, please wait"));
+        QVERIFY(!hold->isEnabled());
+        // Held on, released and pressed again: nothing more is sent.
+        QTest::mouseRelease(rig.view(), Qt::LeftButton, Qt::NoModifier, centre);
+        QTest::mousePress(rig.view(), Qt::LeftButton, Qt::NoModifier, centre);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, Patience); // closes 2 s after the answer
+        QTest::mouseRelease(rig.view(), Qt::LeftButton, Qt::NoModifier, centre);
+        QVERIFY(!rig.dialog()->getIsRebootDialogOpen());
+        QCOMPARE(rig.sim.array().rebootCount(), 1);
+        QCOMPARE(rig.sim.log().count("REBOOT"), 1);
+
+        // The follow-up refresh reaches the array 6 s after the reboot (a
+        // coarse timer: within 5 %).
+        QTRY_VERIFY_WITH_TIMEOUT(arrayFetches(rig.sim) > fetchesBefore, Patience);
+        const qint64 rebootAt = rig.sim.log().entriesOf("REBOOT").first().elapsedMs;
+        const qint64 fetchAt = rig.sim.log().entriesOf("ARRAY").at(fetchesBefore).elapsedMs;
+        QVERIFY2(fetchAt - rebootAt >= 5700 && fetchAt - rebootAt < 6000 + Patience,
+                 qPrintable(QString::number(fetchAt - rebootAt)));
+        QVERIFY(rig.waitForRefresh());
+        QCOMPARE(rig.sim.array().rebootCount(), 1);
+    }
+
+    // Closed within the 6 s after a reboot answer and opened again: the new
+    // opening refreshes at once, nothing of the old one is left pending, and
+    // the old follow-up never comes.
+    void closeWithinTheFollowUpAndReopen()
+    {
+        Rig rig;
+        START_RIG(rig);
+        QVERIFY(rig.openWindow());
+        QVERIFY(rig.openDashboard());
+        QQuickItem *ka24 = rig.item("ka24Card");
+        QVERIFY(click(rig.view(), ka24));
+        QTRY_VERIFY_WITH_TIMEOUT(shownCard(rig) && findItem(shownCard(rig), "rebootButton")->isVisible(),
+                                 Patience);
+        QVERIFY(rig.waitForStack());
+        QVERIFY(click(rig.view(), findItem(shownCard(rig), "rebootButton")));
+        QTRY_VERIFY(rig.item("holdButton"));
+        QSignalSpy rebooted(rig.dialog(), &DQmlDeviceStatusDialog::deviceRebootedSuccessfully);
+        QQuickItem *hold = rig.item("holdButton");
+        const QPoint centre = hold->mapToScene(QPointF(hold->width() / 2, hold->height() / 2)).toPoint();
+        QTest::mousePress(rig.view(), Qt::LeftButton, Qt::NoModifier, centre);
+        QVERIFY(rebooted.wait(Patience));
+        QTest::mouseRelease(rig.view(), Qt::LeftButton, Qt::NoModifier, centre);
+        QVERIFY(rig.dialog()->isRebootRefreshPending());
+
+        // Close at once: the popup through its shade, then Back and Close.
+        QPointer<QQuickItem> dashboard = rig.dashboard();
+        QPointer<QQuickItem> popup = rig.item("rebootPopup");
+        QVERIFY(clickAt(rig.view(), rig.item("rebootPopupShade"), QPointF(4, 4)));
+        QTRY_VERIFY(!popup);
+        QVERIFY(!rig.dialog()->getIsRebootDialogOpen());
+        QVERIFY(click(rig.view(), rig.item("closeButton")));
+        QTRY_COMPARE(rig.item("closeButton")->property("text").toString(), QString("Close"));
+        QVERIFY(rig.waitForStack());
+        QVERIFY(click(rig.view(), rig.item("closeButton")));
+        QVERIFY(!rig.dialog()->isOpen());
+        QVERIFY(!rig.dialog()->isRebootRefreshPending());
+        QTRY_VERIFY(!dashboard);
+        const int fetchesBefore = arrayFetches(rig.sim);
+
+        QVERIFY(rig.openDashboard());
+        QCOMPARE(arrayFetches(rig.sim), fetchesBefore + 1);
+        QVERIFY(!rig.dialog()->isRebootRefreshPending());
+        QVERIFY(!rig.dialog()->getIsRebootDialogOpen());
+        QVERIFY(rig.item("refreshButton")->isVisible());
+        QVERIFY(rig.item("lastUpdatedLabel")->property("text").toString().startsWith("Last updated at: "));
+        QCOMPARE(rig.sim.array().rebootCount(), 1);
+    }
+
+    // With the stored switch on, every completed refresh is followed by the
+    // next one 10 s later; with it off there is none.
+    void autoRefreshEveryTenSeconds()
+    {
+        setPollingSwitch(true);
+        Rig rig;
+        START_RIG(rig);
+        QVERIFY(rig.openWindow());
+        QSignalSpy completed(rig.window->getModel()->getStatusDialog(),
+                             &DQmlDeviceStatusDialog::deviceListReloadingCompleted);
+        QVERIFY(rig.openDashboard());
+        QCOMPARE(rig.dialog()->pollingInterval(), 10000);
+        QVERIFY(rig.dialog()->isPollingTimerActive());
+        // Each completed refresh is followed by the next one's first request
+        // 10 s later (a coarse timer: within 5 %).
+        QElapsedTimer clock;
+        clock.start();
+        qint64 completedAt = clock.elapsed();
+        QList<qint64> fetchedAt;
+        connect(rig.dialog(), &DQmlDeviceStatusDialog::deviceListReloadingCompleted, this,
+                [&]() { completedAt = clock.elapsed(); });
+        connect(&rig.sim.log(), &SimCommandLog::commandLogged, this, [&](const QByteArray &command) {
+            if (command == "ARRAY")
+                fetchedAt.append(clock.elapsed());
+        });
+        for (int round = 0; round < 2; ++round) {
+            const qint64 previousCompletion = completedAt;
+            // The first request after the completion (a late reply may bring a resend).
+            const auto firstAfter = [&]() {
+                for (qint64 at : qAsConst(fetchedAt)) {
+                    if (at >= previousCompletion)
+                        return at;
+                }
+                return qint64(-1);
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(firstAfter() >= 0, Patience);
+            const qint64 wait = firstAfter() - previousCompletion;
+            QVERIFY2(wait >= 9500 && wait < 10000 + Patience, qPrintable(QString::number(wait)));
+            QVERIFY(rig.waitForRefresh());
+            QVERIFY(rig.dialog()->isPollingTimerActive());
+        }
+        QVERIFY(completed.count() >= 3);
+
+        // Switched off, the running wait ends the polling.
+        setPollingSwitch(false);
+        const int fetches = arrayFetches(rig.sim);
+        QTRY_VERIFY_WITH_TIMEOUT(arrayFetches(rig.sim) > fetches, Patience);
+        QVERIFY(rig.waitForRefresh());
+        QVERIFY(!rig.dialog()->isPollingTimerActive());
+    }
+
+    // Opening, closing and opening again leaves nothing behind (the sanitizer
+    // build checks the memory at exit) and never a stuck refresh.
+    void openCloseOpen()
+    {
+        Rig rig;
+        START_RIG(rig);
+        QVERIFY(rig.openWindow());
+        for (int round = 0; round < 3; ++round) {
+            QVERIFY(rig.openDashboard());
+            QPointer<QQuickItem> dashboard = rig.dashboard();
+            QVERIFY(click(rig.view(), rig.item("closeButton")));
+            QTRY_VERIFY(!dashboard);
+            QVERIFY(!rig.dialog()->isOpen());
+            QVERIFY(!rig.dialog()->getIsReloading());
+            QVERIFY(!VModeManager::instance()->getObject());
+        }
+        // Closed in the middle of a refresh, then opened again.
+        QQuickItem *icon = findItem(rig.view()->rootObject(), QStringLiteral("dashboardIcon"));
+        QVERIFY(click(rig.view(), icon));
+        QTRY_VERIFY(rig.dashboard());
+        QVERIFY(rig.dialog()->getIsReloading());
+        rig.dialog()->closeDeviceStatusDialog();
+        QVERIFY(!rig.dialog()->getIsReloading());
+        QVERIFY(rig.openDashboard());
+        rig.window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+VANTOR_TEST_MAIN(TestDashboardEndToEnd)
+#include "tst_DashboardEndToEnd.moc"
