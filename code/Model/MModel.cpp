@@ -4,6 +4,7 @@
 #include "Controls/CComposite.h"
 #include "Controls/CControl.h"
 #include "DeviceStatus/DeviceStatusInterfaceObject.h"
+#include "Dialog/DDialogService.h"
 #include "Dialog/DQmlMessageDialog.h"
 #include "Hardware/HChassis.h"
 #include "Hardware/HRoot.h"
@@ -55,24 +56,6 @@ quint16 &receivePortSeam()
 {
     static quint16 port = DefaultReceivePort;
     return port;
-}
-
-MModel::Confirmation &confirmationSeam()
-{
-    static MModel::Confirmation confirmation;
-    return confirmation;
-}
-
-MModel::MessageBox &messageBoxSeam()
-{
-    static MModel::MessageBox messageBox;
-    return messageBox;
-}
-
-MModel::MessageBox &noticeSeam()
-{
-    static MModel::MessageBox notice;
-    return notice;
 }
 
 } // namespace
@@ -1044,53 +1027,35 @@ quint16 MModel::listeningReceivePort() const
     return m_pReceiveServer ? m_pReceiveServer->serverPort() : 0;
 }
 
-void MModel::setConfirmation(Confirmation confirmation)
-{
-    confirmationSeam() = std::move(confirmation);
-}
-
 bool MModel::confirm(const QString &title, const QString &text)
 {
-    if (confirmationSeam())
-        return confirmationSeam()(title, text);
-    return QMessageBox::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-           QMessageBox::Yes;
-}
-
-void MModel::setMessageBox(MessageBox messageBox)
-{
-    messageBoxSeam() = std::move(messageBox);
+    DMessage message;
+    message.icon = QMessageBox::Question;
+    message.title = title;
+    message.text = text;
+    message.buttons = QMessageBox::Yes | QMessageBox::No;
+    message.defaultButton = QMessageBox::No;
+    return DDialogService::exec(message) == QMessageBox::Yes;
 }
 
 void MModel::showMessage(const QString &title, const QString &text)
 {
-    if (messageBoxSeam()) {
-        messageBoxSeam()(title, text);
-        return;
-    }
     qWarning().noquote() << title + QStringLiteral(": ") + text;
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-}
-
-void MModel::setNotice(MessageBox notice)
-{
-    noticeSeam() = std::move(notice);
+    DMessage message;
+    message.icon = QMessageBox::Warning;
+    message.title = title;
+    message.text = text;
+    DDialogService::exec(message);
 }
 
 void MModel::showNotice(const QString &title, const QString &text, QWidget *parent)
 {
-    if (noticeSeam()) {
-        noticeSeam()(title, text);
-        return;
-    }
     // Shown beside the panel; the application goes on meanwhile.
-    auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
-    box->setTextFormat(Qt::PlainText); // file names and reasons are no markup
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->show();
+    DMessage message;
+    message.icon = QMessageBox::Warning;
+    message.title = title;
+    message.text = text;
+    DDialogService::notify(message, parent);
 }
 
 // --- Setup menu ------------------------------------------------------------------------------------
@@ -1301,9 +1266,6 @@ bool MModel::upLoadPanel()
         fileProtocol->setModel(this);
         fileProtocol->setDownloadDialog(
             [this](PFileProtocol *file, IInterface *transport) { doDownloadDialog(file, transport); });
-        fileProtocol->setErrorPopup([](const QString &text) {
-            showMessage(QCoreApplication::translate("MModel", "Receive Mode"), text);
-        });
         // Only a file that opens takes the place of the working panel.
         fileProtocol->setFileChecker(&MModel::checkPanelFile);
         received = fileProtocol->receive(path);

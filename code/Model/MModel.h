@@ -43,11 +43,6 @@ class MModel : public QObject
     Q_OBJECT
 
 public:
-    // Answers a yes/no question to the user (true: go ahead).
-    using Confirmation = std::function<bool(const QString &title, const QString &text)>;
-    // Shows a message box to the user.
-    using MessageBox = std::function<void(const QString &title, const QString &text)>;
-
     MModel();
     ~MModel() override;
 
@@ -191,14 +186,12 @@ public:
     static quint16 receivePort();
     quint16 listeningReceivePort() const;
     ITcpServer *getReceiveServer() const { return m_pReceiveServer; }
-    // Seams for the model's modal boxes (tests answer them without blocking).
-    static void setConfirmation(Confirmation confirmation);
+    // The model's boxes, shown through the dialog service: a yes/no question
+    // (true: go ahead) and a warning the user closes.
     static bool confirm(const QString &title, const QString &text);
-    static void setMessageBox(MessageBox messageBox);
     static void showMessage(const QString &title, const QString &text);
     // A message that does not wait for the user (start-up problems), kept
     // above the parent window when there is one.
-    static void setNotice(MessageBox notice);
     static void showNotice(const QString &title, const QString &text, QWidget *parent = nullptr);
 
 signals:

@@ -4,6 +4,7 @@
 
 #include "DemoArchiveBuilder.h"
 #include "DemoOnSimulator.h"
+#include "ExpectedDialogs.h"
 #include "TestEnvironment.h"
 
 #include "Controls/CComposite.h"
@@ -109,7 +110,6 @@ private slots:
 
     void cleanup()
     {
-        MModel::setMessageBox({});
         UScreenMetrics::pinResolution(100.0f);
         DemoOnSimulator::removeDesigns();
     }
@@ -240,8 +240,8 @@ private slots:
 
     void linkToAMissingPanelWarnsAndStays()
     {
-        QStringList boxes;
-        MModel::setMessageBox([&boxes](const QString &, const QString &text) { boxes << text; });
+        ExpectedDialogs boxes;
+        boxes.expect(QStringLiteral("No link has been defined"));
         DemoArchiveBuilder builder;
         builder.replace(QStringLiteral("<path>..\\Demo\\Mixer</path>"),
                         QStringLiteral("<path>..\\Demo\\Nowhere</path>"));
@@ -253,8 +253,8 @@ private slots:
         MModel *model = window.getModel();
         QQuickItem *toMixer = itemOf(firstWidget(model, ToMixer));
         clickAt(window, toMixer, QPointF(toMixer->width() / 2, toMixer->height() / 2));
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 1, Patience);
-        QCOMPARE(boxes.first(),
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 1, Patience);
+        QCOMPARE(boxes.texts().first(),
                  QStringLiteral("Error - No link has been defined for this region.\n\nPlease set a "
                                 "link using the properties panel...\\Demo\\Nowhere"));
         QCOMPARE(currentPanel(model), QStringLiteral("Home"));

@@ -1,6 +1,7 @@
 #include "Controls/CCanvas.h"
 #include "Controls/CComposite.h"
 #include "Controls/CControl.h"
+#include "ExpectedDialogs.h"
 #include "Hardware/HChassis.h"
 #include "Hardware/HRoot.h"
 #include "Interface/IComposite.h"
@@ -187,8 +188,6 @@ private slots:
     {
         USettings::remove(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath));
         MModel::setReceivePort(10056);
-        MModel::setMessageBox({});
-        MModel::setNotice({});
         flushDeletions();
     }
 
@@ -356,10 +355,13 @@ private slots:
         QSignalSpy reload(model.get(), &MModel::reloadCanvas);
         QVERIFY(model->selectPanel(QStringLiteral("..\\Other\\Solo")));
         QCOMPARE(model->getCurrentPanel()->getTitle(), QStringLiteral("Solo"));
-        QString shown;
-        MModel::setMessageBox([&](const QString &, const QString &text) { shown = text; });
-        QVERIFY(!model->selectPanel(QStringLiteral("..\\Other\\Missing")));
-        QVERIFY(shown.endsWith(QLatin1String("properties panel...\\Other\\Missing")));
+        {
+            ExpectedDialogs boxes;
+            boxes.expect(QStringLiteral("No link has been defined"));
+            QVERIFY(!model->selectPanel(QStringLiteral("..\\Other\\Missing")));
+            QCOMPARE(boxes.titles(), QStringList{"Warning"});
+            QVERIFY(boxes.texts().first().endsWith(QLatin1String("properties panel...\\Other\\Missing")));
+        }
         QCOMPARE(reload.count(), 2);
 
         destroyModel(model);
@@ -554,8 +556,11 @@ private slots:
         USettings::setValue(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath),
                             QStringLiteral("/Receive/") + how + QStringLiteral("/Designs"));
         MModel::setReceivePort(0);
-        QStringList popups;
-        MModel::setMessageBox([&](const QString &, const QString &text) { popups << text; });
+        // The receive box stays up for the transfer; failures come in boxes.
+        ExpectedDialogs boxes;
+        boxes.expect(QStringLiteral("Receive Control Panel..."), QMessageBox::NoButton);
+        if (!popup.isEmpty())
+            boxes.expect(popup);
 
         InterfaceStandIn standIn;
         auto model = makeModel(standIn);
@@ -616,6 +621,7 @@ private slots:
         QCOMPARE(model->receivePanel(), received);
         QVERIFY(!model->isReceiving());
         QVERIFY(indicator.count() >= 1);
+        const QStringList popups = boxes.texts(ShownDialog::Modal);
         if (popup.isEmpty()) {
             QVERIFY2(popups.isEmpty(), qPrintable(popups.join('|')));
         } else {
@@ -693,11 +699,9 @@ private slots:
         if (!bytes.isEmpty())
             QVERIFY(writeFile(path, bytes));
 
-        QStringList notices;
-        MModel::setNotice([&](const QString &, const QString &text) { notices << text; });
-        MModel::setMessageBox([](const QString &title, const QString &text) {
-            QFAIL(qPrintable("a blocking box: " + title + ": " + text));
-        });
+        // Told without waiting for the user: a notice, never a blocking box.
+        ExpectedDialogs boxes;
+        boxes.expect(QStringLiteral("could not be opened"));
         InterfaceStandIn standIn;
         auto model = makeModel(standIn);
         QElapsedTimer timer;
@@ -705,7 +709,9 @@ private slots:
         model->openPanel(model->getStartupPath());
         QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
 
-        QCOMPARE(notices.size(), 1);
+        QCOMPARE(boxes.shown().size(), 1);
+        QCOMPARE(boxes.shown().first().kind, ShownDialog::Notice);
+        const QStringList notices = boxes.texts();
         QVERIFY2(notices.first().contains(QDir::toNativeSeparators(path)), qPrintable(notices.first()));
         QVERIFY2(notices.first().contains(reason), qPrintable(notices.first()));
         QVERIFY2(model->getOpenError().contains(reason), qPrintable(model->getOpenError()));
@@ -717,7 +723,7 @@ private slots:
         model->openPanel(DemoArchive);
         QVERIFY(model->getOpenError().isEmpty());
         QVERIFY(model->getRootControl()->getCount() > 0);
-        QCOMPARE(notices.size(), 1);
+        QCOMPARE(boxes.shown().size(), 1);
         destroyModel(model);
     }
 
@@ -729,12 +735,13 @@ private slots:
         QVERIFY(
             writeArchive(archive, {{"Polled.cpf", polledFile(QStringLiteral("polled.cpf"), 10055, "Room")},
                                    {"project/Polled.vkp", entityBomb()}}));
-        QStringList notices;
-        MModel::setNotice([&](const QString &, const QString &text) { notices << text; });
+        ExpectedDialogs boxes;
+        boxes.expect(QStringLiteral("could not be read"));
         InterfaceStandIn standIn;
         auto model = makeModel(standIn);
         model->openPanel(archive);
-        QCOMPARE(notices.size(), 1);
+        QCOMPARE(boxes.texts(ShownDialog::Notice).size(), 1);
+        const QStringList notices = boxes.texts();
         QVERIFY2(notices.first().contains("Polled.vkp") && notices.first().contains("entity"),
                  qPrintable(notices.first()));
         QVERIFY(model->getOpenError().isEmpty());
@@ -786,8 +793,8 @@ private slots:
         QTcpServer other;
         QVERIFY(other.listen(QHostAddress::Any, 0));
         MModel::setReceivePort(other.serverPort());
-        QStringList popups;
-        MModel::setMessageBox([&](const QString &, const QString &text) { popups << text; });
+        ExpectedDialogs boxes;
+        boxes.expect(QStringLiteral("Receive mode could not start"));
         designsFolder(QStringLiteral("/Designs"));
         InterfaceStandIn standIn;
         auto model = makeModel(standIn);
@@ -795,6 +802,7 @@ private slots:
         QSignalSpy waiting(model.get(), &MModel::receiveWaiting);
         QVERIFY(!model->receivePanel());
         QCOMPARE(waiting.count(), 0);
+        const QStringList popups = boxes.texts(ShownDialog::Modal);
         QCOMPARE(popups.size(), 1);
         QVERIFY2(popups.first().contains(QStringLiteral("port %1 is in use").arg(other.serverPort())),
                  qPrintable(popups.first()));
@@ -809,8 +817,8 @@ private slots:
         USettings::setValue(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath),
                             QStringLiteral("/Blocked/Designs"));
         MModel::setReceivePort(0);
-        QStringList popups;
-        MModel::setMessageBox([&](const QString &, const QString &text) { popups << text; });
+        ExpectedDialogs boxes;
+        boxes.expect(QStringLiteral("Receive mode stopped"));
 
         InterfaceStandIn standIn;
         auto model = makeModel(standIn);
@@ -819,7 +827,7 @@ private slots:
         QSignalSpy waiting(model.get(), &MModel::receiveWaiting);
         QVERIFY(!model->receivePanel());
         QCOMPARE(waiting.count(), 0);
-        QCOMPARE(popups.size(), 1);
+        QCOMPARE(boxes.texts(ShownDialog::Modal).size(), 1);
         QCOMPARE(model->getRootControl()->getTitle(), QStringLiteral("Demo.cpz"));
         QFile::remove(QDir::homePath() + QStringLiteral("/Blocked"));
         destroyModel(model);

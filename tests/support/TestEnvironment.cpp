@@ -1,10 +1,22 @@
 #include "TestEnvironment.h"
 
+#include "ExpectedDialogs.h"
 #include "Utilities/USettings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtGlobal>
+#include <QtTest>
+
+int TestEnvironment::run(QObject *testObject, int argc, char **argv)
+{
+    QTest::qInit(testObject, argc, argv);
+    StrictDialogPresenter::install();
+    const int result = QTest::qRun();
+    StrictDialogPresenter::remove();
+    QTest::qCleanup();
+    return result;
+}
 
 TestEnvironment::TestEnvironment()
 {
