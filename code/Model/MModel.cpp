@@ -1060,23 +1060,73 @@ void MModel::showNotice(const QString &title, const QString &text, QWidget *pare
 
 // --- Setup menu ------------------------------------------------------------------------------------
 
+namespace {
+
+// Each setup command: its id and the English word a command text starts with,
+// tested in this order. The word, translated, titles the command's dialog.
+struct SetupCommand
+{
+    const char *id;
+    const char *word;
+};
+
+const SetupCommand SetupCommands[] = {
+    {MModel::IpAddressCommand, QT_TRANSLATE_NOOP("MModel", "IP Address")},
+    {MModel::NetworkStatusCommand, QT_TRANSLATE_NOOP("MModel", "Network Status")},
+    {MModel::ProjectInfoCommand, QT_TRANSLATE_NOOP("MModel", "Project Information")},
+    {MModel::AboutCommand, QT_TRANSLATE_NOOP("MModel", "About")},
+    {MModel::ReceiveCommand, QT_TRANSLATE_NOOP("MModel", "Receive")},
+    {MModel::ExitCommand, QT_TRANSLATE_NOOP("MModel", "Exit")},
+    {MModel::DeviceStatusCommand, QT_TRANSLATE_NOOP("MModel", "Device Status")},
+};
+
+} // namespace
+
+QStringList MModel::setupMenuCommands()
+{
+    return {QString::fromLatin1(AboutCommand), QString::fromLatin1(ProjectInfoCommand),
+            QString::fromLatin1(NetworkStatusCommand), QString::fromLatin1(ReceiveCommand)};
+}
+
+QString MModel::setupCommandId(const QString &command)
+{
+    for (const SetupCommand &known : SetupCommands) {
+        if (command == QLatin1String(known.id))
+            return command;
+    }
+    // Menu texts are compared in English: a translation changes what the user
+    // reads, never what a command does.
+    for (const SetupCommand &known : SetupCommands) {
+        if (command.startsWith(QLatin1String(known.word)))
+            return QString::fromLatin1(known.id);
+    }
+    return QString();
+}
+
 bool MModel::systemSettings(QString command)
 {
-    if (command.startsWith(tr("IP Address")))
-        return networkAddressDialog(command);
-    if (command.startsWith(tr("Network Status")))
-        return networkStatusDialog(command);
-    if (command.startsWith(tr("Project Information")))
-        return projectInfoDialog(command);
-    if (command.startsWith(tr("About")))
-        return systemAbout(command);
-    if (command.startsWith(tr("Receive")))
+    const QString id = setupCommandId(command);
+    if (id.isEmpty())
+        return false;
+    // Dialogs are titled with the command text, or with the word of an id.
+    QString title = command;
+    for (const SetupCommand &known : SetupCommands) {
+        if (command == QLatin1String(known.id))
+            title = tr(known.word);
+    }
+    if (id == QLatin1String(IpAddressCommand))
+        return networkAddressDialog(title);
+    if (id == QLatin1String(NetworkStatusCommand))
+        return networkStatusDialog(title);
+    if (id == QLatin1String(ProjectInfoCommand))
+        return projectInfoDialog(title);
+    if (id == QLatin1String(AboutCommand))
+        return systemAbout(title);
+    if (id == QLatin1String(ReceiveCommand))
         return receivePanel();
-    if (command.startsWith(tr("Exit")))
+    if (id == QLatin1String(ExitCommand))
         return systemSettingsExit();
-    if (command.startsWith(tr("Device Status")))
-        return displayDeviceStatusDashboard(command);
-    return false;
+    return displayDeviceStatusDashboard(title);
 }
 
 namespace {

@@ -158,6 +158,19 @@ public:
     QPointF getOffset();
 
     // --- Setup menu, receive mode and dashboard --------------------------------------------------
+    // The setup commands' ids, never translated. systemSettings takes an id,
+    // or a text that starts with the command's English word ("Receive...").
+    static constexpr const char *IpAddressCommand = "ipAddress";
+    static constexpr const char *NetworkStatusCommand = "networkStatus";
+    static constexpr const char *ProjectInfoCommand = "projectInfo";
+    static constexpr const char *AboutCommand = "about";
+    static constexpr const char *ReceiveCommand = "receive";
+    static constexpr const char *ExitCommand = "exit";
+    static constexpr const char *DeviceStatusCommand = "deviceStatus";
+    // The commands of the setup menu's entries, in order.
+    static QStringList setupMenuCommands();
+    // The id of a setup command, or an empty text for none.
+    static QString setupCommandId(const QString &command);
     bool systemSettings(QString command);
     bool receivePanel();
     bool upLoadPanel();

@@ -5,6 +5,7 @@
 #include "DemoArchiveBuilder.h"
 #include "DemoOnSimulator.h"
 #include "ExpectedDialogs.h"
+#include "RewritingTranslator.h"
 #include "TestEnvironment.h"
 
 #include "Controls/CComposite.h"
@@ -80,6 +81,18 @@ WWidget *firstWidget(MModel *model, unsigned int controlId)
 void clickAt(MainWindow &window, QQuickItem *item, QPointF point)
 {
     QTest::mouseClick(window.getView(), Qt::LeftButton, Qt::NoModifier, item->mapToScene(point).toPoint());
+}
+
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (!item || item->objectName() == name)
+        return item;
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
 }
 
 QString currentPanel(MModel *model)
@@ -259,6 +272,40 @@ private slots:
                                 "link using the properties panel...\\Demo\\Nowhere"));
         QCOMPARE(currentPanel(model), QStringLiteral("Home"));
         QVERIFY(toMixer->isVisible());
+    }
+
+    // Under a translation that changes every text, the setup menu shows the
+    // translated entries and "Receive..." still runs receive mode (its box,
+    // translated too, is cancelled at once).
+    void setupMenuWorksUnderATranslation()
+    {
+        RewritingTranslator translator;
+        QCoreApplication::installTranslator(&translator);
+        MModel::setReceivePort(0);
+        ExpectedDialogs boxes;
+        boxes.expect(QStringLiteral("<Receive Control Panel...>"), QMessageBox::Cancel);
+
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        MModel *model = window.getModel();
+        QQuickItem *root = window.getView()->rootObject();
+        QQuickItem *setup = findItem(root, QStringLiteral("setupButton"));
+        QVERIFY(setup);
+        clickAt(window, setup, QPointF(setup->width() / 2, setup->height() / 2));
+        QQuickItem *receive = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (receive = findItem(root, QStringLiteral("menuEntry3"))) && receive->isVisible(), Patience);
+        QCOMPARE(receive->property("text").toString(), QStringLiteral("<Receive...>"));
+
+        QSignalSpy waiting(model, &MModel::receiveWaiting);
+        clickAt(window, receive, QPointF(receive->width() / 2, receive->height() / 2));
+        QTRY_COMPARE_WITH_TIMEOUT(waiting.count(), 1, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!model->isReceiving(), Patience);
+        QCOMPARE(boxes.titles(), QStringList{"<Receive Control Panel...>"});
+        QCOMPARE(currentPanel(model), QStringLiteral("Home"));
+        QCoreApplication::removeTranslator(&translator);
+        MModel::setReceivePort(10056);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "Interface/IUDPClient.h"
 #include "Model/MModel.h"
 #include "Model/MProject.h"
+#include "RewritingTranslator.h"
 #include "Utilities/UArchive.h"
 #include "Utilities/USettings.h"
 #include "Xml/XmlParser.h"
@@ -371,20 +372,36 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("handled");
-        QTest::newRow("device status") << "Device Status" << true;
-        QTest::newRow("exit without interface") << "Exit now" << true;
-        QTest::newRow("unknown") << "Setup" << false;
-        QTest::newRow("case matters") << "receive..." << false;
-        QTest::newRow("empty") << "" << false;
+        QTest::addColumn<QString>("id");
+        QTest::newRow("device status") << "Device Status" << true << "deviceStatus";
+        QTest::newRow("device status by id") << "deviceStatus" << true << "deviceStatus";
+        QTest::newRow("exit without interface") << "Exit now" << true << "exit";
+        QTest::newRow("exit by id") << "exit" << true << "exit";
+        QTest::newRow("about matches about, not IP address") << "About Vantor Remote..." << true << "about";
+        QTest::newRow("receive entry") << "Receive..." << true << "receive";
+        QTest::newRow("unknown") << "Setup" << false << "";
+        QTest::newRow("case matters") << "receive..." << false << "";
+        QTest::newRow("ids are whole words") << "deviceStatusNow" << false << "";
+        QTest::newRow("a translated text is no command") << "<Receive...>" << false << "";
+        QTest::newRow("empty") << "" << false << "";
     }
 
+    // Commands are ids or English texts: a translation installed changes
+    // neither (it would only change what the user reads).
     void systemSettings()
     {
         QFETCH(QString, command);
         QFETCH(bool, handled);
-        MModel model;
-        model.initModel();
-        QCOMPARE(model.systemSettings(command), handled);
+        QFETCH(QString, id);
+        RewritingTranslator translator;
+        QCoreApplication::installTranslator(&translator);
+        QCOMPARE(MModel::setupCommandId(command), id);
+        if (id != QLatin1String("receive")) { // receive mode has tests of its own
+            MModel model;
+            model.initModel();
+            QCOMPARE(model.systemSettings(command), handled);
+        }
+        QCoreApplication::removeTranslator(&translator);
     }
 
     void informationTexts()
