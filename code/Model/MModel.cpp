@@ -40,7 +40,7 @@
 #include <QQuickItem>
 #include <QScreen>
 
-#include "Desktop/Client/MainWindow.h"
+#include "Model/MMainView.h"
 #include "Model/MQmlInterface.h"
 
 namespace {
@@ -503,7 +503,7 @@ void MModel::setProjectTitle()
 
 void MModel::updateViews()
 {
-    if (auto *window = qobject_cast<MainWindow *>(m_pMainView))
+    if (auto *window = dynamic_cast<MMainView *>(m_pMainView))
         window->updateViews();
 }
 
@@ -642,6 +642,8 @@ void MModel::setOnline(bool online)
                              &PProtocol::onOnlineStateChanged, Qt::UniqueConnection);
             protocol->onOnlineStateChanged(online);
             protocol->setModel(this);
+            QObject::connect(protocol, &PProtocol::pollingEnableRequested, this, &MModel::setPollingEnable,
+                             Qt::UniqueConnection);
         }
     }
     setPolling(online);

@@ -7,8 +7,10 @@
 #include "Interface/IComposite.h"
 #include "Interface/ITcpServer.h"
 #include "Interface/IUDPClient.h"
+#include "Model/MMainView.h"
 #include "Model/MModel.h"
 #include "Model/MProject.h"
+#include "Protocol/PProtocol.h"
 #include "RewritingTranslator.h"
 #include "Utilities/UArchive.h"
 #include "Utilities/USettings.h"
@@ -521,13 +523,59 @@ private slots:
         destroyModel(model);
     }
 
-    void pollingPausesWhileSending()
+    // A panel change reaches the window that shows the model, through what
+    // the window implements; any other main view is left alone.
+    void panelChangeReachesTheWindow()
     {
+        struct WindowStandIn : QObject, MMainView
+        {
+            int updates = 0;
+            void updateViews() override { ++updates; }
+        };
+        WindowStandIn window;
         InterfaceStandIn standIn;
         auto model = makeModel(standIn);
+        model->setMainView(&window);
+        model->openPanel(DemoArchive);
+        const int updates = window.updates;
+        QVERIFY(updates >= 1);
+        QObject plain;
+        model->setMainView(&plain);
+        model->openPanel(DemoArchive);
+        QCOMPARE(window.updates, updates);
+        destroyModel(model);
+    }
+
+    void pollingPausesWhileSending_data()
+    {
+        QTest::addColumn<bool>("byProtocol");
+        QTest::newRow("asked directly") << false;
+        QTest::newRow("asked by a protocol the model took online") << true;
+    }
+
+    void pollingPausesWhileSending()
+    {
+        QFETCH(bool, byProtocol);
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        PProtocol *protocol = nullptr;
+        if (byProtocol) {
+            model->openPanel(DemoArchive);
+            model->setOnline(true);
+            QList<HNode *> nodes;
+            model->getHardwareRoot()->getNodeList(QStringLiteral("Chassis"), &nodes);
+            for (HNode *node : std::as_const(nodes)) {
+                if (HChassis *chassis = node->asChassis(); chassis && chassis->getProtocol())
+                    protocol = chassis->getProtocol();
+            }
+            QVERIFY(protocol);
+        }
         model->setPolling(true);
         QTRY_VERIFY_WITH_TIMEOUT(model->getPollingTimer()->remainingTime() < 150, 2000);
-        model->setPollingEnable(false);
+        if (protocol)
+            protocol->disablePolling();
+        else
+            model->setPollingEnable(false);
         QVERIFY(model->getPollingTimer()->isActive());
         QVERIFY(model->getPollingTimer()->remainingTime() > 200);
         QVERIFY(!model->getIsPollingEnabled());
