@@ -298,6 +298,8 @@ private slots:
             (receive = findItem(root, QStringLiteral("menuEntry3"))) && receive->isVisible(), Patience);
         QCOMPARE(receive->property("text").toString(), QStringLiteral("<Receive...>"));
 
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Receive mode: the panel file is kept because the transfer was cancelled.");
         QSignalSpy waiting(model, &MModel::receiveWaiting);
         clickAt(window, receive, QPointF(receive->width() / 2, receive->height() / 2));
         QTRY_COMPARE_WITH_TIMEOUT(waiting.count(), 1, Patience);

@@ -27,7 +27,8 @@ public:
 
     // Runs the test object's functions (as QTest::qExec) under the guards
     // every test has: a message box nobody declared fails the test (see
-    // ExpectedDialogs).
+    // ExpectedDialogs), and so does a warning or critical message that the
+    // test does not declare with QTest::ignoreMessage.
     static int run(QObject *testObject, int argc, char **argv);
 
 private:
