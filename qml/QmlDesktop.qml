@@ -85,7 +85,7 @@ Canvas {
         } else if (index === 2) {
             MsgBoxController.showMessageBox(text, intrf.getNetworkStatusString())
         } else {
-            intrf.postCommand("system", text)
+            intrf.postCommand("system", intrf.setupMenuCommand(index))
         }
     }
 

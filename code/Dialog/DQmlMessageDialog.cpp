@@ -1,5 +1,6 @@
 #include "Dialog/DQmlMessageDialog.h"
 
+#include "Dialog/DDialogService.h"
 #include "Views/VModeManager.h"
 
 #include <QCoreApplication>
@@ -12,15 +13,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 
-DQmlMessageDialog::MessageBoxRunner DQmlMessageDialog::s_runner;
-
 namespace {
 const Qt::WindowFlags BoxFlags = Qt::Dialog | Qt::CustomizeWindowHint;
-}
-
-void DQmlMessageDialog::setMessageBoxRunner(MessageBoxRunner runner)
-{
-    s_runner = std::move(runner);
 }
 
 DQmlMessageDialog::DQmlMessageDialog()
@@ -62,13 +56,11 @@ void DQmlMessageDialog::setContext(QQmlContext *context)
 
 void DQmlMessageDialog::showMessageBox(QString title, QString text)
 {
-    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, nullptr, BoxFlags);
-    // Project and device texts come from the panel's files: never markup.
-    box.setTextFormat(Qt::PlainText);
-    if (s_runner)
-        s_runner(box);
-    else
-        box.exec();
+    DMessage message;
+    message.title = title;
+    message.text = text;
+    message.flags = BoxFlags;
+    DDialogService::exec(message);
 }
 
 QMessageBox *DQmlMessageDialog::showReceiveBox(QString title, QString text)
@@ -78,11 +70,16 @@ QMessageBox *DQmlMessageDialog::showReceiveBox(QString title, QString text)
         m_receiveBox->disconnect(this);
         delete m_receiveBox;
     }
-    m_receiveBox = new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::Cancel, nullptr, BoxFlags);
+    DMessage message;
+    message.title = title;
+    message.text = text;
+    message.buttons = QMessageBox::Cancel;
+    message.flags = BoxFlags;
+    m_receiveBox = DDialogService::createBox(message, nullptr);
     connect(m_receiveBox, &QDialog::rejected, this, &DQmlMessageDialog::onReceiveModeDialogReject);
     connect(m_receiveBox, &QDialog::accepted, this, &DQmlMessageDialog::onReceiveModeDialogAccept);
     connect(m_receiveBox, &QDialog::finished, this, &DQmlMessageDialog::onReceiveModeDialogFinished);
-    m_receiveBox->open();
+    DDialogService::open(m_receiveBox);
     return m_receiveBox;
 }
 

@@ -4,8 +4,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
-
 class QEventLoop;
 class QMessageBox;
 class QQmlContext;
@@ -24,11 +22,6 @@ class DQmlMessageDialog : public QObject
     Q_OBJECT
 
 public:
-    // Runs a prepared message box and returns its result. The default runs
-    // QMessageBox::exec(); tests replace it so they never block.
-    using MessageBoxRunner = std::function<int(QMessageBox &)>;
-    static void setMessageBoxRunner(MessageBoxRunner runner);
-
     DQmlMessageDialog();
     ~DQmlMessageDialog() override;
 
@@ -79,6 +72,4 @@ private:
     QQmlContext *m_context = nullptr;
     QMessageBox *m_receiveBox = nullptr;
     QPointer<QEventLoop> m_waitLoop;
-
-    static MessageBoxRunner s_runner;
 };

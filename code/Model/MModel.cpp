@@ -4,6 +4,7 @@
 #include "Controls/CComposite.h"
 #include "Controls/CControl.h"
 #include "DeviceStatus/DeviceStatusInterfaceObject.h"
+#include "Dialog/DDialogService.h"
 #include "Dialog/DQmlMessageDialog.h"
 #include "Hardware/HChassis.h"
 #include "Hardware/HRoot.h"
@@ -39,7 +40,7 @@
 #include <QQuickItem>
 #include <QScreen>
 
-#include "Desktop/Client/MainWindow.h"
+#include "Model/MMainView.h"
 #include "Model/MQmlInterface.h"
 
 namespace {
@@ -55,24 +56,6 @@ quint16 &receivePortSeam()
 {
     static quint16 port = DefaultReceivePort;
     return port;
-}
-
-MModel::Confirmation &confirmationSeam()
-{
-    static MModel::Confirmation confirmation;
-    return confirmation;
-}
-
-MModel::MessageBox &messageBoxSeam()
-{
-    static MModel::MessageBox messageBox;
-    return messageBox;
-}
-
-MModel::MessageBox &noticeSeam()
-{
-    static MModel::MessageBox notice;
-    return notice;
 }
 
 } // namespace
@@ -518,7 +501,7 @@ void MModel::setProjectTitle()
 
 void MModel::updateViews()
 {
-    if (auto *window = qobject_cast<MainWindow *>(m_pMainView))
+    if (auto *window = dynamic_cast<MMainView *>(m_pMainView))
         window->updateViews();
 }
 
@@ -657,6 +640,8 @@ void MModel::setOnline(bool online)
                              &PProtocol::onOnlineStateChanged, Qt::UniqueConnection);
             protocol->onOnlineStateChanged(online);
             protocol->setModel(this);
+            QObject::connect(protocol, &PProtocol::pollingEnableRequested, this, &MModel::setPollingEnable,
+                             Qt::UniqueConnection);
         }
     }
     setPolling(online);
@@ -1046,74 +1031,106 @@ quint16 MModel::listeningReceivePort() const
     return m_pReceiveServer ? m_pReceiveServer->serverPort() : 0;
 }
 
-void MModel::setConfirmation(Confirmation confirmation)
-{
-    confirmationSeam() = std::move(confirmation);
-}
-
 bool MModel::confirm(const QString &title, const QString &text)
 {
-    if (confirmationSeam())
-        return confirmationSeam()(title, text);
-    return QMessageBox::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-           QMessageBox::Yes;
-}
-
-void MModel::setMessageBox(MessageBox messageBox)
-{
-    messageBoxSeam() = std::move(messageBox);
+    DMessage message;
+    message.icon = QMessageBox::Question;
+    message.title = title;
+    message.text = text;
+    message.buttons = QMessageBox::Yes | QMessageBox::No;
+    message.defaultButton = QMessageBox::No;
+    return DDialogService::exec(message) == QMessageBox::Yes;
 }
 
 void MModel::showMessage(const QString &title, const QString &text)
 {
-    if (messageBoxSeam()) {
-        messageBoxSeam()(title, text);
-        return;
-    }
     qWarning().noquote() << title + QStringLiteral(": ") + text;
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-}
-
-void MModel::setNotice(MessageBox notice)
-{
-    noticeSeam() = std::move(notice);
+    DMessage message;
+    message.icon = QMessageBox::Warning;
+    message.title = title;
+    message.text = text;
+    DDialogService::exec(message);
 }
 
 void MModel::showNotice(const QString &title, const QString &text, QWidget *parent)
 {
-    if (noticeSeam()) {
-        noticeSeam()(title, text);
-        return;
-    }
     // Shown beside the panel; the application goes on meanwhile.
-    auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
-    box->setTextFormat(Qt::PlainText); // file names and reasons are no markup
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->show();
+    DMessage message;
+    message.icon = QMessageBox::Warning;
+    message.title = title;
+    message.text = text;
+    DDialogService::notify(message, parent);
 }
 
 // --- Setup menu ------------------------------------------------------------------------------------
 
+namespace {
+
+// Each setup command: its id and the English word a command text starts with,
+// tested in this order. The word, translated, titles the command's dialog.
+struct SetupCommand
+{
+    const char *id;
+    const char *word;
+};
+
+const SetupCommand SetupCommands[] = {
+    {MModel::IpAddressCommand, QT_TRANSLATE_NOOP("MModel", "IP Address")},
+    {MModel::NetworkStatusCommand, QT_TRANSLATE_NOOP("MModel", "Network Status")},
+    {MModel::ProjectInfoCommand, QT_TRANSLATE_NOOP("MModel", "Project Information")},
+    {MModel::AboutCommand, QT_TRANSLATE_NOOP("MModel", "About")},
+    {MModel::ReceiveCommand, QT_TRANSLATE_NOOP("MModel", "Receive")},
+    {MModel::ExitCommand, QT_TRANSLATE_NOOP("MModel", "Exit")},
+    {MModel::DeviceStatusCommand, QT_TRANSLATE_NOOP("MModel", "Device Status")},
+};
+
+} // namespace
+
+QStringList MModel::setupMenuCommands()
+{
+    return {QString::fromLatin1(AboutCommand), QString::fromLatin1(ProjectInfoCommand),
+            QString::fromLatin1(NetworkStatusCommand), QString::fromLatin1(ReceiveCommand)};
+}
+
+QString MModel::setupCommandId(const QString &command)
+{
+    for (const SetupCommand &known : SetupCommands) {
+        if (command == QLatin1String(known.id))
+            return command;
+    }
+    // Menu texts are compared in English: a translation changes what the user
+    // reads, never what a command does.
+    for (const SetupCommand &known : SetupCommands) {
+        if (command.startsWith(QLatin1String(known.word)))
+            return QString::fromLatin1(known.id);
+    }
+    return QString();
+}
+
 bool MModel::systemSettings(QString command)
 {
-    if (command.startsWith(tr("IP Address")))
-        return networkAddressDialog(command);
-    if (command.startsWith(tr("Network Status")))
-        return networkStatusDialog(command);
-    if (command.startsWith(tr("Project Information")))
-        return projectInfoDialog(command);
-    if (command.startsWith(tr("About")))
-        return systemAbout(command);
-    if (command.startsWith(tr("Receive")))
+    const QString id = setupCommandId(command);
+    if (id.isEmpty())
+        return false;
+    // Dialogs are titled with the command text, or with the word of an id.
+    QString title = command;
+    for (const SetupCommand &known : SetupCommands) {
+        if (command == QLatin1String(known.id))
+            title = tr(known.word);
+    }
+    if (id == QLatin1String(IpAddressCommand))
+        return networkAddressDialog(title);
+    if (id == QLatin1String(NetworkStatusCommand))
+        return networkStatusDialog(title);
+    if (id == QLatin1String(ProjectInfoCommand))
+        return projectInfoDialog(title);
+    if (id == QLatin1String(AboutCommand))
+        return systemAbout(title);
+    if (id == QLatin1String(ReceiveCommand))
         return receivePanel();
-    if (command.startsWith(tr("Exit")))
+    if (id == QLatin1String(ExitCommand))
         return systemSettingsExit();
-    if (command.startsWith(tr("Device Status")))
-        return displayDeviceStatusDashboard(command);
-    return false;
+    return displayDeviceStatusDashboard(title);
 }
 
 namespace {
@@ -1303,9 +1320,6 @@ bool MModel::upLoadPanel()
         fileProtocol->setModel(this);
         fileProtocol->setDownloadDialog(
             [this](PFileProtocol *file, IInterface *transport) { doDownloadDialog(file, transport); });
-        fileProtocol->setErrorPopup([](const QString &text) {
-            showMessage(QCoreApplication::translate("MModel", "Receive Mode"), text);
-        });
         // Only a file that opens takes the place of the working panel.
         fileProtocol->setFileChecker(&MModel::checkPanelFile);
         received = fileProtocol->receive(path);

@@ -43,11 +43,6 @@ class MModel : public QObject
     Q_OBJECT
 
 public:
-    // Answers a yes/no question to the user (true: go ahead).
-    using Confirmation = std::function<bool(const QString &title, const QString &text)>;
-    // Shows a message box to the user.
-    using MessageBox = std::function<void(const QString &title, const QString &text)>;
-
     MModel();
     ~MModel() override;
 
@@ -163,6 +158,19 @@ public:
     QPointF getOffset();
 
     // --- Setup menu, receive mode and dashboard --------------------------------------------------
+    // The setup commands' ids, never translated. systemSettings takes an id,
+    // or a text that starts with the command's English word ("Receive...").
+    static constexpr const char *IpAddressCommand = "ipAddress";
+    static constexpr const char *NetworkStatusCommand = "networkStatus";
+    static constexpr const char *ProjectInfoCommand = "projectInfo";
+    static constexpr const char *AboutCommand = "about";
+    static constexpr const char *ReceiveCommand = "receive";
+    static constexpr const char *ExitCommand = "exit";
+    static constexpr const char *DeviceStatusCommand = "deviceStatus";
+    // The commands of the setup menu's entries, in order.
+    static QStringList setupMenuCommands();
+    // The id of a setup command, or an empty text for none.
+    static QString setupCommandId(const QString &command);
     bool systemSettings(QString command);
     bool receivePanel();
     bool upLoadPanel();
@@ -191,14 +199,12 @@ public:
     static quint16 receivePort();
     quint16 listeningReceivePort() const;
     ITcpServer *getReceiveServer() const { return m_pReceiveServer; }
-    // Seams for the model's modal boxes (tests answer them without blocking).
-    static void setConfirmation(Confirmation confirmation);
+    // The model's boxes, shown through the dialog service: a yes/no question
+    // (true: go ahead) and a warning the user closes.
     static bool confirm(const QString &title, const QString &text);
-    static void setMessageBox(MessageBox messageBox);
     static void showMessage(const QString &title, const QString &text);
     // A message that does not wait for the user (start-up problems), kept
     // above the parent window when there is one.
-    static void setNotice(MessageBox notice);
     static void showNotice(const QString &title, const QString &text, QWidget *parent = nullptr);
 
 signals:

@@ -138,11 +138,19 @@ QStringList MQmlInterface::splitMenuItems(const QString &items)
     return entries;
 }
 
-void MQmlInterface::loadSetupMenu(QString items)
+void MQmlInterface::loadSetupMenu(QString items, QStringList commands)
 {
+    m_setupMenuItems = splitMenuItems(items);
+    m_setupMenuCommands = commands;
     if (QQmlContext *context = m_pContext.data())
-        context->setContextProperty(QStringLiteral("setupMenuData"),
-                                    QVariant::fromValue(splitMenuItems(items)));
+        context->setContextProperty(QStringLiteral("setupMenuData"), QVariant::fromValue(m_setupMenuItems));
+}
+
+QString MQmlInterface::setupMenuCommand(int index) const
+{
+    if (index >= 0 && index < m_setupMenuCommands.size())
+        return m_setupMenuCommands.at(index);
+    return m_setupMenuItems.value(index);
 }
 
 bool MQmlInterface::statusbar(QString const &text)
@@ -205,7 +213,7 @@ bool MQmlInterface::shouldDisplayDeviceStatusDashboardIcon()
 void MQmlInterface::onDeviceStatusDashboardOpen()
 {
     if (m_pModel)
-        m_pModel->systemSettings(tr("Device Status"));
+        m_pModel->systemSettings(QString::fromLatin1(MModel::DeviceStatusCommand));
 }
 
 QString MQmlInterface::getVersionText()

@@ -51,8 +51,13 @@ public:
     // as "sceneMenuData", with the interface's own gauge values and message
     // box controller.
     void loadSceneMenu(CComposite *scenes);
-    // Publishes the comma-separated entries as "setupMenuData".
-    void loadSetupMenu(QString items);
+    // Publishes the comma-separated entries as "setupMenuData". The commands
+    // (untranslated ids, one per entry) are what choosing an entry asks of
+    // the model, whatever language the entries are shown in.
+    void loadSetupMenu(QString items, QStringList commands = {});
+    // The command of the setup entry at the index: its id, or its text for
+    // an entry without one.
+    Q_INVOKABLE QString setupMenuCommand(int index) const;
     bool statusbar(QString const &text);
 
     MeterGaugeLocalization *meterGaugeValues() const { return m_pMeterGaugeValues; }
@@ -137,6 +142,8 @@ private:
     QMetaObject::Connection m_modelDestroyed;
     QTimer m_exitTimer;
     DQmlMessageDialog m_messageBoxController;
+    QStringList m_setupMenuItems;
+    QStringList m_setupMenuCommands;
     MeterGaugeLocalization *m_pMeterGaugeValues = nullptr;
     QPointer<QObject> m_pFrameView;
 };

@@ -1,5 +1,6 @@
 #include "Protocol/PFileProtocol.h"
 
+#include "Dialog/DDialogService.h"
 #include "Interface/IInterface.h"
 #include "Interface/ITcpServer.h"
 
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QProgressDialog>
 
 #include <cstdio>
@@ -175,13 +175,11 @@ void PFileProtocol::onTransportClosed()
 void PFileProtocol::showErrorPopup(const QString &text)
 {
     qWarning().noquote() << text;
-    if (m_errorPopup) {
-        m_errorPopup(text);
-        return;
-    }
-    QMessageBox box(QMessageBox::Warning, QCoreApplication::translate("PFileProtocol", "Receive Mode"), text,
-                    QMessageBox::Ok);
-    box.exec();
+    DMessage message;
+    message.icon = QMessageBox::Warning;
+    message.title = QCoreApplication::translate("PFileProtocol", "Receive Mode");
+    message.text = text;
+    DDialogService::exec(message);
 }
 
 bool PFileProtocol::send(const QString &path)

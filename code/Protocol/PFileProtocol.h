@@ -22,8 +22,6 @@ public:
     // connectionClose() or the user cancelled (the dialog then calls
     // connectionClose() on this protocol). The model installs its own.
     using DownloadDialog = std::function<void(PFileProtocol *, IInterface *)>;
-    // Tells the user about a failure; by default a modal message box.
-    using ErrorPopup = std::function<void(const QString &)>;
     // Decides whether the received file (at the path given) can take the
     // panel's place; false with the reason for the user.
     using FileChecker = std::function<bool(const QString &path, QString *reason)>;
@@ -40,7 +38,6 @@ public:
     QString getProtocolName() override;
 
     void setDownloadDialog(DownloadDialog dialog) { m_downloadDialog = std::move(dialog); }
-    void setErrorPopup(ErrorPopup popup) { m_errorPopup = std::move(popup); }
     void setFileChecker(FileChecker checker) { m_fileChecker = std::move(checker); }
 
 public slots:
@@ -59,7 +56,6 @@ private:
 
     QFile *m_pFile = nullptr;
     DownloadDialog m_downloadDialog;
-    ErrorPopup m_errorPopup;
     FileChecker m_fileChecker;
     qint64 m_nBytesWritten = 0;
     bool m_bPeerClosed = false;

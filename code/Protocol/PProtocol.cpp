@@ -4,8 +4,6 @@
 
 #include <QDebug>
 
-#include "Model/MModel.h"
-
 PProtocol::PProtocol() : QObject(nullptr) {}
 
 PProtocol::~PProtocol() = default;
@@ -90,7 +88,7 @@ bool PProtocol::getInterfaceStatus()
 void PProtocol::disablePolling()
 {
     if (m_pModel)
-        m_pModel->setPollingEnable(false);
+        emit pollingEnableRequested(false);
 }
 
 void PProtocol::trace()

@@ -44,6 +44,9 @@ public slots:
 
 signals:
     void onlineStateChanged(bool online);
+    // Asks the model to pause polling (false) after a set command; the model
+    // connects it when it binds the protocol.
+    void pollingEnableRequested(bool enabled);
 
 public:
     // True when a transport is set and reports itself online.

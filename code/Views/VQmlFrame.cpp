@@ -133,10 +133,10 @@ void VQmlFrame::setModel(MModel *model)
     m_pInterface->setFrameView(this);
 }
 
-void VQmlFrame::loadSetupMenu(QString items)
+void VQmlFrame::loadSetupMenu(QString items, QStringList commands)
 {
     if (m_pInterface)
-        m_pInterface->loadSetupMenu(items);
+        m_pInterface->loadSetupMenu(items, commands);
 }
 
 float VQmlFrame::getScreenResolution()

@@ -47,7 +47,9 @@ public:
     // the interface from the model.
     void setModel(MModel *model);
     MModel *getModel() const { return m_pModel; }
-    void loadSetupMenu(QString items);
+    // The comma-separated entries of the setup menu and their commands (see
+    // MQmlInterface::loadSetupMenu).
+    void loadSetupMenu(QString items, QStringList commands = {});
     // The physical dots per inch of the view's screen; 72 without a screen.
     float getScreenResolution();
     void updateView();

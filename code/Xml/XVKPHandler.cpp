@@ -1,5 +1,6 @@
 #include "Xml/XVKPHandler.h"
 
+#include "Dialog/DDialogService.h"
 #include "Hardware/HChassis.h"
 #include "Hardware/HComposite.h"
 #include "Hardware/HNode.h"
@@ -8,13 +9,9 @@
 #include "Model/MProject.h"
 #include "Utilities/USettings.h"
 
-#include <QApplication>
 #include <QDebug>
 #include <QHostAddress>
-#include <QMessageBox>
 #include <QStringList>
-
-XVKPHandler::WarningBoxRunner XVKPHandler::s_warningBoxRunner;
 
 namespace {
 
@@ -24,28 +21,12 @@ const char *const DevicesNamespace = "Devices.";
 // The oldest design file version this reader understands, part by part.
 const QList<uint> OldestVersion = {4, 2};
 
-void showWarningBox(const QString &title, const QString &text)
-{
-    // A message box needs a widget application; without one the warning in
-    // the log is all the user gets.
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return;
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText); // the version text comes from the file
-    box.exec();
-}
-
 bool titleMarksVxq(const HNode *chassis)
 {
     return chassis && chassis->getTitle().toLower().contains("vxq");
 }
 
 } // namespace
-
-void XVKPHandler::setWarningBoxRunner(WarningBoxRunner runner)
-{
-    s_warningBoxRunner = std::move(runner);
-}
 
 XVKPHandler::XVKPHandler() : m_factory(new HNodeFactory) {}
 
@@ -213,10 +194,11 @@ bool XVKPHandler::processProject(const QString &name, const QXmlAttributes &attr
            "update the file to the newest format which can then be opened in Vantor Remote "
            "builder. Also ensure that your system devices have been updated to the latest "
            "firmware (System->Update Firmware). ");
-    if (s_warningBoxRunner)
-        s_warningBoxRunner(title, text);
-    else
-        showWarningBox(title, text);
+    DMessage message;
+    message.icon = QMessageBox::Warning;
+    message.title = title;
+    message.text = text; // plain text: the version comes from the file
+    DDialogService::exec(message);
     setErrorString(QStringLiteral("design file version %1 is not supported").arg(version));
     return false;
 }

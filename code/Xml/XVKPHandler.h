@@ -31,11 +31,6 @@ class XVKPHandler : public XmlHandler
     Q_DECLARE_TR_FUNCTIONS(XVKPHandler)
 
 public:
-    // Shows the warning about a refused old file. The default runs a modal
-    // message box; tests replace it so they never block.
-    using WarningBoxRunner = std::function<void(const QString &title, const QString &text)>;
-    static void setWarningBoxRunner(WarningBoxRunner runner);
-
     enum ParseMode { ModeNone = 0, ModeNode = 1, ModeProject = 2, ModePanelList = 3 };
 
     XVKPHandler();
@@ -107,6 +102,4 @@ private:
     bool m_usePcProxy = false;
     QString m_pcProxyIp;
     QList<HChassis *> m_chassisList;
-
-    static WarningBoxRunner s_warningBoxRunner;
 };

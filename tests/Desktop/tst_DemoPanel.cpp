@@ -4,6 +4,8 @@
 
 #include "DemoArchiveBuilder.h"
 #include "DemoOnSimulator.h"
+#include "ExpectedDialogs.h"
+#include "RewritingTranslator.h"
 #include "TestEnvironment.h"
 
 #include "Controls/CComposite.h"
@@ -81,6 +83,18 @@ void clickAt(MainWindow &window, QQuickItem *item, QPointF point)
     QTest::mouseClick(window.getView(), Qt::LeftButton, Qt::NoModifier, item->mapToScene(point).toPoint());
 }
 
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (!item || item->objectName() == name)
+        return item;
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 QString currentPanel(MModel *model)
 {
     return model->getCurrentPanel() ? model->getCurrentPanel()->getTitle() : QString();
@@ -109,7 +123,6 @@ private slots:
 
     void cleanup()
     {
-        MModel::setMessageBox({});
         UScreenMetrics::pinResolution(100.0f);
         DemoOnSimulator::removeDesigns();
     }
@@ -240,8 +253,8 @@ private slots:
 
     void linkToAMissingPanelWarnsAndStays()
     {
-        QStringList boxes;
-        MModel::setMessageBox([&boxes](const QString &, const QString &text) { boxes << text; });
+        ExpectedDialogs boxes;
+        boxes.expect(QStringLiteral("No link has been defined"));
         DemoArchiveBuilder builder;
         builder.replace(QStringLiteral("<path>..\\Demo\\Mixer</path>"),
                         QStringLiteral("<path>..\\Demo\\Nowhere</path>"));
@@ -253,12 +266,48 @@ private slots:
         MModel *model = window.getModel();
         QQuickItem *toMixer = itemOf(firstWidget(model, ToMixer));
         clickAt(window, toMixer, QPointF(toMixer->width() / 2, toMixer->height() / 2));
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 1, Patience);
-        QCOMPARE(boxes.first(),
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 1, Patience);
+        QCOMPARE(boxes.texts().first(),
                  QStringLiteral("Error - No link has been defined for this region.\n\nPlease set a "
                                 "link using the properties panel...\\Demo\\Nowhere"));
         QCOMPARE(currentPanel(model), QStringLiteral("Home"));
         QVERIFY(toMixer->isVisible());
+    }
+
+    // Under a translation that changes every text, the setup menu shows the
+    // translated entries and "Receive..." still runs receive mode (its box,
+    // translated too, is cancelled at once).
+    void setupMenuWorksUnderATranslation()
+    {
+        RewritingTranslator translator;
+        QCoreApplication::installTranslator(&translator);
+        MModel::setReceivePort(0);
+        ExpectedDialogs boxes;
+        boxes.expect(QStringLiteral("<Receive Control Panel...>"), QMessageBox::Cancel);
+
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        MModel *model = window.getModel();
+        QQuickItem *root = window.getView()->rootObject();
+        QQuickItem *setup = findItem(root, QStringLiteral("setupButton"));
+        QVERIFY(setup);
+        clickAt(window, setup, QPointF(setup->width() / 2, setup->height() / 2));
+        QQuickItem *receive = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (receive = findItem(root, QStringLiteral("menuEntry3"))) && receive->isVisible(), Patience);
+        QCOMPARE(receive->property("text").toString(), QStringLiteral("<Receive...>"));
+
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Receive mode: the panel file is kept because the transfer was cancelled.");
+        QSignalSpy waiting(model, &MModel::receiveWaiting);
+        clickAt(window, receive, QPointF(receive->width() / 2, receive->height() / 2));
+        QTRY_COMPARE_WITH_TIMEOUT(waiting.count(), 1, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!model->isReceiving(), Patience);
+        QCOMPARE(boxes.titles(), QStringList{"<Receive Control Panel...>"});
+        QCOMPARE(currentPanel(model), QStringLiteral("Home"));
+        QCoreApplication::removeTranslator(&translator);
+        MModel::setReceivePort(10056);
     }
 };
 

@@ -25,6 +25,7 @@ class TestMainWindow : public QObject
 private slots:
     void initTestCase()
     {
+        DemoOnSimulator::allowAbsentDevices();
         DemoOnSimulator::useDesignsFolder();
         UScreenMetrics::pinPrimaryScreenSize(QSize(4000, 4000));
     }

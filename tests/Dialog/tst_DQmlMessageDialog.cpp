@@ -1,4 +1,6 @@
+#include "Dialog/DDialogService.h"
 #include "Dialog/DQmlMessageDialog.h"
+#include "ExpectedDialogs.h"
 #include "TestEnvironment.h"
 #include "Views/VModeManager.h"
 
@@ -82,38 +84,31 @@ class TestDQmlMessageDialog : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup()
-    {
-        DQmlMessageDialog::setMessageBoxRunner({});
-        VModeManager::resetInstance();
-    }
+    void cleanup() { VModeManager::resetInstance(); }
 
-    void messageBoxGoesThroughTheRunner()
+    void messageBoxGoesThroughTheDialogService()
     {
-        QString title, text;
-        QMessageBox::StandardButtons buttons;
-        QMessageBox::Icon icon = QMessageBox::Critical;
-        Qt::WindowFlags flags;
-        QWidget *parent = reinterpret_cast<QWidget *>(1);
-        DQmlMessageDialog::setMessageBoxRunner([&](QMessageBox &box) {
-            title = box.windowTitle();
-            text = box.text();
-            buttons = box.standardButtons();
-            icon = box.icon();
-            flags = box.windowFlags();
-            parent = box.parentWidget();
-            return int(QMessageBox::Ok);
-        });
+        ExpectedDialogs boxes;
+        boxes.expect(QStringLiteral("Facility: Hall"));
         DQmlMessageDialog dialog;
         QVERIFY(QMetaObject::invokeMethod(&dialog, "showMessageBox", Q_ARG(QString, "Project Information..."),
                                           Q_ARG(QString, "Facility: Hall")));
-        QCOMPARE(title, QStringLiteral("Project Information..."));
-        QCOMPARE(text, QStringLiteral("Facility: Hall"));
-        QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QCOMPARE(icon, QMessageBox::NoIcon);
-        QVERIFY(flags.testFlag(Qt::Dialog));
-        QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
-        QCOMPARE(parent, nullptr);
+        QCOMPARE(boxes.shown().size(), 1);
+        const ShownDialog shown = boxes.shown().first();
+        QCOMPARE(shown.kind, ShownDialog::Modal);
+        QCOMPARE(shown.message.title, QStringLiteral("Project Information..."));
+        QCOMPARE(shown.message.text, QStringLiteral("Facility: Hall"));
+        QCOMPARE(shown.message.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(shown.message.icon, QMessageBox::NoIcon);
+        QVERIFY(shown.message.flags.testFlag(Qt::CustomizeWindowHint));
+        QVERIFY(!shown.hadParent);
+
+        // The native box built from that message: plain text, the same frame.
+        std::unique_ptr<QMessageBox> box(DDialogService::createBox(shown.message, nullptr));
+        QCOMPARE(box->windowTitle(), QStringLiteral("Project Information..."));
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QVERIFY(box->windowFlags().testFlag(Qt::Dialog));
+        QVERIFY(box->windowFlags().testFlag(Qt::CustomizeWindowHint));
     }
 
     void receiveBoxDoesNotBlockAndReportsClosing_data()
@@ -127,6 +122,8 @@ private slots:
     void receiveBoxDoesNotBlockAndReportsClosing()
     {
         QFETCH(QString, how);
+        ExpectedDialogs boxes;
+        boxes.expect(QStringLiteral("Receive Control Panel..."), QMessageBox::NoButton);
         DQmlMessageDialog dialog;
         QSignalSpy closed(&dialog, &DQmlMessageDialog::receiveModeDialogClosed);
         QMessageBox *box
@@ -155,6 +152,8 @@ private slots:
     {
         QPointer<QMessageBox> first;
         QPointer<QMessageBox> second;
+        ExpectedDialogs boxes;
+        boxes.allow(QStringLiteral("Receive"), QMessageBox::NoButton);
         {
             DQmlMessageDialog dialog;
             first = dialog.showReceiveBox(QStringLiteral("Receive"), QString());

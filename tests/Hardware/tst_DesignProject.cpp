@@ -2,6 +2,7 @@
 // designs, refused versions, malformed files, reloads, assignments, room
 // combining across chassis, the proxy settings and tear-down.
 
+#include "ExpectedDialogs.h"
 #include "HardwareTreeDump.h"
 #include "MessageLog.h"
 #include "TestEnvironment.h"
@@ -116,13 +117,14 @@ private:
     QString writeDesign(const QString &name, const QByteArray &content);
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    QStringList m_warningBoxes;
+    // The boxes of refused design files, as title and text.
+    QStringList warningBoxes() const;
+
+    std::unique_ptr<ExpectedDialogs> m_boxes;
 };
 
 void DesignProjectTest::initTestCase()
 {
-    XVKPHandler::setWarningBoxRunner(
-        [this](const QString &title, const QString &text) { m_warningBoxes << title + "\n" + text; });
     HChassis::setProtocolMaker([](const QString &platform) { return new PlatformProtocol(platform); });
 }
 
@@ -130,13 +132,23 @@ void DesignProjectTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_warningBoxes.clear();
+    m_boxes = std::make_unique<ExpectedDialogs>();
+    m_boxes->allow(QStringLiteral("Open Vantor Designer File Error"));
     USettings::open(USettings::Store::Proxy)->clear();
     USettings::open(USettings::Store::Fullscreen)->clear();
 }
 
+QStringList DesignProjectTest::warningBoxes() const
+{
+    QStringList boxes;
+    for (const ShownDialog &box : m_boxes->shown())
+        boxes << box.message.title + "\n" + box.message.text;
+    return boxes;
+}
+
 void DesignProjectTest::cleanup()
 {
+    m_boxes.reset();
     flushDeferredDeletes();
 }
 
@@ -180,7 +192,7 @@ void DesignProjectTest::goldenFiles()
     QVERIFY2(HardwareTreeDump::matchesGoldenFile(HardwareTreeDump::dump(&root), fixture(design + ".dump"),
                                                  &message),
              qPrintable(message));
-    QVERIFY(m_warningBoxes.isEmpty());
+    QVERIFY(warningBoxes().isEmpty());
 }
 
 // --- Versions -----------------------------------------------------------------------------
@@ -211,11 +223,11 @@ void DesignProjectTest::versions()
                                                         attribute.toUtf8() + "><Nodes/></Project>\n");
     HRoot root;
     QCOMPARE(load(root, path), accepted);
-    QCOMPARE(m_warningBoxes.size(), accepted ? 0 : 1);
+    QCOMPARE(warningBoxes().size(), accepted ? 0 : 1);
     if (!accepted) {
-        QVERIFY(m_warningBoxes.first().startsWith("Open Vantor Designer File Error\n"));
-        QVERIFY(m_warningBoxes.first().contains("cannot open this file. (version: "));
-        QVERIFY(m_warningBoxes.first().contains("earlier than Vantor v4.2"));
+        QVERIFY(warningBoxes().first().startsWith("Open Vantor Designer File Error\n"));
+        QVERIFY(warningBoxes().first().contains("cannot open this file. (version: "));
+        QVERIFY(warningBoxes().first().contains("earlier than Vantor v4.2"));
     }
 }
 
@@ -223,8 +235,8 @@ void DesignProjectTest::oldVersionFileBuildsNothing()
 {
     HRoot root;
     QVERIFY(!load(root, fixture("old-version.vkp")));
-    QCOMPARE(m_warningBoxes.size(), 1);
-    QVERIFY(m_warningBoxes.first().contains("(version: 4.1)"));
+    QCOMPARE(warningBoxes().size(), 1);
+    QVERIFY(warningBoxes().first().contains("(version: 4.1)"));
     QCOMPARE(root.getCount(), 0);
 }
 
@@ -260,7 +272,7 @@ void DesignProjectTest::brokenFiles()
     QVERIFY(!load(root, path));
     QVERIFY(log.contains("Fatal error on line") || log.contains("Could not read"));
     QCOMPARE(chassisOf(&root).size(), chassisKept);
-    QVERIFY(m_warningBoxes.isEmpty());
+    QVERIFY(warningBoxes().isEmpty());
     // What was attached before the fault stays usable and goes cleanly.
     QVERIFY(!root.clear());
     QCOMPARE(root.getCount(), 0);

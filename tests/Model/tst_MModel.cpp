@@ -1,13 +1,17 @@
 #include "Controls/CCanvas.h"
 #include "Controls/CComposite.h"
 #include "Controls/CControl.h"
+#include "ExpectedDialogs.h"
 #include "Hardware/HChassis.h"
 #include "Hardware/HRoot.h"
 #include "Interface/IComposite.h"
 #include "Interface/ITcpServer.h"
 #include "Interface/IUDPClient.h"
+#include "Model/MMainView.h"
 #include "Model/MModel.h"
 #include "Model/MProject.h"
+#include "Protocol/PProtocol.h"
+#include "RewritingTranslator.h"
 #include "Utilities/UArchive.h"
 #include "Utilities/USettings.h"
 #include "Xml/XmlParser.h"
@@ -187,8 +191,6 @@ private slots:
     {
         USettings::remove(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath));
         MModel::setReceivePort(10056);
-        MModel::setMessageBox({});
-        MModel::setNotice({});
         flushDeletions();
     }
 
@@ -356,10 +358,13 @@ private slots:
         QSignalSpy reload(model.get(), &MModel::reloadCanvas);
         QVERIFY(model->selectPanel(QStringLiteral("..\\Other\\Solo")));
         QCOMPARE(model->getCurrentPanel()->getTitle(), QStringLiteral("Solo"));
-        QString shown;
-        MModel::setMessageBox([&](const QString &, const QString &text) { shown = text; });
-        QVERIFY(!model->selectPanel(QStringLiteral("..\\Other\\Missing")));
-        QVERIFY(shown.endsWith(QLatin1String("properties panel...\\Other\\Missing")));
+        {
+            ExpectedDialogs boxes;
+            boxes.expect(QStringLiteral("No link has been defined"));
+            QVERIFY(!model->selectPanel(QStringLiteral("..\\Other\\Missing")));
+            QCOMPARE(boxes.titles(), QStringList{"Warning"});
+            QVERIFY(boxes.texts().first().endsWith(QLatin1String("properties panel...\\Other\\Missing")));
+        }
         QCOMPARE(reload.count(), 2);
 
         destroyModel(model);
@@ -369,20 +374,36 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("handled");
-        QTest::newRow("device status") << "Device Status" << true;
-        QTest::newRow("exit without interface") << "Exit now" << true;
-        QTest::newRow("unknown") << "Setup" << false;
-        QTest::newRow("case matters") << "receive..." << false;
-        QTest::newRow("empty") << "" << false;
+        QTest::addColumn<QString>("id");
+        QTest::newRow("device status") << "Device Status" << true << "deviceStatus";
+        QTest::newRow("device status by id") << "deviceStatus" << true << "deviceStatus";
+        QTest::newRow("exit without interface") << "Exit now" << true << "exit";
+        QTest::newRow("exit by id") << "exit" << true << "exit";
+        QTest::newRow("about matches about, not IP address") << "About Vantor Remote..." << true << "about";
+        QTest::newRow("receive entry") << "Receive..." << true << "receive";
+        QTest::newRow("unknown") << "Setup" << false << "";
+        QTest::newRow("case matters") << "receive..." << false << "";
+        QTest::newRow("ids are whole words") << "deviceStatusNow" << false << "";
+        QTest::newRow("a translated text is no command") << "<Receive...>" << false << "";
+        QTest::newRow("empty") << "" << false << "";
     }
 
+    // Commands are ids or English texts: a translation installed changes
+    // neither (it would only change what the user reads).
     void systemSettings()
     {
         QFETCH(QString, command);
         QFETCH(bool, handled);
-        MModel model;
-        model.initModel();
-        QCOMPARE(model.systemSettings(command), handled);
+        QFETCH(QString, id);
+        RewritingTranslator translator;
+        QCoreApplication::installTranslator(&translator);
+        QCOMPARE(MModel::setupCommandId(command), id);
+        if (id != QLatin1String("receive")) { // receive mode has tests of its own
+            MModel model;
+            model.initModel();
+            QCOMPARE(model.systemSettings(command), handled);
+        }
+        QCoreApplication::removeTranslator(&translator);
     }
 
     void informationTexts()
@@ -512,13 +533,59 @@ private slots:
         destroyModel(model);
     }
 
-    void pollingPausesWhileSending()
+    // A panel change reaches the window that shows the model, through what
+    // the window implements; any other main view is left alone.
+    void panelChangeReachesTheWindow()
     {
+        struct WindowStandIn : QObject, MMainView
+        {
+            int updates = 0;
+            void updateViews() override { ++updates; }
+        };
+        WindowStandIn window;
         InterfaceStandIn standIn;
         auto model = makeModel(standIn);
+        model->setMainView(&window);
+        model->openPanel(DemoArchive);
+        const int updates = window.updates;
+        QVERIFY(updates >= 1);
+        QObject plain;
+        model->setMainView(&plain);
+        model->openPanel(DemoArchive);
+        QCOMPARE(window.updates, updates);
+        destroyModel(model);
+    }
+
+    void pollingPausesWhileSending_data()
+    {
+        QTest::addColumn<bool>("byProtocol");
+        QTest::newRow("asked directly") << false;
+        QTest::newRow("asked by a protocol the model took online") << true;
+    }
+
+    void pollingPausesWhileSending()
+    {
+        QFETCH(bool, byProtocol);
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        PProtocol *protocol = nullptr;
+        if (byProtocol) {
+            model->openPanel(DemoArchive);
+            model->setOnline(true);
+            QList<HNode *> nodes;
+            model->getHardwareRoot()->getNodeList(QStringLiteral("Chassis"), &nodes);
+            for (HNode *node : std::as_const(nodes)) {
+                if (HChassis *chassis = node->asChassis(); chassis && chassis->getProtocol())
+                    protocol = chassis->getProtocol();
+            }
+            QVERIFY(protocol);
+        }
         model->setPolling(true);
         QTRY_VERIFY_WITH_TIMEOUT(model->getPollingTimer()->remainingTime() < 150, 2000);
-        model->setPollingEnable(false);
+        if (protocol)
+            protocol->disablePolling();
+        else
+            model->setPollingEnable(false);
         QVERIFY(model->getPollingTimer()->isActive());
         QVERIFY(model->getPollingTimer()->remainingTime() > 200);
         QVERIFY(!model->getIsPollingEnabled());
@@ -564,8 +631,11 @@ private slots:
         USettings::setValue(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath),
                             QStringLiteral("/Receive/") + how + QStringLiteral("/Designs"));
         MModel::setReceivePort(0);
-        QStringList popups;
-        MModel::setMessageBox([&](const QString &, const QString &text) { popups << text; });
+        // The receive box stays up for the transfer; failures come in boxes.
+        ExpectedDialogs boxes;
+        boxes.expect(QStringLiteral("Receive Control Panel..."), QMessageBox::NoButton);
+        if (!popup.isEmpty())
+            boxes.expect(popup);
 
         InterfaceStandIn standIn;
         auto model = makeModel(standIn);
@@ -626,6 +696,7 @@ private slots:
         QCOMPARE(model->receivePanel(), received);
         QVERIFY(!model->isReceiving());
         QVERIFY(indicator.count() >= 1);
+        const QStringList popups = boxes.texts(ShownDialog::Modal);
         if (popup.isEmpty()) {
             QVERIFY2(popups.isEmpty(), qPrintable(popups.join('|')));
         } else {
@@ -703,11 +774,9 @@ private slots:
         if (!bytes.isEmpty())
             QVERIFY(writeFile(path, bytes));
 
-        QStringList notices;
-        MModel::setNotice([&](const QString &, const QString &text) { notices << text; });
-        MModel::setMessageBox([](const QString &title, const QString &text) {
-            QFAIL(qPrintable("a blocking box: " + title + ": " + text));
-        });
+        // Told without waiting for the user: a notice, never a blocking box.
+        ExpectedDialogs boxes;
+        boxes.expect(QStringLiteral("could not be opened"));
         InterfaceStandIn standIn;
         auto model = makeModel(standIn);
         QElapsedTimer timer;
@@ -715,7 +784,9 @@ private slots:
         model->openPanel(model->getStartupPath());
         QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
 
-        QCOMPARE(notices.size(), 1);
+        QCOMPARE(boxes.shown().size(), 1);
+        QCOMPARE(boxes.shown().first().kind, ShownDialog::Notice);
+        const QStringList notices = boxes.texts();
         QVERIFY2(notices.first().contains(QDir::toNativeSeparators(path)), qPrintable(notices.first()));
         QVERIFY2(notices.first().contains(reason), qPrintable(notices.first()));
         QVERIFY2(model->getOpenError().contains(reason), qPrintable(model->getOpenError()));
@@ -727,7 +798,7 @@ private slots:
         model->openPanel(DemoArchive);
         QVERIFY(model->getOpenError().isEmpty());
         QVERIFY(model->getRootControl()->getCount() > 0);
-        QCOMPARE(notices.size(), 1);
+        QCOMPARE(boxes.shown().size(), 1);
         destroyModel(model);
     }
 
@@ -739,12 +810,13 @@ private slots:
         QVERIFY(
             writeArchive(archive, {{"Polled.cpf", polledFile(QStringLiteral("polled.cpf"), 10055, "Room")},
                                    {"project/Polled.vkp", entityBomb()}}));
-        QStringList notices;
-        MModel::setNotice([&](const QString &, const QString &text) { notices << text; });
+        ExpectedDialogs boxes;
+        boxes.expect(QStringLiteral("could not be read"));
         InterfaceStandIn standIn;
         auto model = makeModel(standIn);
         model->openPanel(archive);
-        QCOMPARE(notices.size(), 1);
+        QCOMPARE(boxes.texts(ShownDialog::Notice).size(), 1);
+        const QStringList notices = boxes.texts();
         QVERIFY2(notices.first().contains("Polled.vkp") && notices.first().contains("entity"),
                  qPrintable(notices.first()));
         QVERIFY(model->getOpenError().isEmpty());
@@ -796,8 +868,8 @@ private slots:
         QTcpServer other;
         QVERIFY(other.listen(QHostAddress::Any, 0));
         MModel::setReceivePort(other.serverPort());
-        QStringList popups;
-        MModel::setMessageBox([&](const QString &, const QString &text) { popups << text; });
+        ExpectedDialogs boxes;
+        boxes.expect(QStringLiteral("Receive mode could not start"));
         designsFolder(QStringLiteral("/Designs"));
         InterfaceStandIn standIn;
         auto model = makeModel(standIn);
@@ -805,6 +877,7 @@ private slots:
         QSignalSpy waiting(model.get(), &MModel::receiveWaiting);
         QVERIFY(!model->receivePanel());
         QCOMPARE(waiting.count(), 0);
+        const QStringList popups = boxes.texts(ShownDialog::Modal);
         QCOMPARE(popups.size(), 1);
         QVERIFY2(popups.first().contains(QStringLiteral("port %1 is in use").arg(other.serverPort())),
                  qPrintable(popups.first()));
@@ -819,8 +892,8 @@ private slots:
         USettings::setValue(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath),
                             QStringLiteral("/Blocked/Designs"));
         MModel::setReceivePort(0);
-        QStringList popups;
-        MModel::setMessageBox([&](const QString &, const QString &text) { popups << text; });
+        ExpectedDialogs boxes;
+        boxes.expect(QStringLiteral("Receive mode stopped"));
 
         InterfaceStandIn standIn;
         auto model = makeModel(standIn);
@@ -829,7 +902,7 @@ private slots:
         QSignalSpy waiting(model.get(), &MModel::receiveWaiting);
         QVERIFY(!model->receivePanel());
         QCOMPARE(waiting.count(), 0);
-        QCOMPARE(popups.size(), 1);
+        QCOMPARE(boxes.texts(ShownDialog::Modal).size(), 1);
         QCOMPARE(model->getRootControl()->getTitle(), QStringLiteral("Demo.cpz"));
         QFile::remove(QDir::homePath() + QStringLiteral("/Blocked"));
         destroyModel(model);

@@ -6,6 +6,7 @@
 #include "Utilities/USettings.h"
 #include "Views/VQmlFrame.h"
 
+#include "ExpectedDialogs.h"
 #include "PanelSender.h"
 #include "TestEnvironment.h"
 
@@ -146,6 +147,8 @@ private slots:
         USettings::setValue(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath),
                             QStringLiteral("/Designs"));
 
+        ExpectedDialogs boxes;
+        boxes.expect(QStringLiteral("Receive Control Panel..."), QMessageBox::NoButton);
         std::unique_ptr<PanelSender> sender;
         QObject::connect(desktop.model.get(), &MModel::receiveWaiting, desktop.model.get(), [&]() {
             sender = std::make_unique<PanelSender>(desktop.model->listeningReceivePort(),

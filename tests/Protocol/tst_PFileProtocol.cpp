@@ -1,3 +1,4 @@
+#include "ExpectedDialogs.h"
 #include "Interface/ITcpServer.h"
 #include "MessageLog.h"
 #include "PanelSender.h"
@@ -39,7 +40,8 @@ struct ReceiveRun
     QString panelPath;
     ITcpServer server;
     PFileProtocol protocol;
-    QStringList popups;
+    // Failures are told in a "Receive Mode" box; the checks below count them.
+    ExpectedDialogs dialogs;
 
     ReceiveRun()
     {
@@ -50,7 +52,7 @@ struct ReceiveRun
         server.setPort(0);
         server.setProtocol(&protocol);
         protocol.setInterface(&server);
-        protocol.setErrorPopup([this](const QString &text) { popups << text; });
+        dialogs.allow(QStringLiteral("Receive Mode Failure"));
     }
 
     // Runs one receive; `during` runs inside the dialog with the sender and
@@ -108,7 +110,7 @@ private slots:
         QVERIFY(run.receive(sender));
         QCOMPARE(contents(run.panelPath), data);
         QCOMPARE(run.leftovers(), QStringList());
-        QVERIFY(run.popups.isEmpty());
+        QVERIFY(run.dialogs.texts().isEmpty());
     }
 
     // Every way a transfer can go wrong keeps the old panel and leaves no
@@ -185,8 +187,9 @@ private slots:
         QVERIFY(run.server.transferFailed());
         QCOMPARE(contents(run.panelPath), OldPanel);
         QCOMPARE(run.leftovers(), QStringList());
-        QCOMPARE(run.popups.size(), 1);
-        QVERIFY2(run.popups.first().contains("did not end normally"), qPrintable(run.popups.first()));
+        QCOMPARE(run.dialogs.texts().size(), 1);
+        QVERIFY2(run.dialogs.texts().first().contains("did not end normally"),
+                 qPrintable(run.dialogs.texts().first()));
     }
 
     // The checker sees the complete received file before it takes the
@@ -216,12 +219,12 @@ private slots:
         QCOMPARE(contents(run.panelPath), accept ? data : OldPanel);
         QCOMPARE(run.leftovers(), QStringList());
         if (accept) {
-            QVERIFY(run.popups.isEmpty());
+            QVERIFY(run.dialogs.texts().isEmpty());
         } else {
-            QCOMPARE(run.popups.size(), 1);
-            QVERIFY2(run.popups.first().contains(
+            QCOMPARE(run.dialogs.texts().size(), 1);
+            QVERIFY2(run.dialogs.texts().first().contains(
                          "cannot be opened: it holds no panel. The current panel is kept."),
-                     qPrintable(run.popups.first()));
+                     qPrintable(run.dialogs.texts().first()));
         }
     }
 
@@ -239,9 +242,9 @@ private slots:
             });
         });
         QVERIFY(!received);
-        QCOMPARE(run.popups.size(), 1);
-        QVERIFY2(run.popups.first().startsWith("Receive Mode Failure: Cannot replace"),
-                 qPrintable(run.popups.first()));
+        QCOMPARE(run.dialogs.texts().size(), 1);
+        QVERIFY2(run.dialogs.texts().first().startsWith("Receive Mode Failure: Cannot replace"),
+                 qPrintable(run.dialogs.texts().first()));
         QVERIFY(QFileInfo(run.panelPath).isDir());
         QCOMPARE(run.leftovers(), QStringList());
     }
@@ -261,14 +264,16 @@ private slots:
         QTemporaryDir folder;
         ITcpServer server;
         PFileProtocol protocol;
-        QStringList popups;
-        protocol.setErrorPopup([&popups](const QString &text) { popups << text; });
+        ExpectedDialogs dialogs;
+        dialogs.expect(QStringLiteral("Receive Mode Failure"));
         if (transport)
             protocol.setInterface(&server);
         if (dialog)
             protocol.setDownloadDialog([](PFileProtocol *, IInterface *) {});
         QVERIFY(!protocol.receive(folder.filePath("download.cpn")));
-        QCOMPARE(popups, QStringList{"Receive Mode Failure: Interface or Model is null."});
+        QCOMPARE(dialogs.texts(), QStringList{"Receive Mode Failure: Interface or Model is null."});
+        QCOMPARE(dialogs.titles(), QStringList{"Receive Mode"});
+        QCOMPARE(dialogs.shown().first().message.icon, QMessageBox::Warning);
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 0);
     }
 
@@ -277,18 +282,18 @@ private slots:
         QTemporaryDir folder;
         ITcpServer server;
         PFileProtocol protocol;
-        QStringList popups;
+        ExpectedDialogs dialogs;
+        dialogs.expect(QStringLiteral("Receive Mode Failure"));
         bool dialogRan = false;
-        protocol.setErrorPopup([&popups](const QString &text) { popups << text; });
         protocol.setInterface(&server);
         protocol.setDownloadDialog([&dialogRan](PFileProtocol *, IInterface *) { dialogRan = true; });
         const QString missing = folder.filePath("missing");
         QVERIFY(!protocol.receive(missing + "/download.cpn"));
         QVERIFY(!dialogRan);
-        QCOMPARE(popups.size(), 1);
-        QVERIFY2(
-            popups.first().startsWith("Receive Mode Failure: Cannot open file at `" + missing + "` because "),
-            qPrintable(popups.first()));
+        QCOMPARE(dialogs.texts().size(), 1);
+        QVERIFY2(dialogs.texts().first().startsWith("Receive Mode Failure: Cannot open file at `" + missing +
+                                                    "` because "),
+                 qPrintable(dialogs.texts().first()));
     }
 
     void secondReceiveDuringAReceiveIsRefused()

@@ -1,5 +1,6 @@
 #include "Controls/CCanvas.h"
 #include "Dialog/DQmlMessageDialog.h"
+#include "ExpectedDialogs.h"
 #include "Model/MQmlInterface.h"
 #include "QmlMessageGuard.h"
 #include "TestEnvironment.h"
@@ -120,23 +121,6 @@ QString failureText(const QmlMessageGuard &guard)
 {
     return guard.problems().join(QLatin1Char('\n'));
 }
-
-// Message boxes of the scene are recorded instead of shown.
-struct RecordedBoxes
-{
-    QStringList titles;
-    QStringList texts;
-
-    RecordedBoxes()
-    {
-        DQmlMessageDialog::setMessageBoxRunner([this](QMessageBox &box) {
-            titles.append(box.windowTitle());
-            texts.append(box.text());
-            return int(QMessageBox::Ok);
-        });
-    }
-    ~RecordedBoxes() { DQmlMessageDialog::setMessageBoxRunner(nullptr); }
-};
 
 } // namespace
 
@@ -436,7 +420,9 @@ void TestVQmlFrame::screenResolution()
 void TestVQmlFrame::setupMenuAnswersItsEntries()
 {
     QmlMessageGuard guard;
-    RecordedBoxes boxes;
+    ExpectedDialogs boxes;
+    boxes.expect(QStringLiteral("Project Information..."));
+    boxes.expect(QStringLiteral("Network Status..."));
     Desktop desktop;
     QVERIFY(desktop.start());
     QSignalSpy closeSignals(desktop.intrf(), &MQmlInterface::closeSignal);
@@ -471,13 +457,13 @@ void TestVQmlFrame::setupMenuAnswersItsEntries()
     desktop.click(desktop.find(QStringLiteral("menuEntry1")));
     QVERIFY(openSetup());
     desktop.click(desktop.find(QStringLiteral("menuEntry2")));
-    QCOMPARE(boxes.titles, QStringList({"Project Information...", "Network Status..."}));
+    QCOMPARE(boxes.titles(), QStringList({"Project Information...", "Network Status..."}));
 
     // Receive goes to the application (which is not there) and closes the menu.
     QVERIFY(openSetup());
     desktop.click(desktop.find(QStringLiteral("menuEntry3")));
     QVERIFY(!desktop.visible(QStringLiteral("popupMenu")));
-    QCOMPARE(boxes.titles.size(), 2);
+    QCOMPARE(boxes.titles().size(), 2);
     QVERIFY2(guard.problems().isEmpty(), qPrintable(failureText(guard)));
 }
 

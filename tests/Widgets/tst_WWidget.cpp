@@ -1,3 +1,4 @@
+#include "ExpectedDialogs.h"
 #include "FakeControlTree.h"
 #include "FakeHardwareNode.h"
 #include "RecordingProtocol.h"
@@ -251,14 +252,13 @@ void TestWWidget::neutralHooks()
     QVERIFY(rig.widget.hasAttributes());
 
     // Asked for its properties, the base says it has none, in a box.
-    QStringList shown;
-    DQmlMessageDialog::setMessageBoxRunner([&shown](QMessageBox &box) {
-        shown << box.windowTitle() << box.text();
-        return int(QMessageBox::Ok);
-    });
-    rig.widget.setProperties(rig.control.getAttributes());
-    DQmlMessageDialog::setMessageBoxRunner(nullptr);
-    QCOMPARE(shown, (QStringList{"Warning", "No properties for this control."}));
+    {
+        ExpectedDialogs boxes;
+        boxes.expect(QStringLiteral("No properties for this control."));
+        rig.widget.setProperties(rig.control.getAttributes());
+        QCOMPARE(boxes.titles(), QStringList{"Warning"});
+        QCOMPARE(boxes.texts(), QStringList{"No properties for this control."});
+    }
     QVERIFY(rig.widget.write(nullptr));
 
     rig.widget.setType(QStringLiteral("slider"));

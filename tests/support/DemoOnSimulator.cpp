@@ -1,5 +1,6 @@
 #include "DemoOnSimulator.h"
 
+#include "AllowedWarnings.h"
 #include "DemoArchiveBuilder.h"
 
 #include "Utilities/UScreenMetrics.h"
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QSize>
 #include <QTemporaryDir>
+
+#include <memory>
 
 QString DemoOnSimulator::designsFolder()
 {
@@ -25,8 +28,19 @@ void DemoOnSimulator::useDesignsFolder()
                         QStringLiteral("Designs"));
 }
 
+namespace {
+std::unique_ptr<AllowedWarnings> g_absentDevices;
+}
+
+void DemoOnSimulator::allowAbsentDevices()
+{
+    g_absentDevices = std::make_unique<AllowedWarnings>(QStringLiteral("^Socket error "));
+    g_absentDevices->allow(QStringLiteral("answered none of \\d+ probes"));
+}
+
 void DemoOnSimulator::setUpTestCase()
 {
+    allowAbsentDevices();
     useDesignsFolder();
     UScreenMetrics::pinResolution(100.0f);
     UScreenMetrics::pinPrimaryScreenSize(QSize(4000, 4000));
@@ -34,6 +48,7 @@ void DemoOnSimulator::setUpTestCase()
 
 void DemoOnSimulator::tearDownTestCase()
 {
+    g_absentDevices.reset();
     UScreenMetrics::unpin();
 }
 

@@ -17,8 +17,12 @@ public:
 
     // Points the designs setting at the folder above.
     static void useDesignsFolder();
-    // The folder setting plus a pinned 100 dpi, 4000 x 4000 screen.
+    // The folder setting plus a pinned 100 dpi, 4000 x 4000 screen, and the
+    // socket errors of absent devices allowed.
     static void setUpTestCase();
+    // Until tearDownTestCase, the warnings of devices of the demo that are
+    // not there (or go away) are expected: socket errors, failed probes.
+    static void allowAbsentDevices();
     static void tearDownTestCase();
     static void removeDesigns();
 

@@ -51,6 +51,8 @@ void MessageLog::clear()
 void MessageLog::handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     g_messages.append(message);
+    if (type == QtWarningMsg || type == QtCriticalMsg)
+        type = QtInfoMsg;
     if (g_previous)
         g_previous(type, context, message);
 }

@@ -5,7 +5,9 @@
 
 // Collects every Qt log message (debug, warning, critical) while it lives, so
 // a test can check what was logged, or that something never was. Messages
-// are still passed on to the previous handler.
+// are still passed on to the previous handler; warnings and critical
+// messages as information, since a test that keeps a log checks them itself
+// (they do not fail it as undeclared warnings would).
 class MessageLog
 {
 public:

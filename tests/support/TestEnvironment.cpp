@@ -1,10 +1,108 @@
 #include "TestEnvironment.h"
 
+#include "AllowedWarnings.h"
+#include "ExpectedDialogs.h"
 #include "Utilities/USettings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QThread>
 #include <QtGlobal>
+#include <QtTest>
+
+namespace {
+
+QtMessageHandler g_testlibHandler = nullptr;
+QByteArray g_armedFor;
+QList<const QList<QRegularExpression> *> g_allowed;
+
+// What the offscreen platform says of every real dialog it shows: noise of
+// the test platform, not of the application.
+const char *const PlatformNoise[] = {
+    "This plugin does not support propagateSizeHints()",
+};
+
+bool isPlatformNoise(const QString &message)
+{
+    for (const char *noise : PlatformNoise) {
+        if (message == QLatin1String(noise))
+            return true;
+    }
+    return false;
+}
+
+bool onMainThread()
+{
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// Sits in front of the test library's handler. On the first message of every
+// test function (and data row) it asks the library to fail on any warning,
+// a request that lasts one test function; the library then honours
+// QTest::ignoreMessage as usual. A critical message fails the test too.
+void guardHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && isPlatformNoise(message))
+        return;
+    if (type == QtWarningMsg && AllowedWarnings::allows(message))
+        type = QtInfoMsg;
+    const char *function = onMainThread() ? QTest::currentTestFunction() : nullptr;
+    if (function) {
+        const QByteArray test = QByteArray(function) + '/' + QTest::currentDataTag();
+        if (test != g_armedFor) {
+            g_armedFor = test;
+            QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        }
+    }
+    g_testlibHandler(type, context, message);
+    if (function && type == QtCriticalMsg)
+        QTest::qFail(qPrintable(QStringLiteral("Unexpected critical message: ") + message), __FILE__,
+                     __LINE__);
+}
+
+} // namespace
+
+AllowedWarnings::~AllowedWarnings()
+{
+    g_allowed.removeOne(&m_patterns);
+}
+
+void AllowedWarnings::allow(const QString &pattern)
+{
+    if (m_patterns.isEmpty())
+        g_allowed.append(&m_patterns);
+    m_patterns.append(QRegularExpression(pattern));
+}
+
+bool AllowedWarnings::allows(const QString &message)
+{
+    for (const QList<QRegularExpression> *patterns : std::as_const(g_allowed)) {
+        for (const QRegularExpression &pattern : *patterns) {
+            if (pattern.match(message).hasMatch())
+                return true;
+        }
+    }
+    return false;
+}
+
+int TestEnvironment::run(QObject *testObject, int argc, char **argv)
+{
+    QTest::qInit(testObject, argc, argv);
+    // Tests whose expected warnings are not declared yet run without the
+    // warning guard (tests/CMakeLists.txt lists them).
+    const bool guardWarnings = !qEnvironmentVariableIsSet("VANTOR_WARNINGS_UNCHECKED");
+    if (guardWarnings)
+        g_testlibHandler = qInstallMessageHandler(guardHandler);
+    StrictDialogPresenter::install();
+    const int result = QTest::qRun();
+    StrictDialogPresenter::remove();
+    if (guardWarnings)
+        qInstallMessageHandler(g_testlibHandler);
+    QTest::qCleanup();
+    return result;
+}
 
 TestEnvironment::TestEnvironment()
 {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+class QObject;
+
 // Points HOME, XDG_CONFIG_HOME, the Documents folder and the application
 // folder ("settings.plist") at a fresh temporary folder, and selects the
 // offscreen platform. Create it before the application object: Qt reads some
@@ -23,6 +25,12 @@ public:
     // Empties the Documents and application folders (between test functions).
     void clearUserFolders() const;
 
+    // Runs the test object's functions (as QTest::qExec) under the guards
+    // every test has: a message box nobody declared fails the test (see
+    // ExpectedDialogs), and so does a warning or critical message that the
+    // test does not declare with QTest::ignoreMessage.
+    static int run(QObject *testObject, int argc, char **argv);
+
 private:
     void setVariable(const char *name, const QByteArray &value);
 
@@ -33,12 +41,12 @@ private:
 
 // main() for a Qt Test class: the guard, an application object (QApplication,
 // so that widgets and charts work), then the tests.
-#define VANTOR_TEST_MAIN(TestClass)                                                                \
-    int main(int argc, char **argv)                                                                \
-    {                                                                                              \
-        TestEnvironment testEnvironment;                                                           \
-        QApplication app(argc, argv);                                                              \
-        TestClass testObject;                                                                      \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&testObject, argc, argv);                                              \
+#define VANTOR_TEST_MAIN(TestClass)                                                                          \
+    int main(int argc, char **argv)                                                                          \
+    {                                                                                                        \
+        TestEnvironment testEnvironment;                                                                     \
+        QApplication app(argc, argv);                                                                        \
+        TestClass testObject;                                                                                \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return TestEnvironment::run(&testObject, argc, argv);                                                \
     }

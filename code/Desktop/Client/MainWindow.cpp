@@ -93,7 +93,8 @@ void MainWindow::createAppearance()
     container->setMinimumSize(200, 200);
     container->setFocusPolicy(Qt::TabFocus);
     m_pView->initialize(true);
-    m_pView->loadSetupMenu(tr("About Vantor Remote...,Project Information...,Network Status...,Receive..."));
+    m_pView->loadSetupMenu(tr("About Vantor Remote...,Project Information...,Network Status...,Receive..."),
+                           MModel::setupMenuCommands());
     m_canvas.load(m_pView);
     m_pSplitter->addWidget(container);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Controls/CCanvas.h"
+#include "Model/MMainView.h"
 
 #include <QMainWindow>
 #include <QTranslator>
@@ -14,7 +15,7 @@ class VQmlFrame;
 
 // The one top-level window: hosts the QML panel view in a window container,
 // owns the model and the canvas, and runs the start-up in its constructor.
-class MainWindow : public QMainWindow
+class MainWindow : public QMainWindow, public MMainView
 {
     Q_OBJECT
 
@@ -32,7 +33,7 @@ public:
     void shrinkWrapWindow();
     void loadConnections();
 
-    void updateViews();
+    void updateViews() override;
     void cancelModalObjects();
 
     MModel *getModel() const { return m_pModel; }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+#include <QRegularExpression>
+#include <QString>
+
+// Declares warnings a test expects any number of times, none included, while
+// it lives: the socket errors of devices that are not there, for example.
+// They are logged as information and fail nothing. A warning that comes a
+// known number of times is declared with QTest::ignoreMessage instead.
+class AllowedWarnings
+{
+public:
+    AllowedWarnings() = default;
+    explicit AllowedWarnings(const QString &pattern) { allow(pattern); }
+    ~AllowedWarnings();
+    AllowedWarnings(const AllowedWarnings &) = delete;
+    AllowedWarnings &operator=(const AllowedWarnings &) = delete;
+
+    // A regular expression a whole warning is matched against (partly).
+    void allow(const QString &pattern);
+    // Whether a live declaration allows the warning.
+    static bool allows(const QString &message);
+
+private:
+    QList<QRegularExpression> m_patterns;
+};
