@@ -6,6 +6,7 @@
 #include "Utilities/UScreenMetrics.h"
 #include "Widgets/WDelegate.h"
 #include "Widgets/WWidget.h"
+#include "Widgets/WWidgetFactory.h"
 #include "Xml/XControlHandler.h"
 #include "Xml/XmlParser.h"
 #include "Xml/XmlWriter.h"
@@ -80,7 +81,14 @@ bool CComposite::parse(QIODevice *device, const QString &sourceName, HNode *root
     handler.setProject(project);
     handler.setCanvas(canvas);
 
-    if (!XmlParser::parseDevice(device, &handler, sourceName))
+    // Labels read from the file take all their keys before they lay out.
+    WWidgetFactory *factory = WDelegate::instance()->getFactory();
+    if (factory)
+        factory->setDeferCompletion(true);
+    const bool parsed = XmlParser::parseDevice(device, &handler, sourceName);
+    if (factory)
+        factory->setDeferCompletion(false);
+    if (!parsed)
         return false;
     initAndLink();
     return true;

@@ -85,6 +85,9 @@ void CControl::terminateWidget(const QString &keyword)
     m_pWidgetBeingRead->setType(keyword);
     addWidget(m_pWidgetBeingRead);
     m_pWidgetBeingRead = nullptr;
+    // The widget has all its keys: its item may lay itself out now.
+    if (WWidgetFactory *factory = WDelegate::instance()->getFactory())
+        factory->finishWidget();
 }
 
 void CControl::addWidget(WWidget *widget)

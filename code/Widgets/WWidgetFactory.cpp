@@ -3,11 +3,14 @@
 #include "Widgets/WWidget.h"
 
 #include <QDebug>
+#include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QUrl>
+
+#include <utility>
 
 namespace {
 
@@ -44,7 +47,43 @@ const KeywordFile keywordFiles[] = {
 
 WWidgetFactory::WWidgetFactory() = default;
 
-WWidgetFactory::~WWidgetFactory() = default;
+WWidgetFactory::~WWidgetFactory()
+{
+    releaseComponents();
+}
+
+void WWidgetFactory::releaseComponents()
+{
+    finishWidget();
+    for (const QPointer<QQmlComponent> &component : qAsConst(m_components))
+        delete component.data();
+    m_components.clear();
+}
+
+QQmlComponent *WWidgetFactory::componentFor(QQmlEngine *engine, const QString &path)
+{
+    if (!engine)
+        return nullptr;
+    if (m_pEngine != engine) {
+        releaseComponents();
+        m_pEngine = engine;
+    }
+    QPointer<QQmlComponent> &component = m_components[path];
+    if (!component) {
+        // A child of the engine, so that it never outlives the engine it was
+        // compiled for.
+        component = new QQmlComponent(engine, QUrl(path), QQmlComponent::PreferSynchronous, engine);
+    }
+    return component.data();
+}
+
+int WWidgetFactory::componentCount() const
+{
+    int count = 0;
+    for (const QPointer<QQmlComponent> &component : m_components)
+        count += component ? 1 : 0;
+    return count;
+}
 
 QString WWidgetFactory::pathForKeyword(const QString &keyword)
 {
@@ -60,7 +99,7 @@ WWidget *WWidgetFactory::getWidget(QString &keyword)
     const QString path = pathForKeyword(keyword);
     if (path.isEmpty())
         return nullptr;
-    return loadWidget(path);
+    return loadWidget(path, m_deferCompletion && keyword == QLatin1String("label"));
 }
 
 void WWidgetFactory::setParent(QObject *item)
@@ -88,9 +127,54 @@ void WWidgetFactory::setContext(QQmlContext *context)
     m_pContext = context;
 }
 
-WWidget *WWidgetFactory::loadWidget(const QString &path)
+void WWidgetFactory::setDeferCompletion(bool defer)
 {
-    QQuickItem *item = loadQuickItem(path);
+    m_deferCompletion = defer;
+    if (!defer)
+        finishWidget();
+}
+
+// The properties the QML file itself declares (after those of the item type
+// it builds on): plain values, so reading them lays nothing out.
+QVariantHash WWidgetFactory::declaredValues(QObject *object)
+{
+    QVariantHash values;
+    const QMetaObject *meta = object->metaObject();
+    const QMetaObject *base = meta->superClass();
+    const int first = base ? base->propertyCount() : 0;
+    for (int i = first; i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (property.isWritable())
+            values.insert(QString::fromLatin1(property.name()), property.read(object));
+    }
+    return values;
+}
+
+void WWidgetFactory::finishWidget()
+{
+    QPointer<QQmlComponent> component = std::exchange(m_pPendingComponent, nullptr);
+    QPointer<QObject> object = std::exchange(m_pPendingObject, nullptr);
+    const QVariantHash defaults = std::exchange(m_pendingDefaults, {});
+    if (!component)
+        return;
+    const QVariantHash written = object ? declaredValues(object) : QVariantHash();
+    component->completeCreate();
+    if (!object)
+        return;
+    // On a complete item a written value replaces what a binding gave; here
+    // the bindings are evaluated only now, so what was written goes back.
+    for (auto it = written.cbegin(); it != written.cend(); ++it) {
+        if (it.value() == defaults.value(it.key()))
+            continue;
+        const QByteArray name = it.key().toLatin1();
+        if (object->property(name.constData()) != it.value())
+            object->setProperty(name.constData(), it.value());
+    }
+}
+
+WWidget *WWidgetFactory::loadWidget(const QString &path, bool deferCompletion)
+{
+    QQuickItem *item = loadQuickItem(path, deferCompletion);
     if (!item)
         return nullptr;
 
@@ -98,6 +182,7 @@ WWidget *WWidgetFactory::loadWidget(const QString &path)
     if (!widget) {
         // Nothing would ever show or remove the item: do not leave it behind.
         qWarning() << "No widget item named \"widget\" in" << path;
+        finishWidget();
         delete item;
         return nullptr;
     }
@@ -106,8 +191,10 @@ WWidget *WWidgetFactory::loadWidget(const QString &path)
     return widget;
 }
 
-QQuickItem *WWidgetFactory::loadQuickItem(const QString &path)
+QQuickItem *WWidgetFactory::loadQuickItem(const QString &path, bool deferCompletion)
 {
+    // One item at a time is left incomplete: the one before is done now.
+    finishWidget();
     if (!m_pContext || !m_pParent) {
         qDebug() << "Context and parent not ready for creation of quick item "
                  << "at path: " << path;
@@ -120,24 +207,31 @@ QQuickItem *WWidgetFactory::loadQuickItem(const QString &path)
         return nullptr;
     }
 
-    QQmlComponent component(engine, QUrl(path), QQmlComponent::PreferSynchronous);
+    QQmlComponent *component = componentFor(engine, path);
     QObject *object = nullptr;
-    if (component.isReady())
-        object = component.create(m_pContext);
+    if (component->isReady())
+        object = deferCompletion ? component->beginCreate(m_pContext) : component->create(m_pContext);
+    if (object && deferCompletion) {
+        m_pPendingComponent = component;
+        m_pPendingObject = object;
+        m_pendingDefaults = declaredValues(object);
+    }
 
-    if (component.isError()) {
-        const QList<QQmlError> errors = component.errors();
+    if (component->isError()) {
+        const QList<QQmlError> errors = component->errors();
         for (const QQmlError &error : errors)
             qWarning() << "Error loading QML at path: " << path << " Error message: " << error.toString();
+        finishWidget();
         delete object;
         return nullptr;
     }
-    if (!object && component.isLoading())
+    if (!object && component->isLoading())
         qWarning() << "QML still loading at path: " << path;
 
     auto *item = qobject_cast<QQuickItem *>(object);
     if (!item) {
         qWarning() << "Creation of QML component yielded null at path: " << path;
+        finishWidget();
         delete object;
         return nullptr;
     }

@@ -1,18 +1,24 @@
 #pragma once
 
+#include <QHash>
 #include <QPointer>
 #include <QString>
+#include <QVariantHash>
 
 class MModel;
 class QObject;
+class QQmlComponent;
 class QQmlContext;
+class QQmlEngine;
 class QQuickItem;
 class WWidget;
 
 // Turns a panel-file widget keyword into a live widget: loads the keyword's
 // QML file from the built-in resources, creates its root item under the
 // panel container item, finds the widget item named "widget" inside it and
-// binds the two. Only built-in files are ever loaded.
+// binds the two. Only built-in files are ever loaded. Each QML file is
+// compiled once per engine: the factory keeps one component per file and
+// creates every item of that kind from it.
 class WWidgetFactory
 {
 public:
@@ -23,6 +29,16 @@ public:
     // not in the table or when loading fails. The caller owns nothing: the
     // widget lives in the QML scene under the parent item.
     virtual WWidget *getWidget(QString &keyword);
+
+    // While a panel file is read, a label's item is created but not
+    // completed: the keys the reader hands it next (text, format, geometry,
+    // colour) are all set before the label lays its text out, once, when
+    // finishWidget completes it. Switching this off completes what is left.
+    void setDeferCompletion(bool defer);
+    // Completes the item begun last, if it is still incomplete. The values
+    // written to it stay over the file's own bindings, as they would on an
+    // item that was complete when they were written.
+    void finishWidget();
     // Stores the object as the parent item when it is a QQuickItem, else null.
     virtual void setParent(QObject *item);
     virtual QQuickItem *getParent() const;
@@ -35,10 +51,28 @@ public:
     // The QML file of a keyword ("qrc:/qmlcontrol/..."), empty when none.
     static QString pathForKeyword(const QString &keyword);
 
-    WWidget *loadWidget(const QString &path);
-    QQuickItem *loadQuickItem(const QString &path);
+    WWidget *loadWidget(const QString &path, bool deferCompletion = false);
+    QQuickItem *loadQuickItem(const QString &path, bool deferCompletion = false);
+
+    // The component of a file for the engine, compiled on first use and kept
+    // (it goes with the factory, or with the engine if that goes first).
+    QQmlComponent *componentFor(QQmlEngine *engine, const QString &path);
+    // How many files have a compiled component at hand.
+    int componentCount() const;
 
 private:
+    void releaseComponents();
+    static QVariantHash declaredValues(QObject *object);
+
+    bool m_deferCompletion = false;
+    // The item begun but not completed yet, the component it comes from and
+    // the values of its own declared properties when it was begun.
+    QPointer<QQmlComponent> m_pPendingComponent;
+    QPointer<QObject> m_pPendingObject;
+    QVariantHash m_pendingDefaults;
+
+    QPointer<QQmlEngine> m_pEngine;
+    QHash<QString, QPointer<QQmlComponent>> m_components;
     QPointer<QQuickItem> m_pParent;
     QPointer<QQmlContext> m_pContext;
     MModel *m_pModel = nullptr;

@@ -1,0 +1,188 @@
+// Labels read from a panel file take every key of their widget element before
+// they lay their text out, and end up exactly as a label that was given the
+// same keys one by one after it was complete: same text, format, font,
+// colours, geometry and text size, the keys winning over the file's bindings.
+
+#include "TestEnvironment.h"
+#include "WidgetScene.h"
+
+#include "Controls/CComposite.h"
+#include "Controls/CControl.h"
+#include "Hardware/HRoot.h"
+#include "Transforms/TTransformFactory.h"
+#include "Widgets/WDelegate.h"
+#include "Widgets/WLabel.h"
+#include "Widgets/WWidgetFactory.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+using Keys = QList<QPair<QString, QString>>;
+
+// What a label shows, property by property.
+const char *const ShownProperties[] = {"text",
+                                       "textFormat",
+                                       "horizontalAlignment",
+                                       "color",
+                                       "textColor",
+                                       "textSize",
+                                       "font",
+                                       "x",
+                                       "y",
+                                       "z",
+                                       "width",
+                                       "height",
+                                       "rotation",
+                                       "visible",
+                                       "textScale",
+                                       "enableEdit",
+                                       "selEnable",
+                                       "autoSize",
+                                       "sliderLabel",
+                                       "implicitWidth",
+                                       "implicitHeight",
+                                       "contentWidth",
+                                       "contentHeight"};
+
+QString panelFile(const QString &controlType, const Keys &keys)
+{
+    QString widget;
+    for (const auto &key : keys)
+        widget += QStringLiteral("<%1>%2</%1>").arg(key.first, key.second.toHtmlEscaped());
+    return QStringLiteral("<VKD><Scenes><Scene name=\"S\"><Panels><Panel name=\"P\" type=\"complete\">"
+                          "<Controls><Control name=\"Caption\" type=\"%1\"><id>7</id>"
+                          "<Property name=\"widget\"><label>%2</label></Property>"
+                          "</Control></Controls></Panel></Panels></Scene></Scenes></VKD>")
+        .arg(controlType, widget);
+}
+
+QQuickItem *firstLabelItem(QQuickItem *container)
+{
+    const auto labels = container->findChildren<WLabel *>();
+    return labels.isEmpty() ? nullptr : qobject_cast<QQuickItem *>(labels.first()->getWidget());
+}
+
+} // namespace
+
+class TestLabelReading : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        WDelegate::instance()->setFactory(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void readLabelIsTheLabelGivenItsKeys_data()
+    {
+        QTest::addColumn<QString>("controlType");
+        QTest::addColumn<Keys>("keys");
+
+        const Keys geometry{{"x", "10"}, {"y", "20"}, {"width", "160"}, {"height", "30"}};
+        QTest::newRow("text and geometry") << "Label" << (Keys{{"text", "Main hall"}} + geometry);
+        QTest::newRow("geometry first") << "Label" << (geometry + Keys{{"text", "Main hall"}});
+        QTest::newRow("bold, centred, coloured")
+            << "Label"
+            << (geometry +
+                Keys{{"text", "Zone *LABEL*"}, {"face", "bold"}, {"align", "center"}, {"color", "#C01020"}});
+        QTest::newRow("scaled and turned")
+            << "Label"
+            << (geometry + Keys{{"text", "Level"}, {"scale", "1.5"}, {"rotation", "90"}, {"align", "right"}});
+        QTest::newRow("auto size, editable")
+            << "Label"
+            << (geometry +
+                Keys{{"autosize", "true"}, {"edit", "true"}, {"select", "false"}, {"text", "Edit me"}});
+        QTest::newRow("rich text and underline")
+            << "Label" << (geometry + Keys{{"text", "<i>Stage</i> left"}, {"face", "underline"}, {"z", "3"}});
+        QTest::newRow("a fader's caption")
+            << "Slider" << (geometry + Keys{{"text", "Gain"}, {"color", "#00FF00"}});
+        QTest::newRow("colour only") << "Label" << Keys{{"color", "#123456"}};
+        QTest::newRow("no keys but text") << "Label" << Keys{{"text", "Plain"}};
+    }
+
+    void readLabelIsTheLabelGivenItsKeys()
+    {
+        QFETCH(QString, controlType);
+        QFETCH(Keys, keys);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QML|qml")));
+
+        // The label given its keys one by one once it is complete.
+        WidgetScene given;
+        CControl control;
+        control.setTitle(QStringLiteral("Caption"));
+        control.setType(controlType);
+        auto *label = qobject_cast<WLabel *>(given.create(QStringLiteral("label")));
+        QVERIFY(label);
+        label->setParent(&control);
+        label->setType(QStringLiteral("label"));
+        auto *expected = qobject_cast<QQuickItem *>(label->getWidget());
+        QSignalSpy givenLayouts(expected, SIGNAL(implicitWidthChanged()));
+        for (const auto &key : keys) {
+            QString name = key.first;
+            label->process(name, key.second);
+        }
+
+        // The same keys read from a panel file.
+        WidgetScene read;
+        auto *factory = new WWidgetFactory();
+        factory->setContext(read.engine()->rootContext());
+        factory->setParent(read.container());
+        WDelegate::instance()->setFactory(factory);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("panel.cpf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(panelFile(controlType, keys).toUtf8());
+        file.close();
+
+        // The read label's bound colour when it enters the panel, before
+        // the reader hands it any key: a complete item has evaluated its
+        // bindings by then, one still being created has not.
+        QVariant colourWhenPlaced;
+        const QMetaObject::Connection watching =
+            QObject::connect(read.container(), &QQuickItem::childrenChanged, this, [&] {
+                const QList<QQuickItem *> items = read.container()->childItems();
+                QQuickItem *item = items.isEmpty() ? nullptr : items.first();
+                if (item && !colourWhenPlaced.isValid())
+                    colourWhenPlaced = item->property("textColor");
+            });
+        HRoot hardware;
+        CComposite root;
+        root.setType(QStringLiteral("Scenes"));
+        QVERIFY(root.readPanelFile(path, &hardware, nullptr, QString(), nullptr, nullptr));
+        QObject::disconnect(watching);
+
+        QQuickItem *actual = firstLabelItem(read.container());
+        QVERIFY(actual);
+        for (const char *property : ShownProperties)
+            QVERIFY2(actual->property(property) == expected->property(property),
+                     qPrintable(QStringLiteral("%1: read %2, given %3")
+                                    .arg(QLatin1String(property))
+                                    .arg(QDebug::toString(actual->property(property)))
+                                    .arg(QDebug::toString(expected->property(property)))));
+        // The keys were written before the label was complete, so before it
+        // laid its text out; the label given its keys one by one followed
+        // each of them.
+        const QColor skinColour = given.interfaceObject()->property("textColor").value<QColor>();
+        QCOMPARE(given.interfaceObject()->property("textColor"),
+                 read.interfaceObject()->property("textColor"));
+        QVERIFY(colourWhenPlaced.isValid());
+        QVERIFY(colourWhenPlaced.value<QColor>() != skinColour);
+        if (keys.size() > 3)
+            QVERIFY(givenLayouts.count() > 1);
+        root.clearControls();
+    }
+};
+
+VANTOR_TEST_MAIN(TestLabelReading)
+#include "tst_LabelReading.moc"
