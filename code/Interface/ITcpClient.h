@@ -88,6 +88,10 @@ public:
     bool isRetryTimerActive() const { return m_RetryTimer.isActive(); }
     bool isLinkCheckActive() const { return m_LinkCheckTimer.isActive(); }
 
+    // Frames one chunk of bytes as they came off the socket into replies and
+    // hands them to the dispatch worker.
+    void receiveData(const QByteArray &chunk);
+
     int getQueuedMessageCount() const;
     int getReceivedReplyCount() const;
     ITcpClientThread *getWorker() const { return m_pThread; }
