@@ -361,6 +361,12 @@ int receiveTransfer(const uint8_t *data, size_t size)
     return 0;
 }
 
+void prepare()
+{
+    demoDesign();
+    demoPanel();
+}
+
 QList<Target> targets()
 {
     return {

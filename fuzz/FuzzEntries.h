@@ -54,6 +54,10 @@ int receiveTransfer(const uint8_t *data, size_t size);
 
 QList<Target> targets();
 
+// Reads what the entries share (the demo's design project and panel) ahead of
+// the first input, so that no input pays for it.
+void prepare();
+
 // Splits the input at the first byte into the chunk size (1 to 256) and the
 // rest, as the transport targets read it.
 QList<QByteArray> chunksOf(const uint8_t *data, size_t size);

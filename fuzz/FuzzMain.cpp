@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     // Kept to the end of the process, as libFuzzer exits without returning.
     static QGuiApplication *application = new QGuiApplication(*argc, *argv);
     Q_UNUSED(application);
+    FuzzEntries::prepare();
     return 0;
 }
 
