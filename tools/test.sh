@@ -6,6 +6,12 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/tools/install-deps.sh"
 build="${VANTOR_TEST_BUILD_DIR:-$root/build-test}"
 jobs="$(nproc)"
+# A compiler cache, where there is one, makes a second run cheap.
+if command -v ccache >/dev/null; then
+  export CMAKE_CXX_COMPILER_LAUNCHER="${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}"
+  # The tests use a precompiled header: ccache caches them only with these.
+  export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+fi
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVANTOR_SANITIZE=ON
 cmake --build "$build" --parallel "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0"
@@ -14,3 +20,9 @@ export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
 ctest --output-on-failure --parallel "$jobs" --timeout 300
+# Then every fuzz target for a short while (VANTOR_FUZZ_SECONDS each, 0 skips).
+fuzz_seconds="${VANTOR_FUZZ_SECONDS:-20}"
+if ((fuzz_seconds > 0)); then
+  VANTOR_FUZZ_BUILD_DIR="${VANTOR_FUZZ_BUILD_DIR:-$build-fuzz}" VANTOR_FUZZ_JOBS="$jobs" \
+    bash "$root/fuzz/run.sh" "$fuzz_seconds"
+fi

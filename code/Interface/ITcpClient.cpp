@@ -368,8 +368,12 @@ void ITcpClient::dataReady()
 {
     if (!m_TcpSocket || !m_pProtocol)
         return;
-    const QByteArray chunk = m_TcpSocket->readAll();
-    if (chunk.isEmpty())
+    receiveData(m_TcpSocket->readAll());
+}
+
+void ITcpClient::receiveData(const QByteArray &chunk)
+{
+    if (!m_pProtocol || chunk.isEmpty())
         return;
 
     QByteArray core = chunk;

@@ -94,6 +94,10 @@ public:
     // Whether a connection attempt is under way.
     bool isConnectAttemptActive() const;
 
+    // Frames one chunk of bytes as they came off the socket into replies and
+    // hands them to the dispatch worker.
+    void receiveData(const QByteArray &chunk);
+
     int getQueuedMessageCount() const;
     int getReceivedReplyCount() const;
     ITcpClientThread *getWorker() const { return m_pThread; }

@@ -196,6 +196,13 @@ bool ITcpClientThread::checkForReply()
     QByteArray reply;
     while (m_pReceivedMessagesQueue->tryTake(reply)) {
         taken = true;
+        // A line of this batch withdrew subscriptions (the device answered
+        // the probe "no") while nothing is awaited: what is left answers
+        // nothing and is dropped, neither an error nor a reply.
+        if (!m_bSupportsSubscriptions && m_eState != WaitingForReply) {
+            qDebug().noquote() << "ITcpClientThread: unsolicited reply dropped:" << reply.left(80);
+            continue;
+        }
 
         int waitType = m_CurrentMessage.waitType;
         if (m_bSupportsSubscriptions && (waitType == WaitForAck || waitType == NoWait))

@@ -158,27 +158,33 @@ void IUDPClient::dataReady()
         return;
     while (m_pUDPSocket && m_pUDPSocket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_pUDPSocket->receiveDatagram();
-        if (!isFromDevice(datagram.senderAddress())) {
-            qWarning().noquote() << "UDPClient::   datagram from " + datagram.senderAddress().toString() +
-                                        ":" + QString::number(datagram.senderPort()) +
-                                        " refused: the device is " + m_HostAddress.toString();
-            continue;
-        }
-        QByteArray reply = datagram.data();
-        if (reply.endsWith('\r'))
-            reply.chop(1);
-        if (reply.endsWith(';'))
-            reply.chop(1);
-        if (reply.isEmpty()) {
-            qDebug().noquote() << "UDPClient::   Response had zero size: " << datagram.data()
-                               << "IPAddress: " + m_HostAddress.toString() + ":" + QString::number(m_nPort) +
-                                      " at TIME: " +
-                                      QTime::currentTime().toString(QStringLiteral("H:mm:ss.zzz"));
-            continue;
-        }
-        queueReply(reply);
-        emit replyReady();
+        receiveDatagram(datagram.data(), datagram.senderAddress(), quint16(datagram.senderPort()));
     }
+}
+
+void IUDPClient::receiveDatagram(const QByteArray &data, const QHostAddress &sender, quint16 senderPort)
+{
+    if (!m_pProtocol)
+        return;
+    if (!isFromDevice(sender)) {
+        qWarning().noquote() << "UDPClient::   datagram from " + sender.toString() + ":" +
+                                    QString::number(senderPort) + " refused: the device is " +
+                                    m_HostAddress.toString();
+        return;
+    }
+    QByteArray reply = data;
+    if (reply.endsWith('\r'))
+        reply.chop(1);
+    if (reply.endsWith(';'))
+        reply.chop(1);
+    if (reply.isEmpty()) {
+        qDebug().noquote() << "UDPClient::   Response had zero size: " << data
+                           << "IPAddress: " + m_HostAddress.toString() + ":" + QString::number(m_nPort) +
+                                  " at TIME: " + QTime::currentTime().toString(QStringLiteral("H:mm:ss.zzz"));
+        return;
+    }
+    queueReply(reply);
+    emit replyReady();
 }
 
 void IUDPClient::queueReply(const QByteArray &reply)

@@ -41,6 +41,9 @@ public:
     void setProtocol(PProtocol *protocol) override;
 
     bool isOpen() const { return m_pUDPSocket != nullptr; }
+    // Takes one datagram as it came off the socket: refused unless it comes
+    // from the device, else queued as one reply for the dispatch worker.
+    void receiveDatagram(const QByteArray &data, const QHostAddress &sender, quint16 senderPort);
     QHostAddress getAddress() const { return m_HostAddress; }
     uint getPort() const { return m_nPort; }
     // The local port the socket is bound to, 0 when closed.

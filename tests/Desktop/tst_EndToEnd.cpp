@@ -264,7 +264,9 @@ private slots:
                 MainWindow window;
                 window.show();
                 QTRY_VERIFY_WITH_TIMEOUT(sim.log().count("SUB") > probes, Patience);
-                QTest::qWait(600); // a few polling ticks
+                // A few commands of the first walk reach the device before the window goes.
+                const int seen = sim.log().size();
+                QTRY_VERIFY_WITH_TIMEOUT(sim.log().size() >= seen + 3, Patience);
             }
         }
     }

@@ -257,6 +257,32 @@ private slots:
         QCOMPARE(errorSpy.count(), 0);
     }
 
+    // A line of one batch withdraws subscriptions (the device answers the
+    // probe "no") while nothing is awaited: the lines after it answer nothing
+    // and are dropped, with no error and nothing sent.
+    void subscriptionsWithdrawnInsideABatch()
+    {
+        Worker w;
+        w.worker.setSupportsSubscriptions(true);
+        QObject::connect(
+            &w.protocol, &RecordingProtocol::replyReceived, &w.worker,
+            [&w](const QByteArray &reply) {
+                if (reply == "SUB,no")
+                    w.worker.setSupportsSubscriptions(false);
+            },
+            Qt::DirectConnection);
+        QSignalSpy errorSpy(&w.worker, &ITcpClientThread::messageError);
+        w.worker.onStartMessageProcessing();
+        w.reply("SUB,no", false);
+        w.reply("GA\"X\">1=1", false);
+        QTRY_VERIFY(w.received.isEmpty());
+        QCOMPARE(w.receivedCount.available(), 0);
+        QCOMPARE(w.protocol.replies(), QList<QByteArray>{"SUB,no"});
+        QCOMPARE(errorSpy.count(), 0);
+        QVERIFY(w.writes.isEmpty());
+        QCOMPARE(w.worker.getState(), ITcpClientThread::Idle);
+    }
+
     void resetEmptiesBothQueues()
     {
         Worker w;
