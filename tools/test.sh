@@ -14,3 +14,5 @@ export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
 ctest --output-on-failure --parallel "$jobs" --timeout 300
+# The benchmark's smoke run: a small panel through every measurement.
+bash "$root/bench/run.sh" --smoke --build "$build" --no-build
