@@ -157,6 +157,10 @@ stamp_of() { # stamp_of FILE WORD: the number after the first "WORD"
     awk -v word="$2" '{ for (i = 1; i < NF; ++i) if ($i == word) { print $(i + 1); exit } }' "$1"
 }
 
+cpu_of() { # cpu_of FILE WORD: the processor time (us) after "WORD <stamp>"
+    awk -v word="$2" '{ for (i = 1; i + 1 < NF; ++i) if ($i == word) { print $(i + 2); exit } }' "$1"
+}
+
 cpu_ticks() { # utime + stime of a process, all its threads
     awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"
 }
@@ -173,7 +177,7 @@ run_bare() { # run_bare N LABEL
         say "the bare scene showed no frame (see $log)"
         return 1
     fi
-    echo $(((first - start) / 1000))
+    echo "$(((first - start) / 1000)) $(($(cpu_of "$log" first-frame) / 1000))"
 }
 
 # Starts the application on the archive; sets app_pid and app_log.
@@ -229,7 +233,8 @@ measure_combination() { # N D
     for r in $(seq "$repeats"); do
         local bare
         bare="$(run_bare "$n" "$1-$2-$r")" || exit 1
-        record "P1bare $combo $bare"
+        record "P1bare $combo ${bare% *}"
+        record "P1cpubare $combo ${bare#* }"
 
         start_app "$archive" "$1-$2-$r"
         if ! wait_for_line "$app_log" 'vantor.phases: first-frame' 300; then
@@ -239,6 +244,7 @@ measure_combination() { # N D
         local start phase
         start="$(stamp_of "$app_log" exec)"
         record "P1 $combo $((($(stamp_of "$app_log" first-frame) - start) / 1000))"
+        record "P1cpu $combo $(($(cpu_of "$app_log" first-frame) / 1000))"
         for phase in main design-read panel-read online; do
             record "phase-$phase $combo $((($(stamp_of "$app_log" "$phase") - start) / 1000))"
         done
@@ -333,6 +339,11 @@ awk -v focus="$focus" '
                 ratio("P1 " combo, "P1bare " combo), per1k("P1 " combo, nd[1]), "<= 3x bare"
         }
         for (c = 1; c <= ncombos; ++c) {
+            combo = combos[c]; split(combo, nd, "/")
+            printf fmt, "P1 processor time to first frame", combo, mmm("P1cpu " combo), mmm("P1cpubare " combo) " bare",
+                ratio("P1cpu " combo, "P1cpubare " combo), per1k("P1cpu " combo, nd[1]), "(load-independent view)"
+        }
+        for (c = 1; c <= ncombos; ++c) {
             combo = combos[c]
             stats("phase-main " combo); m = med; stats("phase-design-read " combo); dr = med
             stats("phase-panel-read " combo); pr = med; stats("phase-online " combo); on = med
@@ -371,7 +382,7 @@ awk -v focus="$focus" '
 
 # The smoke run checks that every part of the instrument produced figures.
 if [ "$smoke" = 1 ]; then
-    for figure in P1 P1bare P2parse P2scan P3press P3drag P4cpu P4rss; do
+    for figure in P1 P1bare P1cpu P1cpubare P2parse P2scan P3press P3drag P4cpu P4rss; do
         if ! awk -v f="$figure" '$1 == f && $3 != "miss" { found = 1 } END { exit !found }' "$results"; then
             say "smoke run: no figure for $figure (logs in $work)"
             exit 1

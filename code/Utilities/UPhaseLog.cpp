@@ -15,10 +15,18 @@ qint64 UPhaseLog::monotonicMicroseconds()
     return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
+qint64 UPhaseLog::processCpuMicroseconds()
+{
+    timespec used{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return qint64(used.tv_sec) * 1000000 + used.tv_nsec / 1000;
+}
+
 void UPhaseLog::mark(const char *phase)
 {
     if (lcPhases().isInfoEnabled())
-        qCInfo(lcPhases, "%s %lld", phase, static_cast<long long>(monotonicMicroseconds()));
+        qCInfo(lcPhases, "%s %lld %lld", phase, static_cast<long long>(monotonicMicroseconds()),
+               static_cast<long long>(processCpuMicroseconds()));
 }
 
 void UPhaseLog::markFirstFrame(QQuickWindow *window)

@@ -8,10 +8,11 @@ Q_DECLARE_LOGGING_CATEGORY(lcPhases)
 
 // Start-up phases for measuring the application: one line per phase on the
 // logging category "vantor.phases" (off by default; on with
-// QT_LOGGING_RULES="vantor.phases.info=true"), "<phase> <microseconds>" on the
-// system's monotonic clock, so that a runner can set them against its own
-// time stamps. Phases: "main", "design-read", "panel-read", "online" and
-// "first-frame".
+// QT_LOGGING_RULES="vantor.phases.info=true"), "<phase> <microseconds>
+// <cpu microseconds>": the time on the system's monotonic clock, so that a
+// runner can set it against its own time stamps, and the processor time the
+// process has used so far (all threads). Phases: "main", "design-read",
+// "panel-read", "online" and "first-frame".
 class UPhaseLog
 {
 public:
@@ -20,4 +21,5 @@ public:
     // is connected while the category is off.
     static void markFirstFrame(QQuickWindow *window);
     static qint64 monotonicMicroseconds();
+    static qint64 processCpuMicroseconds();
 };

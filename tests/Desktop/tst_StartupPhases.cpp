@@ -1,7 +1,7 @@
 // The start-up phases a benchmark runner reads: with the logging category
 // "vantor.phases" on, the main window reports design read, panel read, online
-// and first frame in that order, stamped on the monotonic clock; with it off
-// (the default) nothing is reported.
+// and first frame in that order, stamped on the monotonic clock with the
+// processor time used so far; with it off (the default) nothing is reported.
 
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
@@ -75,7 +75,8 @@ private slots:
         const QStringList lines = takePhaseLines();
         QStringList names;
         qint64 previous = before;
-        const QRegularExpression format(QStringLiteral("^([a-z-]+) (\\d+)$"));
+        qint64 previousCpu = 0;
+        const QRegularExpression format(QStringLiteral("^([a-z-]+) (\\d+) (\\d+)$"));
         for (const QString &line : lines) {
             const QRegularExpressionMatch match = format.match(line);
             QVERIFY2(match.hasMatch(), qPrintable(line));
@@ -83,6 +84,10 @@ private slots:
             const qint64 stamp = match.captured(2).toLongLong();
             QVERIFY2(stamp >= previous && stamp <= after, qPrintable(lines.join(QStringLiteral(", "))));
             previous = stamp;
+            // The processor time used so far grows from phase to phase.
+            const qint64 cpu = match.captured(3).toLongLong();
+            QVERIFY2(cpu > previousCpu, qPrintable(lines.join(QStringLiteral(", "))));
+            previousCpu = cpu;
         }
         QCOMPARE(names, QStringList({"design-read", "panel-read", "online", "first-frame"}));
 
