@@ -124,9 +124,11 @@ void HBlock::setUpRCGroupInfo(HRCGroupInfo &info)
     }
 }
 
+// An identifier, written to panel files and compared on lookups: never
+// translated.
 QString HBlock::getNodeCategory()
 {
-    return tr("Blocks");
+    return QStringLiteral("Blocks");
 }
 
 bool HBlock::getBGMSourceList(QList<QString> &sources)

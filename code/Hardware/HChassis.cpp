@@ -412,33 +412,34 @@ QString HChassis::decideVxqProxy(IInterface *&transport, bool &isNullTransport)
     if (hasPcAddress)
         qDebug() << "The configured PC Proxy IP is: " << pcAddress;
 
-    USettings::setValue(USettings::Store::Proxy, USettings::KeyIsDesignHasVxq, true);
+    // The decision goes to the settings in one write, and only what changed:
+    // every networked amplifier of a design comes to the same answer.
+    USettings::Values decision{{QString::fromLatin1(USettings::KeyIsDesignHasVxq), true}};
+    auto describe = [&decision](const QString &info, const QString &type) {
+        decision.append({QString::fromLatin1(USettings::KeyProxyInfo), info});
+        decision.append({QString::fromLatin1(USettings::KeyProxyType), type});
+    };
 
     QString address;
     bool monitor = false;
     if (!rtc && !hasPcAddress) {
         qDebug() << "Condition B and Condition H";
         qWarning() << "Warning: There is no Proxy configured for the VXQ to communicate with.";
-        USettings::setValue(USettings::Store::Proxy, USettings::KeyProxyInfo,
-                            QStringLiteral("There is no VXQ Proxy configured for VKD or RTC."));
-        USettings::setValue(USettings::Store::Proxy, USettings::KeyProxyType, QStringLiteral("none"));
+        describe(QStringLiteral("There is no VXQ Proxy configured for VKD or RTC."), QStringLiteral("none"));
         delete transport;
         transport = new IInterface();
         isNullTransport = true;
     } else if (hasPcAddress && (pcProxy || !rtc)) {
         qDebug() << "Condition A, Condition C, and Condition G";
-        USettings::setValue(USettings::Store::Proxy, USettings::KeyProxyInfo,
-                            QStringLiteral("Using VKD for VXQ Proxy."));
-        USettings::setValue(USettings::Store::Proxy, USettings::KeyProxyType, QStringLiteral("vkd"));
+        describe(QStringLiteral("Using VKD for VXQ Proxy."), QStringLiteral("vkd"));
         address = pcAddress;
         monitor = true;
     } else {
         qDebug() << (hasPcAddress ? "Condition F" : "Condition D and Condition E");
         address = mainChassis->getIPAddress();
-        USettings::setValue(USettings::Store::Proxy, USettings::KeyProxyInfo,
-                            QStringLiteral("Using RTC for VXQ Proxy.\n") + address);
-        USettings::setValue(USettings::Store::Proxy, USettings::KeyProxyType, QStringLiteral("rtc"));
+        describe(QStringLiteral("Using RTC for VXQ Proxy.\n") + address, QStringLiteral("rtc"));
     }
+    USettings::update(USettings::Store::Proxy, decision);
 
     m_proxyMonitorActive = monitor;
     if (monitor) {
@@ -458,13 +459,17 @@ void HChassis::resetProxySettingsWithoutVxq()
         return;
     qDebug() << "No VXQ Chassis, so no Condition set.";
     qDebug() << "Settings namespace: " << USettings::open(USettings::Store::Proxy)->applicationName();
+    USettings::Values reset;
     if (!USettings::value(USettings::Store::Proxy, USettings::KeyIsVxqIpSet, false).toBool()) {
-        USettings::setValue(USettings::Store::Proxy, USettings::KeyIsVxqIpSet, false);
-        USettings::setValue(USettings::Store::Proxy, USettings::KeyVxqIp, QString());
+        reset.append({QString::fromLatin1(USettings::KeyIsVxqIpSet), false});
+        reset.append({QString::fromLatin1(USettings::KeyVxqIp), QString()});
     }
-    USettings::setValue(USettings::Store::Proxy, USettings::KeyProxyType, QStringLiteral("rtc"));
-    USettings::setValue(USettings::Store::Proxy, USettings::KeyProxyInfo,
-                        QStringLiteral("This design does not use VXQ."));
+    reset.append({QString::fromLatin1(USettings::KeyProxyType), QStringLiteral("rtc")});
+    reset.append(
+        {QString::fromLatin1(USettings::KeyProxyInfo), QStringLiteral("This design does not use VXQ.")});
+    // Every chassis of the design writes the same: only the first one that
+    // finds a difference touches the disk.
+    USettings::update(USettings::Store::Proxy, reset);
 }
 
 void HChassis::onPcProxyIpMonitorTimeout()
@@ -569,7 +574,7 @@ HNode *HChassis::findNode(QString category)
 
 HNode *HChassis::findNode(const QString &category, int nodeID)
 {
-    if (category == getNodeCategory() && nodeID == m_nodeID)
+    if (nodeID == m_nodeID && category == getNodeCategory())
         return this;
     return HComposite::findNode(category, nodeID);
 }

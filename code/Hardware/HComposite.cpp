@@ -12,6 +12,7 @@ HComposite::HComposite() = default;
 
 HComposite::~HComposite()
 {
+    m_pIndex.reset();
     // Children go in list order; a child composite takes its own subtree.
     const QList<HNode *> children = std::exchange(m_children, {});
     for (HNode *child : children)
@@ -43,7 +44,16 @@ HNode *HComposite::findNode(int nodeID)
     return nullptr;
 }
 
+// Every control of a panel looks its node up this way: through the tree's
+// index, which answers what the walk below would.
 HNode *HComposite::findNode(const QString &category, int nodeID)
+{
+    if (HNodeIndex *index = HNodeIndex::of(this))
+        return index->find(this, category, nodeID);
+    return walkFindNode(category, nodeID);
+}
+
+HNode *HComposite::walkFindNode(const QString &category, int nodeID)
 {
     for (HNode *child : qAsConst(m_children)) {
         if (HNode *found = child->findNode(category, nodeID))
@@ -72,7 +82,10 @@ HNode *HComposite::findNode(const QString &category, const QString &field, const
 
 bool HComposite::remove(HNode *node)
 {
-    return m_children.removeOne(node);
+    const bool removed = m_children.removeOne(node);
+    if (removed)
+        HNodeIndex::treeChanged(this);
+    return removed;
 }
 
 // A chassis listed on the device status dashboard stays even without children.
@@ -86,6 +99,7 @@ bool HComposite::isKeptForDashboard(HNode *child)
 
 bool HComposite::removeEmptyNodes()
 {
+    HNodeIndex::treeChanged(this);
     for (int i = 0; i < m_children.size(); ++i) {
         HNode *child = m_children.at(i);
         const bool kept = isKeptForDashboard(child);
@@ -110,6 +124,7 @@ void HComposite::releaseInPanel()
 
 bool HComposite::removeInPanel(bool inPanel)
 {
+    HNodeIndex::treeChanged(this);
     for (int i = 0; i < m_children.size(); ++i) {
         if (m_children.at(i)->removeInPanel(inPanel))
             m_children.removeAt(i--);
@@ -197,6 +212,7 @@ void HComposite::resetConnectionFlag()
 
 bool HComposite::clear()
 {
+    HNodeIndex::treeChanged(this);
     for (int i = 0; i < m_children.size(); ++i) {
         if (m_children.at(i)->clear())
             m_children.removeAt(i--);
@@ -219,6 +235,7 @@ void HComposite::addNode(HNode *node)
     node->setParent(this);
     node->setProtocol(m_protocol);
     m_children.append(node);
+    HNodeIndex::nodeAdded(node);
 }
 
 void HComposite::reorderNodeList(HNode *node)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "Hardware/HNode.h"
+#include "Hardware/HNodeIndex.h"
+
+#include <memory>
 
 class MProject;
 
@@ -58,5 +61,11 @@ protected:
     QList<HNode *> m_children; // owned, in list order
 
 private:
+    friend class HNodeIndex;
+
     bool isKeptForDashboard(HNode *child);
+    HNode *walkFindNode(const QString &category, int nodeID);
+
+    // Node lookups by id, while this composite is the top of its tree.
+    std::unique_ptr<HNodeIndex> m_pIndex;
 };

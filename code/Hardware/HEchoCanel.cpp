@@ -17,9 +17,11 @@ bool HEchoCanel::completeNode()
     return true;
 }
 
+// An identifier, written to panel files and compared on lookups: never
+// translated.
 QString HEchoCanel::getNodeCategory()
 {
-    return tr("Echo Cancellation");
+    return QStringLiteral("Echo Cancellation");
 }
 
 QStandardItem *HEchoCanel::findCategory(QStandardItemModel *model, QString text)

@@ -1,6 +1,7 @@
 #include "Hardware/HNode.h"
 
 #include "Hardware/CParameter.h"
+#include "Hardware/HNodeIndex.h"
 #include "Utilities/USettings.h"
 
 #include <QDebug>
@@ -167,7 +168,7 @@ void HNode::processProperty(const QXmlAttributes &attributes)
     } else if (name == "index") {
         m_index = toNumber(value);
     } else if (name == "nodeID") {
-        m_nodeID = toNumber(value);
+        setNodeID(toNumber(value));
     } else {
         processTitleProperty(name, value, attributes);
     }
@@ -475,7 +476,16 @@ HNode *HNode::findNode(int nodeID)
 
 HNode *HNode::findNode(const QString &category, int nodeID)
 {
-    return getNodeCategory() == category && m_nodeID == nodeID ? this : nullptr;
+    // The id first: it is cheap, and rules out nearly every node.
+    return m_nodeID == nodeID && getNodeCategory() == category ? this : nullptr;
+}
+
+void HNode::setNodeID(int nodeID)
+{
+    if (m_nodeID == nodeID)
+        return;
+    m_nodeID = nodeID;
+    HNodeIndex::treeChanged(this);
 }
 
 HNode *HNode::findNode(const QString &field, const QString &value)

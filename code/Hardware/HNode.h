@@ -143,7 +143,7 @@ public:
     QString getTitle() const { return m_title; }
     int getIndex() const { return m_index; }
     int getNodeID() const { return m_nodeID; }
-    void setNodeID(int nodeID) { m_nodeID = nodeID; }
+    void setNodeID(int nodeID);
     QString getTypeNum() const { return m_typeNum; }
     void setTypeNum(QString typeNum) { m_typeNum = typeNum; }
     QString getID() const { return m_id; }

@@ -77,7 +77,9 @@ HNode *HParameterSet::isNodeAlreadyPresent(HNode *parent)
     return findTwin(this, parent);
 }
 
+// An identifier, written to panel files and compared on lookups: never
+// translated.
 QString HParameterSet::getNodeCategory()
 {
-    return tr("ParameterSets");
+    return QStringLiteral("ParameterSets");
 }

@@ -38,9 +38,11 @@ HNode *HParameterSetList::isNodeAlreadyPresent(HNode *parent)
     return HParameterSet::findTwin(this, parent);
 }
 
+// An identifier, written to panel files and compared on lookups: never
+// translated.
 QString HParameterSetList::getNodeCategory()
 {
-    return tr("ParameterSetLists");
+    return QStringLiteral("ParameterSetLists");
 }
 
 bool HParameterSetList::getItemandIndexLists(QList<QString> &items, QList<int> &indexes)

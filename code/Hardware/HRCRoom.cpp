@@ -50,9 +50,11 @@ QString HRCRoom::getPlatform()
     return QStringLiteral("Vantor");
 }
 
+// An identifier, written to panel files and compared on lookups: never
+// translated.
 QString HRCRoom::getNodeCategory()
 {
-    return tr("RCRooms");
+    return QStringLiteral("RCRooms");
 }
 
 void HRCRoom::onUpdateRoomColor(QString color, int id)

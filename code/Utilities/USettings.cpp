@@ -26,6 +26,32 @@ QString &applicationFolderOverride()
     static QString folder;
     return folder;
 }
+
+int &syncCounter()
+{
+    static int count = 0;
+    return count;
+}
+
+void syncStore(QSettings &settings)
+{
+    settings.sync();
+    ++syncCounter();
+}
+
+// A file store reads every value back as text: compare in that form.
+bool holdsValue(const QSettings &settings, const QString &key, const QVariant &value)
+{
+    if (!settings.contains(key))
+        return false;
+    const QVariant stored = settings.value(key);
+    if (stored == value)
+        return true;
+    const bool textual = value.canConvert<QString>() && stored.canConvert<QString>() &&
+                         value.typeId() != QMetaType::QStringList &&
+                         stored.typeId() != QMetaType::QStringList;
+    return textual && stored.toString() == value.toString();
+}
 } // namespace
 
 std::unique_ptr<QSettings> USettings::open(Store store)
@@ -55,14 +81,34 @@ void USettings::setValue(Store store, const QString &key, const QVariant &value)
 {
     auto settings = open(store);
     settings->setValue(key, value);
-    settings->sync();
+    syncStore(*settings);
 }
 
 void USettings::remove(Store store, const QString &key)
 {
     auto settings = open(store);
     settings->remove(key);
-    settings->sync();
+    syncStore(*settings);
+}
+
+int USettings::update(Store store, const Values &values)
+{
+    auto settings = open(store);
+    int written = 0;
+    for (const auto &entry : values) {
+        if (holdsValue(*settings, entry.first, entry.second))
+            continue;
+        settings->setValue(entry.first, entry.second);
+        ++written;
+    }
+    if (written > 0)
+        syncStore(*settings);
+    return written;
+}
+
+int USettings::syncCount()
+{
+    return syncCounter();
 }
 
 QString USettings::vxqRestUser()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QVariant>
 
@@ -35,6 +37,17 @@ public:
     static QVariant value(Store store, const QString &key, const QVariant &defaultValue = {});
     static void setValue(Store store, const QString &key, const QVariant &value);
     static void remove(Store store, const QString &key);
+
+    // Writes, in one go, those of the values that differ from what the store
+    // holds, and syncs the store once, only when something changed. Each sync
+    // costs a locked fdatasync: settings that several devices or steps agree
+    // on go through here. Returns how many keys were written.
+    using Values = QList<QPair<QString, QVariant>>;
+    static int update(Store store, const Values &values);
+
+    // How often a store was synced to disk by this process (a seam for tests
+    // and measurements).
+    static int syncCount();
 
     // The credential of the networked amplifiers' REST interface (store Proxy).
     // Without a stored value the amplifiers' factory credential applies. Secret:

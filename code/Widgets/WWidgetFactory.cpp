@@ -44,7 +44,42 @@ const KeywordFile keywordFiles[] = {
 
 WWidgetFactory::WWidgetFactory() = default;
 
-WWidgetFactory::~WWidgetFactory() = default;
+WWidgetFactory::~WWidgetFactory()
+{
+    releaseComponents();
+}
+
+void WWidgetFactory::releaseComponents()
+{
+    for (const QPointer<QQmlComponent> &component : qAsConst(m_components))
+        delete component.data();
+    m_components.clear();
+}
+
+QQmlComponent *WWidgetFactory::componentFor(QQmlEngine *engine, const QString &path)
+{
+    if (!engine)
+        return nullptr;
+    if (m_pEngine != engine) {
+        releaseComponents();
+        m_pEngine = engine;
+    }
+    QPointer<QQmlComponent> &component = m_components[path];
+    if (!component) {
+        // A child of the engine, so that it never outlives the engine it was
+        // compiled for.
+        component = new QQmlComponent(engine, QUrl(path), QQmlComponent::PreferSynchronous, engine);
+    }
+    return component.data();
+}
+
+int WWidgetFactory::componentCount() const
+{
+    int count = 0;
+    for (const QPointer<QQmlComponent> &component : m_components)
+        count += component ? 1 : 0;
+    return count;
+}
 
 QString WWidgetFactory::pathForKeyword(const QString &keyword)
 {
@@ -120,19 +155,19 @@ QQuickItem *WWidgetFactory::loadQuickItem(const QString &path)
         return nullptr;
     }
 
-    QQmlComponent component(engine, QUrl(path), QQmlComponent::PreferSynchronous);
+    QQmlComponent *component = componentFor(engine, path);
     QObject *object = nullptr;
-    if (component.isReady())
-        object = component.create(m_pContext);
+    if (component->isReady())
+        object = component->create(m_pContext);
 
-    if (component.isError()) {
-        const QList<QQmlError> errors = component.errors();
+    if (component->isError()) {
+        const QList<QQmlError> errors = component->errors();
         for (const QQmlError &error : errors)
             qWarning() << "Error loading QML at path: " << path << " Error message: " << error.toString();
         delete object;
         return nullptr;
     }
-    if (!object && component.isLoading())
+    if (!object && component->isLoading())
         qWarning() << "QML still loading at path: " << path;
 
     auto *item = qobject_cast<QQuickItem *>(object);

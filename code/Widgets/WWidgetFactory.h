@@ -1,18 +1,23 @@
 #pragma once
 
+#include <QHash>
 #include <QPointer>
 #include <QString>
 
 class MModel;
 class QObject;
+class QQmlComponent;
 class QQmlContext;
+class QQmlEngine;
 class QQuickItem;
 class WWidget;
 
 // Turns a panel-file widget keyword into a live widget: loads the keyword's
 // QML file from the built-in resources, creates its root item under the
 // panel container item, finds the widget item named "widget" inside it and
-// binds the two. Only built-in files are ever loaded.
+// binds the two. Only built-in files are ever loaded. Each QML file is
+// compiled once per engine: the factory keeps one component per file and
+// creates every item of that kind from it.
 class WWidgetFactory
 {
 public:
@@ -38,7 +43,17 @@ public:
     WWidget *loadWidget(const QString &path);
     QQuickItem *loadQuickItem(const QString &path);
 
+    // The component of a file for the engine, compiled on first use and kept
+    // (it goes with the factory, or with the engine if that goes first).
+    QQmlComponent *componentFor(QQmlEngine *engine, const QString &path);
+    // How many files have a compiled component at hand.
+    int componentCount() const;
+
 private:
+    void releaseComponents();
+
+    QPointer<QQmlEngine> m_pEngine;
+    QHash<QString, QPointer<QQmlComponent>> m_components;
     QPointer<QQuickItem> m_pParent;
     QPointer<QQmlContext> m_pContext;
     MModel *m_pModel = nullptr;

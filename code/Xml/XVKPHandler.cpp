@@ -186,8 +186,8 @@ void XVKPHandler::processProxyIpOnPC(const QXmlAttributes &attributes)
         qDebug() << "PC Ip Setting already set. Using that value instead of VKD: " << m_pcProxyIp;
     } else {
         qDebug() << "PC Ip not yet set. Using VKD's value: " << value;
-        USettings::setValue(USettings::Store::Proxy, USettings::KeyVxqIp, value);
-        USettings::setValue(USettings::Store::Proxy, USettings::KeyIsVxqIpSet, true);
+        USettings::update(USettings::Store::Proxy, {{QString::fromLatin1(USettings::KeyVxqIp), value},
+                                                    {QString::fromLatin1(USettings::KeyIsVxqIpSet), true}});
     }
 }
 

@@ -756,6 +756,54 @@ private slots:
         QVERIFY(!chassis->getProxyMonitorTimer()->isActive());
     }
 
+    // Every chassis of a design reaches the same proxy settings when it goes
+    // online: the store is synced to disk once for the whole design (and not
+    // at all when it already holds them), never once per key and chassis.
+    void proxySettingsAreSyncedOncePerDesign_data()
+    {
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<bool>("storedBefore"); // the same design ran before
+        QTest::addColumn<int>("syncs");
+
+        const QStringList processors{"KOR-310", "KOR-310", "KOR-510", "ZQ-2"};
+        const QStringList amplifiers{"VXQ-8", "VXQ-8", "VXQ-4"};
+        QTest::newRow("processors, first run") << processors << false << 1;
+        QTest::newRow("processors, settings already hold it") << processors << true << 0;
+        QTest::newRow("amplifiers, first run") << amplifiers << false << 1;
+        QTest::newRow("amplifiers, settings already hold it") << amplifiers << true << 0;
+    }
+
+    void proxySettingsAreSyncedOncePerDesign()
+    {
+        QFETCH(QStringList, titles);
+        QFETCH(bool, storedBefore);
+        QFETCH(int, syncs);
+
+        auto goOnline = [&titles] {
+            HRoot root;
+            int number = 0;
+            for (const QString &title : titles) {
+                HChassis *chassis =
+                    makeChassis(title, title, QStringLiteral("127.0.0.%1").arg(20 + number++)).release();
+                root.addNode(chassis);
+                chassis->configureInterface();
+                if (!chassis->getInterface())
+                    return false;
+            }
+            return true;
+        };
+        if (storedBefore)
+            QVERIFY(goOnline());
+        const QString typeBefore = proxyValue(USettings::KeyProxyType).toString();
+
+        const int before = USettings::syncCount();
+        QVERIFY(goOnline());
+        QCOMPARE(USettings::syncCount() - before, syncs);
+        QVERIFY(!proxyValue(USettings::KeyProxyType).toString().isEmpty());
+        if (storedBefore)
+            QCOMPARE(proxyValue(USettings::KeyProxyType).toString(), typeBefore);
+    }
+
     void proxyMonitorFollowsTheStoredAddress()
     {
         auto amplifier = makeChassis("VXQ-8", "VXQ-8", "127.0.0.20");

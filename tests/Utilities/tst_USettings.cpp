@@ -52,6 +52,53 @@ private slots:
         QVERIFY(!USettings::value(USettings::Store::Proxy, USettings::KeyVxqIp).isValid());
     }
 
+    // A batch writes the keys whose stored value differs (a file store reads
+    // everything back as text) and syncs once, or not at all.
+    void updateWritesOnlyWhatChanged_data()
+    {
+        QTest::addColumn<QVariantMap>("stored");
+        QTest::addColumn<QVariantMap>("batch");
+        QTest::addColumn<int>("written");
+        QTest::addColumn<int>("syncs");
+
+        const QVariantMap proxy{{"proxyType", "rtc"}, {"isVxqIpSet", false}, {"vxqIp", QString()}};
+        QTest::newRow("empty store") << QVariantMap() << proxy << 3 << 1;
+        QTest::newRow("same values, bool and empty text") << proxy << proxy << 0 << 0;
+        QTest::newRow("one value differs")
+            << proxy << QVariantMap{{"proxyType", "vkd"}, {"vxqIp", QString()}} << 1 << 1;
+        QTest::newRow("bool flips") << proxy << QVariantMap{{"isVxqIpSet", true}} << 1 << 1;
+        QTest::newRow("an empty text is a value")
+            << QVariantMap{{"proxyType", "rtc"}} << QVariantMap{{"vxqIp", QString()}} << 1 << 1;
+        QTest::newRow("nothing to write") << proxy << QVariantMap() << 0 << 0;
+    }
+
+    void updateWritesOnlyWhatChanged()
+    {
+        QFETCH(QVariantMap, stored);
+        QFETCH(QVariantMap, batch);
+        QFETCH(int, written);
+        QFETCH(int, syncs);
+
+        const auto store = USettings::Store::Dashboard;
+        USettings::open(store)->clear();
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            USettings::setValue(store, it.key(), it.value());
+
+        USettings::Values values;
+        for (auto it = batch.cbegin(); it != batch.cend(); ++it)
+            values.append({it.key(), it.value()});
+        const int before = USettings::syncCount();
+        QCOMPARE(USettings::update(store, values), written);
+        QCOMPARE(USettings::syncCount() - before, syncs);
+
+        // What a fresh reader sees is the batch over the stored values.
+        QVariantMap expected = stored;
+        expected.insert(batch);
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QCOMPARE(USettings::value(store, it.key()).toString(), it.value().toString());
+        USettings::open(store)->clear();
+    }
+
     void designsStoreIsThePlistInTheApplicationFolder()
     {
         USettings::setValue(USettings::Store::Designs, USettings::KeyDesignsPath, "Vantor/Designs");

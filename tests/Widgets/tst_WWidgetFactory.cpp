@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -51,6 +52,8 @@ private slots:
     void badFilesLeaveNothingBehind_data();
     void badFilesLeaveNothingBehind();
     void setParentTakesOnlyItems();
+    void oneComponentPerFile();
+    void componentsGoWithTheirEngine();
     void delegateHandsOutConsecutiveIds();
     void delegateOwnsItsFactory();
 };
@@ -250,6 +253,67 @@ void TestWWidgetFactory::setParentTakesOnlyItems()
     QObject notAnItem;
     factory.setParent(&notAnItem);
     QVERIFY(!factory.getParent());
+}
+
+// Many widgets of one kind come from one compiled component, and each is its
+// own item, in the container, with the file's own initial values.
+void TestWWidgetFactory::oneComponentPerFile()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    WidgetScene scene;
+    const QStringList keywords{"label", "button", "label", "label", "button", "slider", "label"};
+    QList<QQuickItem *> roots;
+    for (const QString &keyword : keywords) {
+        WWidget *widget = scene.create(keyword);
+        QVERIFY(widget);
+        auto *root = qobject_cast<QQuickItem *>(widget->getWidget());
+        QVERIFY(root);
+        QCOMPARE(root->parentItem(), scene.container());
+        QCOMPARE(root->parent(), scene.container());
+        QCOMPARE(widget->parentItem(), root);
+        QVERIFY(!root->isVisible());
+        QVERIFY(!roots.contains(root));
+        roots.append(root);
+    }
+    QCOMPARE(scene.factory()->componentCount(), 3);
+    const QString labelPath = WWidgetFactory::pathForKeyword(QStringLiteral("label"));
+    QQmlComponent *label = scene.factory()->componentFor(scene.engine(), labelPath);
+    QVERIFY(label);
+    QCOMPARE(scene.factory()->componentFor(scene.engine(), labelPath), label);
+    QCOMPARE(scene.factory()->componentCount(), 3);
+
+    // What one item was given does not reach the next one made from the file.
+    roots.first()->setProperty("text", QStringLiteral("Zone 1"));
+    roots.first()->setProperty("width", 300);
+    WWidget *next = scene.create(QStringLiteral("label"));
+    QVERIFY(next);
+    auto *nextRoot = qobject_cast<QQuickItem *>(next->getWidget());
+    QCOMPARE(nextRoot->property("text").toString(), QString());
+    QCOMPARE(nextRoot->width(), 75.0);
+    QCOMPARE(int(scene.container()->childItems().size()), int(keywords.size()) + 1);
+}
+
+// A factory that outlives its engine compiles afresh for the next engine.
+void TestWWidgetFactory::componentsGoWithTheirEngine()
+{
+    WWidgetFactory factory;
+    QString keyword = QStringLiteral("label");
+    {
+        WidgetScene scene;
+        factory.setContext(scene.engine()->rootContext());
+        factory.setParent(scene.container());
+        QVERIFY(factory.getWidget(keyword));
+        QCOMPARE(factory.componentCount(), 1);
+    }
+    QCOMPARE(factory.componentCount(), 0);
+
+    WidgetScene scene;
+    factory.setContext(scene.engine()->rootContext());
+    factory.setParent(scene.container());
+    WWidget *widget = factory.getWidget(keyword);
+    QVERIFY(widget);
+    QCOMPARE(qobject_cast<QQuickItem *>(widget->getWidget())->parentItem(), scene.container());
+    QCOMPARE(factory.componentCount(), 1);
 }
 
 void TestWWidgetFactory::delegateHandsOutConsecutiveIds()

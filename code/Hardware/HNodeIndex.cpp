@@ -1,0 +1,164 @@
+#include "Hardware/HNodeIndex.h"
+
+#include "Hardware/HComposite.h"
+#include "Hardware/HNode.h"
+#include "Hardware/HRCGroup.h"
+
+#include <algorithm>
+
+namespace {
+bool &indexingEnabled()
+{
+    static bool enabled = true;
+    return enabled;
+}
+
+int &builds()
+{
+    static int count = 0;
+    return count;
+}
+} // namespace
+
+HNodeIndex::HNodeIndex(HComposite *top) : m_top(top) {}
+
+void HNodeIndex::setEnabled(bool enabled)
+{
+    indexingEnabled() = enabled;
+}
+
+bool HNodeIndex::isEnabled()
+{
+    return indexingEnabled();
+}
+
+int HNodeIndex::buildCount()
+{
+    return builds();
+}
+
+HNode *HNodeIndex::topOf(HNode *node)
+{
+    while (node && node->getParent())
+        node = node->getParent();
+    return node;
+}
+
+HNodeIndex *HNodeIndex::of(HNode *node)
+{
+    if (!indexingEnabled())
+        return nullptr;
+    auto *top = qobject_cast<HComposite *>(topOf(node));
+    if (!top)
+        return nullptr;
+    if (!top->m_pIndex)
+        top->m_pIndex = std::make_unique<HNodeIndex>(top);
+    HNodeIndex *index = top->m_pIndex.get();
+    if (!index->m_valid)
+        index->rebuild();
+    return index;
+}
+
+void HNodeIndex::nodeAdded(HNode *node)
+{
+    // A composite that was the top of a tree of its own is one no longer.
+    if (auto *composite = qobject_cast<HComposite *>(node))
+        composite->m_pIndex.reset();
+    auto *top = qobject_cast<HComposite *>(topOf(node));
+    if (top && top->m_pIndex && top->m_pIndex->m_valid)
+        top->m_pIndex->insert(node);
+}
+
+void HNodeIndex::treeChanged(HNode *node)
+{
+    auto *top = qobject_cast<HComposite *>(topOf(node));
+    if (top && top->m_pIndex)
+        top->m_pIndex->m_valid = false;
+}
+
+void HNodeIndex::rebuild()
+{
+    ++builds();
+    m_byId.clear();
+    const int count = m_top->getCount();
+    for (int i = 0; i < count; ++i)
+        insert(m_top->getNode(i));
+    m_valid = true;
+}
+
+void HNodeIndex::insert(HNode *subtree)
+{
+    if (!subtree)
+        return;
+    m_byId[subtree->getNodeID()].append(subtree);
+    if (auto *composite = qobject_cast<HComposite *>(subtree)) {
+        const int count = composite->getCount();
+        for (int i = 0; i < count; ++i)
+            insert(composite->getNode(i));
+    }
+}
+
+// Whether the walk stops at the node itself. Plain composites (the root among
+// them) only pass the walk on; a chassis and a room-combining group answer for
+// themselves first, like every leaf.
+bool HNodeIndex::matchesItself(HNode *node, const QString &category, int nodeID)
+{
+    if (node->getNodeID() != nodeID)
+        return false;
+    const bool composite = qobject_cast<HComposite *>(node) != nullptr;
+    if (composite && !node->asChassis() && !qobject_cast<HRCGroup *>(node))
+        return false;
+    return node->getNodeCategory() == category;
+}
+
+// A room-combining group asked for its own category answers for itself alone.
+bool HNodeIndex::hidesChildren(HNode *node, const QString &category)
+{
+    return qobject_cast<HRCGroup *>(node) && node->getNodeCategory() == category;
+}
+
+bool HNodeIndex::walkReaches(HNode *node, HNode *from, const QString &category)
+{
+    if (node == from)
+        return true;
+    for (HNode *above = node->getParent(); above; above = above->getParent()) {
+        if (hidesChildren(above, category))
+            return false;
+        if (above == from)
+            return true;
+    }
+    return false;
+}
+
+// The child positions from the start of the walk down to the node: the walk
+// meets nodes in the order of these paths (a node before its children).
+QList<int> HNodeIndex::walkPath(HNode *node, HNode *from)
+{
+    QList<int> path;
+    for (HNode *child = node; child && child != from; child = child->getParent()) {
+        auto *parent = qobject_cast<HComposite *>(child->getParent());
+        path.prepend(parent ? int(parent->m_children.indexOf(child)) : -1);
+    }
+    return path;
+}
+
+HNode *HNodeIndex::find(HNode *from, const QString &category, int nodeID)
+{
+    const auto found = m_byId.constFind(nodeID);
+    if (found == m_byId.cend())
+        return nullptr;
+    QList<HNode *> matches;
+    for (const QPointer<HNode> &candidate : found.value()) {
+        HNode *node = candidate.data();
+        if (node && matchesItself(node, category, nodeID) && walkReaches(node, from, category))
+            matches.append(node);
+    }
+    if (matches.size() <= 1)
+        return matches.isEmpty() ? nullptr : matches.first();
+    // Repeated ids: the walk's first.
+    QList<QPair<QList<int>, HNode *>> ordered;
+    for (HNode *node : qAsConst(matches))
+        ordered.append({walkPath(node, from), node});
+    std::sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    return ordered.first().second;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+class HComposite;
+class HNode;
+
+// The nodes of one hardware tree by node id, so that finding a node by
+// category and id costs the few nodes that carry the id instead of a walk of
+// the whole tree. The tree's top composite owns it; it is built on first use,
+// extended as nodes are added, and rebuilt after a node is removed or
+// renumbered. Its answer is always the one the walk gives: of the nodes the
+// walk would stop at, the first in walk order.
+class HNodeIndex
+{
+public:
+    explicit HNodeIndex(HComposite *top);
+
+    // What from->findNode(category, nodeID) answers by walking.
+    HNode *find(HNode *from, const QString &category, int nodeID);
+
+    // The index of the tree the node belongs to, built and current; null
+    // while indexing is switched off or the top of the tree is no composite.
+    static HNodeIndex *of(HNode *node);
+    // Keeps the tree's index right: a node (with its subtree) was added under
+    // a composite of the tree; something was removed or renumbered.
+    static void nodeAdded(HNode *node);
+    static void treeChanged(HNode *node);
+
+    // Lookups walk the tree while off (for comparisons and measurements).
+    static void setEnabled(bool enabled);
+    static bool isEnabled();
+
+    // How often an index was built from scratch (a seam for tests).
+    static int buildCount();
+
+private:
+    static HNode *topOf(HNode *node);
+    void rebuild();
+    void insert(HNode *subtree);
+
+    static bool matchesItself(HNode *node, const QString &category, int nodeID);
+    static bool hidesChildren(HNode *node, const QString &category);
+    static bool walkReaches(HNode *node, HNode *from, const QString &category);
+    static QList<int> walkPath(HNode *node, HNode *from);
+
+    HComposite *m_top;
+    QHash<int, QList<QPointer<HNode>>> m_byId;
+    bool m_valid = false;
+};
