@@ -4,10 +4,10 @@
 #include "Protocol/PProtocol.h"
 #include "Utilities/UHostName.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QNetworkProxy>
 #include <QPointer>
-#include <QSemaphore>
 #include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTime>
@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -38,17 +39,50 @@ bool isTerminator(char c)
 {
     return c == '\r' || c == ';';
 }
+
+// Lets a closing connection send what it still holds without anyone waiting
+// for it: the socket lives on by itself, under the application object so that
+// it never outlives it, and goes once disconnected or when the grace ends.
+void lingerUntilDisconnected(QTcpSocket *socket, int graceMs)
+{
+    QObject *keeper = QCoreApplication::instance();
+    if (!keeper) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    socket->setParent(keeper);
+    QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(graceMs, socket, [socket]() {
+        socket->abort();
+        socket->deleteLater();
+    });
+}
+#ifdef Q_OS_UNIX
+// A connection to a local port nobody listens on can be made with that same
+// port as its own: the socket then talks to itself, never to a device.
+bool isConnectedToItself(int descriptor)
+{
+    sockaddr_storage local;
+    sockaddr_storage peer;
+    socklen_t localLength = sizeof(local);
+    socklen_t peerLength = sizeof(peer);
+    std::memset(&local, 0, sizeof(local));
+    std::memset(&peer, 0, sizeof(peer));
+    if (::getsockname(descriptor, reinterpret_cast<sockaddr *>(&local), &localLength) != 0 ||
+        ::getpeername(descriptor, reinterpret_cast<sockaddr *>(&peer), &peerLength) != 0)
+        return false;
+    return localLength == peerLength && std::memcmp(&local, &peer, localLength) == 0;
+}
+#endif
 } // namespace
 
 ITcpClient::ITcpClient()
 {
     m_pThread = new ITcpClientThread(this);
-    m_pMessagesToSendQueue = new QQueue<MessageItem>;
-    m_pMessagesToSendSemaphore = new QSemaphore(0);
-    m_pReceivedMessagesQueue = new QQueue<QByteArray>;
-    m_pReceivedMessagesSemaphore = new QSemaphore(0);
-    m_pThread->initializeThreadObjects(m_pMessagesToSendQueue, m_pMessagesToSendSemaphore,
-                                       m_pReceivedMessagesQueue, m_pReceivedMessagesSemaphore);
+    m_pMessagesToSendQueue = new ICountedQueue<MessageItem>;
+    m_pReceivedMessagesQueue = new ICountedQueue<QByteArray>;
+    m_pThread->initializeThreadObjects(m_pMessagesToSendQueue, m_pReceivedMessagesQueue);
 
     connect(this, &ITcpClient::startMessageProcessing, m_pThread, &ITcpClientThread::onStartMessageProcessing,
             Qt::DirectConnection);
@@ -81,6 +115,9 @@ ITcpClient::ITcpClient()
     m_LinkCheckTimer.setInterval(LinkCheckTimeoutMs);
     connect(&m_LinkCheckTimer, &QTimer::timeout, this, &ITcpClient::onLinkCheckTimeout);
 
+    m_ConnectTimer.setSingleShot(true);
+    connect(&m_ConnectTimer, &QTimer::timeout, this, &ITcpClient::onConnectAttemptTimeout);
+
     // The verdict comes from the exit status; the output is not needed.
     m_HostStatusProcess.setStandardOutputFile(QProcess::nullDevice());
     m_HostStatusProcess.setStandardErrorFile(QProcess::nullDevice());
@@ -94,6 +131,7 @@ ITcpClient::~ITcpClient()
     m_HostStatusTimer.stop();
     m_PingTimer.stop();
     m_LinkCheckTimer.stop();
+    m_ConnectTimer.stop();
     cancelReconnectAttempt();
     m_HostStatusProcess.disconnect(this);
     if (m_HostStatusProcess.state() != QProcess::NotRunning) {
@@ -105,15 +143,13 @@ ITcpClient::~ITcpClient()
         m_TcpSocket->abort();
     }
     m_pThread->onQuitMessageProcessing();
-    m_pThread->initializeThreadObjects(nullptr, nullptr, nullptr, nullptr);
+    m_pThread->initializeThreadObjects(nullptr, nullptr);
     if (m_pThread->isRunning()) {
         m_pThread->quit();
         m_pThread->wait(3000);
     }
     delete m_pMessagesToSendQueue;
-    delete m_pMessagesToSendSemaphore;
     delete m_pReceivedMessagesQueue;
-    delete m_pReceivedMessagesSemaphore;
 }
 
 void ITcpClient::initializeState()
@@ -159,18 +195,26 @@ void ITcpClient::setupSlots()
     connect(m_TcpSocket, &QTcpSocket::stateChanged, this, &ITcpClient::stateChanged);
 }
 
+// One attempt, made in the background: an answer that is there at once (as on
+// the loopback) brings the transport online before this returns; otherwise the
+// attempt's end moves the state machine on later, and after the connect
+// timeout the attempt is given up as the socket's own wait would give it up.
 bool ITcpClient::connectToServer()
 {
     QPointer<QTcpSocket> socket = m_TcpSocket;
     qDebug().noquote() << "Sock connect (2?) - " + m_HostAddress.toString() + ":" + QString::number(m_nPort);
-    socket->connectToHost(m_HostAddress, quint16(m_nPort), QIODevice::ReadWrite);
-    qDebug().noquote() << "Sock wait connect (2?) - " + QString::number(m_nConnectTimeout) + " ms";
-    const bool connected = socket && socket->waitForConnected(m_nConnectTimeout);
-    // Signals delivered during the wait may have closed this transport.
-    if (!connected || !socket || socket != m_TcpSocket)
+    // The attempt is under way from here, as the socket would report it.
+    m_nSocketState = QAbstractSocket::ConnectingState;
+    stateDispatcher();
+    startConnectAttempt();
+    // Signals delivered by the attempt may have closed this transport.
+    if (!socket || socket != m_TcpSocket)
         return false;
-    m_HostStatusTimer.start(m_nHostStatusInterval);
-    return true;
+    if (m_eConnectionState == Connecting && isConnectAttemptActive()) {
+        qDebug().noquote() << "Sock wait connect (2?) - " + QString::number(m_nConnectTimeout) + " ms";
+        m_ConnectTimer.start(m_nConnectTimeout);
+    }
+    return isOnline();
 }
 
 bool ITcpClient::close()
@@ -192,20 +236,21 @@ bool ITcpClient::close()
     } else if (socketState != QAbstractSocket::UnconnectedState) {
         qDebug() << "Sock disconnect";
         socket->disconnectFromHost();
-        // Never wait long on the GUI thread: pending data gets a short grace,
-        // then the connection is cut.
-        if (socket && socket->state() != QAbstractSocket::UnconnectedState) {
-            const bool closed = socket->waitForDisconnected(CloseWaitMs);
-            if (!closed && socket)
-                socket->abort();
+        // Pending data gets a short grace in the background, then the
+        // connection is cut; the transport is closed from here on.
+        if (socket && socket->state() != QAbstractSocket::UnconnectedState && socket == m_TcpSocket) {
+            m_TcpSocket = nullptr;
+            socket->disconnect(this);
+            lingerUntilDisconnected(socket, CloseWaitMs);
         }
     }
 
     qDebug() << "Sock close";
-    if (socket == m_TcpSocket)
+    if (socket && socket == m_TcpSocket)
         discardSocket();
     m_RetryTimer.stop();
     m_HostStatusTimer.stop();
+    m_ConnectTimer.stop();
     stopLinkCheck();
     cancelReconnectAttempt();
     m_PendingBytes.clear();
@@ -274,7 +319,6 @@ int ITcpClient::writeData(const char *data, uint length, WaitType waitType, cons
         }
         m_bQueueFullWarned = false;
         m_pMessagesToSendQueue->enqueue(MessageItem(waitType, message, expected, timeout));
-        m_pMessagesToSendSemaphore->release(1);
         return 0;
     default:
         qWarning() << "ITcpClient: wait type" << int(waitType) << "is not carried over TCP; message dropped";
@@ -403,11 +447,9 @@ void ITcpClient::queueReply(const QByteArray &reply)
 {
     if (m_pReceivedMessagesQueue->size() >= MaxQueuedReplies) {
         qWarning() << "ITcpClient: too many replies waiting; dropping the oldest";
-        if (m_pReceivedMessagesSemaphore->tryAcquire(1) && !m_pReceivedMessagesQueue->isEmpty())
-            m_pReceivedMessagesQueue->dequeue();
+        m_pReceivedMessagesQueue->dropOldest();
     }
     m_pReceivedMessagesQueue->enqueue(reply);
-    m_pReceivedMessagesSemaphore->release(1);
 }
 
 void ITcpClient::onConnected()
@@ -496,11 +538,14 @@ void ITcpClient::stateDispatcher()
     case Connecting:
         if (m_nSocketState == QAbstractSocket::ConnectedState) {
             m_eConnectionState = Online;
+            m_ConnectTimer.stop();
+            m_HostStatusTimer.start(m_nHostStatusInterval);
             announceInterfaceChanged(true);
             emit startMessageProcessing();
             emit connectionActive();
         } else if (m_nSocketState == QAbstractSocket::UnconnectedState) {
             m_eConnectionState = Reconnecting;
+            m_ConnectTimer.stop();
             m_RetryTimer.start(RetryIntervalMs);
             announceInterfaceChanged(false);
         }
@@ -579,14 +624,14 @@ void ITcpClient::retry()
         socket->abort();
     if (!socket || socket != m_TcpSocket)
         return;
-    startReconnectAttempt();
+    startConnectAttempt();
 }
 
-// Exactly one connection attempt per round, without waiting. The socket's own
-// connect tries a refused address a second time, so where the platform allows
-// the attempt is made here and the connection handed to the socket; its
-// reports then move the state machine on (a connection stops the timer).
-void ITcpClient::startReconnectAttempt()
+// Exactly one connection attempt, without waiting. The socket's own connect
+// tries a refused address a second time, so where the platform allows the
+// attempt is made here and the connection handed to the socket; its reports
+// then move the state machine on (a connection stops the retry timer).
+void ITcpClient::startConnectAttempt()
 {
 #ifdef Q_OS_UNIX
     sockaddr_storage storage;
@@ -616,28 +661,52 @@ void ITcpClient::startReconnectAttempt()
         do {
             result = ::connect(descriptor, reinterpret_cast<sockaddr *>(&storage), length);
         } while (result < 0 && errno == EINTR);
-        if (result == 0) {
+        if (result == 0 && !isConnectedToItself(descriptor)) {
             adoptConnection(descriptor);
             return;
         }
+        if (result == 0)
+            errno = ECONNREFUSED;
         if (errno == EINPROGRESS) {
             m_nAttemptDescriptor = descriptor;
+            // A peer on this machine has usually answered already: take the
+            // outcome now, without waiting for it.
+            pollfd outcome{descriptor, POLLOUT, 0};
+            if (::poll(&outcome, 1, 0) > 0) {
+                finishConnectAttempt();
+                return;
+            }
             m_pAttemptNotifier = new QSocketNotifier(descriptor, QSocketNotifier::Write, this);
             connect(m_pAttemptNotifier, &QSocketNotifier::activated, this,
-                    &ITcpClient::onReconnectAttemptReady);
+                    &ITcpClient::onConnectAttemptReady);
             return;
         }
         const int failure = errno;
         ::close(descriptor);
-        error(failure == ECONNREFUSED ? QAbstractSocket::ConnectionRefusedError
-                                      : QAbstractSocket::NetworkError);
+        connectAttemptFailed(failure == ECONNREFUSED ? QAbstractSocket::ConnectionRefusedError
+                                                     : QAbstractSocket::NetworkError);
         return;
     }
 #endif
     m_TcpSocket->connectToHost(m_HostAddress, quint16(m_nPort), QIODevice::ReadWrite);
 }
 
-void ITcpClient::onReconnectAttemptReady()
+bool ITcpClient::isConnectAttemptActive() const
+{
+    if (m_nAttemptDescriptor >= 0)
+        return true;
+    if (!m_TcpSocket)
+        return false;
+    const QAbstractSocket::SocketState socketState = m_TcpSocket->state();
+    return socketState == QAbstractSocket::HostLookupState || socketState == QAbstractSocket::ConnectingState;
+}
+
+void ITcpClient::onConnectAttemptReady()
+{
+    finishConnectAttempt();
+}
+
+void ITcpClient::finishConnectAttempt()
 {
 #ifdef Q_OS_UNIX
     const int descriptor = int(m_nAttemptDescriptor);
@@ -653,15 +722,43 @@ void ITcpClient::onReconnectAttemptReady()
     socklen_t length = sizeof(failure);
     if (::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &failure, &length) < 0)
         failure = errno;
+    if (failure == 0 && isConnectedToItself(descriptor))
+        failure = ECONNREFUSED;
     if (failure == 0) {
         adoptConnection(descriptor);
         return;
     }
     ::close(descriptor);
-    error(failure == ECONNREFUSED ? QAbstractSocket::ConnectionRefusedError
-          : failure == ETIMEDOUT  ? QAbstractSocket::SocketTimeoutError
-                                  : QAbstractSocket::NetworkError);
+    connectAttemptFailed(failure == ECONNREFUSED ? QAbstractSocket::ConnectionRefusedError
+                         : failure == ETIMEDOUT  ? QAbstractSocket::SocketTimeoutError
+                                                 : QAbstractSocket::NetworkError);
 #endif
+}
+
+// A failed attempt of open() ends as the socket's own connect would end: with
+// the unconnected state, which starts reconnecting. A failed reconnect attempt
+// only leaves the retry timer to try again.
+void ITcpClient::connectAttemptFailed(QAbstractSocket::SocketError socketError)
+{
+    error(socketError);
+    if (m_eConnectionState != Connecting || !m_TcpSocket)
+        return;
+    m_nSocketState = QAbstractSocket::UnconnectedState;
+    m_nSocketError = -1;
+    stateDispatcher();
+}
+
+// The connect timeout of open() ran out with the attempt still under way.
+void ITcpClient::onConnectAttemptTimeout()
+{
+    if (m_eConnectionState != Connecting || !m_TcpSocket)
+        return;
+    cancelReconnectAttempt();
+    const QAbstractSocket::SocketState socketState = m_TcpSocket->state();
+    if (socketState == QAbstractSocket::HostLookupState || socketState == QAbstractSocket::ConnectingState)
+        m_TcpSocket->abort();
+    if (m_TcpSocket && m_eConnectionState == Connecting)
+        connectAttemptFailed(QAbstractSocket::SocketTimeoutError);
 }
 
 void ITcpClient::adoptConnection(qintptr descriptor)
@@ -674,6 +771,7 @@ void ITcpClient::adoptConnection(qintptr descriptor)
     }
     m_PendingBytes.clear();
     m_bDiscardingTail = false;
+    m_ConnectTimer.stop();
     // The socket reports the connected state, which brings the client online.
     if (!m_TcpSocket->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState,
                                           QIODevice::ReadWrite)) {

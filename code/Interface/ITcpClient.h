@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Interface/ICountedQueue.h"
 #include "Interface/IInterface.h"
 #include "Interface/MessageItem.h"
 
@@ -7,12 +8,10 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QProcess>
-#include <QQueue>
 #include <QStringList>
 #include <QTimer>
 
 class ITcpClientThread;
-class QSemaphore;
 class QSocketNotifier;
 class QTcpSocket;
 
@@ -22,6 +21,11 @@ class QTcpSocket;
 // connection after repeated message errors, the framing of incoming data into
 // replies, and a host watchdog that pings the device when nothing has arrived
 // for 30 seconds.
+//
+// Nothing here waits on the GUI thread: a connection attempt runs in the
+// background and is given up after its time (the connect timeout when the
+// transport opens), and a closing connection sends what it still holds in the
+// background for a short grace before it is cut.
 class ITcpClient : public IInterface
 {
     Q_OBJECT
@@ -31,7 +35,7 @@ public:
 
     static constexpr int RetryIntervalMs = 1500;
     static constexpr int HostStatusIntervalMs = 30000;
-    // Closing waits this long for a clean disconnection, then aborts.
+    // A closing connection gets this long to disconnect cleanly, then it is cut.
     static constexpr int CloseWaitMs = 500;
     // Failed attempts while online before the connection is reset.
     static constexpr int MessageErrorLimit = 13;
@@ -87,6 +91,8 @@ public:
     bool isHostStatusTimerActive() const { return m_HostStatusTimer.isActive(); }
     bool isRetryTimerActive() const { return m_RetryTimer.isActive(); }
     bool isLinkCheckActive() const { return m_LinkCheckTimer.isActive(); }
+    // Whether a connection attempt is under way.
+    bool isConnectAttemptActive() const;
 
     int getQueuedMessageCount() const;
     int getReceivedReplyCount() const;
@@ -118,7 +124,8 @@ private slots:
     void onPingTimeout();
     void onLinkCheckTimeout();
     void runStateMachine();
-    void onReconnectAttemptReady();
+    void onConnectAttemptReady();
+    void onConnectAttemptTimeout();
 
 private:
     void initializeState();
@@ -135,7 +142,9 @@ private:
     void sendLinkProbe();
     void stopLinkCheck();
     void resetLink();
-    void startReconnectAttempt();
+    void startConnectAttempt();
+    void finishConnectAttempt();
+    void connectAttemptFailed(QAbstractSocket::SocketError socketError);
     void adoptConnection(qintptr descriptor);
     void cancelReconnectAttempt();
     QString peerText() const;
@@ -149,10 +158,8 @@ private:
     QTimer m_RetryTimer;
     QTimer m_HostStatusTimer;
     ITcpClientThread *m_pThread = nullptr;
-    QQueue<MessageItem> *m_pMessagesToSendQueue = nullptr;
-    QSemaphore *m_pMessagesToSendSemaphore = nullptr;
-    QQueue<QByteArray> *m_pReceivedMessagesQueue = nullptr;
-    QSemaphore *m_pReceivedMessagesSemaphore = nullptr;
+    ICountedQueue<MessageItem> *m_pMessagesToSendQueue = nullptr;
+    ICountedQueue<QByteArray> *m_pReceivedMessagesQueue = nullptr;
     bool m_bQueueFullWarned = false;
     bool m_bSupportsSubscriptions = false;
     bool m_bSubscriptionSupportKnown = false;
@@ -169,8 +176,10 @@ private:
     // reconnect attempts are traced only once.
     bool m_bOfflineErrorLogged = false;
     bool m_bRetryTraced = false;
-    // The reconnect attempt under way: its own descriptor, handed to the
+    // The connection attempt under way: its own descriptor, handed to the
     // socket once connected.
     qintptr m_nAttemptDescriptor = -1;
     QSocketNotifier *m_pAttemptNotifier = nullptr;
+    // Gives up the attempt of open() after the connect timeout.
+    QTimer m_ConnectTimer;
 };

@@ -4,7 +4,6 @@
 #include "Protocol/PProtocol.h"
 
 #include <QDebug>
-#include <QSemaphore>
 #include <QTime>
 
 namespace {
@@ -28,6 +27,7 @@ ITcpClientThread::ITcpClientThread(ITcpClient *client) : QThread(client)
 
 ITcpClientThread::~ITcpClientThread()
 {
+    initializeThreadObjects(nullptr, nullptr);
     m_DispatchTimer.stop();
     m_ReplyTimer.stop();
     if (isRunning()) {
@@ -41,13 +41,26 @@ void ITcpClientThread::run()
     exec();
 }
 
-void ITcpClientThread::initializeThreadObjects(QQueue<MessageItem> *toSend, QSemaphore *toSendCount,
-                                               QQueue<QByteArray> *received, QSemaphore *receivedCount)
+void ITcpClientThread::initializeThreadObjects(ICountedQueue<MessageItem> *toSend,
+                                               ICountedQueue<QByteArray> *received)
 {
+    if (m_pMessagesToSendQueue)
+        m_pMessagesToSendQueue->setAddedCallback(nullptr);
+    if (m_pReceivedMessagesQueue)
+        m_pReceivedMessagesQueue->setAddedCallback(nullptr);
     m_pMessagesToSendQueue = toSend;
-    m_pMessagesToSendSemaphore = toSendCount;
     m_pReceivedMessagesQueue = received;
-    m_pReceivedMessagesSemaphore = receivedCount;
+    if (m_pMessagesToSendQueue)
+        m_pMessagesToSendQueue->setAddedCallback([this]() { wake(); });
+    if (m_pReceivedMessagesQueue)
+        m_pReceivedMessagesQueue->setAddedCallback([this]() { wake(); });
+}
+
+void ITcpClientThread::setSupportsSubscriptions(bool supported)
+{
+    m_bSupportsSubscriptions = supported;
+    // Replies that waited for a message may now be handed on by themselves.
+    wake();
 }
 
 void ITcpClientThread::onStartMessageProcessing()
@@ -78,6 +91,8 @@ void ITcpClientThread::onDispatch()
 {
     if (!m_bProcessingActive || !m_pMessagesToSendQueue || !m_pReceivedMessagesQueue)
         return;
+    ++m_nDispatchSteps;
+    m_LastStep.start();
 
     switch (m_eState) {
     case Idle:
@@ -98,21 +113,49 @@ void ITcpClientThread::onDispatch()
         break;
     }
 
-    if (m_bProcessingActive)
+    scheduleNextStep();
+}
+
+bool ITcpClientThread::hasWork() const
+{
+    if (!m_bProcessingActive || !m_pMessagesToSendQueue || !m_pReceivedMessagesQueue)
+        return false;
+    if (m_eState != Idle || !m_pMessagesToSendQueue->isEmpty())
+        return true;
+    return m_bSupportsSubscriptions && !m_pReceivedMessagesQueue->isEmpty();
+}
+
+void ITcpClientThread::scheduleNextStep()
+{
+    if (hasWork())
         m_DispatchTimer.start(DispatchIntervalMs);
+    else
+        m_DispatchTimer.stop();
+}
+
+// Something was queued. A sleeping worker steps at once (from the event loop,
+// never inside the caller) unless its last step was less than a tick ago:
+// at most one message starts per tick, as when it never sleeps.
+void ITcpClientThread::wake()
+{
+    if (m_DispatchTimer.isActive() || !hasWork())
+        return;
+    const qint64 sinceLastStep = m_LastStep.isValid() ? m_LastStep.elapsed() : qint64(DispatchIntervalMs);
+    const qint64 untilDue =
+        qBound(qint64(0), qint64(DispatchIntervalMs) - sinceLastStep, qint64(DispatchIntervalMs));
+    m_DispatchTimer.start(int(untilDue));
 }
 
 bool ITcpClientThread::checkForMessage()
 {
-    if (!m_pMessagesToSendSemaphore->tryAcquire(1))
-        return false;
-    if (m_pMessagesToSendQueue->isEmpty())
+    MessageItem next;
+    if (!m_pMessagesToSendQueue->tryTake(next))
         return false;
     // Without subscriptions a reply is matched to the message in flight: one
     // that came before this message was sent cannot answer it.
     if (!m_bSupportsSubscriptions)
         dropStaleReplies();
-    m_CurrentMessage = m_pMessagesToSendQueue->dequeue();
+    m_CurrentMessage = next;
     m_nSendCount = 0;
     sendCurrentMessage();
     return true;
@@ -150,12 +193,9 @@ bool ITcpClientThread::checkForReply()
     bool taken = false;
     bool decided = false;
     Check outcome = Check::Ignored;
-    while (m_pReceivedMessagesSemaphore->tryAcquire(1)) {
+    QByteArray reply;
+    while (m_pReceivedMessagesQueue->tryTake(reply)) {
         taken = true;
-        Q_ASSERT_X(!m_pReceivedMessagesQueue->isEmpty(), "ITcpClientThread::checkForReply",
-                   "!m_pReceivedMessagesQueue->isEmpty()");
-        if (m_pReceivedMessagesQueue->isEmpty())
-            break;
 
         int waitType = m_CurrentMessage.waitType;
         if (m_bSupportsSubscriptions && (waitType == WaitForAck || waitType == NoWait))
@@ -163,12 +203,11 @@ bool ITcpClientThread::checkForReply()
 
         Check check = Check::Refused;
         if (waitType == WaitForAck) {
-            check = checkACK();
+            check = checkACK(reply);
         } else if (waitType == WaitForResponse) {
-            check = checkQueryResponse();
+            check = checkQueryResponse(reply);
         } else {
             Q_ASSERT_X(false, "ITcpClientThread::checkForReply", "Unnecessary wait for response");
-            m_pReceivedMessagesQueue->dequeue();
         }
         // The protocol may have closed the transport while handling a line.
         if (!m_bProcessingActive)
@@ -199,18 +238,16 @@ bool ITcpClientThread::checkForReply()
     return taken;
 }
 
-ITcpClientThread::Check ITcpClientThread::checkACK()
+ITcpClientThread::Check ITcpClientThread::checkACK(const QByteArray &reply)
 {
-    const QByteArray reply = m_pReceivedMessagesQueue->dequeue();
     if (reply.isEmpty())
         return Check::Refused;
 
     const char first = reply.at(0);
     if (first == Ack) {
         if (reply.size() > 1) {
-            // Data behind the ACK is a reply of its own: queue and count it.
+            // Data behind the ACK is a reply of its own, taken up next.
             m_pReceivedMessagesQueue->prepend(reply.mid(1));
-            m_pReceivedMessagesSemaphore->release(1);
         }
         return Check::Accepted;
     }
@@ -223,10 +260,8 @@ ITcpClientThread::Check ITcpClientThread::checkACK()
     return Check::Refused;
 }
 
-ITcpClientThread::Check ITcpClientThread::checkQueryResponse()
+ITcpClientThread::Check ITcpClientThread::checkQueryResponse(const QByteArray &reply)
 {
-    const QByteArray reply = m_pReceivedMessagesQueue->dequeue();
-
     int start = 0;
     bool onlyAcks = !reply.isEmpty();
     while (start < reply.size() && (reply.at(start) == Ack || reply.at(start) == Nak)) {
@@ -289,11 +324,6 @@ void ITcpClientThread::takeAllReceived()
 {
     if (m_pReceivedMessagesQueue)
         m_pReceivedMessagesQueue->clear();
-    if (m_pReceivedMessagesSemaphore) {
-        const int available = m_pReceivedMessagesSemaphore->available();
-        if (available > 0)
-            m_pReceivedMessagesSemaphore->acquire(available);
-    }
 }
 
 void ITcpClientThread::dropStaleReplies()
@@ -309,11 +339,6 @@ void ITcpClientThread::resetMessageProcessing()
 {
     if (m_pMessagesToSendQueue)
         m_pMessagesToSendQueue->clear();
-    if (m_pMessagesToSendSemaphore) {
-        const int available = m_pMessagesToSendSemaphore->available();
-        if (available > 0)
-            m_pMessagesToSendSemaphore->acquire(available);
-    }
     takeAllReceived();
     m_ReplyTimer.stop();
     m_eState = Idle;

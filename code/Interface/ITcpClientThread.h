@@ -1,20 +1,25 @@
 #pragma once
 
+#include "Interface/ICountedQueue.h"
 #include "Interface/MessageItem.h"
 
 #include <QByteArray>
-#include <QQueue>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 
 class ITcpClient;
 class PProtocol;
-class QSemaphore;
 
 // The dispatch worker of the TCP transport. Every 10 ms it sends the next
 // queued message, waits for the ACK byte or for a reply that starts with the
 // message's key, sends a message at most three times, and hands every accepted
 // reply, line by line, to the protocol.
+//
+// The tick runs only while there is work: a message queued, an answer
+// awaited, a resend due, or (with subscriptions) a reply to hand on. An idle
+// worker costs nothing; what is queued while it sleeps goes out at once, or
+// when the tick is due if the last step was less than a tick ago.
 //
 // The thread only runs an empty event loop: the worker object and its timers
 // live on the GUI thread, so every step runs there and nothing ever blocks.
@@ -32,16 +37,19 @@ public:
     explicit ITcpClientThread(ITcpClient *client);
     ~ITcpClientThread() override;
 
-    void initializeThreadObjects(QQueue<MessageItem> *toSend, QSemaphore *toSendCount,
-                                 QQueue<QByteArray> *received, QSemaphore *receivedCount);
+    // The client's outgoing and received queues; null detaches the worker.
+    void initializeThreadObjects(ICountedQueue<MessageItem> *toSend, ICountedQueue<QByteArray> *received);
     void setProtocol(PProtocol *protocol) { m_pProtocol = protocol; }
-    void setSupportsSubscriptions(bool supported) { m_bSupportsSubscriptions = supported; }
+    void setSupportsSubscriptions(bool supported);
     bool supportsSubscriptions() const { return m_bSupportsSubscriptions; }
     bool isMessageProcessingActive() const { return m_bProcessingActive; }
 
     MessageState getState() const { return m_eState; }
     int getSendCount() const { return m_nSendCount; }
     const MessageItem &getCurrentMessage() const { return m_CurrentMessage; }
+    // Dispatch steps taken since construction, and whether the tick runs.
+    int getDispatchStepCount() const { return m_nDispatchSteps; }
+    bool isTicking() const { return m_DispatchTimer.isActive(); }
 
 signals:
     void messageError(QByteArray bytes);
@@ -68,20 +76,21 @@ private:
     bool checkForMessage();
     void sendCurrentMessage();
     bool checkForReply();
-    Check checkACK();
-    Check checkQueryResponse();
+    Check checkACK(const QByteArray &reply);
+    Check checkQueryResponse(const QByteArray &reply);
     void forwardReply(const QByteArray &reply);
     bool answersCurrentMessage(const QByteArray &reply) const;
     void receiveErrorDetected();
     void resetMessageProcessing();
     void dropStaleReplies();
     void takeAllReceived();
+    bool hasWork() const;
+    void wake();
+    void scheduleNextStep();
 
     PProtocol *m_pProtocol = nullptr;
-    QQueue<MessageItem> *m_pMessagesToSendQueue = nullptr;
-    QSemaphore *m_pMessagesToSendSemaphore = nullptr;
-    QQueue<QByteArray> *m_pReceivedMessagesQueue = nullptr;
-    QSemaphore *m_pReceivedMessagesSemaphore = nullptr;
+    ICountedQueue<MessageItem> *m_pMessagesToSendQueue = nullptr;
+    ICountedQueue<QByteArray> *m_pReceivedMessagesQueue = nullptr;
     bool m_bProcessingActive = false;
     MessageItem m_CurrentMessage;
     int m_nSendCount = 0;
@@ -89,4 +98,6 @@ private:
     QTimer m_ReplyTimer;
     QTimer m_DispatchTimer;
     bool m_bSupportsSubscriptions = false;
+    QElapsedTimer m_LastStep;
+    int m_nDispatchSteps = 0;
 };

@@ -4,7 +4,7 @@
 
 #include <QDebug>
 #include <QNetworkDatagram>
-#include <QSemaphore>
+#include <QNetworkProxy>
 #include <QTime>
 #include <QUdpSocket>
 
@@ -13,12 +13,9 @@
 IUDPClient::IUDPClient()
 {
     m_pThread = new IUDPClientThread(this);
-    m_pMessagesToSendQueue = new QQueue<UDPMessageItem>;
-    m_pMessagesToSendSemaphore = new QSemaphore(0);
-    m_pReceivedMessagesQueue = new QQueue<QByteArray>;
-    m_pReceivedMessagesSemaphore = new QSemaphore(0);
-    m_pThread->initializeThreadObjects(m_pMessagesToSendQueue, m_pMessagesToSendSemaphore,
-                                       m_pReceivedMessagesQueue, m_pReceivedMessagesSemaphore);
+    m_pMessagesToSendQueue = new ICountedQueue<UDPMessageItem>;
+    m_pReceivedMessagesQueue = new ICountedQueue<QByteArray>;
+    m_pThread->initializeThreadObjects(m_pMessagesToSendQueue, m_pReceivedMessagesQueue);
 
     connect(this, &IUDPClient::startMessageProcessing, m_pThread, &IUDPClientThread::onStartMessageProcessing,
             Qt::DirectConnection);
@@ -37,15 +34,13 @@ IUDPClient::~IUDPClient()
         m_pUDPSocket->close();
     }
     m_pThread->onQuitMessageProcessing();
-    m_pThread->initializeThreadObjects(nullptr, nullptr, nullptr, nullptr);
+    m_pThread->initializeThreadObjects(nullptr, nullptr);
     if (m_pThread->isRunning()) {
         m_pThread->quit();
         m_pThread->wait(3000);
     }
     delete m_pMessagesToSendQueue;
-    delete m_pMessagesToSendSemaphore;
     delete m_pReceivedMessagesQueue;
-    delete m_pReceivedMessagesSemaphore;
 }
 
 bool IUDPClient::open()
@@ -55,6 +50,9 @@ bool IUDPClient::open()
         close();
 
     m_pUDPSocket = new QUdpSocket(this);
+    // The array is reached directly, never through a proxy of the
+    // application or of the system.
+    m_pUDPSocket->setProxy(QNetworkProxy::NoProxy);
     connect(m_pUDPSocket, &QUdpSocket::readyRead, this, &IUDPClient::dataReady);
     connect(m_pUDPSocket, &QUdpSocket::errorOccurred, this, &IUDPClient::error);
     connect(m_pUDPSocket, &QUdpSocket::stateChanged, this, &IUDPClient::stateChanged);
@@ -130,7 +128,6 @@ int IUDPClient::writeData(const char *data, uint length, WaitType waitType, cons
         }
         m_bQueueFullWarned = false;
         m_pMessagesToSendQueue->enqueue(UDPMessageItem(waitType, message, expected, timeout));
-        m_pMessagesToSendSemaphore->release(1);
         return 0;
     default:
         // Every datagram waits for its answer; the other kinds have no
@@ -187,11 +184,9 @@ void IUDPClient::queueReply(const QByteArray &reply)
 {
     if (m_pReceivedMessagesQueue->size() >= MaxQueuedReplies) {
         qWarning() << "IUDPClient: too many replies waiting; dropping the oldest";
-        if (m_pReceivedMessagesSemaphore->tryAcquire(1) && !m_pReceivedMessagesQueue->isEmpty())
-            m_pReceivedMessagesQueue->dequeue();
+        m_pReceivedMessagesQueue->dropOldest();
     }
     m_pReceivedMessagesQueue->enqueue(reply);
-    m_pReceivedMessagesSemaphore->release(1);
 }
 
 void IUDPClient::error(QAbstractSocket::SocketError socketError)

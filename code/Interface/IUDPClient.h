@@ -1,15 +1,14 @@
 #pragma once
 
+#include "Interface/ICountedQueue.h"
 #include "Interface/IInterface.h"
 #include "Interface/UDPMessageItem.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QHostAddress>
-#include <QQueue>
 
 class IUDPClientThread;
-class QSemaphore;
 class QUdpSocket;
 
 // The UDP transport of the loudspeaker arrays: ASCII datagrams from a local
@@ -75,9 +74,7 @@ private:
     int m_nSocketError = -1;
     int m_nSocketState = 0;
     IUDPClientThread *m_pThread = nullptr;
-    QQueue<UDPMessageItem> *m_pMessagesToSendQueue = nullptr;
-    QSemaphore *m_pMessagesToSendSemaphore = nullptr;
-    QQueue<QByteArray> *m_pReceivedMessagesQueue = nullptr;
-    QSemaphore *m_pReceivedMessagesSemaphore = nullptr;
+    ICountedQueue<UDPMessageItem> *m_pMessagesToSendQueue = nullptr;
+    ICountedQueue<QByteArray> *m_pReceivedMessagesQueue = nullptr;
     bool m_bQueueFullWarned = false;
 };

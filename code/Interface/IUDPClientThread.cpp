@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
-#include <QSemaphore>
 #include <QTime>
 
 IUDPClientThread::IUDPClientThread(IUDPClient *client) : QThread(client), m_pClient(client)
@@ -20,6 +19,7 @@ IUDPClientThread::IUDPClientThread(IUDPClient *client) : QThread(client), m_pCli
 
 IUDPClientThread::~IUDPClientThread()
 {
+    initializeThreadObjects(nullptr, nullptr);
     m_DispatchTimer.stop();
     m_ReplyTimer.stop();
     if (isRunning()) {
@@ -33,13 +33,17 @@ void IUDPClientThread::run()
     exec();
 }
 
-void IUDPClientThread::initializeThreadObjects(QQueue<UDPMessageItem> *toSend, QSemaphore *toSendCount,
-                                               QQueue<QByteArray> *received, QSemaphore *receivedCount)
+void IUDPClientThread::initializeThreadObjects(ICountedQueue<UDPMessageItem> *toSend,
+                                               ICountedQueue<QByteArray> *received)
 {
+    if (m_pMessagesToSendQueue)
+        m_pMessagesToSendQueue->setAddedCallback(nullptr);
     m_pMessagesToSendQueue = toSend;
-    m_pMessagesToSendSemaphore = toSendCount;
     m_pReceivedMessagesQueue = received;
-    m_pReceivedMessagesSemaphore = receivedCount;
+    // Replies wake nothing: they are only taken up while one is awaited,
+    // and then the tick runs.
+    if (m_pMessagesToSendQueue)
+        m_pMessagesToSendQueue->setAddedCallback([this]() { wake(); });
 }
 
 void IUDPClientThread::onStartMessageProcessing()
@@ -68,6 +72,8 @@ void IUDPClientThread::onDispatch()
 {
     if (!m_bProcessingActive || !m_pMessagesToSendQueue || !m_pReceivedMessagesQueue)
         return;
+    ++m_nDispatchSteps;
+    m_LastStep.start();
 
     switch (m_eState) {
     case Idle:
@@ -87,19 +93,40 @@ void IUDPClientThread::onDispatch()
         break;
     }
 
-    if (m_bProcessingActive)
+    scheduleNextStep();
+}
+
+bool IUDPClientThread::hasWork() const
+{
+    if (!m_bProcessingActive || !m_pMessagesToSendQueue || !m_pReceivedMessagesQueue)
+        return false;
+    return m_eState != Idle || !m_pMessagesToSendQueue->isEmpty();
+}
+
+void IUDPClientThread::scheduleNextStep()
+{
+    if (hasWork())
         m_DispatchTimer.start(DispatchIntervalMs);
+    else
+        m_DispatchTimer.stop();
+}
+
+// A message was queued: a sleeping worker steps at once (from the event loop)
+// unless its last step was less than a tick ago.
+void IUDPClientThread::wake()
+{
+    if (m_DispatchTimer.isActive() || !hasWork())
+        return;
+    const qint64 sinceLastStep = m_LastStep.isValid() ? m_LastStep.elapsed() : qint64(DispatchIntervalMs);
+    const qint64 untilDue =
+        qBound(qint64(0), qint64(DispatchIntervalMs) - sinceLastStep, qint64(DispatchIntervalMs));
+    m_DispatchTimer.start(int(untilDue));
 }
 
 bool IUDPClientThread::checkForMessage()
 {
-    if (!m_pMessagesToSendSemaphore->tryAcquire(1))
+    if (!m_pMessagesToSendQueue->tryTake(m_CurrentMessage))
         return false;
-    Q_ASSERT_X(!m_pMessagesToSendQueue->isEmpty(), "IUDPClientThread::checkForMessage",
-               "!m_pMessagesToSendQueue->isEmpty()");
-    if (m_pMessagesToSendQueue->isEmpty())
-        return false;
-    m_CurrentMessage = m_pMessagesToSendQueue->dequeue();
     m_nSendCount = 0;
     sendCurrentMessage();
     return true;
@@ -126,19 +153,15 @@ bool IUDPClientThread::checkForReply()
 
     bool taken = false;
     bool accepted = false;
-    while (m_pReceivedMessagesSemaphore->tryAcquire(1)) {
-        Q_ASSERT_X(!m_pReceivedMessagesQueue->isEmpty(), "IUDPClientThread::checkForReply",
-                   "!m_pReceivedMessagesQueue->isEmpty()");
-        if (m_pReceivedMessagesQueue->isEmpty())
-            break;
+    QByteArray received;
+    while (m_pReceivedMessagesQueue->tryTake(received)) {
         taken = true;
         const int waitType = m_CurrentMessage.waitType;
         if (waitType == WaitForResponse || waitType == WaitForMultiResponse ||
             waitType == WaitForResponseOnce) {
-            accepted = checkQueryResponse();
+            accepted = checkQueryResponse(received);
         } else {
             Q_ASSERT_X(false, "IUDPClientThread::checkForReply", "Unnecessary wait for response");
-            m_pReceivedMessagesQueue->dequeue();
             accepted = false;
         }
         // The protocol may have closed the transport while handling a line.
@@ -159,10 +182,9 @@ bool IUDPClientThread::checkForReply()
     return taken;
 }
 
-bool IUDPClientThread::checkQueryResponse()
+bool IUDPClientThread::checkQueryResponse(const QByteArray &received)
 {
-    const QByteArray reply =
-        m_pReceivedMessagesQueue->isEmpty() ? QByteArray() : m_pReceivedMessagesQueue->dequeue().trimmed();
+    const QByteArray reply = received.trimmed();
     const QByteArray key = m_CurrentMessage.expected.trimmed();
 
     const QList<QByteArray> lines = reply.split('\r');
@@ -247,11 +269,6 @@ void IUDPClientThread::takeAllReceived()
 {
     if (m_pReceivedMessagesQueue)
         m_pReceivedMessagesQueue->clear();
-    if (m_pReceivedMessagesSemaphore) {
-        const int available = m_pReceivedMessagesSemaphore->available();
-        if (available > 0)
-            m_pReceivedMessagesSemaphore->acquire(available);
-    }
 }
 
 void IUDPClientThread::failLater(const QByteArray &expected)
@@ -275,7 +292,7 @@ void IUDPClientThread::failOutstandingMessages()
         failLater(m_CurrentMessage.expected);
     m_CurrentMessage = UDPMessageItem();
     if (m_pMessagesToSendQueue) {
-        for (const UDPMessageItem &item : std::as_const(*m_pMessagesToSendQueue))
+        for (const UDPMessageItem &item : m_pMessagesToSendQueue->items())
             failLater(item.expected);
     }
 }
@@ -285,11 +302,6 @@ void IUDPClientThread::resetMessageProcessing()
     failOutstandingMessages();
     if (m_pMessagesToSendQueue)
         m_pMessagesToSendQueue->clear();
-    if (m_pMessagesToSendSemaphore) {
-        const int available = m_pMessagesToSendSemaphore->available();
-        if (available > 0)
-            m_pMessagesToSendSemaphore->acquire(available);
-    }
     takeAllReceived();
     m_ReplyTimer.stop();
     m_eState = Idle;

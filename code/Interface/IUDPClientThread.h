@@ -1,15 +1,15 @@
 #pragma once
 
+#include "Interface/ICountedQueue.h"
 #include "Interface/UDPMessageItem.h"
 
 #include <QByteArray>
-#include <QQueue>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 
 class IUDPClient;
 class PProtocol;
-class QSemaphore;
 
 // The dispatch worker of the UDP transport. Like the TCP worker, but every
 // message waits for its reply, a message is sent at most four times, it ticks
@@ -19,6 +19,8 @@ class QSemaphore;
 // Every message is answered once: a message that cannot be sent, or that is
 // dropped when processing stops, hears the same failure as one whose retries
 // ran out, from the event loop. A WaitForResponseOnce message is sent once.
+// While processing is active the tick still sleeps when nothing is queued or
+// awaited, and wakes for the next message queued.
 class IUDPClientThread : public QThread
 {
     Q_OBJECT
@@ -32,12 +34,15 @@ public:
     explicit IUDPClientThread(IUDPClient *client);
     ~IUDPClientThread() override;
 
-    void initializeThreadObjects(QQueue<UDPMessageItem> *toSend, QSemaphore *toSendCount,
-                                 QQueue<QByteArray> *received, QSemaphore *receivedCount);
+    // The client's outgoing and received queues; null detaches the worker.
+    void initializeThreadObjects(ICountedQueue<UDPMessageItem> *toSend, ICountedQueue<QByteArray> *received);
     void setProtocol(PProtocol *protocol) { m_pProtocol = protocol; }
     bool isMessageProcessingActive() const { return m_bProcessingActive; }
     MessageState getState() const { return m_eState; }
     int getSendCount() const { return m_nSendCount; }
+    // Dispatch steps taken since construction, and whether the tick runs.
+    int getDispatchStepCount() const { return m_nDispatchSteps; }
+    bool isTicking() const { return m_DispatchTimer.isActive(); }
     // Tells the protocol, from the event loop, that the message expecting
     // this text failed.
     void failLater(const QByteArray &expected);
@@ -60,19 +65,20 @@ private:
     bool checkForMessage();
     void sendCurrentMessage();
     bool checkForReply();
-    bool checkQueryResponse();
+    bool checkQueryResponse(const QByteArray &received);
     void receiveErrorDetected();
     void processNetworkErrorAfterRetryLimitReached();
     void checkAndStopMessageProcessing();
     void resetMessageProcessing();
     void takeAllReceived();
     void failOutstandingMessages();
+    bool hasWork() const;
+    void wake();
+    void scheduleNextStep();
 
     PProtocol *m_pProtocol = nullptr;
-    QQueue<UDPMessageItem> *m_pMessagesToSendQueue = nullptr;
-    QSemaphore *m_pMessagesToSendSemaphore = nullptr;
-    QQueue<QByteArray> *m_pReceivedMessagesQueue = nullptr;
-    QSemaphore *m_pReceivedMessagesSemaphore = nullptr;
+    ICountedQueue<UDPMessageItem> *m_pMessagesToSendQueue = nullptr;
+    ICountedQueue<QByteArray> *m_pReceivedMessagesQueue = nullptr;
     bool m_bProcessingActive = false;
     UDPMessageItem m_CurrentMessage;
     int m_nSendCount = 0;
@@ -80,4 +86,6 @@ private:
     QTimer m_ReplyTimer;
     QTimer m_DispatchTimer;
     IUDPClient *m_pClient = nullptr;
+    QElapsedTimer m_LastStep;
+    int m_nDispatchSteps = 0;
 };

@@ -3,11 +3,14 @@
 #include "Utilities/UHostName.h"
 
 #include <QDebug>
+#include <QNetworkProxy>
 
 IWebSocketClient::IWebSocketClient(QObject *parent)
-    : QObject(parent)
-    , m_socket(QString(), QWebSocketProtocol::Version13, nullptr)
+    : QObject(parent), m_socket(QString(), QWebSocketProtocol::Version13, nullptr)
 {
+    // The amplifier is reached directly, never through a proxy of the
+    // application or of the system.
+    m_socket.setProxy(QNetworkProxy::NoProxy);
     m_socket.setMaxAllowedIncomingMessageSize(MaxMessageBytes);
     m_socket.setMaxAllowedIncomingFrameSize(MaxMessageBytes);
     setupSlots();
@@ -37,8 +40,8 @@ void IWebSocketClient::open(QString host)
     const QUrl url = UHostName::buildUrl(QStringLiteral("ws"), host, m_nPort, QStringLiteral("/socket.io"));
     if (url.isEmpty()) {
         qWarning()
-                << "WebSocket: refusing to open a stream to an address that is neither an IP address nor a "
-                   "host name.";
+            << "WebSocket: refusing to open a stream to an address that is neither an IP address nor a "
+               "host name.";
         return;
     }
     m_url = url;
@@ -185,7 +188,7 @@ void IWebSocketClient::onDisconnected()
     // of the stream; our own close() is not. Without a closing handshake the
     // connection was lost.
     const QWebSocketProtocol::CloseCode code =
-            m_bClosing ? m_socket.closeCode() : QWebSocketProtocol::CloseCodeAbnormalDisconnection;
+        m_bClosing ? m_socket.closeCode() : QWebSocketProtocol::CloseCodeAbnormalDisconnection;
     if (!m_bCloseRequested && code != QWebSocketProtocol::CloseCodeNormal)
         onErrorReceived(code);
     reportStreamEnd();

@@ -3,6 +3,7 @@
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -48,6 +49,8 @@ public:
     // Test seam: the port of the stream; 0 (the default) is the WebSocket
     // default port 80.
     void setPort(int port) { m_nPort = port; }
+    // How the stream reaches the amplifier (always directly).
+    QNetworkProxy::ProxyType proxyType() const { return m_socket.proxy().type(); }
 
     // The text of a close code as the error callbacks receive it.
     static QString closeCodeText(int code);

@@ -4,8 +4,8 @@
 
 #include <QByteArray>
 
-// One queued TCP message: how it is answered, its bytes, the key its reply
-// starts with and how long the reply may take.
+// One queued message of a device transport, TCP or UDP: how it is answered,
+// its bytes, the key its reply starts with and how long the reply may take.
 struct MessageItem
 {
     MessageItem() = default;

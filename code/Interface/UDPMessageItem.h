@@ -1,21 +1,6 @@
 #pragma once
 
-#include "Interface/IInterface.h"
+#include "Interface/MessageItem.h"
 
-#include <QByteArray>
-
-// One queued datagram of the UDP transport; the same record as a TCP message.
-struct UDPMessageItem
-{
-    UDPMessageItem() = default;
-    UDPMessageItem(WaitType type, const QByteArray &bytes, const char *expectedKey, int timeoutMs)
-        : waitType(type), message(bytes), expected(expectedKey ? QByteArray(expectedKey) : QByteArray()),
-          timeout(timeoutMs)
-    {
-    }
-
-    qint32 waitType = NoWait;
-    QByteArray message;
-    QByteArray expected;
-    qint32 timeout = 0;
-};
+// A queued datagram of the UDP transport is the same record as a TCP message.
+using UDPMessageItem = MessageItem;

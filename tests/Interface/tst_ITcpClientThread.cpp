@@ -17,10 +17,10 @@ const QByteArray Nak(1, 0x15);
 // socket that records every write and accepts all bytes unless told not to.
 struct Worker
 {
-    QQueue<MessageItem> toSend;
-    QSemaphore toSendCount{0};
-    QQueue<QByteArray> received;
-    QSemaphore receivedCount{0};
+    ICountedQueue<MessageItem> toSend;
+    const QSemaphore &toSendCount = toSend.semaphore();
+    ICountedQueue<QByteArray> received;
+    const QSemaphore &receivedCount = received.semaphore();
     RecordingProtocol protocol;
     ITcpClientThread worker{nullptr};
     QList<QByteArray> writes;
@@ -30,7 +30,7 @@ struct Worker
 
     Worker()
     {
-        worker.initializeThreadObjects(&toSend, &toSendCount, &received, &receivedCount);
+        worker.initializeThreadObjects(&toSend, &received);
         worker.setProtocol(&protocol);
         QObject::connect(
             &worker, &ITcpClientThread::sendMessage, &worker,
@@ -47,12 +47,10 @@ struct Worker
     void queue(WaitType type, const QByteArray &bytes, const char *key = "", int timeout = 200)
     {
         toSend.enqueue(MessageItem(type, bytes, key, timeout));
-        toSendCount.release(1);
     }
     void reply(const QByteArray &bytes, bool notify = true)
     {
         received.enqueue(bytes);
-        receivedCount.release(1);
         if (notify)
             worker.onReplyReady();
     }
@@ -274,6 +272,62 @@ private slots:
         QVERIFY(!w.worker.isMessageProcessingActive());
         QTest::qWait(50);
         QVERIFY(w.writes.isEmpty());
+    }
+
+    // With nothing queued or awaited the tick stops; what is queued then
+    // wakes it, and it stops again once the work is done.
+    void idleWorkerSleepsUntilSomethingIsQueued_data()
+    {
+        QTest::addColumn<bool>("subscriptions");
+        QTest::newRow("polled device") << false;
+        QTest::newRow("device with subscriptions") << true;
+    }
+
+    void idleWorkerSleepsUntilSomethingIsQueued()
+    {
+        QFETCH(bool, subscriptions);
+        Worker w;
+        w.worker.setSupportsSubscriptions(subscriptions);
+        w.worker.onStartMessageProcessing();
+        const int steps = w.worker.getDispatchStepCount();
+        QTest::qWait(300);
+        QCOMPARE(w.worker.getDispatchStepCount(), steps);
+        QVERIFY(!w.worker.isTicking());
+
+        w.queue(WaitForAck, "SA \"X\">1=2\r");
+        QTRY_COMPARE(w.writes.size(), 1);
+        QVERIFY(w.worker.isTicking());
+        w.reply(Ack);
+        QCOMPARE(w.worker.getState(), ITcpClientThread::Idle);
+        QTRY_VERIFY(!w.worker.isTicking());
+
+        // A reply nobody awaits: handed on with subscriptions, else left for
+        // the next message to drop, without a tick.
+        w.reply("GA\"X\">1=1", false);
+        if (subscriptions)
+            QTRY_COMPARE(w.protocol.replies(), QList<QByteArray>{"GA\"X\">1=1"});
+        QTRY_VERIFY(!w.worker.isTicking());
+        const int idleSteps = w.worker.getDispatchStepCount();
+        QTest::qWait(200);
+        QCOMPARE(w.worker.getDispatchStepCount(), idleSteps);
+        QCOMPARE(w.protocol.replies().size(), subscriptions ? 1 : 0);
+        QCOMPARE(w.writes.size(), 1);
+    }
+
+    // Waking does not speed the pace: one message starts per tick.
+    void messagesQueuedTogetherGoOneTickApart()
+    {
+        Worker w;
+        w.worker.onStartMessageProcessing();
+        QTest::qWait(50);
+        for (int i = 0; i < 4; ++i)
+            w.queue(NoWait, "SS " + QByteArray::number(i) + " \r");
+        QTRY_COMPARE(w.writes.size(), 4);
+        for (int i = 1; i < w.writeTimes.size(); ++i) {
+            const qint64 gap = w.writeTimes.at(i) - w.writeTimes.at(i - 1);
+            QVERIFY2(gap >= ITcpClientThread::DispatchIntervalMs - 2, qPrintable(QString::number(gap)));
+        }
+        QTRY_VERIFY(!w.worker.isTicking());
     }
 };
 

@@ -1,0 +1,263 @@
+#include "Interface/ITcpClient.h"
+#include "Interface/ITcpClientThread.h"
+#include "Interface/IUDPClient.h"
+#include "Interface/IUDPClientThread.h"
+
+#include "DeviceSimulator.h"
+#include "NeverAcceptingListener.h"
+#include "RecordingProtocol.h"
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+constexpr int Devices = 20;
+// The longest the GUI thread may be held up, whatever the number of devices.
+constexpr qint64 StallLimitMs = 50;
+
+// Watches the GUI thread: a 5 ms timer notes how late its ticks come. Time
+// the thread spent ready to run but waiting for a processor (a busy machine)
+// is not counted: only what this thread did or waited for itself.
+class StallWatch : public QObject
+{
+public:
+    StallWatch()
+    {
+        m_Timer.setTimerType(Qt::PreciseTimer);
+        m_Timer.setInterval(int(IntervalMs));
+        connect(&m_Timer, &QTimer::timeout, this, &StallWatch::tick);
+        m_Clock.start();
+        m_nLastQueued = queuedNs();
+        m_Timer.start();
+    }
+
+    qint64 worstLatenessMs() const { return m_nWorst; }
+    // The same without discounting the waits for a processor.
+    qint64 worstRawLatenessMs() const { return m_nWorstRaw; }
+
+    QString report() const
+    {
+        return QStringLiteral("worst lateness %1 ms (%2 ms with the waits for a processor)")
+            .arg(m_nWorst)
+            .arg(m_nWorstRaw);
+    }
+
+private:
+    static constexpr qint64 IntervalMs = 5;
+
+    // Nanoseconds this thread has spent runnable but not running, from the
+    // scheduler's statistics; 0 where they cannot be read.
+    static qint64 queuedNs()
+    {
+        QFile stats(QStringLiteral("/proc/thread-self/schedstat"));
+        if (!stats.open(QIODevice::ReadOnly))
+            return 0;
+        const QList<QByteArray> fields = stats.readAll().simplified().split(' ');
+        return fields.size() >= 2 ? fields.at(1).toLongLong() : 0;
+    }
+
+    void tick()
+    {
+        const qint64 now = m_Clock.elapsed();
+        const qint64 queued = queuedNs();
+        if (m_nLast >= 0) {
+            const qint64 raw = now - m_nLast - IntervalMs;
+            m_nWorstRaw = qMax(m_nWorstRaw, raw);
+            m_nWorst = qMax(m_nWorst, raw - (queued - m_nLastQueued) / 1000000);
+        }
+        m_nLast = now;
+        m_nLastQueued = queued;
+    }
+
+    QTimer m_Timer;
+    QElapsedTimer m_Clock;
+    qint64 m_nLast = -1;
+    qint64 m_nLastQueued = 0;
+    qint64 m_nWorst = 0;
+    qint64 m_nWorstRaw = 0;
+};
+
+// One TCP transport with the protocol it serves.
+struct TcpDevice
+{
+    RecordingProtocol protocol;
+    ITcpClient client;
+
+    explicit TcpDevice(quint16 port)
+    {
+        client.setProtocol(&protocol);
+        client.setAddress(QHostAddress(QHostAddress::LocalHost));
+        client.setPort(port);
+    }
+
+    void write(const QByteArray &bytes, WaitType type, const char *key = "", int timeout = 200)
+    {
+        client.writeData(bytes.constData(), uint(bytes.size()), type, key, timeout);
+    }
+};
+
+using TcpDevices = std::vector<std::unique_ptr<TcpDevice>>;
+} // namespace
+
+class TestTransportStalls : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Every step of a transport is traced at debug level; the test log
+    // writing thousands of those lines is not what is measured here.
+    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false")); }
+
+    // Devices that are switched off and devices that never answer are
+    // opened, retried, queried and closed; the GUI thread keeps its pace.
+    void unreachableAndSilentDevicesNeverHoldTheGuiThread()
+    {
+        std::vector<std::unique_ptr<NeverAcceptingListener>> switchedOff;
+        std::vector<std::unique_ptr<DeviceSimulator>> silent;
+        TcpDevices toSwitchedOff;
+        TcpDevices toSilent;
+        for (int i = 0; i < Devices; ++i) {
+            switchedOff.push_back(std::make_unique<NeverAcceptingListener>());
+            QVERIFY(switchedOff.back()->start(NeverAcceptingListener::FullBacklog));
+            toSwitchedOff.push_back(std::make_unique<TcpDevice>(switchedOff.back()->port()));
+            silent.push_back(std::make_unique<DeviceSimulator>());
+            QVERIFY(silent.back()->start());
+            silent.back()->setFault(SimFault::Silent);
+            toSilent.push_back(std::make_unique<TcpDevice>(silent.back()->tcpPort()));
+        }
+
+        // Each transport starts its worker thread when it is made; that is
+        // not what is measured.
+        QTest::qWait(500);
+        StallWatch watch;
+        QTest::qWait(20);
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < Devices; ++i) {
+            QVERIFY(!toSwitchedOff.at(i)->client.open());
+            toSilent.at(i)->client.open();
+        }
+        for (auto &device : toSilent)
+            device->write("GA\"Mixer 1\">3\r", WaitForResponse, "GA\"Mixer 1\">3=");
+
+        // Each open gives up after the connect timeout and reconnecting
+        // begins; two rounds of retries follow.
+        for (auto &device : toSwitchedOff)
+            QTRY_COMPARE(device->client.getConnectionState(), int(ITcpClient::Reconnecting));
+        const qint64 firstRetries = qint64(2 * ITcpClient::RetryIntervalMs + 300);
+        QTest::qWait(int(qMax<qint64>(0, firstRetries - clock.elapsed())));
+        for (int i = 0; i < Devices; ++i) {
+            QVERIFY(!toSwitchedOff.at(i)->client.getStatus());
+            QVERIFY(toSwitchedOff.at(i)->client.isRetryTimerActive());
+            QVERIFY(toSilent.at(i)->client.isOnline());
+            // Sent, then sent twice more after its time-outs.
+            QTRY_COMPARE(silent.at(i)->log().count("GA\"Mixer 1\">3"), 3);
+        }
+
+        for (int i = 0; i < Devices; ++i) {
+            QVERIFY(toSwitchedOff.at(i)->client.close());
+            QVERIFY(toSilent.at(i)->client.close());
+        }
+        QTest::qWait(50);
+        QVERIFY2(watch.worstLatenessMs() < StallLimitMs, qPrintable(watch.report()));
+    }
+
+    // Closing lets each connection send what it still holds, in the
+    // background: closing many connections to devices that do not read
+    // holds nothing up.
+    void closingBusyConnectionsNeverHoldsTheGuiThread()
+    {
+        std::vector<std::unique_ptr<NeverAcceptingListener>> deaf;
+        TcpDevices devices;
+        for (int i = 0; i < Devices; ++i) {
+            deaf.push_back(std::make_unique<NeverAcceptingListener>());
+            QVERIFY(deaf.back()->start(NeverAcceptingListener::Room));
+            devices.push_back(std::make_unique<TcpDevice>(deaf.back()->port()));
+            QVERIFY(devices.back()->client.open());
+        }
+        // More than the system buffers of a connection hold.
+        const QByteArray bulk(6 * 1024 * 1024, 'x');
+        for (auto &device : devices)
+            device->write(bulk, SendImmediate);
+
+        StallWatch watch;
+        QTest::qWait(20);
+        QSignalSpy offline(&devices.front()->client, &IInterface::interfaceStateChanged);
+        for (auto &device : devices)
+            QVERIFY(device->client.close());
+        QCOMPARE(offline.count(), 1);
+        QCOMPARE(offline.at(0).at(0).toBool(), false);
+        QTest::qWait(ITcpClient::CloseWaitMs + 200);
+        QVERIFY2(watch.worstLatenessMs() < StallLimitMs, qPrintable(watch.report()));
+    }
+
+    // A connected device that is not talked to costs no dispatch steps; a
+    // message wakes the worker and it goes back to sleep when it is done.
+    void idleDispatchSleeps()
+    {
+        DeviceSimulator sim;
+        QVERIFY(sim.start());
+        sim.processor().setValue("GA\"Mixer 1\">3", "-10.5");
+        sim.array().setValue("STATUS 1 1", "7");
+        // Unanswered, so that no late answer waits in a queue.
+        sim.setFault(SimFault::Silent);
+        TcpDevices tcp;
+        std::vector<std::unique_ptr<RecordingProtocol>> udpProtocols;
+        std::vector<std::unique_ptr<IUDPClient>> udp;
+        for (int i = 0; i < Devices; ++i) {
+            tcp.push_back(std::make_unique<TcpDevice>(sim.tcpPort()));
+            QVERIFY(tcp.back()->client.open());
+            udpProtocols.push_back(std::make_unique<RecordingProtocol>());
+            udp.push_back(std::make_unique<IUDPClient>());
+            udp.back()->setProtocol(udpProtocols.back().get());
+            udp.back()->setAddress(QHostAddress(QHostAddress::LocalHost));
+            udp.back()->setPort(sim.udpPort());
+            QVERIFY(udp.back()->open());
+            // Written at once, it starts the worker with nothing queued.
+            QCOMPARE(udp.back()->writeData("REBOOT\r", 7, SendImmediate, "REBOOT", 200), 7);
+        }
+
+        QList<int> tcpSteps;
+        QList<int> udpSteps;
+        for (int i = 0; i < Devices; ++i) {
+            tcpSteps << tcp.at(i)->client.getWorker()->getDispatchStepCount();
+            udpSteps << udp.at(i)->getWorker()->getDispatchStepCount();
+        }
+        QTest::qWait(1000);
+        for (int i = 0; i < Devices; ++i) {
+            QVERIFY(tcp.at(i)->client.isOnline());
+            QVERIFY(udp.at(i)->getWorker()->isMessageProcessingActive());
+            QCOMPARE(tcp.at(i)->client.getWorker()->getDispatchStepCount(), tcpSteps.at(i));
+            QCOMPARE(udp.at(i)->getWorker()->getDispatchStepCount(), udpSteps.at(i));
+            QVERIFY(!tcp.at(i)->client.getWorker()->isTicking());
+            QVERIFY(!udp.at(i)->getWorker()->isTicking());
+        }
+
+        // A query wakes each worker; answered, it sleeps again.
+        QCOMPARE(sim.log().count("REBOOT"), Devices);
+        sim.clearFaults();
+        for (int i = 0; i < Devices; ++i) {
+            tcp.at(i)->write("GA\"Mixer 1\">3\r", WaitForResponse, "GA\"Mixer 1\">3=");
+            udp.at(i)->writeData("STATUS 1 1\r", 11, WaitForResponse, "STATUS 1 1", 200);
+        }
+        for (int i = 0; i < Devices; ++i) {
+            QTRY_COMPARE(tcp.at(i)->protocol.replies(), QList<QByteArray>{"GA\"Mixer 1\">3=-10.5"});
+            QTRY_COMPARE(udpProtocols.at(i)->replies(), QList<QByteArray>{"STATUS 1 1 7"});
+            QTRY_VERIFY(!tcp.at(i)->client.getWorker()->isTicking());
+            QTRY_VERIFY(!udp.at(i)->getWorker()->isTicking());
+        }
+        QCOMPARE(sim.log().count("GA\"Mixer 1\">3"), Devices);
+        QCOMPARE(sim.log().count("STATUS 1 1"), Devices);
+    }
+};
+
+VANTOR_TEST_MAIN(TestTransportStalls)
+#include "tst_TransportStalls.moc"
