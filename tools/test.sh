@@ -26,3 +26,5 @@ if ((fuzz_seconds > 0)); then
   VANTOR_FUZZ_BUILD_DIR="${VANTOR_FUZZ_BUILD_DIR:-$build-fuzz}" VANTOR_FUZZ_JOBS="$jobs" \
     bash "$root/fuzz/run.sh" "$fuzz_seconds"
 fi
+# The benchmark's smoke run: a small panel through every measurement.
+bash "$root/bench/run.sh" --smoke --build "$build" --no-build

@@ -17,6 +17,7 @@
 #include "Protocol/PProtocolFactory.h"
 #include "Protocol/PVXQProtocol.h"
 #include "Utilities/UArchive.h"
+#include "Utilities/UPhaseLog.h"
 #include "Utilities/USettings.h"
 #include "Utilities/UTesselator.h"
 #include "Views/VModeManager.h"
@@ -241,7 +242,9 @@ void MModel::openPanel(QString const &path)
         refusePanel(path, tr("the file does not exist"));
     } else {
         loadVKP();
+        UPhaseLog::mark("design-read");
         m_pRootControl->open(panelFile, m_pHardwareRoot, nullptr, this);
+        UPhaseLog::mark("panel-read");
         // A panel that does not read whole is not shown in part.
         if (!XmlParser::lastError().isEmpty()) {
             reason = XmlParser::lastError();

@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 
 #include <QApplication>
+#include <QMap>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -168,6 +169,80 @@ private slots:
         sim.write("quit\n");
         QVERIFY(sim.waitForFinished(5000));
         QCOMPARE(sim.exitCode(), 0);
+    }
+
+    // Several processors on consecutive addresses, and the watched commands
+    // printed with the monotonic time they arrived at, by device.
+    void programSimulatesManyDevicesAndStampsWatchedCommands()
+    {
+        const QString program = QStringLiteral(VANTOR_BINARY_DIR "/tools/devicesim/vantor-devicesim");
+        QProcess sim;
+        sim.start(program,
+                  {QStringLiteral("--address"), QStringLiteral("127.0.0.21"), QStringLiteral("--devices"),
+                   QStringLiteral("3"), QStringLiteral("--tcp-port"), QStringLiteral("0"),
+                   QStringLiteral("--udp-port"), QStringLiteral("0"), QStringLiteral("--quiet"),
+                   QStringLiteral("--watch"), QStringLiteral("\"Mixer 2\"")});
+        QVERIFY2(sim.waitForStarted(5000), qPrintable(sim.errorString()));
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += sim.readAllStandardOutput()).contains("ready\n"), 10000);
+
+        QMap<QString, quint16> ports;
+        auto matches = QRegularExpression(QStringLiteral("tcp (127\\.0\\.0\\.\\d+):(\\d+)"))
+                           .globalMatch(QString::fromUtf8(out));
+        while (matches.hasNext()) {
+            const QRegularExpressionMatch match = matches.next();
+            ports.insert(match.captured(1), quint16(match.captured(2).toUInt()));
+        }
+        QCOMPARE(ports.keys(), QStringList({"127.0.0.21", "127.0.0.22", "127.0.0.23"}));
+
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress(QStringLiteral("127.0.0.22")),
+                             ports.value(QStringLiteral("127.0.0.22")));
+        QVERIFY(socket.waitForConnected(5000));
+        const qint64 before = monotonicMicroseconds();
+        socket.write("SA\"Mixer 1\">1=-3\rSA\"Mixer 2\">1=-6\r");
+        out.clear();
+        QTRY_VERIFY_WITH_TIMEOUT((out += sim.readAllStandardOutput()).contains("\n"), 5000);
+        const qint64 after = monotonicMicroseconds();
+        const QRegularExpressionMatch line = QRegularExpression(QStringLiteral("^watch (\\d+) (\\S+) (.*)$"))
+                                                 .match(QString::fromUtf8(out.trimmed()));
+        QVERIFY2(line.hasMatch(), out.constData());
+        const qint64 stamp = line.captured(1).toLongLong();
+        QVERIFY2(stamp >= before && stamp <= after, out.constData());
+        QCOMPARE(line.captured(2), QStringLiteral("127.0.0.22"));
+        QCOMPARE(line.captured(3), QStringLiteral("SA\"Mixer 2\">1=-6"));
+        QVERIFY(!out.contains("Mixer 1"));
+
+        sim.write("quit\n");
+        QVERIFY(sim.waitForFinished(5000));
+        QCOMPARE(sim.exitCode(), 0);
+    }
+
+    void programRefusesDeviceCounts_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("none") << QStringList({"--devices", "0"});
+        QTest::newRow("not a number") << QStringList({"--devices", "many"});
+        QTest::newRow("beyond 127.255.255.255")
+            << QStringList({"--address", "127.255.255.250", "--devices", "10"});
+    }
+
+    void programRefusesDeviceCounts()
+    {
+        QFETCH(QStringList, arguments);
+        QProcess sim;
+        sim.start(QStringLiteral(VANTOR_BINARY_DIR "/tools/devicesim/vantor-devicesim"),
+                  arguments + QStringList({"--tcp-port", "0", "--udp-port", "0", "--quiet"}));
+        QVERIFY(sim.waitForFinished(10000));
+        QCOMPARE(sim.exitCode(), 2);
+    }
+
+private:
+    static qint64 monotonicMicroseconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
     }
 };
 

@@ -1,6 +1,7 @@
 #include "SimCommandLog.h"
 
 #include <cstdio>
+#include <time.h>
 
 SimCommandLog::SimCommandLog(QObject *parent) : QObject(parent)
 {
@@ -11,6 +12,9 @@ void SimCommandLog::record(const QString &channel, quint16 peerPort, const QByte
 {
     SimLogEntry entry;
     entry.elapsedMs = m_Clock.elapsed();
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    entry.monotonicUs = qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
     entry.time = QDateTime::currentDateTime();
     entry.channel = channel;
     entry.peerPort = peerPort;

@@ -11,6 +11,9 @@
 struct SimLogEntry
 {
     qint64 elapsedMs = 0; // since the log was created (monotonic)
+    // The system's monotonic clock (CLOCK_MONOTONIC) in microseconds, to set
+    // against time stamps taken in other processes.
+    qint64 monotonicUs = 0;
     QDateTime time;
     QString channel; // "tcp" or "udp"
     quint16 peerPort = 0;

@@ -6,8 +6,8 @@
 //                    [--amp-port PORT] [--still]
 //
 // Port 0 picks a free port. On start it prints "tcp <address>:<port>",
-// "udp <address>:<port>", with --amp-port "amp <address>:<port>", and "ready"; then one line per received command
-// (unless --quiet). Commands on standard input, one per line:
+// "udp <address>:<port>", with --amp-port "amp <address>:<port>", and "ready"; then one line per received
+// command (unless --quiet). Commands on standard input, one per line:
 //   fault NAME [PARAM]       none, silent, nak, nakbusy, close, reset, refuse,
 //                            slow, split, merge, garbage
 //   set QUERY VALUE          a processor value, e.g. set GA"Mixer 1">3 -10.5
@@ -34,6 +34,16 @@
 //   amp stop | amp start     stop or resume the readings frames
 //   amp rate METERS SLOWS    frame intervals in ms (defaults 100 and 1000)
 //   amp close | amp drop     end the streams cleanly or drop them
+//
+// Many processors at once (for measuring the application on large systems):
+//   --devices N              N simulated devices on N consecutive addresses
+//                            from --address on (127.0.0.11, 127.0.0.12, ...),
+//                            each on the same ports; "tcp"/"udp" lines for
+//                            each. Commands on standard input go to the first.
+//   --watch TEXT             prints "watch <microseconds> <address> <command>"
+//                            for each received command containing TEXT (may
+//                            be given more than once), the time on the
+//                            system's monotonic clock (CLOCK_MONOTONIC)
 
 #include "DeviceSimulator.h"
 #include "SimAmplifierRest.h"
@@ -48,6 +58,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include <cstdio>
 #include <unistd.h>
@@ -266,12 +277,19 @@ int main(int argc, char **argv)
                                          QStringLiteral("Do not print received commands."));
     const QCommandLineOption ampOption(
         QStringLiteral("amp-port"),
-        QStringLiteral("Amplifier port for its REST side and WebSocket stream (0: any free); off by default."),
+        QStringLiteral(
+            "Amplifier port for its REST side and WebSocket stream (0: any free); off by default."),
         QStringLiteral("port"));
     const QCommandLineOption stillOption(QStringLiteral("still"),
                                          QStringLiteral("Meter levels stay where they are set."));
-    parser.addOptions(
-        {addressOption, tcpOption, udpOption, noSubOption, faultOption, quietOption, ampOption, stillOption});
+    const QCommandLineOption devicesOption(
+        QStringLiteral("devices"), QStringLiteral("Simulated devices on consecutive addresses (default 1)."),
+        QStringLiteral("count"), QStringLiteral("1"));
+    const QCommandLineOption watchOption(
+        QStringLiteral("watch"), QStringLiteral("Print received commands containing the text, time-stamped."),
+        QStringLiteral("text"));
+    parser.addOptions({addressOption, tcpOption, udpOption, noSubOption, faultOption, quietOption, ampOption,
+                       stillOption, devicesOption, watchOption});
     parser.process(app);
 
     const QHostAddress address(parser.value(addressOption));
@@ -287,22 +305,52 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    DeviceSimulator sim;
-    sim.processor().setSubscriptionsSupported(!parser.isSet(noSubOption));
-    sim.log().setEcho(!parser.isSet(quietOption));
-    if (!sim.start(quint16(tcpPort), quint16(udpPort), address)) {
-        std::fprintf(stderr, "vantor-devicesim: cannot listen\n");
-        return 1;
-    }
-    if (parser.isSet(faultOption) && !applyFault(sim, parser.value(faultOption))) {
-        std::fprintf(stderr, "vantor-devicesim: unknown fault\n");
+    bool countOk = false;
+    const int deviceCount = parser.value(devicesOption).toInt(&countOk);
+    const quint32 lastAddress = address.toIPv4Address() + quint32(qMax(deviceCount, 1) - 1);
+    if (!countOk || deviceCount < 1 || deviceCount > 250 || (lastAddress >> 24) != 127) {
+        std::fprintf(stderr, "vantor-devicesim: --devices must be 1 to 250, all addresses in 127.0.0.0/8\n");
         return 2;
     }
-
-    say(QStringLiteral("tcp %1:%2").arg(address.toString()).arg(sim.tcpPort()));
-    say(QStringLiteral("udp %1:%2").arg(address.toString()).arg(sim.udpPort()));
-    // The array answers with the values of an installed array.
-    sim.array().loadTypicalValues();
+    const QStringList watched = parser.values(watchOption);
+    std::vector<std::unique_ptr<DeviceSimulator>> sims;
+    for (int i = 0; i < deviceCount; ++i) {
+        const QHostAddress deviceAddress(address.toIPv4Address() + quint32(i));
+        sims.push_back(std::make_unique<DeviceSimulator>());
+        DeviceSimulator &device = *sims.back();
+        device.processor().setSubscriptionsSupported(!parser.isSet(noSubOption));
+        device.log().setEcho(!parser.isSet(quietOption));
+        if (!device.start(quint16(tcpPort), quint16(udpPort), deviceAddress)) {
+            std::fprintf(stderr, "vantor-devicesim: cannot listen on %s\n",
+                         qPrintable(deviceAddress.toString()));
+            return 1;
+        }
+        if (parser.isSet(faultOption) && !applyFault(device, parser.value(faultOption))) {
+            std::fprintf(stderr, "vantor-devicesim: unknown fault\n");
+            return 2;
+        }
+        say(QStringLiteral("tcp %1:%2").arg(deviceAddress.toString()).arg(device.tcpPort()));
+        say(QStringLiteral("udp %1:%2").arg(deviceAddress.toString()).arg(device.udpPort()));
+        // The array answers with the values of an installed array.
+        device.array().loadTypicalValues();
+        if (!watched.isEmpty()) {
+            SimCommandLog *log = &device.log();
+            const QString where = deviceAddress.toString();
+            QObject::connect(log, &SimCommandLog::commandLogged, &app,
+                             [log, where, watched](const QByteArray &command) {
+                                 const QString text = QString::fromLatin1(command);
+                                 for (const QString &watch : watched) {
+                                     if (text.contains(watch)) {
+                                         say(QStringLiteral("watch %1 %2 %3")
+                                                 .arg(log->entries().constLast().monotonicUs)
+                                                 .arg(where, SimCommandLog::printable(command)));
+                                         break;
+                                     }
+                                 }
+                             });
+        }
+    }
+    DeviceSimulator &sim = *sims.front();
     // The networked amplifier: REST ("POST /am") and the WebSocket stream on one port.
     QHttpServer ampServer;
     SimAmplifierRest ampRest;

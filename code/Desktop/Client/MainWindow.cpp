@@ -2,6 +2,7 @@
 
 #include "Desktop/Client/Ui_MainWindow.h"
 #include "Model/MModel.h"
+#include "Utilities/UPhaseLog.h"
 #include "Views/VModeManager.h"
 #include "Views/VQmlFrame.h"
 #include "Widgets/WDelegate.h"
@@ -24,6 +25,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     m_pForm->setupUi(this);
     loadTranslation();
     createAppearance();
+    UPhaseLog::markFirstFrame(m_pView);
     createModel();
     loadDefaultModel();
     shrinkWrapWindow();
@@ -140,6 +142,7 @@ void MainWindow::loadConnections()
     m_pModel->setOnline(true);
     m_pModel->loadInterfaces();
     m_pModel->loadControlState();
+    UPhaseLog::mark("online");
 }
 
 void MainWindow::updateViews()

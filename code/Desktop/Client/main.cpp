@@ -1,9 +1,11 @@
 #include "Desktop/Client/MainWindow.h"
+#include "Utilities/UPhaseLog.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    UPhaseLog::mark("main");
     QApplication application(argc, argv);
     int result = 0;
     {

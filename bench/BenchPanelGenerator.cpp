@@ -1,0 +1,505 @@
+#include "BenchPanelGenerator.h"
+
+#include "Utilities/UArchive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringConverter>
+#include <QTextStream>
+
+namespace {
+
+// One cycle of control kinds: 8 labels, 5 buttons, 4 faders and 3 meters in
+// 20, mixed the way panels mix them. It starts with a button and a fader, so
+// that the first two controls are the ones the latency runs use.
+const char KindCycle[] = "BFLLMBLFLBLMLFBLFMBL";
+constexpr int KindCycleLength = sizeof(KindCycle) - 1;
+
+constexpr int GridColumns = 20;
+constexpr int GridRows = 13;
+constexpr int CellWidth = BenchPanelGenerator::CanvasWidth / GridColumns;
+constexpr int CellHeight = BenchPanelGenerator::CanvasHeight / GridRows;
+constexpr int InputsPerDevice = 4;
+
+int chassisNodeId(int device)
+{
+    return (device + 1) * 10000;
+}
+
+int gainNodeId(int device, int block)
+{
+    return chassisNodeId(device) + block;
+}
+
+int inputNodeId(int device, int input)
+{
+    return chassisNodeId(device) + 5000 + input;
+}
+
+QString gainLabel(int device, int block)
+{
+    return QStringLiteral("Gain %1-%2").arg(device + 1).arg(block);
+}
+
+QString inputLabel(int device, int input)
+{
+    return QStringLiteral("In %1-%2").arg(device + 1).arg(input);
+}
+
+// The grid cells a panel may use: on the first panel the corner with the
+// latency controls stays free.
+QList<QRect> cellsOfPanel(int panel)
+{
+    QList<QRect> cells;
+    const QRect reserved(0, 0, 400, 400);
+    for (int row = 0; row < GridRows; ++row) {
+        for (int column = 0; column < GridColumns; ++column) {
+            const QRect cell(column * CellWidth, row * CellHeight, CellWidth, CellHeight);
+            if (panel == 0 && cell.intersects(reserved))
+                continue;
+            cells.append(cell);
+        }
+    }
+    return cells;
+}
+
+// Writes the panel file's elements with tab indentation, as the design tool does.
+class PanelWriter
+{
+public:
+    explicit PanelWriter(QString *out) : m_out(out) {}
+
+    void open(const QString &tag, const QString &attributes = QString())
+    {
+        line(QLatin1Char('<') + tag + (attributes.isEmpty() ? QString() : QLatin1Char(' ') + attributes) +
+             QLatin1Char('>'));
+        ++m_depth;
+    }
+    void close(const QString &tag)
+    {
+        --m_depth;
+        line(QStringLiteral("</") + tag + QLatin1Char('>'));
+    }
+    void value(const QString &tag, const QString &text)
+    {
+        line(QLatin1Char('<') + tag + QLatin1Char('>') + text + QStringLiteral("</") + tag +
+             QLatin1Char('>'));
+    }
+    void value(const QString &tag, int number) { value(tag, QString::number(number)); }
+    void geometry(const QRect &rect, int z)
+    {
+        value(QStringLiteral("x"), rect.x());
+        value(QStringLiteral("y"), rect.y());
+        value(QStringLiteral("width"), rect.width());
+        value(QStringLiteral("height"), rect.height());
+        value(QStringLiteral("z"), z);
+    }
+
+private:
+    void line(const QString &text)
+    {
+        m_out->append(QString(m_depth, QLatin1Char('\t')));
+        m_out->append(text);
+        m_out->append(QLatin1Char('\n'));
+    }
+
+    QString *m_out;
+    int m_depth = 0;
+};
+
+void writeBinding(PanelWriter &w, const QString &block, int nodeId, const QString &category, int device)
+{
+    w.value(QStringLiteral("block"), block);
+    w.value(QStringLiteral("nodeID"), nodeId);
+    w.value(QStringLiteral("nodeCategory"), category);
+    w.value(QStringLiteral("connection"), QStringLiteral("Chassis|||%1").arg(chassisNodeId(device)));
+}
+
+void writeFrame(PanelWriter &w, int id, const QString &name, const QRect &rect, const QString &colour)
+{
+    w.open(QStringLiteral("Control"), QStringLiteral("name=\"%1\" type=\"Frame\"").arg(name));
+    w.value(QStringLiteral("id"), id);
+    w.open(QStringLiteral("Property"), QStringLiteral("name=\"widget\""));
+    w.open(QStringLiteral("frame"));
+    w.geometry(rect, 1);
+    w.value(QStringLiteral("hasBorder"), 0);
+    w.value(QStringLiteral("fieldcolor"), colour);
+    w.close(QStringLiteral("frame"));
+    w.close(QStringLiteral("Property"));
+    w.close(QStringLiteral("Control"));
+}
+
+void writeLabel(PanelWriter &w, int id, const QRect &rect)
+{
+    w.open(QStringLiteral("Control"), QStringLiteral("name=\"Label %1\" type=\"Label\"").arg(id));
+    w.value(QStringLiteral("id"), id);
+    w.open(QStringLiteral("Property"), QStringLiteral("name=\"widget\""));
+    w.open(QStringLiteral("label"));
+    w.geometry(rect.adjusted(2, 2, -2, -2), 1);
+    w.value(QStringLiteral("text"), QStringLiteral("Zone %1").arg(id));
+    w.value(QStringLiteral("align"), QStringLiteral("center"));
+    w.close(QStringLiteral("label"));
+    w.close(QStringLiteral("Property"));
+    w.close(QStringLiteral("Control"));
+}
+
+void writeButton(PanelWriter &w, int id, const QRect &rect, int device, int block)
+{
+    w.open(QStringLiteral("Control"), QStringLiteral("name=\"Mute %1\" type=\"Button\"").arg(id));
+    writeBinding(w, gainLabel(device, block), gainNodeId(device, block), QStringLiteral("Blocks"), device);
+    w.value(QStringLiteral("id"), id);
+    w.open(QStringLiteral("Property"), QStringLiteral("name=\"widget\""));
+    w.open(QStringLiteral("button"));
+    w.geometry(rect.adjusted(2, 2, -2, -2), 1);
+    w.value(QStringLiteral("action"), QStringLiteral("alternating"));
+    w.value(QStringLiteral("buttonType"), QStringLiteral("mute"));
+    w.value(QStringLiteral("ontext"), QStringLiteral("Muted"));
+    w.value(QStringLiteral("offtext"), QStringLiteral("Mute"));
+    w.value(QStringLiteral("hasBorder"), 1);
+    w.close(QStringLiteral("button"));
+    w.close(QStringLiteral("Property"));
+    w.open(QStringLiteral("Property"), QStringLiteral("name=\"attributes\""));
+    w.open(QStringLiteral("list"));
+    w.value(QStringLiteral("index1"), 2);
+    w.value(QStringLiteral("struct"), 1);
+    w.value(QStringLiteral("enableEdit"), 1);
+    w.value(QStringLiteral("set"), QStringLiteral("0,1"));
+    w.value(QStringLiteral("format"), QStringLiteral("n"));
+    w.value(QStringLiteral("transform"), QStringLiteral("bin8"));
+    w.value(QStringLiteral("cardPin"), -1);
+    w.close(QStringLiteral("list"));
+    w.close(QStringLiteral("Property"));
+    w.close(QStringLiteral("Control"));
+}
+
+// A fader as the design tool draws one: a frame, the block's name, the
+// slider and a text field linked to it.
+void writeFader(PanelWriter &w, int id, const QRect &rect, int device, int block)
+{
+    w.open(QStringLiteral("Control"), QStringLiteral("name=\"Level %1\" type=\"Slider\"").arg(id));
+    writeBinding(w, gainLabel(device, block), gainNodeId(device, block), QStringLiteral("Blocks"), device);
+    w.value(QStringLiteral("id"), id);
+    w.open(QStringLiteral("Property"), QStringLiteral("name=\"widget\""));
+    const int caption = qMax(8, rect.height() / 8);
+    const int field = qMax(8, rect.height() / 8);
+    w.open(QStringLiteral("frame"));
+    w.geometry(rect.adjusted(1, 1, -1, -1), 1);
+    w.value(QStringLiteral("hasBorder"), 1);
+    w.value(QStringLiteral("fieldcolor"), QStringLiteral("#40A8AAAD"));
+    w.close(QStringLiteral("frame"));
+    w.open(QStringLiteral("label"));
+    w.geometry(QRect(rect.x(), rect.y() + 2, rect.width(), caption), 2);
+    w.value(QStringLiteral("text"), QStringLiteral("*LABEL*"));
+    w.value(QStringLiteral("align"), QStringLiteral("center"));
+    w.close(QStringLiteral("label"));
+    w.open(QStringLiteral("slider"));
+    w.geometry(BenchPanelGenerator::sliderRectOf(rect), 2);
+    w.value(QStringLiteral("orient"), QStringLiteral("vertical"));
+    w.value(QStringLiteral("id"), 1);
+    w.value(QStringLiteral("link"), 2);
+    w.close(QStringLiteral("slider"));
+    w.open(QStringLiteral("textedit"));
+    w.geometry(QRect(rect.x() + 2, rect.bottom() - field - 2, rect.width() - 4, field), 2);
+    w.value(QStringLiteral("id"), 2);
+    w.value(QStringLiteral("link"), 1);
+    w.close(QStringLiteral("textedit"));
+    w.close(QStringLiteral("Property"));
+    w.open(QStringLiteral("Property"), QStringLiteral("name=\"attributes\""));
+    w.open(QStringLiteral("range"));
+    w.value(QStringLiteral("index1"), 1);
+    w.value(QStringLiteral("struct"), 1);
+    w.value(QStringLiteral("enableEdit"), 1);
+    w.value(QStringLiteral("minimum"), -60);
+    w.value(QStringLiteral("minLimit"), -60);
+    w.value(QStringLiteral("maximum"), 0);
+    w.value(QStringLiteral("maxLimit"), 0);
+    w.value(QStringLiteral("step"), QStringLiteral("0.5"));
+    w.value(QStringLiteral("units"), QStringLiteral("dB"));
+    w.value(QStringLiteral("format"), QStringLiteral("nn.n"));
+    w.value(QStringLiteral("transform"), QStringLiteral("strV"));
+    w.value(QStringLiteral("cardPin"), -1);
+    w.close(QStringLiteral("range"));
+    w.close(QStringLiteral("Property"));
+    w.close(QStringLiteral("Control"));
+}
+
+void writeMeter(PanelWriter &w, int id, const QRect &rect, int device, int input)
+{
+    w.open(QStringLiteral("Control"), QStringLiteral("name=\"Meter %1\" type=\"Meter\"").arg(id));
+    writeBinding(w, inputLabel(device, input), inputNodeId(device, input), QStringLiteral("Analog I/O"),
+                 device);
+    w.value(QStringLiteral("id"), id);
+    w.open(QStringLiteral("Property"), QStringLiteral("name=\"widget\""));
+    w.open(QStringLiteral("meter"));
+    w.geometry(rect.adjusted(4, 2, -4, -2), 1);
+    w.value(QStringLiteral("text"), QStringLiteral("*LABEL*"));
+    w.value(QStringLiteral("meterRate"), QStringLiteral("1x/s"));
+    w.close(QStringLiteral("meter"));
+    w.close(QStringLiteral("Property"));
+    w.open(QStringLiteral("Property"), QStringLiteral("name=\"attributes\""));
+    w.open(QStringLiteral("range"));
+    w.value(QStringLiteral("index1"), 0);
+    w.value(QStringLiteral("struct"), 10);
+    w.value(QStringLiteral("minimum"), -60);
+    w.value(QStringLiteral("maximum"), 0);
+    w.value(QStringLiteral("format"), QStringLiteral("nn.n"));
+    w.value(QStringLiteral("transform"), QStringLiteral("strV"));
+    w.value(QStringLiteral("cardPin"), -1);
+    w.close(QStringLiteral("range"));
+    w.close(QStringLiteral("Property"));
+    w.close(QStringLiteral("Control"));
+}
+
+void writeBounds(PanelWriter &w, int id)
+{
+    w.open(QStringLiteral("Control"), QStringLiteral("name=\"Bounds\" type=\"Bounds\""));
+    w.value(QStringLiteral("id"), id);
+    w.open(QStringLiteral("Property"), QStringLiteral("name=\"widget\""));
+    w.open(QStringLiteral("bounds"));
+    w.value(QStringLiteral("x"), 0);
+    w.value(QStringLiteral("y"), 0);
+    w.value(QStringLiteral("width"), BenchPanelGenerator::CanvasWidth);
+    w.value(QStringLiteral("height"), BenchPanelGenerator::CanvasHeight);
+    w.close(QStringLiteral("bounds"));
+    w.close(QStringLiteral("Property"));
+    w.close(QStringLiteral("Control"));
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
+           file.flush();
+}
+
+} // namespace
+
+BenchPanelGenerator::BenchPanelGenerator(int controls, int devices) : m_controls(controls), m_devices(devices)
+{
+}
+
+BenchPanelGenerator::Counts BenchPanelGenerator::countsFor(int controls)
+{
+    Counts counts;
+    for (int i = 0; i < controls; ++i) {
+        switch (KindCycle[i % KindCycleLength]) {
+        case 'L':
+            ++counts.labels;
+            break;
+        case 'B':
+            ++counts.buttons;
+            break;
+        case 'F':
+            ++counts.faders;
+            break;
+        default:
+            ++counts.meters;
+        }
+    }
+    return counts;
+}
+
+int BenchPanelGenerator::panelCount() const
+{
+    return qMax(1, (m_controls + ControlsPerPanel - 1) / ControlsPerPanel);
+}
+
+QString BenchPanelGenerator::deviceAddress(int device)
+{
+    return QStringLiteral("127.0.0.%1").arg(FirstDeviceHost + device);
+}
+
+QString BenchPanelGenerator::panelText() const
+{
+    QString text;
+    text.reserve(m_controls * 700);
+    PanelWriter w(&text);
+    text.append(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"));
+    w.open(QStringLiteral("VKD"));
+    w.open(QStringLiteral("Version"));
+    w.value(QStringLiteral("appVersion"), QStringLiteral("4.2"));
+    w.value(QStringLiteral("fileVersion"), QStringLiteral("3.1"));
+    w.close(QStringLiteral("Version"));
+    w.open(QStringLiteral("Project"));
+    w.open(QStringLiteral("Property"), QStringLiteral("name=\"attributes\""));
+    w.open(QStringLiteral("Facility"));
+    w.value(QStringLiteral("name"), QStringLiteral("Benchmark Hall"));
+    w.close(QStringLiteral("Facility"));
+    w.close(QStringLiteral("Property"));
+    w.close(QStringLiteral("Project"));
+
+    w.open(QStringLiteral("Connections"));
+    for (int device = 0; device < m_devices; ++device) {
+        w.open(QStringLiteral("Connection"),
+               QStringLiteral("name=\"Chassis|||%1\"").arg(chassisNodeId(device)));
+        w.open(QStringLiteral("Property"), QStringLiteral("name=\"attributes\""));
+        w.value(QStringLiteral("title"), QStringLiteral("KOR-310"));
+        w.value(QStringLiteral("ipaddress"), deviceAddress(device));
+        w.value(QStringLiteral("ipport"), ProcessorPort);
+        w.value(QStringLiteral("serialport"), ProcessorPort);
+        w.value(QStringLiteral("platform"), QStringLiteral("KOR"));
+        w.close(QStringLiteral("Property"));
+        w.close(QStringLiteral("Connection"));
+    }
+    w.close(QStringLiteral("Connections"));
+
+    w.open(QStringLiteral("Canvas"));
+    w.open(QStringLiteral("Property"), QStringLiteral("name=\"attributes\""));
+    w.value(QStringLiteral("device"), QStringLiteral("Benchmark Panel"));
+    w.value(QStringLiteral("skin"), QStringLiteral("Light"));
+    w.value(QStringLiteral("accent"), QStringLiteral("Blue"));
+    w.value(QStringLiteral("size"), 10);
+    w.value(QStringLiteral("aspect"), QStringLiteral("1.6"));
+    w.value(QStringLiteral("topRow"), QStringLiteral("qrc:/qml/objects/QmlToolBarObject.qml"));
+    w.value(QStringLiteral("bottomRow"), QStringLiteral("qrc:/qml/objects/QmlStatusBarObject.qml"));
+    w.value(QStringLiteral("orientation"), 2);
+    w.value(QStringLiteral("text"), QStringLiteral("Benchmark"));
+    w.value(QStringLiteral("horizcenter"), 1);
+    w.value(QStringLiteral("multiplyScaleFactor"), 1);
+    w.close(QStringLiteral("Property"));
+    w.close(QStringLiteral("Canvas"));
+
+    w.open(QStringLiteral("Scenes"));
+    w.open(QStringLiteral("Scene"), QStringLiteral("name=\"Bench\""));
+    w.open(QStringLiteral("Panels"));
+    int id = 1;
+    int made = 0;
+    QList<int> blocksOfDevice(m_devices, 0);
+    int buttons = 0, faders = 0, meters = 0;
+    for (int panel = 0; panel < panelCount(); ++panel) {
+        w.open(QStringLiteral("Panel"), QStringLiteral("name=\"Page %1\" type=\"complete\"").arg(panel + 1));
+        w.open(QStringLiteral("Controls"));
+        writeBounds(w, id++);
+        if (panel == 0) {
+            writeFrame(w, id++, QStringLiteral("Marker A"), markerTopLeftRect(),
+                       QString::fromLatin1(MarkerTopLeftColour));
+            writeFrame(w, id++, QStringLiteral("Marker B"), markerBottomRightRect(),
+                       QString::fromLatin1(MarkerBottomRightColour));
+        }
+        const QList<QRect> cells = cellsOfPanel(panel);
+        int cell = 0;
+        for (int onPanel = 0; onPanel < ControlsPerPanel && made < m_controls; ++onPanel, ++made) {
+            const char kind = KindCycle[made % KindCycleLength];
+            QRect rect;
+            if (made == 0)
+                rect = pressButtonRect();
+            else if (made == 1)
+                rect = dragFaderRect();
+            else
+                rect = cells.at(cell++ % cells.size());
+            if (kind == 'L') {
+                writeLabel(w, id++, rect);
+            } else if (kind == 'B' || kind == 'F') {
+                const int device = (kind == 'B' ? buttons++ : faders++) % m_devices;
+                const int block = ++blocksOfDevice[device];
+                if (kind == 'B')
+                    writeButton(w, id++, rect, device, block);
+                else
+                    writeFader(w, id++, rect, device, block);
+            } else {
+                const int device = meters % m_devices;
+                const int input = (meters / m_devices) % InputsPerDevice + 1;
+                ++meters;
+                writeMeter(w, id++, rect, device, input);
+            }
+        }
+        w.close(QStringLiteral("Controls"));
+        w.close(QStringLiteral("Panel"));
+    }
+    w.close(QStringLiteral("Panels"));
+    w.close(QStringLiteral("Scene"));
+    w.close(QStringLiteral("Scenes"));
+    w.close(QStringLiteral("VKD"));
+    return text;
+}
+
+QString BenchPanelGenerator::designText() const
+{
+    // How many gain blocks each device needs: one per button and fader bound to it.
+    const Counts counts = countsFor(m_controls);
+    QList<int> blocksOfDevice(m_devices, 0);
+    for (int b = 0; b < counts.buttons; ++b)
+        ++blocksOfDevice[b % m_devices];
+    for (int f = 0; f < counts.faders; ++f)
+        ++blocksOfDevice[f % m_devices];
+
+    QString text;
+    text.reserve(m_controls * 300 + m_devices * 2000);
+    auto property = [&text](const QString &name, const QString &value) {
+        text += QStringLiteral("      <Property name=\"%1\" value=\"%2\" />\n").arg(name, value);
+    };
+    text += QStringLiteral("<?xml version=\"1.0\" encoding=\"Windows-1252\"?>\n"
+                           "<Project version=\"4.2\" name=\"Bench\">\n"
+                           "  <ProjectInfo>\n"
+                           "    <Facility name=\"Benchmark Hall\" />\n"
+                           "  </ProjectInfo>\n"
+                           "  <Nodes>\n");
+    for (int device = 0; device < m_devices; ++device) {
+        text += QStringLiteral("    <Node className=\"Talvo.Fabrix.Nodes.Devices.KOR\" cardType=\"\" "
+                               "typeNumber=\"0\" portIndex=\"0\">\n");
+        property(QStringLiteral("title"), QStringLiteral("KOR-310"));
+        property(QStringLiteral("label"), QStringLiteral("Processor %1").arg(device + 1));
+        property(QStringLiteral("nodeID"), QString::number(chassisNodeId(device)));
+        property(QStringLiteral("deviceType"), QStringLiteral("KOR-310"));
+        property(QStringLiteral("ipAddress"), deviceAddress(device));
+        property(QStringLiteral("ipPort"), QString::number(ProcessorPort));
+        property(QStringLiteral("serialPortNumber"), QString::number(ProcessorPort));
+        property(QStringLiteral("isMainKOR"), device == 0 ? QStringLiteral("True") : QStringLiteral("False"));
+        text += QStringLiteral("    </Node>\n");
+        for (int block = 1; block <= blocksOfDevice.at(device); ++block) {
+            text += QStringLiteral("    <Node className=\"Talvo.Fabrix.Nodes.Gain\" cardType=\"\" "
+                                   "typeNumber=\"0\" portIndex=\"%1\">\n")
+                        .arg(block - 1);
+            property(QStringLiteral("title"), QStringLiteral("Gain"));
+            property(QStringLiteral("label"), gainLabel(device, block));
+            property(QStringLiteral("nodeID"), QString::number(gainNodeId(device, block)));
+            text += QStringLiteral("      <Property name=\"level\" value=\"0\" max=\"0\" min=\"-60\" />\n");
+            text += QStringLiteral("    </Node>\n");
+        }
+        for (int input = 1; input <= InputsPerDevice; ++input) {
+            text += QStringLiteral("    <Node className=\"Talvo.Fabrix.Nodes.Input\" cardType=\"4ch Mic/Line "
+                                   "Input\" typeNumber=\"2\" portIndex=\"%1\">\n")
+                        .arg(input - 1);
+            property(QStringLiteral("title"), QStringLiteral("Input %1").arg(input));
+            property(QStringLiteral("label"), inputLabel(device, input));
+            property(QStringLiteral("nodeID"), QString::number(inputNodeId(device, input)));
+            text += QStringLiteral("    </Node>\n");
+        }
+    }
+    text += QStringLiteral("  </Nodes>\n</Project>\n");
+    return text;
+}
+
+bool BenchPanelGenerator::write(const QString &archivePath, const QString &workFolder)
+{
+    m_error.clear();
+    if (m_controls < 2 || m_controls > 100000 || m_devices < 1 || m_devices > MaxDevices) {
+        m_error = QStringLiteral("controls must lie in 2..100000 and devices in 1..%1").arg(MaxDevices);
+        return false;
+    }
+    const QDir work(workFolder);
+    if (!work.mkpath(QStringLiteral("project"))) {
+        m_error = QStringLiteral("cannot create %1").arg(workFolder);
+        return false;
+    }
+    const QString panelPath = work.filePath(QStringLiteral("Bench.cpf"));
+    const QString designPath = work.filePath(QStringLiteral("project/Bench.vkp"));
+
+    // The panel file is UTF-16 big-endian with its byte-order mark, as the
+    // design tool writes it; the design project is Windows-1252 (ASCII here).
+    QStringEncoder toUtf16(QStringEncoder::Utf16BE);
+    const QByteArray panel = QByteArray("\xFE\xFF", 2) + QByteArray(toUtf16(panelText()));
+    if (!writeFile(panelPath, panel) || !writeFile(designPath, designText().toLatin1())) {
+        m_error = QStringLiteral("cannot write the panel file or design project in %1").arg(workFolder);
+        return false;
+    }
+    UArchive archive;
+    archive.setPath(archivePath);
+    archive.addFile(panelPath, QString());
+    archive.addFile(designPath, QStringLiteral("project"));
+    if (!archive.write()) {
+        m_error = QStringLiteral("cannot write %1").arg(archivePath);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,45 @@
+// vantor-benchgen: writes a benchmark panel archive.
+//
+//   vantor-benchgen --controls N --devices D --out FOLDER
+//
+// FOLDER receives Bench.cpz (the archive), Bench.cpf and project/Bench.vkp.
+// Prints the archive path and the control counts.
+
+#include "BenchPanelGenerator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Writes a benchmark panel archive."));
+    parser.addHelpOption();
+    const QCommandLineOption controlsOption(QStringLiteral("controls"), QStringLiteral("Number of controls."),
+                                            QStringLiteral("n"), QStringLiteral("2000"));
+    const QCommandLineOption devicesOption(QStringLiteral("devices"), QStringLiteral("Number of processors."),
+                                           QStringLiteral("d"), QStringLiteral("40"));
+    const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Output folder."),
+                                       QStringLiteral("folder"), QStringLiteral("."));
+    parser.addOptions({controlsOption, devicesOption, outOption});
+    parser.process(app);
+
+    const int controls = parser.value(controlsOption).toInt();
+    const int devices = parser.value(devicesOption).toInt();
+    const QDir out(parser.value(outOption));
+    BenchPanelGenerator generator(controls, devices);
+    const QString archive = out.absoluteFilePath(QStringLiteral("Bench.cpz"));
+    if (!generator.write(archive, out.absolutePath())) {
+        std::fprintf(stderr, "vantor-benchgen: %s\n", qPrintable(generator.error()));
+        return 1;
+    }
+    const BenchPanelGenerator::Counts counts = BenchPanelGenerator::countsFor(controls);
+    std::printf("%s: %d controls (%d labels, %d buttons, %d faders, %d meters) on %d panels, %d devices\n",
+                qPrintable(archive), counts.total(), counts.labels, counts.buttons, counts.faders,
+                counts.meters, generator.panelCount(), devices);
+    return 0;
+}
