@@ -133,17 +133,17 @@ void ITcpClientThread::scheduleNextStep()
         m_DispatchTimer.stop();
 }
 
-// Something was queued. A sleeping worker steps at once (from the event loop,
-// never inside the caller) unless its last step was less than a tick ago:
-// at most one message starts per tick, as when it never sleeps.
+// Something was queued. A sleeping worker steps on the next tick of the pace
+// it kept while it was awake, from the event loop (never inside the caller):
+// a message goes out when it would have gone out had the tick never stopped,
+// and at most one message starts per tick.
 void ITcpClientThread::wake()
 {
     if (m_DispatchTimer.isActive() || !hasWork())
         return;
-    const qint64 sinceLastStep = m_LastStep.isValid() ? m_LastStep.elapsed() : qint64(DispatchIntervalMs);
-    const qint64 untilDue =
-        qBound(qint64(0), qint64(DispatchIntervalMs) - sinceLastStep, qint64(DispatchIntervalMs));
-    m_DispatchTimer.start(int(untilDue));
+    // The step comes when the tick would have come had it never stopped.
+    const qint64 sinceLastStep = m_LastStep.isValid() ? m_LastStep.elapsed() : 0;
+    m_DispatchTimer.start(int(DispatchIntervalMs - sinceLastStep % DispatchIntervalMs));
 }
 
 bool ITcpClientThread::checkForMessage()

@@ -18,8 +18,8 @@ class PProtocol;
 //
 // The tick runs only while there is work: a message queued, an answer
 // awaited, a resend due, or (with subscriptions) a reply to hand on. An idle
-// worker costs nothing; what is queued while it sleeps goes out at once, or
-// when the tick is due if the last step was less than a tick ago.
+// worker costs nothing; what is queued while it sleeps goes out on the next
+// tick of the pace it kept, as if the tick had never stopped.
 //
 // The thread only runs an empty event loop: the worker object and its timers
 // live on the GUI thread, so every step runs there and nothing ever blocks.

@@ -111,16 +111,15 @@ void IUDPClientThread::scheduleNextStep()
         m_DispatchTimer.stop();
 }
 
-// A message was queued: a sleeping worker steps at once (from the event loop)
-// unless its last step was less than a tick ago.
+// A message was queued: a sleeping worker steps on the next tick of the pace
+// it kept while it was awake, from the event loop.
 void IUDPClientThread::wake()
 {
     if (m_DispatchTimer.isActive() || !hasWork())
         return;
-    const qint64 sinceLastStep = m_LastStep.isValid() ? m_LastStep.elapsed() : qint64(DispatchIntervalMs);
-    const qint64 untilDue =
-        qBound(qint64(0), qint64(DispatchIntervalMs) - sinceLastStep, qint64(DispatchIntervalMs));
-    m_DispatchTimer.start(int(untilDue));
+    // The step comes when the tick would have come had it never stopped.
+    const qint64 sinceLastStep = m_LastStep.isValid() ? m_LastStep.elapsed() : 0;
+    m_DispatchTimer.start(int(DispatchIntervalMs - sinceLastStep % DispatchIntervalMs));
 }
 
 bool IUDPClientThread::checkForMessage()
