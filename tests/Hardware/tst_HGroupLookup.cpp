@@ -24,9 +24,9 @@ void readProperty(HNode &node, const QString &name, const QString &value)
 }
 
 // "title:label:nodeID"
-template <typename Node> Node *makeNode(const QString &spec)
+template <typename Node> Node *makeNode(const QString &desc)
 {
-    const QStringList parts = spec.split(QLatin1Char(':'));
+    const QStringList parts = desc.split(QLatin1Char(':'));
     auto *node = new Node;
     readProperty(*node, QStringLiteral("title"), parts.value(0));
     readProperty(*node, QStringLiteral("label"), parts.value(1));
@@ -92,8 +92,8 @@ void TestHGroupLookup::rules()
 
     HComposite parent;
     QList<HNode *> listed;
-    for (const QString &spec : candidates.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        HGroup *candidate = makeNode<HGroup>(spec);
+    for (const QString &desc : candidates.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        HGroup *candidate = makeNode<HGroup>(desc);
         parent.addNode(candidate);
         listed.append(candidate);
     }
@@ -128,14 +128,14 @@ void TestHGroupLookup::eachKindUsesItsRule()
     QFETCH(QString, kind);
     QFETCH(bool, labelFirst);
 
-    auto make = [&kind](const QString &spec) -> HNode * {
+    auto make = [&kind](const QString &desc) -> HNode * {
         if (kind == QLatin1String("HGroup"))
-            return makeNode<HGroup>(spec);
+            return makeNode<HGroup>(desc);
         if (kind == QLatin1String("HRCGroup"))
-            return makeNode<HRCGroup>(spec);
+            return makeNode<HRCGroup>(desc);
         if (kind == QLatin1String("HParameterSet"))
-            return makeNode<HParameterSet>(spec);
-        return makeNode<HParameterSetList>(spec);
+            return makeNode<HParameterSet>(desc);
+        return makeNode<HParameterSetList>(desc);
     };
     HComposite parent;
     HNode *sameId = make(QStringLiteral("T:X:5"));
