@@ -3,6 +3,7 @@
 #include "Controls/CCanvas.h"
 #include "Controls/CComposite.h"
 #include "Controls/CControl.h"
+#include "Dialog/DDialogService.h"
 #include "Hardware/HChassis.h"
 #include "Hardware/HRoot.h"
 #include "Interface/ITcpClient.h"
@@ -336,6 +337,23 @@ int amplifierRest(const uint8_t *data, size_t size)
     return 0;
 }
 
+namespace {
+// Answers every box with its escape button, shows nothing, and puts the
+// previous presenter back when it goes.
+class QuietPresenter : public DDialogPresenter
+{
+public:
+    QuietPresenter() : m_previous(DDialogService::presenter()) { DDialogService::setPresenter(this); }
+    ~QuietPresenter() override { DDialogService::setPresenter(m_previous); }
+    QMessageBox::StandardButton exec(const DMessage &, QWidget *) override { return QMessageBox::Cancel; }
+    void notify(const DMessage &, QWidget *) override {}
+    void open(QMessageBox *box) override { box->deleteLater(); }
+
+private:
+    DDialogPresenter *m_previous;
+};
+} // namespace
+
 int receiveTransfer(const uint8_t *data, size_t size)
 {
     const QString path = scratchPath(QStringLiteral("received.cpn"));
@@ -344,7 +362,8 @@ int receiveTransfer(const uint8_t *data, size_t size)
         ITcpServer server;
         PFileProtocol protocol;
         protocol.setInterface(&server);
-        protocol.setErrorPopup([](const QString &) {});
+        // A refused transfer tells the user in a box: answer it unseen.
+        QuietPresenter quiet;
         protocol.setFileChecker(&MModel::checkPanelFile);
         // The design tool sends its chunks and closes the connection.
         protocol.setDownloadDialog([data, size](PFileProtocol *receiver, IInterface *transport) {
