@@ -2,9 +2,10 @@
 // LEDs ("led_on", "led_off", "green_led_off", "red_led") and, for each skin,
 // the set-all and reset-all pictures of logic-channel buttons.
 
+#include "ImageKit.h"
+
 #include <QColor>
 #include <QDebug>
-#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -12,27 +13,15 @@
 
 namespace {
 
+using imagekit::save;
+using imagekit::strokePen;
+
 constexpr int IconSize = 64;
-
-QImage blank()
-{
-    QImage image(IconSize, IconSize, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    return image;
-}
-
-QPen strokePen(const QColor &colour, qreal width)
-{
-    QPen pen(colour, width);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    return pen;
-}
 
 // A round LED in a dark bezel; a lit one glows around its lens.
 QImage led(const QColor &colour, bool lit)
 {
-    QImage image = blank();
+    QImage image = imagekit::blank(IconSize, IconSize);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF centre(32, 32);
@@ -61,7 +50,7 @@ QImage led(const QColor &colour, bool lit)
 // an arrow pointing where they went.
 QImage allChannels(const QColor &ink, bool set)
 {
-    QImage image = blank();
+    QImage image = imagekit::blank(IconSize, IconSize);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(strokePen(ink, 3));
@@ -84,26 +73,14 @@ QImage allChannels(const QColor &ink, bool set)
     return image;
 }
 
-bool save(const QImage &image, const QString &path)
-{
-    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
-    if (!image.save(path, "PNG")) {
-        qWarning() << "cannot write" << path;
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        qWarning() << "usage: buttonimages <images folder>";
+    QString root;
+    if (!imagekit::outputFolder(argc, argv, "buttonimages <images folder>", root))
         return 2;
-    }
-    const QString root = QString::fromLocal8Bit(argv[1]) + QLatin1Char('/');
     const QColor red("#E53935");
     const QColor green("#43A047");
     bool ok = true;

@@ -244,11 +244,9 @@ QImage keyImage(const QColor &colour, bool pressed, const Glyph &glyph)
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        qWarning() << "usage: dialerimages <folder>";
+    QString folder;
+    if (!imagekit::outputFolder(argc, argv, "dialerimages <folder>", folder))
         return 2;
-    }
-    const QString folder = QString::fromLocal8Bit(argv[1]) + QLatin1Char('/');
 
     QList<QPair<QString, Glyph>> keys;
     for (char digit = '0'; digit <= '9'; ++digit) {

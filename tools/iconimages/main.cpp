@@ -163,11 +163,9 @@ QImage placeholder()
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        qWarning() << "usage: iconimages <images folder>";
+    QString folder;
+    if (!imagekit::outputFolder(argc, argv, "iconimages <images folder>", folder))
         return 2;
-    }
-    const QString folder = QString::fromLocal8Bit(argv[1]) + QLatin1Char('/');
     bool ok = true;
     ok &= save(dashboard(), folder + "HealthDashboardIcon.png");
     ok &= save(collections(), folder + "Collections.png");

@@ -1,8 +1,8 @@
 #pragma once
 
 // The drawing and saving helpers shared by the image generators under
-// tools/: a transparent canvas, a round pen and a PNG writer that makes the
-// target folder.
+// tools/: a transparent canvas, a round pen, a PNG writer that makes the
+// target folder and the output-folder argument.
 
 #include <QColor>
 #include <QDebug>
@@ -35,6 +35,18 @@ inline bool save(const QImage &image, const QString &path)
         qWarning() << "cannot write" << path;
         return false;
     }
+    return true;
+}
+
+// The one argument every generator takes: the folder it draws into (with a
+// trailing slash). False, after printing the usage, when it is missing.
+inline bool outputFolder(int argc, char **argv, const char *usage, QString &folder)
+{
+    if (argc != 2) {
+        qWarning().noquote() << "usage:" << usage;
+        return false;
+    }
+    folder = QString::fromLocal8Bit(argv[1]) + QLatin1Char('/');
     return true;
 }
 

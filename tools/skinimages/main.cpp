@@ -2,9 +2,10 @@
 // connection indicators, the mute states and the two logos, for each skin,
 // and the accent-coloured pictures for each accent.
 
+#include "ImageKit.h"
+
 #include <QColor>
 #include <QDebug>
-#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -13,27 +14,15 @@
 
 namespace {
 
+using imagekit::save;
+using imagekit::strokePen;
+
 constexpr int IconSize = 64;
-
-QImage blank(int width, int height)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    return image;
-}
-
-QPen strokePen(const QColor &colour, qreal width)
-{
-    QPen pen(colour, width);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    return pen;
-}
 
 // A chevron pointing in the direction of the given angle (0 right, 90 down).
 QImage chevron(const QColor &colour, qreal angle)
 {
-    QImage image = blank(IconSize, IconSize);
+    QImage image = imagekit::blank(IconSize, IconSize);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(IconSize / 2.0, IconSize / 2.0);
@@ -45,7 +34,7 @@ QImage chevron(const QColor &colour, qreal angle)
 
 QImage menu(const QColor &colour)
 {
-    QImage image = blank(IconSize, IconSize);
+    QImage image = imagekit::blank(IconSize, IconSize);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(strokePen(colour, 6));
@@ -61,7 +50,7 @@ constexpr int IndicatorHeight = 48;
 
 QImage indicator(const QColor &fill, const QColor &ring)
 {
-    QImage image = blank(IndicatorWidth, IndicatorHeight);
+    QImage image = imagekit::blank(IndicatorWidth, IndicatorHeight);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF lamp(1.5, 1.5, IndicatorWidth - 3.0, IndicatorHeight - 3.0);
@@ -87,7 +76,7 @@ void speaker(QPainter &painter, const QColor &colour)
 // Sound on: the speaker with its waves.
 QImage muteOff(const QColor &colour)
 {
-    QImage image = blank(IconSize, IconSize);
+    QImage image = imagekit::blank(IconSize, IconSize);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     speaker(painter, colour);
@@ -101,7 +90,7 @@ QImage muteOff(const QColor &colour)
 // Sound off: the speaker with a cross.
 QImage muteOn(const QColor &colour)
 {
-    QImage image = blank(IconSize, IconSize);
+    QImage image = imagekit::blank(IconSize, IconSize);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     speaker(painter, colour);
@@ -114,7 +103,7 @@ QImage muteOn(const QColor &colour)
 // The maker's mark: a ring with a bar through it, then three level bars.
 QImage logoTalvo(const QColor &colour)
 {
-    QImage image = blank(256, 64);
+    QImage image = imagekit::blank(256, 64);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(strokePen(colour, 6));
@@ -135,7 +124,7 @@ QImage logoTalvo(const QColor &colour)
 // The product mark: a V over a wave.
 QImage logoVnz(const QColor &colour)
 {
-    QImage image = blank(256, 64);
+    QImage image = imagekit::blank(256, 64);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -152,26 +141,14 @@ QImage logoVnz(const QColor &colour)
     return image;
 }
 
-bool save(const QImage &image, const QString &path)
-{
-    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
-    if (!image.save(path, "PNG")) {
-        qWarning() << "cannot write" << path;
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        qWarning() << "usage: skinimages <images/skins folder>";
+    QString root;
+    if (!imagekit::outputFolder(argc, argv, "skinimages <images/skins folder>", root))
         return 2;
-    }
-    const QString root = QString::fromLocal8Bit(argv[1]);
     bool ok = true;
 
     struct Skin
@@ -180,7 +157,7 @@ int main(int argc, char **argv)
         QColor ink;
     };
     for (const Skin &skin : {Skin{"Light", QColor("#231F20")}, Skin{"Dark", QColor("#FFFFFF")}}) {
-        const QString folder = root + QLatin1Char('/') + QLatin1String(skin.name) + QLatin1Char('/');
+        const QString folder = root + QLatin1String(skin.name) + QLatin1Char('/');
         ok &= save(chevron(skin.ink, 0), folder + "arrow_right.png");
         ok &= save(chevron(skin.ink, 180), folder + "arrow_left.png");
         ok &= save(menu(skin.ink), folder + "menu.png");
@@ -201,7 +178,7 @@ int main(int argc, char **argv)
                                  Accent{"Green", QColor("#8BC34A")}, Accent{"Pink", QColor("#E91E63")},
                                  Accent{"Red", QColor("#D32F2F")}, Accent{"White", QColor("#FAFAFA")},
                                  Accent{"Yellow", QColor("#FFC107")}}) {
-        const QString folder = root + "/Accent/" + QLatin1String(accent.name) + QLatin1Char('/');
+        const QString folder = root + "Accent/" + QLatin1String(accent.name) + QLatin1Char('/');
         ok &= save(chevron(accent.colour, 90), folder + "arrow_down.png");
         ok &= save(muteOn(accent.colour), folder + "mute_on.png");
     }

@@ -87,11 +87,9 @@ QImage ignoreSign()
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        qWarning() << "usage: statusimages <images folder>";
+    QString folder;
+    if (!imagekit::outputFolder(argc, argv, "statusimages <images folder>", folder))
         return 2;
-    }
-    const QString folder = QString::fromLocal8Bit(argv[1]) + QLatin1Char('/');
     bool ok = true;
     ok &= save(loadingInfo(), folder + "loadingInfo.png");
     ok &= save(warning(), folder + "warning.png");
