@@ -67,6 +67,16 @@ QList<QRect> cellsOfPanel(int panel)
 class PanelWriter
 {
 public:
+    // One leaf element: its tag and text.
+    struct Field
+    {
+        Field(const char *tag, const QString &text) : tag(QLatin1String(tag)), text(text) {}
+        Field(const char *tag, int number) : tag(QLatin1String(tag)), text(QString::number(number)) {}
+        QString tag;
+        QString text;
+    };
+    using Fields = std::initializer_list<Field>;
+
     explicit PanelWriter(QString *out) : m_out(out) {}
 
     void open(const QString &tag, const QString &attributes = QString())
@@ -80,20 +90,57 @@ public:
         --m_depth;
         line(QStringLiteral("</") + tag + QLatin1Char('>'));
     }
-    void value(const QString &tag, const QString &text)
+    void fields(Fields list)
     {
-        line(QLatin1Char('<') + tag + QLatin1Char('>') + text + QStringLiteral("</") + tag +
-             QLatin1Char('>'));
+        for (const Field &field : list)
+            line(QLatin1Char('<') + field.tag + QLatin1Char('>') + field.text + QStringLiteral("</") +
+                 field.tag + QLatin1Char('>'));
     }
-    void value(const QString &tag, int number) { value(tag, QString::number(number)); }
+    // <tag attributes> fields </tag>
+    void element(const QString &tag, const QString &attributes, Fields list)
+    {
+        open(tag, attributes);
+        fields(list);
+        close(tag);
+    }
     void geometry(const QRect &rect, int z)
     {
-        value(QStringLiteral("x"), rect.x());
-        value(QStringLiteral("y"), rect.y());
-        value(QStringLiteral("width"), rect.width());
-        value(QStringLiteral("height"), rect.height());
-        value(QStringLiteral("z"), z);
+        fields(
+            {{"x", rect.x()}, {"y", rect.y()}, {"width", rect.width()}, {"height", rect.height()}, {"z", z}});
     }
+    // A widget element: its geometry, then its own fields.
+    void widget(const QString &tag, const QRect &rect, int z, Fields list)
+    {
+        open(tag);
+        geometry(rect, z);
+        fields(list);
+        close(tag);
+    }
+    // <Property name="..."> around what the caller writes.
+    void openProperty(const char *name)
+    {
+        open(QStringLiteral("Property"), QStringLiteral("name=\"%1\"").arg(QLatin1String(name)));
+    }
+    void closeProperty() { close(QStringLiteral("Property")); }
+    // A control's element, its binding to a node when it has one, and its id.
+    void openControl(const QString &name, const char *type, int id)
+    {
+        open(QStringLiteral("Control"),
+             QStringLiteral("name=\"%1\" type=\"%2\"").arg(name, QLatin1String(type)));
+        fields({{"id", id}});
+    }
+    void openBoundControl(const QString &name, const char *type, int id, const QString &block, int nodeId,
+                          const char *category, int device)
+    {
+        open(QStringLiteral("Control"),
+             QStringLiteral("name=\"%1\" type=\"%2\"").arg(name, QLatin1String(type)));
+        fields({{"block", block},
+                {"nodeID", nodeId},
+                {"nodeCategory", QLatin1String(category)},
+                {"connection", QStringLiteral("Chassis|||%1").arg(chassisNodeId(device))},
+                {"id", id}});
+    }
+    void closeControl() { close(QStringLiteral("Control")); }
 
 private:
     void line(const QString &text)
@@ -107,162 +154,119 @@ private:
     int m_depth = 0;
 };
 
-void writeBinding(PanelWriter &w, const QString &block, int nodeId, const QString &category, int device)
-{
-    w.value(QStringLiteral("block"), block);
-    w.value(QStringLiteral("nodeID"), nodeId);
-    w.value(QStringLiteral("nodeCategory"), category);
-    w.value(QStringLiteral("connection"), QStringLiteral("Chassis|||%1").arg(chassisNodeId(device)));
-}
-
 void writeFrame(PanelWriter &w, int id, const QString &name, const QRect &rect, const QString &colour)
 {
-    w.open(QStringLiteral("Control"), QStringLiteral("name=\"%1\" type=\"Frame\"").arg(name));
-    w.value(QStringLiteral("id"), id);
-    w.open(QStringLiteral("Property"), QStringLiteral("name=\"widget\""));
-    w.open(QStringLiteral("frame"));
-    w.geometry(rect, 1);
-    w.value(QStringLiteral("hasBorder"), 0);
-    w.value(QStringLiteral("fieldcolor"), colour);
-    w.close(QStringLiteral("frame"));
-    w.close(QStringLiteral("Property"));
-    w.close(QStringLiteral("Control"));
+    w.openControl(name, "Frame", id);
+    w.openProperty("widget");
+    w.widget(QStringLiteral("frame"), rect, 1, {{"hasBorder", 0}, {"fieldcolor", colour}});
+    w.closeProperty();
+    w.closeControl();
 }
 
 void writeLabel(PanelWriter &w, int id, const QRect &rect)
 {
-    w.open(QStringLiteral("Control"), QStringLiteral("name=\"Label %1\" type=\"Label\"").arg(id));
-    w.value(QStringLiteral("id"), id);
-    w.open(QStringLiteral("Property"), QStringLiteral("name=\"widget\""));
-    w.open(QStringLiteral("label"));
-    w.geometry(rect.adjusted(2, 2, -2, -2), 1);
-    w.value(QStringLiteral("text"), QStringLiteral("Zone %1").arg(id));
-    w.value(QStringLiteral("align"), QStringLiteral("center"));
-    w.close(QStringLiteral("label"));
-    w.close(QStringLiteral("Property"));
-    w.close(QStringLiteral("Control"));
+    w.openControl(QStringLiteral("Label %1").arg(id), "Label", id);
+    w.openProperty("widget");
+    w.widget(QStringLiteral("label"), rect.adjusted(2, 2, -2, -2), 1,
+             {{"text", QStringLiteral("Zone %1").arg(id)}, {"align", QStringLiteral("center")}});
+    w.closeProperty();
+    w.closeControl();
 }
 
 void writeButton(PanelWriter &w, int id, const QRect &rect, int device, int block)
 {
-    w.open(QStringLiteral("Control"), QStringLiteral("name=\"Mute %1\" type=\"Button\"").arg(id));
-    writeBinding(w, gainLabel(device, block), gainNodeId(device, block), QStringLiteral("Blocks"), device);
-    w.value(QStringLiteral("id"), id);
-    w.open(QStringLiteral("Property"), QStringLiteral("name=\"widget\""));
-    w.open(QStringLiteral("button"));
-    w.geometry(rect.adjusted(2, 2, -2, -2), 1);
-    w.value(QStringLiteral("action"), QStringLiteral("alternating"));
-    w.value(QStringLiteral("buttonType"), QStringLiteral("mute"));
-    w.value(QStringLiteral("ontext"), QStringLiteral("Muted"));
-    w.value(QStringLiteral("offtext"), QStringLiteral("Mute"));
-    w.value(QStringLiteral("hasBorder"), 1);
-    w.close(QStringLiteral("button"));
-    w.close(QStringLiteral("Property"));
-    w.open(QStringLiteral("Property"), QStringLiteral("name=\"attributes\""));
-    w.open(QStringLiteral("list"));
-    w.value(QStringLiteral("index1"), 2);
-    w.value(QStringLiteral("struct"), 1);
-    w.value(QStringLiteral("enableEdit"), 1);
-    w.value(QStringLiteral("set"), QStringLiteral("0,1"));
-    w.value(QStringLiteral("format"), QStringLiteral("n"));
-    w.value(QStringLiteral("transform"), QStringLiteral("bin8"));
-    w.value(QStringLiteral("cardPin"), -1);
-    w.close(QStringLiteral("list"));
-    w.close(QStringLiteral("Property"));
-    w.close(QStringLiteral("Control"));
+    w.openBoundControl(QStringLiteral("Mute %1").arg(id), "Button", id, gainLabel(device, block),
+                       gainNodeId(device, block), "Blocks", device);
+    w.openProperty("widget");
+    w.widget(QStringLiteral("button"), rect.adjusted(2, 2, -2, -2), 1,
+             {{"action", QStringLiteral("alternating")},
+              {"buttonType", QStringLiteral("mute")},
+              {"ontext", QStringLiteral("Muted")},
+              {"offtext", QStringLiteral("Mute")},
+              {"hasBorder", 1}});
+    w.closeProperty();
+    w.openProperty("attributes");
+    w.element(QStringLiteral("list"), QString(),
+              {{"index1", 2},
+               {"struct", 1},
+               {"enableEdit", 1},
+               {"set", QStringLiteral("0,1")},
+               {"format", QStringLiteral("n")},
+               {"transform", QStringLiteral("bin8")},
+               {"cardPin", -1}});
+    w.closeProperty();
+    w.closeControl();
 }
 
 // A fader as the design tool draws one: a frame, the block's name, the
 // slider and a text field linked to it.
 void writeFader(PanelWriter &w, int id, const QRect &rect, int device, int block)
 {
-    w.open(QStringLiteral("Control"), QStringLiteral("name=\"Level %1\" type=\"Slider\"").arg(id));
-    writeBinding(w, gainLabel(device, block), gainNodeId(device, block), QStringLiteral("Blocks"), device);
-    w.value(QStringLiteral("id"), id);
-    w.open(QStringLiteral("Property"), QStringLiteral("name=\"widget\""));
+    w.openBoundControl(QStringLiteral("Level %1").arg(id), "Slider", id, gainLabel(device, block),
+                       gainNodeId(device, block), "Blocks", device);
+    w.openProperty("widget");
     const int caption = qMax(8, rect.height() / 8);
     const int field = qMax(8, rect.height() / 8);
-    w.open(QStringLiteral("frame"));
-    w.geometry(rect.adjusted(1, 1, -1, -1), 1);
-    w.value(QStringLiteral("hasBorder"), 1);
-    w.value(QStringLiteral("fieldcolor"), QStringLiteral("#40A8AAAD"));
-    w.close(QStringLiteral("frame"));
-    w.open(QStringLiteral("label"));
-    w.geometry(QRect(rect.x(), rect.y() + 2, rect.width(), caption), 2);
-    w.value(QStringLiteral("text"), QStringLiteral("*LABEL*"));
-    w.value(QStringLiteral("align"), QStringLiteral("center"));
-    w.close(QStringLiteral("label"));
-    w.open(QStringLiteral("slider"));
-    w.geometry(BenchPanelGenerator::sliderRectOf(rect), 2);
-    w.value(QStringLiteral("orient"), QStringLiteral("vertical"));
-    w.value(QStringLiteral("id"), 1);
-    w.value(QStringLiteral("link"), 2);
-    w.close(QStringLiteral("slider"));
-    w.open(QStringLiteral("textedit"));
-    w.geometry(QRect(rect.x() + 2, rect.bottom() - field - 2, rect.width() - 4, field), 2);
-    w.value(QStringLiteral("id"), 2);
-    w.value(QStringLiteral("link"), 1);
-    w.close(QStringLiteral("textedit"));
-    w.close(QStringLiteral("Property"));
-    w.open(QStringLiteral("Property"), QStringLiteral("name=\"attributes\""));
-    w.open(QStringLiteral("range"));
-    w.value(QStringLiteral("index1"), 1);
-    w.value(QStringLiteral("struct"), 1);
-    w.value(QStringLiteral("enableEdit"), 1);
-    w.value(QStringLiteral("minimum"), -60);
-    w.value(QStringLiteral("minLimit"), -60);
-    w.value(QStringLiteral("maximum"), 0);
-    w.value(QStringLiteral("maxLimit"), 0);
-    w.value(QStringLiteral("step"), QStringLiteral("0.5"));
-    w.value(QStringLiteral("units"), QStringLiteral("dB"));
-    w.value(QStringLiteral("format"), QStringLiteral("nn.n"));
-    w.value(QStringLiteral("transform"), QStringLiteral("strV"));
-    w.value(QStringLiteral("cardPin"), -1);
-    w.close(QStringLiteral("range"));
-    w.close(QStringLiteral("Property"));
-    w.close(QStringLiteral("Control"));
+    w.widget(QStringLiteral("frame"), rect.adjusted(1, 1, -1, -1), 1,
+             {{"hasBorder", 1}, {"fieldcolor", QStringLiteral("#40A8AAAD")}});
+    w.widget(QStringLiteral("label"), QRect(rect.x(), rect.y() + 2, rect.width(), caption), 2,
+             {{"text", QStringLiteral("*LABEL*")}, {"align", QStringLiteral("center")}});
+    w.widget(QStringLiteral("slider"), BenchPanelGenerator::sliderRectOf(rect), 2,
+             {{"orient", QStringLiteral("vertical")}, {"id", 1}, {"link", 2}});
+    w.widget(QStringLiteral("textedit"),
+             QRect(rect.x() + 2, rect.bottom() - field - 2, rect.width() - 4, field), 2,
+             {{"id", 2}, {"link", 1}});
+    w.closeProperty();
+    w.openProperty("attributes");
+    w.element(QStringLiteral("range"), QString(),
+              {{"index1", 1},
+               {"struct", 1},
+               {"enableEdit", 1},
+               {"minimum", -60},
+               {"minLimit", -60},
+               {"maximum", 0},
+               {"maxLimit", 0},
+               {"step", QStringLiteral("0.5")},
+               {"units", QStringLiteral("dB")},
+               {"format", QStringLiteral("nn.n")},
+               {"transform", QStringLiteral("strV")},
+               {"cardPin", -1}});
+    w.closeProperty();
+    w.closeControl();
 }
 
 void writeMeter(PanelWriter &w, int id, const QRect &rect, int device, int input)
 {
-    w.open(QStringLiteral("Control"), QStringLiteral("name=\"Meter %1\" type=\"Meter\"").arg(id));
-    writeBinding(w, inputLabel(device, input), inputNodeId(device, input), QStringLiteral("Analog I/O"),
-                 device);
-    w.value(QStringLiteral("id"), id);
-    w.open(QStringLiteral("Property"), QStringLiteral("name=\"widget\""));
-    w.open(QStringLiteral("meter"));
-    w.geometry(rect.adjusted(4, 2, -4, -2), 1);
-    w.value(QStringLiteral("text"), QStringLiteral("*LABEL*"));
-    w.value(QStringLiteral("meterRate"), QStringLiteral("1x/s"));
-    w.close(QStringLiteral("meter"));
-    w.close(QStringLiteral("Property"));
-    w.open(QStringLiteral("Property"), QStringLiteral("name=\"attributes\""));
-    w.open(QStringLiteral("range"));
-    w.value(QStringLiteral("index1"), 0);
-    w.value(QStringLiteral("struct"), 10);
-    w.value(QStringLiteral("minimum"), -60);
-    w.value(QStringLiteral("maximum"), 0);
-    w.value(QStringLiteral("format"), QStringLiteral("nn.n"));
-    w.value(QStringLiteral("transform"), QStringLiteral("strV"));
-    w.value(QStringLiteral("cardPin"), -1);
-    w.close(QStringLiteral("range"));
-    w.close(QStringLiteral("Property"));
-    w.close(QStringLiteral("Control"));
+    w.openBoundControl(QStringLiteral("Meter %1").arg(id), "Meter", id, inputLabel(device, input),
+                       inputNodeId(device, input), "Analog I/O", device);
+    w.openProperty("widget");
+    w.widget(QStringLiteral("meter"), rect.adjusted(4, 2, -4, -2), 1,
+             {{"text", QStringLiteral("*LABEL*")}, {"meterRate", QStringLiteral("1x/s")}});
+    w.closeProperty();
+    w.openProperty("attributes");
+    w.element(QStringLiteral("range"), QString(),
+              {{"index1", 0},
+               {"struct", 10},
+               {"minimum", -60},
+               {"maximum", 0},
+               {"format", QStringLiteral("nn.n")},
+               {"transform", QStringLiteral("strV")},
+               {"cardPin", -1}});
+    w.closeProperty();
+    w.closeControl();
 }
 
 void writeBounds(PanelWriter &w, int id)
 {
-    w.open(QStringLiteral("Control"), QStringLiteral("name=\"Bounds\" type=\"Bounds\""));
-    w.value(QStringLiteral("id"), id);
-    w.open(QStringLiteral("Property"), QStringLiteral("name=\"widget\""));
-    w.open(QStringLiteral("bounds"));
-    w.value(QStringLiteral("x"), 0);
-    w.value(QStringLiteral("y"), 0);
-    w.value(QStringLiteral("width"), BenchPanelGenerator::CanvasWidth);
-    w.value(QStringLiteral("height"), BenchPanelGenerator::CanvasHeight);
-    w.close(QStringLiteral("bounds"));
-    w.close(QStringLiteral("Property"));
-    w.close(QStringLiteral("Control"));
+    w.openControl(QStringLiteral("Bounds"), "Bounds", id);
+    w.openProperty("widget");
+    w.element(QStringLiteral("bounds"), QString(),
+              {{"x", 0},
+               {"y", 0},
+               {"width", BenchPanelGenerator::CanvasWidth},
+               {"height", BenchPanelGenerator::CanvasHeight}});
+    w.closeProperty();
+    w.closeControl();
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -316,47 +320,41 @@ QString BenchPanelGenerator::panelText() const
     PanelWriter w(&text);
     text.append(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"));
     w.open(QStringLiteral("VKD"));
-    w.open(QStringLiteral("Version"));
-    w.value(QStringLiteral("appVersion"), QStringLiteral("4.2"));
-    w.value(QStringLiteral("fileVersion"), QStringLiteral("3.1"));
-    w.close(QStringLiteral("Version"));
+    w.element(QStringLiteral("Version"), QString(),
+              {{"appVersion", QStringLiteral("4.2")}, {"fileVersion", QStringLiteral("3.1")}});
     w.open(QStringLiteral("Project"));
-    w.open(QStringLiteral("Property"), QStringLiteral("name=\"attributes\""));
-    w.open(QStringLiteral("Facility"));
-    w.value(QStringLiteral("name"), QStringLiteral("Benchmark Hall"));
-    w.close(QStringLiteral("Facility"));
-    w.close(QStringLiteral("Property"));
+    w.openProperty("attributes");
+    w.element(QStringLiteral("Facility"), QString(), {{"name", QStringLiteral("Benchmark Hall")}});
+    w.closeProperty();
     w.close(QStringLiteral("Project"));
 
     w.open(QStringLiteral("Connections"));
     for (int device = 0; device < m_devices; ++device) {
         w.open(QStringLiteral("Connection"),
                QStringLiteral("name=\"Chassis|||%1\"").arg(chassisNodeId(device)));
-        w.open(QStringLiteral("Property"), QStringLiteral("name=\"attributes\""));
-        w.value(QStringLiteral("title"), QStringLiteral("KOR-310"));
-        w.value(QStringLiteral("ipaddress"), deviceAddress(device));
-        w.value(QStringLiteral("ipport"), ProcessorPort);
-        w.value(QStringLiteral("serialport"), ProcessorPort);
-        w.value(QStringLiteral("platform"), QStringLiteral("KOR"));
-        w.close(QStringLiteral("Property"));
+        w.element(QStringLiteral("Property"), QStringLiteral("name=\"attributes\""),
+                  {{"title", QStringLiteral("KOR-310")},
+                   {"ipaddress", deviceAddress(device)},
+                   {"ipport", ProcessorPort},
+                   {"serialport", ProcessorPort},
+                   {"platform", QStringLiteral("KOR")}});
         w.close(QStringLiteral("Connection"));
     }
     w.close(QStringLiteral("Connections"));
 
     w.open(QStringLiteral("Canvas"));
-    w.open(QStringLiteral("Property"), QStringLiteral("name=\"attributes\""));
-    w.value(QStringLiteral("device"), QStringLiteral("Benchmark Panel"));
-    w.value(QStringLiteral("skin"), QStringLiteral("Light"));
-    w.value(QStringLiteral("accent"), QStringLiteral("Blue"));
-    w.value(QStringLiteral("size"), 10);
-    w.value(QStringLiteral("aspect"), QStringLiteral("1.6"));
-    w.value(QStringLiteral("topRow"), QStringLiteral("qrc:/qml/objects/QmlToolBarObject.qml"));
-    w.value(QStringLiteral("bottomRow"), QStringLiteral("qrc:/qml/objects/QmlStatusBarObject.qml"));
-    w.value(QStringLiteral("orientation"), 2);
-    w.value(QStringLiteral("text"), QStringLiteral("Benchmark"));
-    w.value(QStringLiteral("horizcenter"), 1);
-    w.value(QStringLiteral("multiplyScaleFactor"), 1);
-    w.close(QStringLiteral("Property"));
+    w.element(QStringLiteral("Property"), QStringLiteral("name=\"attributes\""),
+              {{"device", QStringLiteral("Benchmark Panel")},
+               {"skin", QStringLiteral("Light")},
+               {"accent", QStringLiteral("Blue")},
+               {"size", 10},
+               {"aspect", QStringLiteral("1.6")},
+               {"topRow", QStringLiteral("qrc:/qml/objects/QmlToolBarObject.qml")},
+               {"bottomRow", QStringLiteral("qrc:/qml/objects/QmlStatusBarObject.qml")},
+               {"orientation", 2},
+               {"text", QStringLiteral("Benchmark")},
+               {"horizcenter", 1},
+               {"multiplyScaleFactor", 1}});
     w.close(QStringLiteral("Canvas"));
 
     w.open(QStringLiteral("Scenes"));
