@@ -57,18 +57,20 @@ run_target() {
   fi
 }
 
+# (Counting with running=$((...)): under set -e an arithmetic command whose
+# value is 0 would end the script.)
 failed=0
 running=0
 for name in "${targets[@]}"; do
   run_target "$name" &
-  ((++running))
+  running=$((running + 1))
   if ((running >= jobs)); then
     wait -n || failed=1
-    ((--running))
+    running=$((running - 1))
   fi
 done
 while ((running > 0)); do
   wait -n || failed=1
-  ((--running))
+  running=$((running - 1))
 done
 exit "$failed"
