@@ -209,8 +209,14 @@ bool CControl::loadControlState()
     PProtocol *protocol = m_pNode->getProtocol();
     if (!protocol || m_pTransform->getIsPollingBlocked())
         return true;
-    if (m_pTransform->isTimeToPoll())
-        protocol->receive(m_pTransform);
+    // A control queries on its first visit, and its first visit is the first
+    // one on which the device can be reached: the visit at start-up comes
+    // before the panel is online, and a device may come back after a while.
+    const bool reachable = protocol->getInterfaceStatus();
+    if (reachable && m_pTransform->getPollMissed())
+        m_pTransform->pollOnNextVisit();
+    if (m_pTransform->isTimeToPoll() && !protocol->receive(m_pTransform) && !reachable)
+        m_pTransform->setPollMissed();
     return true;
 }
 

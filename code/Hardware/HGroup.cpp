@@ -106,7 +106,8 @@ HNode *HGroup::isNodeAlreadyPresent(HNode *parent)
 
 QString HGroup::getNodeCategory()
 {
-    return tr("Groups");
+    // An identifier: written to panel files and compared on lookups.
+    return QStringLiteral("Groups");
 }
 
 QStandardItem *HGroup::findCategory(QStandardItemModel *model, QString text)

@@ -58,7 +58,7 @@ void HParameterSetList::addParameterSet(QString id)
     if (!m_parent)
         return;
     QList<HNode *> sets;
-    m_parent->getExpandedNodeList(HParameterSet::tr("ParameterSets"), &sets);
+    m_parent->getExpandedNodeList(QStringLiteral("ParameterSets"), &sets);
     for (HNode *set : qAsConst(sets)) {
         if (set && set->getID() == id)
             m_itemLabels.append(set->getLabel());

@@ -68,7 +68,7 @@ bool HRCGroup::addRCRooms(HNodeFactory *factory, bool reload)
             continue;
         }
 
-        HNode *node = factory ? factory->getNode(tr("RCRoom"), QString()) : nullptr;
+        HNode *node = factory ? factory->getNode(QStringLiteral("RCRoom"), QString()) : nullptr;
         auto *room = qobject_cast<HRCRoom *>(node);
         if (!room) {
             delete node; // not a room: skipped
@@ -241,7 +241,8 @@ void HRCGroup::setParent(HNode *parent)
 
 QString HRCGroup::getNodeCategory()
 {
-    return tr("RCGroups");
+    // An identifier: written to panel files and compared on lookups.
+    return QStringLiteral("RCGroups");
 }
 
 void HRCGroup::onRoomControlClicked(int roomID)

@@ -67,6 +67,16 @@ public:
 
     // The next isTimeToPoll() answers true, then every n-th one.
     void setPollIntervalCount(int n);
+    // A poll that fell due while the device could not be reached asked
+    // nothing: the control asks on its first visit once the device is back.
+    void setPollMissed() { m_pollMissed = true; }
+    bool getPollMissed() const { return m_pollMissed; }
+    // The next isTimeToPoll() answers true again; the interval stays.
+    void pollOnNextVisit()
+    {
+        m_pollCounter = 0;
+        m_pollMissed = false;
+    }
 
     void incrementReference() { ++m_referenceCount; }
     void decrementReference() { --m_referenceCount; }
@@ -108,6 +118,7 @@ private:
     bool m_pollingBlocked = false;
     int m_pollCounter = 0;
     int m_pollInterval = 4;
+    bool m_pollMissed = false;
     int m_responseIndex1 = -1;
     int m_responseIndex2 = -1;
     int m_sendIndex1 = -1;

@@ -268,7 +268,8 @@ void XVKPHandler::processGroup(const QXmlAttributes &attributes)
         }
     } else if (parent == "Assignment") {
         openDefinition(ModeNode, QStringLiteral("Assignment"));
-        m_assignmentTarget = m_pRoot ? m_pRoot->findNode(tr("Groups"), QStringLiteral("id"), id) : nullptr;
+        m_assignmentTarget =
+            m_pRoot ? m_pRoot->findNode(QStringLiteral("Groups"), QStringLiteral("id"), id) : nullptr;
         if (m_assignmentTarget)
             m_assignmentTarget->clearEmpty();
     }
@@ -292,7 +293,8 @@ void XVKPHandler::processRCGroup(const QXmlAttributes &attributes)
             return;
         if (m_pRoot && m_mainChassis)
             m_pRoot->consolidateRCGroupInfo(m_mainChassis, id);
-        HNode *group = m_pRoot ? m_pRoot->findNode(tr("RCGroups"), QStringLiteral("id"), id) : nullptr;
+        HNode *group =
+            m_pRoot ? m_pRoot->findNode(QStringLiteral("RCGroups"), QStringLiteral("id"), id) : nullptr;
         if (group)
             group->addRCRooms(m_factory, m_reload);
     }
@@ -314,7 +316,7 @@ void XVKPHandler::processParamSet(const QXmlAttributes &attributes)
     } else if (parent == "Assignment") {
         openDefinition(ModeNode, QStringLiteral("Assignment"));
         m_assignmentTarget =
-            m_pRoot ? m_pRoot->findNode(tr("ParameterSets"), QStringLiteral("id"), id) : nullptr;
+            m_pRoot ? m_pRoot->findNode(QStringLiteral("ParameterSets"), QStringLiteral("id"), id) : nullptr;
         if (m_assignmentTarget)
             m_assignmentTarget->clearEmpty();
     }
@@ -333,8 +335,9 @@ void XVKPHandler::processParamSetList(const QXmlAttributes &attributes)
         }
     } else if (parent == "Assignment") {
         openDefinition(ModePanelList, QStringLiteral("Assign"));
-        HNode *found =
-            m_pRoot ? m_pRoot->findNode(tr("ParameterSetLists"), QStringLiteral("id"), id) : nullptr;
+        HNode *found = m_pRoot
+                           ? m_pRoot->findNode(QStringLiteral("ParameterSetLists"), QStringLiteral("id"), id)
+                           : nullptr;
         m_currentParamSetList = qobject_cast<HParameterSetList *>(found);
         if (m_currentParamSetList)
             m_currentParamSetList->clearEmpty();

@@ -110,32 +110,29 @@ Item {
             }
         }
 
+        // One tick with its number per step: the number is plain text (a
+        // number needs no rich-text document) and the tick holds it.
         Repeater {
             model: gauge.tickCount
 
-            Item {
+            Rectangle {
+                id: tick
+
                 readonly property real position: gauge.range > 0 && gauge.tickmarkStepSize > 0
                                                  ? index * gauge.tickmarkStepSize / gauge.range : 0
 
-                x: 0
+                x: bar.x - 3 - width
                 y: bar.y + bar.height * (1 - gauge.fraction(position))
-                width: bar.x
+                width: 18
                 height: 1
+                color: gauge.textColor
 
-                Rectangle {
-                    id: tick
-
-                    x: bar.x - 3 - width
-                    width: 18
-                    height: 1
-                    color: gauge.textColor
-                }
                 Text {
                     anchors.right: tick.left
                     anchors.rightMargin: 3
                     y: gauge.digitOffset
                     text: Math.round(gauge.minimumValue + index * gauge.tickmarkStepSize)
-                    textFormat: Text.RichText
+                    textFormat: Text.PlainText
                     font.pixelSize: 10
                     color: gauge.textColor
                 }

@@ -3,6 +3,7 @@
 #include "FakeWidgets.h"
 #include "MessageLog.h"
 #include "QueryRecordingProtocol.h"
+#include "RecordingInterface.h"
 #include "TestBlockNode.h"
 #include "TestEnvironment.h"
 #include "Transforms/TTransform.h"
@@ -243,6 +244,62 @@ private slots:
         QCOMPARE(protocol.queries.size(), queries);
         for (const auto &query : protocol.queries)
             QCOMPARE(query.transform, control.getTransform());
+    }
+
+    // A poll that falls due while the device cannot be reached is asked on
+    // the first visit the device can be: the control's visit at start-up
+    // comes before the panel is online. Reachable visits are 'o', others
+    // '.'; a query reaching the protocol is 'Q'.
+    void missedPollIsAskedOnceTheDeviceIsReachable_data()
+    {
+        QTest::addColumn<QString>("reachable");
+        QTest::addColumn<QString>("queries");
+        QTest::newRow("reachable throughout") << "ooooooooo"
+                                              << "Q...Q...Q";
+        QTest::newRow("first visit before going online") << ".oooooooo"
+                                                         << ".Q...Q...";
+        QTest::newRow("reachable a while later") << "...oooooo"
+                                                 << "...Q...Q.";
+        QTest::newRow("device away and back") << "oooo....ooooo"
+                                              << "Q.......Q...Q";
+        QTest::newRow("away between two due visits") << "oo..ooooo"
+                                                     << "Q...Q...Q";
+        QTest::newRow("never reachable") << "........."
+                                         << ".........";
+    }
+
+    void missedPollIsAskedOnceTheDeviceIsReachable()
+    {
+        QFETCH(QString, reachable);
+        QFETCH(QString, queries);
+
+        // Asks only while its transport is up, as the processor protocol does.
+        struct ReachableProtocol : QueryRecordingProtocol
+        {
+            bool receive(TTransform *transform) override
+            {
+                return getInterfaceStatus() && QueryRecordingProtocol::receive(transform);
+            }
+        } protocol;
+        RecordingInterface transport;
+        protocol.setInterface(&transport);
+        TestBlockNode node(QStringLiteral("Mixer"), QStringLiteral("Blocks"), 1);
+        node.setProtocol(&protocol);
+        CControl control;
+        control.setNode(&node);
+        setAttribute(&control, QStringLiteral("transform"), QStringLiteral("grpV"));
+        control.loadTransform();
+        QVERIFY(control.getTransform());
+
+        QString asked;
+        for (const QChar visit : reachable) {
+            transport.setStatus(visit == QLatin1Char('o'));
+            const qsizetype before = protocol.queries.size();
+            QVERIFY(control.getState());
+            asked += protocol.queries.size() > before ? QLatin1Char('Q') : QLatin1Char('.');
+        }
+        QCOMPARE(asked, queries);
+        protocol.setInterface(nullptr);
     }
 
     void sharedTransformOutlivesTheControlsThatGo()

@@ -24,6 +24,8 @@
 namespace {
 
 constexpr int Patience = 10000;
+// Longer than any test function runs: the test ends the refusal itself.
+constexpr int RefuseUntilReleasedMs = 600000;
 const QByteArray Line("Telephone");
 
 QQuickItem *findItem(QQuickItem *item, const QString &name)
@@ -242,27 +244,45 @@ private slots:
         DeviceSimulator sim;
         QVERIFY(sim.start());
         QVERIFY(DemoOnSimulator::installFor(sim.tcpPort()));
-        // The processor refuses connections for a while.
-        sim.tcp().refuseConnections(12000);
+        // The processor refuses connections until the test has seen what an
+        // offline device shows: a loaded machine may take longer than any
+        // fixed time to build the window and page to the dialer, and a device
+        // that comes back is asked at once, which ends "No Connection".
+        sim.tcp().refuseConnections(RefuseUntilReleasedMs);
 
+        QElapsedTimer since;
+        qint64 noConnectionAt = -1; // outlives the window, whose dialer stamps it
+        since.start();
         MainWindow window;
+        const qint64 builtAt = since.elapsed();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QElapsedTimer since;
-        since.start();
         WDialer *dialer = showDialer(window);
         QVERIFY(dialer);
-        QTRY_COMPARE_WITH_TIMEOUT(dialer->getStatusText(), QStringLiteral("No Connection"), Patience);
-        QVERIFY2(since.elapsed() <= WDialer::StatusTimerMs + 2000,
-                 qPrintable(QString::number(since.elapsed())));
+        // The status time runs from the panel's start, inside the window's
+        // construction: "No Connection" comes when it ends, not a period later.
+        // Timed by the signal, not by when the test looked.
+        const auto stamp = [&noConnectionAt, &since, dialer] {
+            if (noConnectionAt < 0 && dialer->getStatusText() == QLatin1String("No Connection"))
+                noConnectionAt = since.elapsed();
+        };
+        stamp();
+        connect(dialer, &WDialer::statusTextChanged, this, stamp);
+        QTRY_VERIFY_WITH_TIMEOUT(noConnectionAt >= 0, Patience);
+        QVERIFY2(noConnectionAt - builtAt < 2 * WDialer::StatusTimerMs,
+                 qPrintable(QStringLiteral("built at %1 ms, \"No Connection\" at %2 ms")
+                                .arg(builtAt)
+                                .arg(noConnectionAt)));
         QCOMPARE(dialer->getDialerState(), WDialer::State_HangUp);
 
         for (const char *key :
              {"key_5", "key_5", "key_5", "key_1", "key_2", "key_3", "key_4", "key_callOrEnd"})
             QVERIFY(press(window, dialer, QLatin1String(key)));
         QCOMPARE(dialer->getDisplayText(), QStringLiteral("555-1234"));
+        QVERIFY(sim.tcp().isRefusing());
 
         // Once the device takes connections again, nothing was left queued.
+        sim.tcp().refuseConnections(0);
         QTRY_VERIFY_WITH_TIMEOUT(sim.log().count("SUB") >= 1, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(dialer->getDialerState(), WDialer::State_HangUp, Patience);
         QTRY_VERIFY_WITH_TIMEOUT(dialer->getStatusText() != QLatin1String("No Connection"), Patience);

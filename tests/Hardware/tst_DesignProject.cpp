@@ -5,6 +5,7 @@
 #include "ExpectedDialogs.h"
 #include "HardwareTreeDump.h"
 #include "MessageLog.h"
+#include "RewritingTranslator.h"
 #include "TestEnvironment.h"
 
 #include "Hardware/HBlock.h"
@@ -103,7 +104,9 @@ private slots:
     void nodeInsideNodeDropsBoth();
     void designWithoutMainChassisDropsGroups();
     void projectSectionReachesProject();
+    void assignmentsFillGroupsAndLists_data() { translationColumn(); }
     void assignmentsFillGroupsAndLists();
+    void roomsOfOtherChassisJoinTheMainChassis_data() { translationColumn(); }
     void roomsOfOtherChassisJoinTheMainChassis();
     void reloadKeepsEveryNode();
     void reloadKeepsFirstAddress();
@@ -113,6 +116,14 @@ private slots:
     void prunedMeteredNodeLeavesTheChassisList();
 
 private:
+    // Read as they stand and with every text the application translates
+    // rewritten: categories are identifiers, never translated texts.
+    static void translationColumn()
+    {
+        QTest::addColumn<bool>("translated");
+        QTest::newRow("as written") << false;
+        QTest::newRow("every text translated") << true;
+    }
     bool load(HRoot &root, const QString &path, bool reload = false, MProject *project = nullptr);
     QString writeDesign(const QString &name, const QByteArray &content);
 
@@ -340,6 +351,11 @@ void DesignProjectTest::projectSectionReachesProject()
 
 void DesignProjectTest::assignmentsFillGroupsAndLists()
 {
+    QFETCH(bool, translated);
+    RewritingTranslator translator;
+    if (translated)
+        QCoreApplication::installTranslator(&translator);
+    const auto uninstall = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
     HRoot root;
     QVERIFY(load(root, fixture("design.vkp")));
 
@@ -375,6 +391,11 @@ void DesignProjectTest::assignmentsFillGroupsAndLists()
 
 void DesignProjectTest::roomsOfOtherChassisJoinTheMainChassis()
 {
+    QFETCH(bool, translated);
+    RewritingTranslator translator;
+    if (translated)
+        QCoreApplication::installTranslator(&translator);
+    const auto uninstall = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
     HRoot root;
     QVERIFY(load(root, fixture("design.vkp")));
     const QList<HChassis *> chassis = chassisOf(&root);

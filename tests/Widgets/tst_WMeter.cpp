@@ -28,6 +28,7 @@
 #include <QXmlAttributes>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -509,6 +510,33 @@ void TestWMeter::rangeKeysNeedANode()
     QQuickItem *gauge = withNode.gaugePart("gauge");
     QCOMPARE(gauge->property("minimumValue").toDouble(), -36.0);
     QCOMPARE(gauge->property("maximumValue").toDouble(), 24.0);
+    // Its scale: a number every 6 from the bottom, plain text (a number
+    // needs no rich-text document), right-aligned at one edge left of the bar.
+    // The visual tree: a Repeater's items are not the gauge's QObject children.
+    QList<QQuickItem *> numbers;
+    QList<QQuickItem *> pending{gauge};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (item->inherits("QQuickText"))
+            numbers << item;
+        pending << item->childItems();
+    }
+    std::sort(numbers.begin(), numbers.end(), [gauge](QQuickItem *a, QQuickItem *b) {
+        return a->mapToItem(gauge, QPointF()).y() > b->mapToItem(gauge, QPointF()).y();
+    });
+    QStringList texts;
+    QList<qreal> rightEdges;
+    for (QQuickItem *number : qAsConst(numbers)) {
+        texts << number->property("text").toString();
+        QCOMPARE(number->property("textFormat").toInt(), int(Qt::PlainText));
+        rightEdges << number->mapToItem(gauge, QPointF(number->width(), 0)).x();
+    }
+    QCOMPARE(texts, (QStringList{"-36", "-30", "-24", "-18", "-12", "-6", "0", "6", "12", "18", "24"}));
+    const QQuickItem *bar = withNode.gaugePart("bar");
+    for (qreal edge : qAsConst(rightEdges)) {
+        QCOMPARE(edge, rightEdges.first());
+        QVERIFY(edge < bar->mapToItem(gauge, QPointF()).x());
+    }
 }
 
 void TestWMeter::labels_data()
