@@ -13,7 +13,7 @@
 
 #include <cmath>
 
-#include "Model/MModel.h"
+#include "Model/MPanelHost.h"
 #include "Views/VQmlFrame.h"
 
 namespace {

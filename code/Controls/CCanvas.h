@@ -4,7 +4,7 @@
 #include <QVariant>
 
 class CCanvasRecord;
-class MModel;
+class MPanelHost;
 class VQmlFrame;
 class XmlWriter;
 
@@ -60,8 +60,8 @@ public:
     bool getCentered() const { return m_centered; }
     bool getMultiplyorDivide() const { return m_multiplyScaleFactor; }
     void setMultiplyorDivide(bool multiply) { m_multiplyScaleFactor = multiply; }
-    void setModel(MModel *model) { m_pModel = model; }
-    MModel *getModel() const { return m_pModel; }
+    void setModel(MPanelHost *model) { m_pModel = model; }
+    MPanelHost *getModel() const { return m_pModel; }
 
     void setSize(float size);
     void setAspect(float aspect);
@@ -89,7 +89,7 @@ private:
     QString m_skin = QStringLiteral("Light");
     QString m_accent = QStringLiteral("Blue");
     QString m_text;
-    MModel *m_pModel = nullptr;
+    MPanelHost *m_pModel = nullptr;
     QString m_previousDevice;
     float m_previousSize = DefaultSize;
     float m_previousAspect = DefaultAspect;

@@ -21,7 +21,7 @@
 
 #include <cmath>
 
-#include "Model/MModel.h"
+#include "Model/MPanelHost.h"
 
 CComposite::CComposite()
 {
@@ -39,7 +39,7 @@ CComposite::~CComposite()
 
 // --- Opening -------------------------------------------------------------------------
 
-void CComposite::open(QString path, HNode *rootNode, HNode *sourceNode, MModel *model)
+void CComposite::open(QString path, HNode *rootNode, HNode *sourceNode, MPanelHost *model)
 {
     m_pModel = model;
     loadControl(rootNode, sourceNode, path, QString());
@@ -208,7 +208,7 @@ void CComposite::offsetControl(QPointF offset)
         child->offsetControl(offset);
 }
 
-void CComposite::setModel(MModel *model)
+void CComposite::setModel(MPanelHost *model)
 {
     m_pModel = model;
     for (CControl *child : qAsConst(m_children))

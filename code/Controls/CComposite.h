@@ -30,7 +30,7 @@ public:
     // --- Opening ---------------------------------------------------------------------
 
     // Reads the panel file into this composite, then hands the model down.
-    void open(QString path, HNode *rootNode, HNode *sourceNode, MModel *model);
+    void open(QString path, HNode *rootNode, HNode *sourceNode, MPanelHost *model);
     // Reads a panel file or module template into this composite: needs a model,
     // whose project and canvas receive their sections.
     void loadControl(HNode *rootNode, HNode *sourceNode, QString path, QString filter);
@@ -73,7 +73,7 @@ public:
     QString getToolTip() override;
     QString getPath(CControl *control) override;
     void trace() override;
-    void setModel(MModel *model) override;
+    void setModel(MPanelHost *model) override;
 
     // --- Children ----------------------------------------------------------------------------
 

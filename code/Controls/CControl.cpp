@@ -453,7 +453,7 @@ void CControl::setNode(HNode *node)
     m_pNode = node;
 }
 
-void CControl::setModel(MModel *model)
+void CControl::setModel(MPanelHost *model)
 {
     m_pModel = model;
 }
@@ -655,7 +655,7 @@ void CControl::reshape(QPointF point, int handle, bool done)
         widget->reshape(point, handle, done);
 }
 
-void CControl::connectModelSignalSlots(MModel *model)
+void CControl::connectModelSignalSlots(MPanelHost *model)
 {
     for (WWidget *widget : liveWidgets())
         widget->connectModelSignalSlots(model);

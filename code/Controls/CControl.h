@@ -10,7 +10,7 @@
 #include <QString>
 
 class HNode;
-class MModel;
+class MPanelHost;
 class QByteArray;
 class QStandardItem;
 class QTreeView;
@@ -74,14 +74,14 @@ public:
     virtual QString getPath(CControl *control);
     virtual void trace();
     virtual void setNode(HNode *node);
-    virtual void setModel(MModel *model);
+    virtual void setModel(MPanelHost *model);
 
     // --- Accessors ---------------------------------------------------------------
 
     HNode *getNode() const { return m_pNode; }
     CControl *getParent() const { return m_pParent; }
     void setParent(CControl *parent) { m_pParent = parent; }
-    MModel *getModel() const { return m_pModel; }
+    MPanelHost *getModel() const { return m_pModel; }
     QString getTitle() const { return m_title; }
     void setTitle(const QString &title) { m_title = title; }
     QString getType() const { return m_type; }
@@ -148,7 +148,7 @@ public:
     void autoResize(QRectF bounds);
     void resize(QRectF bounds);
     void reshape(QPointF point, int handle, bool done);
-    void connectModelSignalSlots(MModel *model);
+    void connectModelSignalSlots(MPanelHost *model);
     void traceLinks();
 
 protected:
@@ -160,7 +160,7 @@ protected:
 
     HNode *m_pNode = nullptr;
     CControl *m_pParent = nullptr;
-    MModel *m_pModel = nullptr;
+    MPanelHost *m_pModel = nullptr;
     QString m_title;
     QString m_type;
     QString m_section;

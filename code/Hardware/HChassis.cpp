@@ -20,7 +20,7 @@
 
 #include "Protocol/PProtocolFactory.h"
 
-#include "Model/MModel.h"
+#include "Model/MPanelHost.h"
 
 namespace {
 
@@ -540,11 +540,11 @@ QTimer *HChassis::getTimer(QObject *model)
     return model ? model->findChild<QTimer *>(QStringLiteral("interface")) : nullptr;
 }
 
-void HChassis::connect(MModel *model)
+void HChassis::connect(MPanelHost *model)
 {
     if (m_pInterface && model)
         QObject::connect(m_pInterface, &IInterface::interfaceStateChanged, model,
-                         &MModel::interfaceStatusChanged, Qt::UniqueConnection);
+                         &MPanelHost::interfaceStatusChanged, Qt::UniqueConnection);
     HComposite::connect(model);
 }
 

@@ -65,7 +65,7 @@ public:
     bool getNodeList(QString category, QList<HNode *> *list) override;
     bool getNodeListForHealthDashBoard(QList<HNode *> *list) override;
     bool getExpandedNodeList(QString category, QList<HNode *> *list) override;
-    void connect(MModel *model) override;
+    void connect(MPanelHost *model) override;
     void trace() override;
     bool getOnline() override;
     void addNode(HNode *node) override;

@@ -198,7 +198,7 @@ bool HComposite::getExpandedNodeList(QString category, QList<HNode *> *list)
     return !list->isEmpty();
 }
 
-void HComposite::connect(MModel *model)
+void HComposite::connect(MPanelHost *model)
 {
     for (HNode *child : qAsConst(m_children))
         child->connect(model);

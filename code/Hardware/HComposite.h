@@ -37,7 +37,7 @@ public:
     bool getNodeListForHealthDashBoard(QList<HNode *> *list) override;
     void sortNodeList(QList<HNode *> *list) override;
     bool getExpandedNodeList(QString category, QList<HNode *> *list) override;
-    void connect(MModel *model) override;
+    void connect(MPanelHost *model) override;
     void resetConnectionFlag() override;
     bool clear() override;
     void trace() override;

@@ -567,7 +567,7 @@ bool HNode::getExpandedNodeList(QString category, QList<HNode *> *list)
     return HNode::getNodeList(category, list);
 }
 
-void HNode::connect(MModel *) {}
+void HNode::connect(MPanelHost *) {}
 
 void HNode::resetConnectionFlag()
 {
@@ -591,7 +591,7 @@ bool HNode::getOnline()
 
 void HNode::adjustFilter(QString &) {}
 
-bool HNode::qualifyLoad(const QString &, MModel *)
+bool HNode::qualifyLoad(const QString &, MPanelHost *)
 {
     return true;
 }

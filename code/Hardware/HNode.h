@@ -10,7 +10,7 @@ class CParameter;
 class HChassis;
 class HNodeFactory;
 class HRCGroupInfo;
-class MModel;
+class MPanelHost;
 class PProtocol;
 class XmlWriter;
 
@@ -24,7 +24,7 @@ class XmlWriter;
 // children). Operations that may delete a node return true when the node
 // deleted itself; the composite above then drops it from its child list.
 //
-// Note for subclasses: the node operation connect(MModel*) hides the static
+// Note for subclasses: the node operation connect(MPanelHost*) hides the static
 // QObject::connect overloads inside the node classes; write QObject::connect.
 class HNode : public QObject
 {
@@ -75,13 +75,13 @@ public:
     virtual bool getNodeListForHealthDashBoard(QList<HNode *> *list);
     virtual void sortNodeList(QList<HNode *> *list);
     virtual bool getExpandedNodeList(QString category, QList<HNode *> *list);
-    virtual void connect(MModel *model);
+    virtual void connect(MPanelHost *model);
     virtual void resetConnectionFlag();
     virtual bool clear();
     virtual void trace();
     virtual bool getOnline();
     virtual void adjustFilter(QString &filter);
-    virtual bool qualifyLoad(const QString &filter, MModel *model);
+    virtual bool qualifyLoad(const QString &filter, MPanelHost *model);
     virtual void addNode(HNode *node);
     virtual void reorderNodeList(HNode *node);
     virtual HNode *getNode(int index);

@@ -997,19 +997,9 @@ int ITcpClient::getConnectionState()
 
 void ITcpClient::setProtocol(PProtocol *protocol)
 {
-    if (m_pProtocol && m_pProtocol != protocol)
-        disconnect(m_pProtocol.data(), &QObject::destroyed, this, &ITcpClient::onProtocolDestroyed);
     m_pProtocol = protocol;
+    // The worker holds the protocol guarded as well.
     m_pThread->setProtocol(protocol);
-    // The worker holds the protocol as a plain pointer: it is told when the
-    // protocol goes, so it never reaches a deleted one.
-    if (protocol)
-        connect(protocol, &QObject::destroyed, this, &ITcpClient::onProtocolDestroyed, Qt::UniqueConnection);
-}
-
-void ITcpClient::onProtocolDestroyed()
-{
-    m_pThread->setProtocol(nullptr);
 }
 
 bool ITcpClient::isSubscriptionSupportKnown()

@@ -130,7 +130,6 @@ private slots:
     void runStateMachine();
     void onConnectAttemptReady();
     void onConnectAttemptTimeout();
-    void onProtocolDestroyed();
 
 private:
     void initializeState();

@@ -41,6 +41,11 @@ void ITcpClientThread::run()
     exec();
 }
 
+void ITcpClientThread::setProtocol(PProtocol *protocol)
+{
+    m_pProtocol = protocol;
+}
+
 void ITcpClientThread::initializeThreadObjects(ICountedQueue<MessageItem> *toSend,
                                                ICountedQueue<QByteArray> *received)
 {

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -39,7 +40,10 @@ public:
 
     // The client's outgoing and received queues; null detaches the worker.
     void initializeThreadObjects(ICountedQueue<MessageItem> *toSend, ICountedQueue<QByteArray> *received);
-    void setProtocol(PProtocol *protocol) { m_pProtocol = protocol; }
+    // Held guarded: a protocol that goes first leaves the worker with none.
+    // The worker reads it only on the GUI thread, where the protocol lives
+    // and is deleted (the thread runs an empty event loop).
+    void setProtocol(PProtocol *protocol);
     void setSupportsSubscriptions(bool supported);
     bool supportsSubscriptions() const { return m_bSupportsSubscriptions; }
     bool isMessageProcessingActive() const { return m_bProcessingActive; }
@@ -88,7 +92,7 @@ private:
     void wake();
     void scheduleNextStep();
 
-    PProtocol *m_pProtocol = nullptr;
+    QPointer<PProtocol> m_pProtocol;
     ICountedQueue<MessageItem> *m_pMessagesToSendQueue = nullptr;
     ICountedQueue<QByteArray> *m_pReceivedMessagesQueue = nullptr;
     bool m_bProcessingActive = false;

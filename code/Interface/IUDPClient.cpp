@@ -265,17 +265,7 @@ void IUDPClient::setPort(uint port)
 
 void IUDPClient::setProtocol(PProtocol *protocol)
 {
-    if (m_pProtocol && m_pProtocol != protocol)
-        disconnect(m_pProtocol.data(), &QObject::destroyed, this, &IUDPClient::onProtocolDestroyed);
     m_pProtocol = protocol;
+    // The worker holds the protocol guarded as well.
     m_pThread->setProtocol(protocol);
-    // The worker holds the protocol as a plain pointer: it is told when the
-    // protocol goes, so it never reaches a deleted one.
-    if (protocol)
-        connect(protocol, &QObject::destroyed, this, &IUDPClient::onProtocolDestroyed, Qt::UniqueConnection);
-}
-
-void IUDPClient::onProtocolDestroyed()
-{
-    m_pThread->setProtocol(nullptr);
 }

@@ -66,9 +66,6 @@ public slots:
     void stateChanged(QAbstractSocket::SocketState socketState);
     void onMessageSendError(QByteArray bytes);
 
-private slots:
-    void onProtocolDestroyed();
-
 private:
     void announceInterfaceChanged(bool online);
     bool isFromDevice(const QHostAddress &sender) const;

@@ -33,6 +33,11 @@ void IUDPClientThread::run()
     exec();
 }
 
+void IUDPClientThread::setProtocol(PProtocol *protocol)
+{
+    m_pProtocol = protocol;
+}
+
 void IUDPClientThread::initializeThreadObjects(ICountedQueue<UDPMessageItem> *toSend,
                                                ICountedQueue<QByteArray> *received)
 {

@@ -21,6 +21,7 @@
 #include "Utilities/USettings.h"
 #include "Utilities/UTesselator.h"
 #include "Views/VModeManager.h"
+#include "Views/VQmlFrame.h"
 #include "Widgets/WDelegate.h"
 #include "Widgets/WWidgetFactory.h"
 #include "Xml/SSkin.h"
@@ -63,7 +64,7 @@ quint16 &receivePortSeam()
 
 QString MModel::m_sLastConnectionIndicatorPath;
 
-MModel::MModel() : QObject(nullptr)
+MModel::MModel() : MPanelHost(nullptr)
 {
     m_pTransports = new IComposite();
 }
@@ -97,6 +98,16 @@ void MModel::setCanvas(CCanvas *canvas)
     m_pCanvas = canvas;
     if (m_pCanvas)
         m_pCanvas->setModel(this);
+}
+
+void MModel::setFrameView(QObject *view)
+{
+    if (auto *frame = qobject_cast<VQmlFrame *>(m_pFrameView.data()))
+        QObject::disconnect(frame, &VQmlFrame::modelLoadRequested, this, &MModel::initModel);
+    m_pFrameView = view;
+    if (auto *frame = qobject_cast<VQmlFrame *>(view))
+        QObject::connect(frame, &VQmlFrame::modelLoadRequested, this, &MModel::initModel,
+                         Qt::UniqueConnection);
 }
 
 void MModel::setContext(QQmlContext *context)

@@ -2,6 +2,7 @@
 
 #include "DeviceStatus/DQmlDeviceStatusDialog.h"
 #include "Hardware/HRoot.h"
+#include "Model/MPanelHost.h"
 
 #include <QList>
 #include <QObject>
@@ -38,7 +39,7 @@ class WDelegate;
 // and the QML interface through it. It opens and closes panels, takes the
 // devices on and off line, drives the polling of the shown panel, moves
 // between scenes and pages, runs the setup menu and receive mode.
-class MModel : public QObject
+class MModel : public MPanelHost
 {
     Q_OBJECT
 
@@ -48,7 +49,9 @@ public:
 
     // --- Binding ---------------------------------------------------------------------------------
     void setMainView(QObject *view) { m_pMainView = view; }
-    void setFrameView(QObject *view) { m_pFrameView = view; }
+    // The QML frame that shows the model; its requests to load the model
+    // reach initModel.
+    void setFrameView(QObject *view);
     void setCanvas(CCanvas *canvas);
     void setContext(QQmlContext *context);
     void setUserInterface(MQmlInterface *userInterface);
@@ -86,8 +89,8 @@ public:
     // --- Accessors -------------------------------------------------------------------------------
     MQmlInterface *getUserInterface() const;
     QQmlContext *getContext() const;
-    CCanvas *getCanvas() const { return m_pCanvas; }
-    MProject *getProject() const { return m_pProject; }
+    CCanvas *getCanvas() const override { return m_pCanvas; }
+    MProject *getProject() const override { return m_pProject; }
     HRoot *getHardwareRoot() const { return m_pHardwareRoot; }
     CComposite *getRootControl() const { return m_pRootControl; }
     IComposite *getTransports() const { return m_pTransports; }
@@ -98,14 +101,14 @@ public:
     QObject *getQmlView() const;
     QTimer *getTimer(QString const &name);
     bool setInterfaceProperty(char const *name, QVariant const &value);
-    QVariant getInterfaceProperty(char const *name) const;
+    QVariant getInterfaceProperty(char const *name) const override;
     void setCanvasInterfaceProperty(char const *name, QVariant const &value);
-    QString getSkin() const;
-    QString getAccent() const;
-    bool skinControls(QString name);
-    void updateSkin() {}
+    QString getSkin() const override;
+    QString getAccent() const override;
+    bool skinControls(QString name) override;
+    void updateSkin() override {}
     QString getFileVersionString() const { return m_fileVersion; }
-    void setFileVersion(QString version) { m_fileVersion = version; }
+    void setFileVersion(QString version) override { m_fileVersion = version; }
     QString getProjectInfoString() const;
     void resetProject();
     CControl *getActiveControl(QString const &type);
@@ -140,12 +143,13 @@ public:
     void setPollingEnable(bool enabled);
     void clearSubscriptions();
     static QString getLastConnectionIndicatorPath();
+    QString getConnectionIndicatorPath() const override { return getLastConnectionIndicatorPath(); }
 
     // --- Scenes and pages ------------------------------------------------------------------------
     bool selectScene(int index);
     bool selectScene(QString title);
     bool selectPanel(int index);
-    bool selectPanel(QString const &path);
+    bool selectPanel(QString const &path) override;
     void selectPanel(CControl *panel);
     bool changePanel(int delta);
     bool doEvent(QString event);
@@ -213,9 +217,6 @@ signals:
     void displayMessage(QString msg);
     void selectState(bool selected);
     void ccpState(bool selected);
-    void reloadCanvas();
-    void resetCanvas();
-    void changedStatusIndicator();
     // Receive mode waits for the design tool (the receive box is up).
     void receiveWaiting();
     // Ends the receive wait as if the user pressed Cancel.
@@ -223,7 +224,7 @@ signals:
 
 public slots:
     void doPolling();
-    void interfaceStatusChanged(bool isConnected);
+    void interfaceStatusChanged(bool isConnected) override;
     void applicationStateChanged(Qt::ApplicationState state);
     void aboutToQuit();
     void onExtraRefreshTimerTimeout();
@@ -265,7 +266,7 @@ private:
     WDelegate *m_pDelegate = nullptr;
     VModeManager *m_pModeManager = nullptr;
     float m_scale = 1.0f;
-    QObject *m_pFrameView = nullptr;
+    QPointer<QObject> m_pFrameView;
     QObject *m_pMainView = nullptr;
     QString m_panelPath;
     QString m_designPath;

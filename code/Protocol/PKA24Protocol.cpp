@@ -50,7 +50,7 @@ void PKA24Protocol::setInterface(IInterface *transport)
     PProtocol::setInterface(transport);
 }
 
-void PKA24Protocol::setModel(MModel *model)
+void PKA24Protocol::setModel(MPanelHost *model)
 {
     if (model)
         PProtocol::setModel(model);

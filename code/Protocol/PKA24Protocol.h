@@ -45,7 +45,7 @@ public:
     bool readData(const QByteArray &reply, QString key) override;
     QString getProtocolName() override;
     void setInterface(IInterface *transport) override;
-    void setModel(MModel *model) override;
+    void setModel(MPanelHost *model) override;
     bool onOnlineStateChanged(bool online) override;
 
     // The query text of a request type (with its carriage return), or a null

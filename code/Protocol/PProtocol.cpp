@@ -55,7 +55,7 @@ IInterface *PProtocol::getInterface() const
     return m_pInterface.data();
 }
 
-void PProtocol::setModel(MModel *model)
+void PProtocol::setModel(MPanelHost *model)
 {
     m_pModel = model;
 }

@@ -7,7 +7,7 @@
 #include <QString>
 
 class IInterface;
-class MModel;
+class MPanelHost;
 class TTransform;
 
 // Base of every device protocol. A protocol turns transform values into device
@@ -33,7 +33,7 @@ public:
     virtual void checkForSubscriptionResponseTimeout(QString key);
     virtual QString getProtocolName();
     virtual void setInterface(IInterface *transport);
-    virtual void setModel(MModel *model);
+    virtual void setModel(MPanelHost *model);
     virtual void clearSubscriptions();
     virtual bool isSubscriptionSupported();
     virtual void getMeterStatus(TTransform *transform);
@@ -56,11 +56,11 @@ public:
     void trace();
 
     IInterface *getInterface() const;
-    MModel *getModel() const { return m_pModel; }
+    MPanelHost *getModel() const { return m_pModel; }
 
 protected:
     // The transport of the chassis that owns both; guarded, as either may go
     // first.
     QPointer<IInterface> m_pInterface;
-    MModel *m_pModel = nullptr;
+    MPanelHost *m_pModel = nullptr;
 };

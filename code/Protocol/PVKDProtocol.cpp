@@ -863,7 +863,7 @@ void PVKDProtocol::setInterface(IInterface *transport)
     m_SubscriptionManager.setInterface(transport);
 }
 
-void PVKDProtocol::setModel(MModel *model)
+void PVKDProtocol::setModel(MPanelHost *model)
 {
     PProtocol::setModel(model);
     if (m_pInterface && m_pModel)

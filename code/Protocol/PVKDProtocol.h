@@ -55,7 +55,7 @@ public:
     void checkForSubscriptionResponseTimeout(QString key) override;
     QString getProtocolName() override;
     void setInterface(IInterface *transport) override;
-    void setModel(MModel *model) override;
+    void setModel(MPanelHost *model) override;
     void clearSubscriptions() override;
     bool isSubscriptionSupported() override;
     void getMeterStatus(TTransform *transform) override;

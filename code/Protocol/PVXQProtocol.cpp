@@ -127,7 +127,7 @@ QString PVXQProtocol::getProtocolName()
 
 void PVXQProtocol::setInterface(IInterface *) {}
 
-void PVXQProtocol::setModel(MModel *) {}
+void PVXQProtocol::setModel(MPanelHost *) {}
 
 void PVXQProtocol::setAddress(QString address)
 {

@@ -53,7 +53,7 @@ public:
     QString getProtocolName() override;
     // The amplifier protocol keeps neither a transport nor a model.
     void setInterface(IInterface *transport) override;
-    void setModel(MModel *model) override;
+    void setModel(MPanelHost *model) override;
 
     // The amplifier's address; every REST request goes to it.
     void setAddress(QString address);

@@ -15,8 +15,6 @@
 #include <QScreen>
 #include <QtQml/qqml.h>
 
-#include "Model/MModel.h"
-
 const char *const VQmlFrame::InterfaceFile = "qrc:/qml/QmlInterface.qml";
 
 namespace {
@@ -106,7 +104,7 @@ void VQmlFrame::loadQmlInterface(QQmlEngine *qmlEngine)
 void VQmlFrame::loadModel()
 {
     if (m_pModel)
-        m_pModel->initModel();
+        emit modelLoadRequested();
 }
 
 void VQmlFrame::dumpErrors(QQmlComponent *component)

@@ -40,6 +40,8 @@ public:
     // flag is set, initialises a bound model.
     void initialize(bool loadModelNow);
     void loadQmlInterface(QQmlEngine *engine);
+    // With a model, asks it to initialise (modelLoadRequested, which the
+    // model connects when it is given this view as its frame view).
     void loadModel();
     // Writes each error of a component to the debug log.
     static void dumpErrors(QQmlComponent *component);
@@ -66,6 +68,7 @@ signals:
     void addControl(CControl *pControl);
     void reloadCanvas();
     void resetCanvas();
+    void modelLoadRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

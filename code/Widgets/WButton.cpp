@@ -3,7 +3,7 @@
 #include "Controls/CAttributes.h"
 #include "Controls/CControl.h"
 #include "Hardware/HNode.h"
-#include "Model/MModel.h"
+#include "Model/MPanelHost.h"
 #include "Protocol/PProtocol.h"
 #include "Transforms/TTransform.h"
 #include "Utilities/UArchive.h"
@@ -126,7 +126,7 @@ QString WButton::imagePathFor(const QString &text, bool hasModel, const QString 
 
 QString WButton::imagePath(const QString &text) const
 {
-    MModel *model = getModel();
+    MPanelHost *model = getModel();
     QString path = model ? imagePathFor(text, true, model->getSkin(), model->getAccent())
                          : imagePathFor(text, false, QString(), QString());
     UArchive::instance()->fixPath(path);
@@ -245,11 +245,11 @@ void WButton::configure(CAttributes *attributes)
     connectModelSignalSlots(getModel());
 }
 
-void WButton::connectModelSignalSlots(MModel *model)
+void WButton::connectModelSignalSlots(MPanelHost *model)
 {
     if (m_action != ActionShowConnectionStatus || !model)
         return;
-    connect(model, &MModel::changedStatusIndicator, this, &WButton::onChangedStatusIndicator,
+    connect(model, &MPanelHost::changedStatusIndicator, this, &WButton::onChangedStatusIndicator,
             Qt::UniqueConnection);
     onChangedStatusIndicator();
 }
@@ -414,7 +414,7 @@ void WButton::onChangedStatusIndicator()
 {
     if (!m_pWidget || m_action != ActionShowConnectionStatus || !getModel())
         return;
-    showConnectionIndicator(MModel::getLastConnectionIndicatorPath());
+    showConnectionIndicator(getModel()->getConnectionIndicatorPath());
 }
 
 void WButton::showConnectionIndicator(const QString &path)

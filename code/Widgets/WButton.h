@@ -51,7 +51,7 @@ public:
     void setTitle(QString title) override;
     void setNode(HNode *node) override;
     void setTransform(TTransform *transform) override;
-    void connectModelSignalSlots(MModel *model) override;
+    void connectModelSignalSlots(MPanelHost *model) override;
     void load(QQuickItem *parent) override;
     void disconnectNodeSignalSlots() override;
 

@@ -1,6 +1,6 @@
 #include "Widgets/WPanelLink.h"
 
-#include "Model/MModel.h"
+#include "Model/MPanelHost.h"
 #include "Transforms/TTransform.h"
 #include "Widgets/WImage.h"
 
@@ -57,7 +57,7 @@ void WPanelLink::selectPanel()
 
 void WPanelLink::onJumpTimerTimeout()
 {
-    if (MModel *model = getModel())
+    if (MPanelHost *model = getModel())
         model->selectPanel(m_linkedPanelPath);
 }
 

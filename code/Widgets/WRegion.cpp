@@ -1,6 +1,6 @@
 #include "Widgets/WRegion.h"
 
-#include "Model/MModel.h"
+#include "Model/MPanelHost.h"
 
 WRegion::WRegion(QQuickItem *parent) : WPolygon(parent)
 {
@@ -19,6 +19,6 @@ bool WRegion::outputPressed(float x, float y)
 
 void WRegion::onJumpTimerTimeout()
 {
-    if (MModel *model = getModel())
+    if (MPanelHost *model = getModel())
         model->selectPanel(m_path);
 }

@@ -2,7 +2,7 @@
 
 #include "Hardware/HRCGroupInfo.h"
 #include "Hardware/HRCRoom.h"
-#include "Model/MModel.h"
+#include "Model/MPanelHost.h"
 #include "Protocol/PProtocol.h"
 #include "Transforms/TTransform.h"
 
@@ -114,7 +114,7 @@ void WRoomSelection::onShowErrorDialog(QString message, int)
 
 bool WRoomSelection::isConnectionIndicatorRed() const
 {
-    MModel *model = getModel();
+    MPanelHost *model = getModel();
     return model && model->getInterfaceProperty("connectInd").toString().contains(QLatin1String("red"));
 }
 

@@ -115,7 +115,7 @@ void WWidget::traceLinks()
     qDebug() << "widget" << m_type << "id" << m_id << "link" << m_link << "linked to" << m_pLink.data();
 }
 
-void WWidget::connectModelSignalSlots(MModel *) {}
+void WWidget::connectModelSignalSlots(MPanelHost *) {}
 
 void WWidget::disconnectNodeSignalSlots() {}
 
@@ -188,7 +188,7 @@ CControl *WWidget::getParentControl() const
     return m_pParentControl.data();
 }
 
-MModel *WWidget::getModel() const
+MPanelHost *WWidget::getModel() const
 {
     return m_pParentControl ? m_pParentControl->getModel() : nullptr;
 }

@@ -11,7 +11,7 @@ class CAttributes;
 class CControl;
 class HChassis;
 class HNode;
-class MModel;
+class MPanelHost;
 class PProtocol;
 class TTransform;
 class VxqModelRepository;
@@ -66,7 +66,7 @@ public:
     virtual void doCommand(QString command);
     virtual void trace();
     virtual void traceLinks();
-    virtual void connectModelSignalSlots(MModel *model);
+    virtual void connectModelSignalSlots(MPanelHost *model);
     virtual void disconnectNodeSignalSlots();
     // Takes over the value of the widget whose link names this one.
     virtual void linkValue(WWidget *source);
@@ -96,7 +96,7 @@ public:
     PProtocol *getProtocol() const;
     HNode *getNode() const;
     CControl *getParentControl() const;
-    MModel *getModel() const;
+    MPanelHost *getModel() const;
     CAttributes *getAttributes() const;
 
     // The root item's properties, by name. Without a root item writes are

@@ -117,7 +117,7 @@ QQmlContext *WWidgetFactory::getContext() const
     return m_pContext.data();
 }
 
-MModel *WWidgetFactory::getModel() const
+MPanelHost *WWidgetFactory::getModel() const
 {
     return m_pModel;
 }

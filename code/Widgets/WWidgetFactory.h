@@ -5,7 +5,7 @@
 #include <QString>
 #include <QVariantHash>
 
-class MModel;
+class MPanelHost;
 class QObject;
 class QQmlComponent;
 class QQmlContext;
@@ -43,10 +43,10 @@ public:
     virtual void setParent(QObject *item);
     virtual QQuickItem *getParent() const;
     virtual QQmlContext *getContext() const;
-    virtual MModel *getModel() const;
+    virtual MPanelHost *getModel() const;
 
     void setContext(QQmlContext *context);
-    void setModel(MModel *model) { m_pModel = model; }
+    void setModel(MPanelHost *model) { m_pModel = model; }
 
     // The QML file of a keyword ("qrc:/qmlcontrol/..."), empty when none.
     static QString pathForKeyword(const QString &keyword);
@@ -75,5 +75,5 @@ private:
     QHash<QString, QPointer<QQmlComponent>> m_components;
     QPointer<QQuickItem> m_pParent;
     QPointer<QQmlContext> m_pContext;
-    MModel *m_pModel = nullptr;
+    MPanelHost *m_pModel = nullptr;
 };

@@ -11,7 +11,7 @@
 
 #include <QDebug>
 
-#include "Model/MModel.h"
+#include "Model/MPanelHost.h"
 
 namespace {
 const QString ChassisType = QStringLiteral("Chassis");

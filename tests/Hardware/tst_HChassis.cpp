@@ -1,3 +1,4 @@
+#include "FakePanelHost.h"
 #include "MessageLog.h"
 #include "RecordingInterface.h"
 #include "RecordingProtocol.h"
@@ -493,6 +494,30 @@ private slots:
         QVERIFY(!chassis->getOnline());
         if (valid)
             QCOMPARE(static_cast<RecordingInterface *>(chassis->getInterface())->opens, 1);
+    }
+
+    // connect links the transport's state to the model (here a stand-in
+    // host), once however often the model connects.
+    void connectLinksTheTransportStateToTheModel()
+    {
+        HChassis::setTransportMaker([](const QString &) -> IInterface * { return new RecordingInterface; });
+        auto restore = qScopeGuard([] { HChassis::setTransportMaker({}); });
+        auto chassis = makeChassis("KOR-310", "KOR-310", "127.0.0.1", "10055");
+        addUsedNode(chassis.get());
+        bool online = true;
+        chassis->setOnline(online);
+        auto *transport = static_cast<RecordingInterface *>(chassis->getInterface());
+        QVERIFY(transport);
+
+        FakePanelHost host;
+        chassis->connect(&host);
+        chassis->connect(&host);
+        transport->setStatus(true);
+        transport->setStatus(false);
+        QCOMPARE(host.statusChanges, QList<bool>({true, false}));
+        chassis->connect(nullptr);
+        transport->setStatus(true);
+        QCOMPARE(host.statusChanges.size(), 3);
     }
 
     void withoutProtocol()

@@ -1,6 +1,7 @@
 #include "Controls/CCanvas.h"
 #include "Controls/CComposite.h"
 #include "Controls/CControl.h"
+#include "FakePanelHost.h"
 #include "FakeWidgets.h"
 #include "Hardware/HChassis.h"
 #include "Hardware/HRoot.h"
@@ -365,6 +366,29 @@ private slots:
         QVERIFY(gain);
         QVERIFY(!gain->getTransform()); // no initialisation after a failed parse
         QVERIFY(hardware.protocol->queries.isEmpty());
+    }
+
+    // Opened for a model, the panel reads into the model's project and
+    // canvas, gives the model its file version and every control the model.
+    void opensIntoTheModelsProjectAndCanvas()
+    {
+        Hardware hardware;
+        CComposite root;
+        CCanvas canvas;
+        MProject project;
+        FakePanelHost host;
+        host.project = &project;
+        host.canvas = &canvas;
+        canvas.setModel(&host);
+        root.open(fixture("panel.cpf"), &hardware.root, nullptr, &host);
+        QCOMPARE(project.getFacilityName(), QStringLiteral("Grand & Ballroom"));
+        QCOMPARE(canvas.getSkin(), QStringLiteral("Dark"));
+        QCOMPARE(host.fileVersion, QStringLiteral("3"));
+        QVERIFY(host.calls.contains(QStringLiteral("skin Dark")));
+        CControl *gain = root.findControl(QStringLiteral("Gain"));
+        QVERIFY(gain);
+        QCOMPARE(gain->getModel(), &host);
+        QCOMPARE(root.getModel(), &host);
     }
 
     void missingFileReadsNothing()
