@@ -265,6 +265,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         MModel *model = window.getModel();
         QQuickItem *toMixer = itemOf(firstWidget(model, ToMixer));
+        QTest::ignoreMessage(QtWarningMsg, "Warning: Error - No link has been defined for this region.\n\n"
+                                           "Please set a link using the properties panel...\\Demo\\Nowhere");
         clickAt(window, toMixer, QPointF(toMixer->width() / 2, toMixer->height() / 2));
         QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 1, Patience);
         QCOMPARE(boxes.texts().first(),

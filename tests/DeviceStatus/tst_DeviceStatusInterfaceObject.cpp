@@ -522,20 +522,30 @@ private slots:
         QTest::addColumn<Values>("values");
         QTest::addColumn<bool>("silent");
         QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("warning");
         QTest::newRow("array count fails")
-            << "KA24" << QHash<QString, QString>{{"1", "<network>"}} << false << 2;
-        QTest::newRow("no modules") << "KA24" << QHash<QString, QString>{{"1", "0"}} << false << 6;
-        QTest::newRow("more modules than an array has") << "KA24" << Values{{"1", "4"}} << false << 6;
+            << "KA24" << QHash<QString, QString>{{"1", "<network>"}} << false << 2 << QString();
+        QTest::newRow("no modules") << "KA24" << QHash<QString, QString>{{"1", "0"}} << false << 6
+                                    << "Array \"\" \"\" reports no usable module count: \"ARRAY 0\"";
+        QTest::newRow("more modules than an array has")
+            << "KA24" << Values{{"1", "4"}} << false << 6
+            << "Array \"\" \"\" reports no usable module count: \"ARRAY 4\"";
         QTest::newRow("module count no number")
-            << "KA24" << QHash<QString, QString>{{"1", "x"}} << false << 6;
-        QTest::newRow("silent device: deadline") << "KA24" << QHash<QString, QString>{} << true << 2;
-        QTest::newRow("type nobody can query") << "KOR" << QHash<QString, QString>{} << false << 6;
+            << "KA24" << QHash<QString, QString>{{"1", "x"}} << false << 6
+            << "Array \"\" \"\" reports no usable module count: \"ARRAY x\"";
+        QTest::newRow("silent device: deadline") << "KA24" << QHash<QString, QString>{} << true << 2
+                                                 << "No complete answer from \"\" \"\" within 300 ms";
+        QTest::newRow("type nobody can query")
+            << "KOR" << QHash<QString, QString>{} << false << 6 << QString();
     }
     void refreshEndsOnce()
     {
         QFETCH(QString, type);
         QFETCH(Values, values);
         QFETCH(bool, silent);
+        QFETCH(QString, warning);
+        if (!warning.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
         ScriptedProtocol protocol("KA24");
         protocol.script = [values, silent](int t, const QString &data) {
             return silent ? Answer{QString(), QString(), QString(), true} : arrayAnswer(t, data, values);

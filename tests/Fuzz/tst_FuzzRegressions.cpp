@@ -1,3 +1,4 @@
+#include "AllowedWarnings.h"
 #include "FuzzEntries.h"
 #include "TestEnvironment.h"
 
@@ -12,6 +13,18 @@ const QString FuzzFolder = QStringLiteral(VANTOR_SOURCE_DIR "/fuzz");
 // An input slower than this on a loaded machine, in this sanitized debug
 // build, is a hang in the making (the fuzzers allow one second).
 constexpr qint64 SlowInputMs = 20000;
+
+// The diagnostics a target's inputs log, as many times as an input asks for:
+// a panel file's links that lead in a circle, replies that answer no request.
+QStringList diagnosticsOf(const QString &target)
+{
+    if (target == QLatin1String("panel_file"))
+        return {QStringLiteral(
+            "^Control \".*\" \\(id \\d+\\): its \"link\" \\d+ leads back to itself; the link is refused$")};
+    if (target == QLatin1String("array_replies"))
+        return {QStringLiteral("^Assertion failed: getRoutingInfoForReply didnt find the request$")};
+    return {};
+}
 } // namespace
 
 // Replays every checked-in input of the fuzz targets through the entries the
@@ -57,6 +70,9 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray input = file.readAll();
+        AllowedWarnings diagnostics;
+        for (const QString &pattern : diagnosticsOf(QLatin1String(FuzzEntries::targets().at(target).name)))
+            diagnostics.allow(pattern);
         QElapsedTimer timer;
         timer.start();
         const int result = FuzzEntries::targets().at(target).entry(

@@ -49,6 +49,18 @@ QString fixture(const QString &name)
     return QStringLiteral(VANTOR_TESTS_SOURCE_DIR "/Hardware/fixtures/") + name;
 }
 
+// What the reader logs when it refuses a design for its version.
+void expectRefusedVersion(const QString &path)
+{
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression("^Design file version \".*\" is older than 4\\.2; the file is refused\\.$"));
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression("^Fatal error on line 2, column \\d+: design file version .* is not supported$"));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable("Could not read " + path));
+}
+
 QList<HChassis *> chassisOf(HNode *root)
 {
     QList<HNode *> nodes;
@@ -183,16 +195,25 @@ QString DesignProjectTest::writeDesign(const QString &name, const QByteArray &co
 void DesignProjectTest::goldenFiles_data()
 {
     QTest::addColumn<QString>("design");
-    QTest::newRow("every device and card kind") << "devices";
-    QTest::newRow("blocks kept and dropped") << "blocks";
-    QTest::newRow("groups, sets, lists and room combining") << "design";
-    QTest::newRow("unknown device among known ones") << "unknown-device";
-    QTest::newRow("networked amplifier") << "vxq";
+    QTest::addColumn<QStringList>("unknownTypes"); // the device types the title list lacks
+    QTest::newRow("every device and card kind") << "devices" << QStringList();
+    QTest::newRow("blocks kept and dropped") << "blocks" << QStringList();
+    QTest::newRow("groups, sets, lists and room combining") << "design" << QStringList();
+    QTest::newRow("unknown device among known ones") << "unknown-device" << QStringList{"KOR-999", "KOR-998"};
+    QTest::newRow("networked amplifier") << "vxq" << QStringList();
 }
 
 void DesignProjectTest::goldenFiles()
 {
     QFETCH(QString, design);
+    QFETCH(QStringList, unknownTypes);
+    for (const QString &type : unknownTypes)
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            qPrintable("Failed to find the chassis title in resource file :data/Chassis.dict. This "
+                       "can happen when a new device has been added to VKD but not VNZ. Make sure "
+                       "the resurce file has the string  " +
+                       type));
     HRoot root;
     QVERIFY(load(root, fixture(design + ".vkp")));
     // Configuring shows each chassis's transport kind.
@@ -232,6 +253,8 @@ void DesignProjectTest::versions()
     QFETCH(bool, accepted);
     const QString path = writeDesign("version.vkp", "<?xml version=\"1.0\"?>\n<Project " +
                                                         attribute.toUtf8() + "><Nodes/></Project>\n");
+    if (!accepted)
+        expectRefusedVersion(path);
     HRoot root;
     QCOMPARE(load(root, path), accepted);
     QCOMPARE(warningBoxes().size(), accepted ? 0 : 1);
@@ -244,6 +267,7 @@ void DesignProjectTest::versions()
 
 void DesignProjectTest::oldVersionFileBuildsNothing()
 {
+    expectRefusedVersion(fixture("old-version.vkp"));
     HRoot root;
     QVERIFY(!load(root, fixture("old-version.vkp")));
     QCOMPARE(warningBoxes().size(), 1);
@@ -291,6 +315,7 @@ void DesignProjectTest::brokenFiles()
 
 void DesignProjectTest::missingFileFails()
 {
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Cannot open design file .*/absent\\.vkp : "));
     HRoot root;
     QVERIFY(!load(root, m_dir->filePath("absent.vkp")));
     QCOMPARE(root.getCount(), 0);

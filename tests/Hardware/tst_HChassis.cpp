@@ -93,6 +93,17 @@ void clearProxyStores()
     USettings::remove(USettings::Store::Fullscreen, QLatin1String(USettings::KeyVxqIp));
 }
 
+// What an amplifier logs when it looks for its way to the network and finds
+// no main chassis, or no proxy at all.
+const char *const NoMainChassisWarning = "Failed to obtain RTC for VXQ.";
+const char *const NoProxyWarning = "Warning: There is no Proxy configured for the VXQ to communicate with.";
+
+void expectAmplifierWithoutProxy()
+{
+    QTest::ignoreMessage(QtWarningMsg, NoMainChassisWarning);
+    QTest::ignoreMessage(QtWarningMsg, NoProxyWarning);
+}
+
 QVariant proxyValue(const char *key)
 {
     return USettings::value(USettings::Store::Proxy, QLatin1String(key));
@@ -707,6 +718,14 @@ private slots:
         QVERIFY(amplifier->isVxqChassis());
         QCOMPARE(amplifier->getTransportKey(), QStringLiteral("VXQ"));
 
+        if (mainTitle.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, NoMainChassisWarning);
+        if (proxyType == "none")
+            QTest::ignoreMessage(QtWarningMsg, NoProxyWarning);
+        if (transport == "none")
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression("^Chassis \"VXQ-8 label\" : the address \".*\" or the port "
+                                                 "\"10055\" is not valid .* The device stays offline\\.$"));
         amplifier->configureInterface();
 
         QCOMPARE(proxyValue(USettings::KeyIsDesignHasVxq).toBool(), true);
@@ -811,6 +830,8 @@ private slots:
                 HChassis *chassis =
                     makeChassis(title, title, QStringLiteral("127.0.0.%1").arg(20 + number++)).release();
                 root.addNode(chassis);
+                if (chassis->isVxqChassis())
+                    expectAmplifierWithoutProxy();
                 chassis->configureInterface();
                 if (!chassis->getInterface())
                     return false;
@@ -833,6 +854,7 @@ private slots:
     {
         auto amplifier = makeChassis("VXQ-8", "VXQ-8", "127.0.0.20");
         amplifier->setPcProxyIp(QStringLiteral("127.0.0.9"));
+        QTest::ignoreMessage(QtWarningMsg, NoMainChassisWarning);
         amplifier->configureInterface();
         auto *tcp = qobject_cast<ITcpClient *>(amplifier->getInterface());
         QVERIFY(tcp);
@@ -932,6 +954,7 @@ private slots:
         QCOMPARE(amplifier->getVXQProtocol(), nullptr);
 
         QSignalSpy connections(&server, &WebSocketTestServer::clientConnected);
+        expectAmplifierWithoutProxy();
         QVERIFY(amplifier->completeNode());
         PVXQProtocol *protocol = amplifier->getVXQProtocol();
         QVERIFY(protocol);
@@ -984,6 +1007,10 @@ private slots:
         name = QStringLiteral("ipaddress");
         amplifier.processAttributes(name, QStringLiteral("127.0.0.1"));
         bool online = true;
+        expectAmplifierWithoutProxy();
+        // The poll goes out at once (its two requests) and has no address.
+        QTest::ignoreMessage(QtWarningMsg, "Trying to POST while VXQ IP is not set.");
+        QTest::ignoreMessage(QtWarningMsg, "Trying to POST while VXQ IP is not set.");
         amplifier.setOnline(online);
         QVERIFY(amplifier.getVxqRestRepository()->isPollRunning());
         QVERIFY(!amplifier.getVxqWebSocketRepository()->isRunning());

@@ -158,19 +158,29 @@ private slots:
 
     void indexAnswersWhatTheWalkAnswers_data()
     {
-        QTest::addColumn<QString>("design"); // empty: the tree with repeated ids
+        QTest::addColumn<QString>("design");           // empty: the tree with repeated ids
+        QTest::addColumn<QStringList>("unknownTypes"); // the device types the title list lacks
         const QString tests = QStringLiteral(VANTOR_TESTS_SOURCE_DIR);
-        QTest::newRow("demo project") << tests + "/../demo/project/Demo.vkp";
-        QTest::newRow("processors and rooms") << tests + "/Hardware/fixtures/design.vkp";
-        QTest::newRow("device families") << tests + "/Hardware/fixtures/devices.vkp";
-        QTest::newRow("blocks and cards") << tests + "/Hardware/fixtures/blocks.vkp";
-        QTest::newRow("unknown devices") << tests + "/Hardware/fixtures/unknown-device.vkp";
-        QTest::newRow("repeated and missing ids") << QString();
+        QTest::newRow("demo project") << tests + "/../demo/project/Demo.vkp" << QStringList();
+        QTest::newRow("processors and rooms") << tests + "/Hardware/fixtures/design.vkp" << QStringList();
+        QTest::newRow("device families") << tests + "/Hardware/fixtures/devices.vkp" << QStringList();
+        QTest::newRow("blocks and cards") << tests + "/Hardware/fixtures/blocks.vkp" << QStringList();
+        QTest::newRow("unknown devices")
+            << tests + "/Hardware/fixtures/unknown-device.vkp" << QStringList{"KOR-999", "KOR-998"};
+        QTest::newRow("repeated and missing ids") << QString() << QStringList();
     }
 
     void indexAnswersWhatTheWalkAnswers()
     {
         QFETCH(QString, design);
+        QFETCH(QStringList, unknownTypes);
+        for (const QString &type : unknownTypes)
+            QTest::ignoreMessage(
+                QtWarningMsg,
+                qPrintable("Failed to find the chassis title in resource file :data/Chassis.dict. This "
+                           "can happen when a new device has been added to VKD but not VNZ. Make sure "
+                           "the resurce file has the string  " +
+                           type));
         HRoot root;
         if (design.isEmpty())
             buildRepeatedIds(root);

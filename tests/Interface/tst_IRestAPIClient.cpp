@@ -26,22 +26,22 @@ void post(IRestAPIClient &client, const QString &address, const QJsonDocument &r
           const std::shared_ptr<Outcome> &outcome)
 {
     client.postJson(
-            address, request,
-            [outcome](QJsonDocument answer) {
-                ++outcome->successes;
-                outcome->answer = answer;
-            },
-            [outcome](QString error) {
-                ++outcome->errors;
-                outcome->error = error;
-            });
+        address, request,
+        [outcome](QJsonDocument answer) {
+            ++outcome->successes;
+            outcome->answer = answer;
+        },
+        [outcome](QString error) {
+            ++outcome->errors;
+            outcome->error = error;
+        });
 }
 
 QJsonDocument sampleRequest()
 {
     return QJsonDocument(
-            QJsonObject{{"clientId", "VNZ-Test"},
-                        {"payload", QJsonObject{{"type", "ACTION"}, {"values", QJsonArray{1, 2}}}}});
+        QJsonObject{{"clientId", "VNZ-Test"},
+                    {"payload", QJsonObject{{"type", "ACTION"}, {"values", QJsonArray{1, 2}}}}});
 }
 
 // A port on 127.0.0.1 where nothing listens.
@@ -116,15 +116,24 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("expectedPrefix");
+        QTest::addColumn<QString>("warning"); // what the client logs, a regular expression
         const QString network = "IDS_NETWORK_ERROR";
         const QString parsing = "IDS_JSON_PARSING_ERROR_RECEIVED";
-        QTest::newRow("rejected authorization") << 401 << QByteArray("{}") << network;
-        QTest::newRow("server error") << 500 << QByteArray("{}") << network;
-        QTest::newRow("redirect is not followed") << 301 << QByteArray("{}") << network;
-        QTest::newRow("array") << 200 << QByteArray("[1, 2]") << parsing;
-        QTest::newRow("empty body") << 200 << QByteArray() << parsing;
-        QTest::newRow("garbage") << 200 << QByteArray("{\"clientId\": \"VNZ-") << parsing;
-        QTest::newRow("bare number") << 200 << QByteArray("42") << parsing;
+        const QString networkWarning = "^IDS_NETWORK_ERRORAPI Error Response: ";
+        const QString parsingWarning = "^Invalid JSON Response from VXQ API: ";
+        QTest::newRow("rejected authorization")
+            << 401 << QByteArray("{}") << network << networkWarning + "Host requires authentication$";
+        QTest::newRow("server error")
+            << 500 << QByteArray("{}") << network
+            << networkWarning + "Error transferring http://127\\.0\\.0\\.1:\\d+/am - "
+                                "server replied: Internal Server Error$";
+        QTest::newRow("redirect is not followed")
+            << 301 << QByteArray("{}") << network << networkWarning + "Unexpected HTTP status 301\\.$";
+        QTest::newRow("array") << 200 << QByteArray("[1, 2]") << parsing << parsingWarning + "\\[1, 2\\]$";
+        QTest::newRow("empty body") << 200 << QByteArray() << parsing << parsingWarning + "$";
+        QTest::newRow("garbage") << 200 << QByteArray("{\"clientId\": \"VNZ-") << parsing
+                                 << parsingWarning + "\\{\"clientId\": \"VNZ-$";
+        QTest::newRow("bare number") << 200 << QByteArray("42") << parsing << parsingWarning + "42$";
     }
 
     void failuresAnswerOnceThroughTheErrorCallback()
@@ -132,6 +141,8 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, expectedPrefix);
+        QFETCH(QString, warning);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
 
         RestTestServer server;
         const quint16 port = server.port();
@@ -163,6 +174,7 @@ private slots:
         IRestAPIClient client;
         client.setPort(closedPort());
         auto outcome = std::make_shared<Outcome>();
+        QTest::ignoreMessage(QtWarningMsg, "IDS_NETWORK_ERRORAPI Error Response: Connection refused");
         post(client, "127.0.0.1", sampleRequest(), outcome);
         QTRY_COMPARE(outcome->total(), 1);
         QCOMPARE(outcome->errors, 1);
@@ -185,6 +197,7 @@ private slots:
         auto outcome = std::make_shared<Outcome>();
         QElapsedTimer clock;
         clock.start();
+        QTest::ignoreMessage(QtWarningMsg, "IDS_NETWORK_ERRORAPI Error Response: Request timed out.");
         post(client, "127.0.0.1", sampleRequest(), outcome);
         QTRY_COMPARE_WITH_TIMEOUT(outcome->total(), 1, 10000);
         QVERIFY(clock.elapsed() >= 250);
@@ -210,6 +223,9 @@ private slots:
         client.setPort(server.port());
         QList<std::shared_ptr<Outcome>> outcomes;
         for (const char *kind : {"fail", "good", "fail", "good"}) {
+            if (qstrcmp(kind, "fail") == 0)
+                QTest::ignoreMessage(QtWarningMsg,
+                                     "IDS_NETWORK_ERRORAPI Error Response: Host requires authentication");
             outcomes.append(std::make_shared<Outcome>());
             post(client, "127.0.0.1", QJsonDocument(QJsonObject{{"kind", kind}}), outcomes.last());
         }
@@ -240,6 +256,9 @@ private slots:
         IRestAPIClient client;
         client.setPort(server.port());
         auto outcome = std::make_shared<Outcome>();
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Refusing a REST request to an address that is neither an IP address "
+                             "nor a host name.");
         post(client, address, sampleRequest(), outcome);
         QCOMPARE(outcome->total(), 0); // answered later, never inside the call
         QTRY_COMPARE(outcome->total(), 1);

@@ -1,6 +1,7 @@
 #include "Interface/ITcpClient.h"
 #include "Interface/ITcpClientThread.h"
 
+#include "AllowedWarnings.h"
 #include "DeviceSimulator.h"
 #include "MessageLog.h"
 #include "RecordingProtocol.h"
@@ -40,6 +41,13 @@ struct Rig
         return client.writeData(bytes.constData(), uint(bytes.size()), type, key, timeout);
     }
 };
+
+// The one warning of an offline spell: its first socket error (the failed
+// reconnects that follow are not logged).
+void expectOfflineSpell()
+{
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Socket error \\d+ "));
+}
 
 // Refuses the first arrival of every set command with NAK and lets the device
 // answer the resend: each failure is an isolated one.
@@ -125,9 +133,12 @@ private slots:
     void openNeedsAnAddressAndPort()
     {
         ITcpClient client;
+        QTest::ignoreMessage(QtWarningMsg, "ITcpClient: no valid device address and port to connect to: :0");
         QVERIFY(!client.open());
         client.setAddress(QHostAddress(QHostAddress::LocalHost));
         client.setPort(70000);
+        QTest::ignoreMessage(QtWarningMsg,
+                             "ITcpClient: no valid device address and port to connect to: 127.0.0.1:70000");
         QVERIFY(!client.open());
         QVERIFY(!client.close());
         QCOMPARE(client.writeData("SUB\r", 4, SendImmediate, "SUB", 200), 0);
@@ -152,6 +163,9 @@ private slots:
         Rig rig;
         QSignalSpy connections(&rig.sim.tcp(), &SimTcpServer::clientConnected);
         rig.client.setAddress(QHostAddress(address));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression("^ITcpClient: no valid device address and port to connect to: " +
+                                             QRegularExpression::escape(address) + ":\\d+$"));
         QVERIFY(!rig.client.open());
         QVERIFY(!rig.client.getStatus());
         QVERIFY(!rig.client.isRetryTimerActive());
@@ -240,32 +254,42 @@ private slots:
     {
         QTest::addColumn<QList<QByteArray>>("writes");
         QTest::addColumn<QList<QByteArray>>("replies");
+        QTest::addColumn<bool>("tailDropped");
         QTest::newRow("texts ending in ';' and a final CR")
             << QList<QByteArray>{"GA\"A\">1=1;GA\"A\">2=2;\r"}
-            << QList<QByteArray>{"GA\"A\">1=1", "GA\"A\">2=2"};
+            << QList<QByteArray>{"GA\"A\">1=1", "GA\"A\">2=2"} << false;
         QTest::newRow("texts ending in CR")
-            << QList<QByteArray>{"X=1\rY=2\r"} << QList<QByteArray>{"X=1", "Y=2"};
+            << QList<QByteArray>{"X=1\rY=2\r"} << QList<QByteArray>{"X=1", "Y=2"} << false;
         QTest::newRow("two ';' in a row")
-            << QList<QByteArray>{"X=1;;Y=2\r"} << QList<QByteArray>{"X=1", "Y=2"};
-        QTest::newRow("a lone ';'") << QList<QByteArray>{";"} << QList<QByteArray>{};
-        QTest::newRow("ACK before a reply") << QList<QByteArray>{"\x06X=1\r"} << QList<QByteArray>{"X=1"};
+            << QList<QByteArray>{"X=1;;Y=2\r"} << QList<QByteArray>{"X=1", "Y=2"} << false;
+        QTest::newRow("a lone ';'") << QList<QByteArray>{";"} << QList<QByteArray>{} << false;
+        QTest::newRow("ACK before a reply")
+            << QList<QByteArray>{"\x06X=1\r"} << QList<QByteArray>{"X=1"} << false;
         QTest::newRow("split across reads")
-            << QList<QByteArray>{"X=", "1\rY", "=2", "\r"} << QList<QByteArray>{"X=1", "Y=2"};
-        QTest::newRow("unterminated tail waits") << QList<QByteArray>{"X=1\rY=2"} << QList<QByteArray>{"X=1"};
+            << QList<QByteArray>{"X=", "1\rY", "=2", "\r"} << QList<QByteArray>{"X=1", "Y=2"} << false;
+        QTest::newRow("unterminated tail waits")
+            << QList<QByteArray>{"X=1\rY=2"} << QList<QByteArray>{"X=1"} << false;
         QTest::newRow("oversized tail is dropped")
             << QList<QByteArray>{QByteArray(70 * 1024, 'x'), QByteArray(2048, 'x') + "\rZ=1\r"}
-            << QList<QByteArray>{"Z=1"};
+            << QList<QByteArray>{"Z=1"} << true;
     }
 
     void framingOfReceivedData()
     {
         QFETCH(QList<QByteArray>, writes);
         QFETCH(QList<QByteArray>, replies);
+        QFETCH(bool, tailDropped);
         Rig rig;
         QVERIFY(rig.client.open());
         // With subscriptions every reply is handed on as it comes.
         rig.client.setSupportsSubscriptions(true);
         QTRY_COMPARE(rig.sim.tcp().clientCount(), 1);
+        // How much is dropped depends on how the bytes arrive.
+        if (tailDropped)
+            QTest::ignoreMessage(
+                QtWarningMsg,
+                QRegularExpression("^ITcpClient: 127\\.0\\.0\\.1 sent more than 64 KiB without a "
+                                   "terminator; dropped \\d+ bytes$"));
         for (const QByteArray &bytes : writes) {
             rig.sim.tcp().sendRaw(bytes);
             QTest::qWait(60);
@@ -359,6 +383,7 @@ private slots:
 
         QElapsedTimer clock;
         clock.start();
+        expectOfflineSpell();
         rig.sim.tcp().disconnectClients(reset);
         QTRY_VERIFY(!rig.client.getStatus());
         const qint64 offlineAt = clock.elapsed();
@@ -381,6 +406,7 @@ private slots:
         QVERIFY(rig.client.open());
         QElapsedTimer clock;
         clock.start();
+        expectOfflineSpell();
         rig.sim.tcp().refuseConnections(2500, true);
         QTRY_VERIFY(!rig.client.getStatus());
         QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), 10000);
@@ -394,6 +420,7 @@ private slots:
         rig.sim.tcp().refuseConnections(2000, false);
         QElapsedTimer clock;
         clock.start();
+        expectOfflineSpell();
         QVERIFY(!rig.client.open());
         QVERIFY(!rig.client.getStatus());
         QTRY_COMPARE(rig.client.getConnectionState(), int(ITcpClient::Reconnecting));
@@ -496,6 +523,11 @@ private slots:
         QVERIFY(dir.isValid());
         ITcpClient::setPingProgram(exitCode < 0 ? dir.filePath(QStringLiteral("missing"))
                                                 : writePingStandIn(dir, exitCode));
+        // Said on every run that fails; how many run before the probe's answer
+        // stops the watchdog depends on timing.
+        AllowedWarnings missingPing;
+        if (exitCode < 0)
+            missingPing.allow(QStringLiteral("^ITcpClient: cannot run .*/missing - execvp: "));
 
         Rig rig;
         rig.client.setHostStatusInterval(300);
@@ -551,6 +583,9 @@ private slots:
         rig.sim.setFault(SimFault::Silent);
         QVERIFY(rig.client.open());
         rig.client.setDropMeterQueries(dropMeters);
+        if (type == WaitForMultiResponse)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 "ITcpClient: wait type 4 is not carried over TCP; message dropped");
         QCOMPARE(rig.write(message, WaitType(type)), 0);
         QCOMPARE(rig.client.getQueuedMessageCount(), queued);
     }
@@ -574,6 +609,10 @@ private slots:
         Rig rig;
         rig.sim.setFault(SimFault::Silent);
         QVERIFY(rig.client.open());
+        // Once per overflow, not once per message dropped.
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression("^ITcpClient: outgoing queue full \\(1000 messages\\); dropping "
+                                             "messages, the first: "));
         for (int i = 0; i < ITcpClient::MaxQueuedMessages + 50; ++i)
             rig.write(SetCommand, WaitForAck);
         QCOMPARE(rig.client.getQueuedMessageCount(), ITcpClient::MaxQueuedMessages);

@@ -92,6 +92,7 @@ private slots:
         QVERIFY(server.open());
         QSignalSpy closed(&server, &IInterface::connectionClose);
 
+        QTest::ignoreMessage(QtWarningMsg, "Receive mode: the transfer exceeds 10000 bytes; cutting it off.");
         PanelSender sender(server.serverPort(), QByteArray(50000, 'x'), 1000, PanelSender::End::KeepOpen);
         sender.start();
         QTRY_COMPARE(closed.count(), 1);

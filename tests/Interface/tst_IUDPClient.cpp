@@ -144,6 +144,9 @@ private slots:
 
         rig.write("GCP\r", WaitForResponse, "GCP", 1000);
         QTRY_COMPARE(rig.sim.log().count("GCP"), 1);
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression("^UDPClient:: +datagram from 127\\.0\\.0\\.2:\\d+ refused: the "
+                                             "device is 127\\.0\\.0\\.1$"));
         stranger.writeDatagram("ACK GCP 9\r", QHostAddress(QHostAddress::LocalHost),
                                rig.client.getLocalPort());
         QTest::qWait(200);
@@ -180,7 +183,11 @@ private slots:
         QVERIFY(rig.client.getWorker()->isMessageProcessingActive());
         QTRY_COMPARE(rig.sim.log().count("REBOOT"), 1);
 
+        QTest::ignoreMessage(QtWarningMsg,
+                             "IUDPClient: wait type 0 is not carried over UDP; message dropped");
         QCOMPARE(rig.write("GCP\r", WaitForAck, "GCP"), 0);
+        QTest::ignoreMessage(QtWarningMsg,
+                             "IUDPClient: wait type 2 is not carried over UDP; message dropped");
         QCOMPARE(rig.write("GCP\r", NoWait, "GCP"), 0);
         QCOMPARE(rig.client.getQueuedMessageCount(), 0);
         QCOMPARE(rig.write("GCP\r", WaitForResponse, "GCP"), 0);

@@ -170,6 +170,9 @@ private slots:
         QTest::qWait(500);
         StallWatch watch;
         QTest::qWait(20);
+        // Each switched-off device logs its first failed connect, and no more.
+        for (int i = 0; i < Devices; ++i)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Socket error \\d+ "));
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < Devices; ++i) {

@@ -6,6 +6,7 @@
 #include "Utilities/USettings.h"
 #include "Views/VQmlFrame.h"
 
+#include "DemoOnSimulator.h"
 #include "ExpectedDialogs.h"
 #include "PanelSender.h"
 #include "TestEnvironment.h"
@@ -78,6 +79,10 @@ class TestMModelDesktop : public QObject
     Q_OBJECT
 
 private slots:
+    // The built-in demo's devices are not there.
+    void initTestCase() { DemoOnSimulator::allowAbsentDevices(); }
+    void cleanupTestCase() { DemoOnSimulator::tearDownTestCase(); }
+
     void cleanup()
     {
         MModel::setReceivePort(10056);
@@ -157,6 +162,8 @@ private slots:
                              &MQmlInterface::onReceiveModeDialogClosed);
             sender->start();
         });
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Receive mode: the panel file is kept because the transfer was cancelled.");
         QVERIFY(!userInterface->postCommand(QStringLiteral("system"), QStringLiteral("Receive...")));
         QCOMPARE(desktop.model->getRootControl()->getTitle(), QStringLiteral("Demo.cpz"));
         QVERIFY(desktop.model->getPollingTimer()->isActive());

@@ -407,6 +407,8 @@ void TestMQmlInterface::proxyAddress()
     QFETCH(bool, stored);
     MQmlInterface intrf;
     QVERIFY(intrf.getVxqPcIp().isEmpty());
+    if (!stored)
+        QTest::ignoreMessage(QtWarningMsg, "Proxy address not stored: not an IP address");
     QCOMPARE(intrf.setVxqPcIp(address), stored);
     QCOMPARE(intrf.getVxqPcIp(), stored ? address : QString());
     QCOMPARE(USettings::value(USettings::Store::Proxy, QStringLiteral("isVxqIpSet"), false).toBool(), stored);
@@ -579,6 +581,9 @@ void TestMQmlInterface::rowUrls()
     QFETCH(bool, warns);
     QmlMessageGuard guard;
     MQmlInterface intrf;
+    if (warns)
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable("Only built-in QML files may be loaded, not \"" + path + "\""));
     QCOMPARE(intrf.builtInQmlUrl(path), url);
     QCOMPARE(!guard.problems().isEmpty(), warns);
 }

@@ -118,15 +118,33 @@ private slots:
     void failedTransfersKeepTheOldPanel_data()
     {
         QTest::addColumn<QString>("scenario");
-        QTest::newRow("connection without data") << "empty";
-        QTest::newRow("over the size limit") << "overLimit";
-        QTest::newRow("cancelled after some bytes") << "cancel";
-        QTest::newRow("sender never finishes") << "dialogEnds";
+        QTest::addColumn<QStringList>("warnings");
+        const QString keptAbnormal =
+            "Receive mode: the panel file is kept because the transfer did not end normally.";
+        QTest::newRow("connection without data")
+            << "empty" << QStringList{"Receive mode: the panel file is kept because nothing was received."};
+        QTest::newRow("over the size limit")
+            << "overLimit"
+            << QStringList{
+                   "Receive mode: the transfer exceeds 20000 bytes; cutting it off.", keptAbnormal,
+                   "Receive Mode Failure: the transfer did not end normally. The current panel is kept."};
+        QTest::newRow("cancelled after some bytes")
+            << "cancel"
+            << QStringList{"Receive mode: the panel file is kept because the transfer was cancelled."};
+        QTest::newRow("sender never finishes")
+            << "dialogEnds"
+            << QStringList{
+                   "Receive mode: the panel file is kept because the sender did not finish the transfer.",
+                   "Receive Mode Failure: the sender did not finish the transfer. The current panel is "
+                   "kept."};
     }
 
     void failedTransfersKeepTheOldPanel()
     {
         QFETCH(QString, scenario);
+        QFETCH(QStringList, warnings);
+        for (const QString &warning : warnings)
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
         ReceiveRun run;
         QVERIFY(run.server.open());
         const quint16 port = run.server.serverPort();
@@ -171,6 +189,13 @@ private slots:
     void resetTransferKeepsTheOldPanel()
     {
         QFETCH(int, sentBeforeReset);
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Receive mode: the sender reset the connection; the transfer is incomplete.");
+        QTest::ignoreMessage(
+            QtWarningMsg, "Receive mode: the panel file is kept because the transfer did not end normally.");
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            "Receive Mode Failure: the transfer did not end normally. The current panel is kept.");
         ReceiveRun run;
         QVERIFY(run.server.open());
         PanelSender sender(run.server.serverPort(), randomBytes(50000).left(sentBeforeReset), 1000,
@@ -213,6 +238,10 @@ private slots:
             return accept;
         });
         QVERIFY(run.server.open());
+        if (!accept)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 "Receive Mode Failure: the received file cannot be opened: it holds no "
+                                 "panel. The current panel is kept.");
         PanelSender sender(run.server.serverPort(), data, 997);
         QCOMPARE(run.receive(sender), accept);
         QCOMPARE(seen, data);
@@ -232,6 +261,9 @@ private slots:
     {
         ReceiveRun run;
         QVERIFY(run.server.open());
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Receive Mode Failure: Cannot replace `.*/download\\.cpn` "
+                                                "because it cannot be overwritten\\.$"));
         PanelSender sender(run.server.serverPort(), randomBytes(5000), 1000, PanelSender::End::KeepOpen);
         const bool received = run.receive(sender, [&run](PanelSender &sender, QEventLoop &) {
             QObject::connect(&sender, &PanelSender::finished, &sender, [&run, &sender]() {
@@ -270,6 +302,7 @@ private slots:
             protocol.setInterface(&server);
         if (dialog)
             protocol.setDownloadDialog([](PFileProtocol *, IInterface *) {});
+        QTest::ignoreMessage(QtWarningMsg, "Receive Mode Failure: Interface or Model is null.");
         QVERIFY(!protocol.receive(folder.filePath("download.cpn")));
         QCOMPARE(dialogs.texts(), QStringList{"Receive Mode Failure: Interface or Model is null."});
         QCOMPARE(dialogs.titles(), QStringList{"Receive Mode"});
@@ -288,6 +321,9 @@ private slots:
         protocol.setInterface(&server);
         protocol.setDownloadDialog([&dialogRan](PFileProtocol *, IInterface *) { dialogRan = true; });
         const QString missing = folder.filePath("missing");
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Receive Mode Failure: Cannot open file at `" +
+                                                QRegularExpression::escape(missing) + "` because "));
         QVERIFY(!protocol.receive(missing + "/download.cpn"));
         QVERIFY(!dialogRan);
         QCOMPARE(dialogs.texts().size(), 1);
@@ -306,6 +342,11 @@ private slots:
         protocol.setDownloadDialog([&](PFileProtocol *running, IInterface *) {
             nested = running->receive(folder.filePath("other.cpn"));
         });
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Receive mode: a receive is already running; refusing a second one.");
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            "Receive mode: the panel file is kept because the sender did not finish the transfer.");
         QVERIFY(!protocol.receive(folder.filePath("download.cpn")));
         QVERIFY(!nested);
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());

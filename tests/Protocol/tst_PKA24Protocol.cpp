@@ -140,6 +140,9 @@ private slots:
         RecordingTransport transport;
         protocol.setInterface(&transport);
         auto text = request(type, data);
+        if (!result)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 "KA24: refusing a request text that holds a line break or NUL.");
         QCOMPARE(protocol.send(text.get()), result);
         QVERIFY(transport.writes.isEmpty());
         QCOMPARE(protocol.pendingRequestCount(), 0);

@@ -281,18 +281,22 @@ private slots:
         QTest::addColumn<bool>("deviceSubscribes");
         QTest::addColumn<QList<QByteArray>>("messages");
         QTest::addColumn<bool>("result");
+        QTest::addColumn<QString>("warning"); // what a refused piece logs
 
-        QTest::newRow("two commands") << "SRC 1,3,4,J\r;SRC 1,[3,4]\r" << false
-                                      << QList<QByteArray>{cr("SRC 1,3,4,J"), cr("SRC 1,[3,4]")} << true;
+        QTest::newRow("two commands")
+            << "SRC 1,3,4,J\r;SRC 1,[3,4]\r" << false
+            << QList<QByteArray>{cr("SRC 1,3,4,J"), cr("SRC 1,[3,4]")} << true << QString();
         QTest::newRow("pieces keep what they hold")
-            << "A\r;B\r" << false << QList<QByteArray>{cr("A"), cr("B")} << true;
+            << "A\r;B\r" << false << QList<QByteArray>{cr("A"), cr("B")} << true << QString();
         QTest::newRow("device subscribes")
-            << "SRC 1,[3,4]\r" << true << QList<QByteArray>{cr("SRC 1,[3,4]")} << true;
+            << "SRC 1,[3,4]\r" << true << QList<QByteArray>{cr("SRC 1,[3,4]")} << true << QString();
         QTest::newRow("trailing ';' adds no empty message")
-            << "A\r;" << false << QList<QByteArray>{cr("A")} << true;
-        QTest::newRow("empty text sends nothing") << "" << false << QList<QByteArray>{} << false;
+            << "A\r;" << false << QList<QByteArray>{cr("A")} << true << QString();
+        QTest::newRow("empty text sends nothing") << "" << false << QList<QByteArray>{} << false << QString();
         QTest::newRow("a line break inside a piece is refused")
-            << "SRC 1,3,4,J\rSRC 9,1,2,J\r;B\r" << false << QList<QByteArray>{cr("B")} << true;
+            << "SRC 1,3,4,J\rSRC 9,1,2,J\r;B\r" << false << QList<QByteArray>{cr("B")} << true
+            << "PVKDProtocol: refusing to send a command that holds a line break or NUL: SRC 1,3,4,J%0DSRC "
+               "9,1,2,J";
     }
 
     void passThroughCommandsAreSentPieceByPiece()
@@ -301,6 +305,9 @@ private slots:
         QFETCH(bool, deviceSubscribes);
         QFETCH(QList<QByteArray>, messages);
         QFETCH(bool, result);
+        QFETCH(QString, warning);
+        if (!warning.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
 
         Rig rig;
         rig.attribute(QStringLiteral("struct"), QStringLiteral("9"));

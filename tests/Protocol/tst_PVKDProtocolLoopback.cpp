@@ -350,6 +350,10 @@ private slots:
         QCOMPARE(state.count(), 0);
 
         // Unanswered: three probes, then the reset.
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression("^ITcpClient: the device at 127\\.0\\.0\\.1:\\d+ answered none of 3 "
+                               "probes; resetting the connection$"));
         link.sim.setFault(SimFault::Silent);
         QVERIFY(link.protocol.receive(&link.mixer.transform));
         QTRY_VERIFY_WITH_TIMEOUT(state.count() >= 1, Patience);
@@ -374,6 +378,7 @@ private slots:
                              if (!online)
                                  link.client.clearSubscriptions();
                          });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Socket error \\d+ ")); // once while offline
         link.sim.tcp().disconnectClients();
         QTRY_VERIFY_WITH_TIMEOUT(!link.client.getStatus(), Patience);
         QTRY_VERIFY_WITH_TIMEOUT(link.protocol.getSubscriptionManager().isEmpty(), Patience);

@@ -227,6 +227,7 @@ private slots:
         QTest::addColumn<QString>("channelName");
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QString>("warning"); // what an ignored reply logs
 
         const QString kor = QStringLiteral("KOR-310");
         const QByteArray four("GL 1A [-20,-30,-40,-50]");
@@ -234,92 +235,103 @@ private slots:
 
         QTest::newRow("four values, port 5")
             << "Input 5"
-            << "In 5" << kor << 5 << 0 << 0 << 0 << "" << four << QStringList{"-30"};
+            << "In 5" << kor << 5 << 0 << 0 << 0 << "" << four << QStringList{"-30"} << QString();
         QTest::newRow("four values, port 17: whole reply")
             << "Input 5"
-            << "In 5" << kor << 17 << 0 << 0 << 0 << "" << four << QStringList{QString::fromLatin1(four)};
+            << "In 5" << kor << 17 << 0 << 0 << 0 << "" << four << QStringList{QString::fromLatin1(four)}
+            << QString();
         QTest::newRow("PSTN In") << "PSTN In"
-                                 << "Phone" << kor << 0 << 0 << 0 << 0 << "" << two << QStringList{"-12"};
+                                 << "Phone" << kor << 0 << 0 << 0 << 0 << "" << two << QStringList{"-12"}
+                                 << QString();
         QTest::newRow("PSTN Out") << "PSTN Out"
-                                  << "Phone" << kor << 0 << 0 << 0 << 0 << "" << two << QStringList{"-40"};
+                                  << "Phone" << kor << 0 << 0 << 0 << 0 << "" << two << QStringList{"-40"}
+                                  << QString();
         QTest::newRow("USB Out, offset 1")
             << "USB Out"
-            << "USB" << kor << 0 << 0 << 1 << 0 << "" << valueList(8) << QStringList{"v5"};
+            << "USB" << kor << 0 << 0 << 1 << 0 << "" << valueList(8) << QStringList{"v5"} << QString();
         QTest::newRow("USB Out, offset too large")
             << "USB Out"
-            << "USB" << kor << 0 << 0 << 4 << 0 << "" << valueList(8) << QStringList{};
+            << "USB" << kor << 0 << 0 << 4 << 0 << "" << valueList(8) << QStringList{}
+            << QString("Bad USB Out offset: 8 - meter reply of 8 values ignored for USB");
         QTest::newRow("USB In, offset 2")
             << "USB In"
-            << "USB" << kor << 0 << 0 << 2 << 0 << "" << valueList(8) << QStringList{"v2"};
+            << "USB" << kor << 0 << 0 << 2 << 0 << "" << valueList(8) << QStringList{"v2"} << QString();
         QTest::newRow("USB In, negative offset")
             << "USB In"
-            << "USB" << kor << 0 << 0 << -1 << 0 << "" << valueList(8) << QStringList{};
+            << "USB" << kor << 0 << 0 << -1 << 0 << "" << valueList(8) << QStringList{}
+            << QString("Bad USB In offset: -1 - meter reply of 8 values ignored for USB");
         QTest::newRow("VoIP In, pin 1")
             << "VoIP In"
-            << "VoIP" << kor << 0 << 1 << 0 << 0 << "" << four << QStringList{"-30"};
+            << "VoIP" << kor << 0 << 1 << 0 << 0 << "" << four << QStringList{"-30"} << QString();
         QTest::newRow("VoIP Out, pin 0")
             << "VoIP Out"
-            << "VoIP" << kor << 0 << 0 << 0 << 0 << "" << four << QStringList{"-40"};
+            << "VoIP" << kor << 0 << 0 << 0 << 0 << "" << four << QStringList{"-40"} << QString();
         QTest::newRow("VoIP Out, pin 1")
             << "VoIP Out"
-            << "VoIP" << kor << 0 << 1 << 0 << 0 << "" << four << QStringList{"-50"};
+            << "VoIP" << kor << 0 << 1 << 0 << 0 << "" << four << QStringList{"-50"} << QString();
         QTest::newRow("VoIP, other pin")
             << "VoIP In"
-            << "VoIP" << kor << 0 << 5 << 0 << 0 << "" << four << QStringList{"0"};
+            << "VoIP" << kor << 0 << 5 << 0 << 0 << "" << four << QStringList{"0"} << QString();
         QTest::newRow("amplifier analog input, pin 2")
             << "Analog In"
             << "In"
-            << "DV-4100" << 0 << 2 << 0 << 0 << "" << valueList(8) << QStringList{"v2"};
+            << "DV-4100" << 0 << 2 << 0 << 0 << "" << valueList(8) << QStringList{"v2"} << QString();
         QTest::newRow("networked amplifier input, pin out of list")
             << "Digital In"
             << "In"
-            << "VXQ-8" << 0 << 9 << 0 << 0 << "" << valueList(8) << QStringList{};
+            << "VXQ-8" << 0 << 9 << 0 << 0 << "" << valueList(8) << QStringList{}
+            << QString("Invalid channel index: 9 - meter reply of 8 values ignored for In");
         QTest::newRow("processor analog input takes the port rule")
             << "Analog In"
-            << "In" << kor << 6 << 2 << 0 << 0 << "" << four << QStringList{"-40"};
+            << "In" << kor << 6 << 2 << 0 << 0 << "" << four << QStringList{"-40"} << QString();
         QTest::newRow("amplifier output, by port")
             << "Amp Output"
             << "Amp Out"
-            << "VT-2" << 6 << 0 << 0 << 0 << "" << valueList(8) << QStringList{"v6"};
+            << "VT-2" << 6 << 0 << 0 << 0 << "" << valueList(8) << QStringList{"v6"} << QString();
         QTest::newRow("eight values, by channel name")
             << "Output 1"
-            << "Out" << kor << 0 << 0 << 0 << 0 << "Out-C" << valueList(8) << QStringList{"v2"};
+            << "Out" << kor << 0 << 0 << 0 << 0 << "Out-C" << valueList(8) << QStringList{"v2"} << QString();
         QTest::newRow("eight values, unknown channel")
             << "Output 1"
-            << "Out" << kor << 0 << 0 << 0 << 0 << "Out-Z" << valueList(8) << QStringList{};
+            << "Out" << kor << 0 << 0 << 0 << 0 << "Out-Z" << valueList(8) << QStringList{}
+            << QString("Invalid channel index: -1 - meter reply of 8 values ignored for Out");
         QTest::newRow("eight values, no channel name")
             << "Output 1"
-            << "Out" << kor << 0 << 0 << 0 << 0 << "Out" << valueList(8) << QStringList{};
+            << "Out" << kor << 0 << 0 << 0 << 0 << "Out" << valueList(8) << QStringList{}
+            << QString("Invalid channel index: -1 - meter reply of 8 values ignored for Out");
         QTest::newRow("Dante Out, 64 values, pin 3")
             << "Dante Out"
-            << "Dante" << kor << 0 << 0 << 0 << 3 << "" << valueList(64) << QStringList{"v35"};
+            << "Dante" << kor << 0 << 0 << 0 << 3 << "" << valueList(64) << QStringList{"v35"} << QString();
         QTest::newRow("Dante In, 64 values, pin 3")
             << "Dante In"
-            << "Dante" << kor << 0 << 0 << 0 << 3 << "" << valueList(64) << QStringList{"v3"};
+            << "Dante" << kor << 0 << 0 << 0 << 3 << "" << valueList(64) << QStringList{"v3"} << QString();
         QTest::newRow("Dante Out, 16 values: no shift")
             << "Dante Out"
-            << "Dante" << kor << 0 << 0 << 0 << 3 << "" << valueList(16) << QStringList{"v3"};
+            << "Dante" << kor << 0 << 0 << 0 << 3 << "" << valueList(16) << QStringList{"v3"} << QString();
         QTest::newRow("Dante, pin beyond the list")
             << "Dante Out"
-            << "Dante" << kor << 0 << 0 << 0 << 40 << "" << valueList(64) << QStringList{};
+            << "Dante" << kor << 0 << 0 << 0 << 40 << "" << valueList(64) << QStringList{}
+            << QString("Invalid channel index: 72 - meter reply of 64 values ignored for Dante");
         QTest::newRow("Dante, no pin")
             << "Dante In"
-            << "Dante" << kor << 0 << 0 << 0 << -1 << "" << valueList(16) << QStringList{};
-        QTest::newRow("other count: whole reply") << "Input 5"
-                                                  << "In" << kor << 0 << 0 << 0 << 0 << "" << valueList(3)
-                                                  << QStringList{QString::fromLatin1(valueList(3))};
+            << "Dante" << kor << 0 << 0 << 0 << -1 << "" << valueList(16) << QStringList{}
+            << QString("Invalid channel index: -1 - meter reply of 16 values ignored for Dante");
+        QTest::newRow("other count: whole reply")
+            << "Input 5"
+            << "In" << kor << 0 << 0 << 0 << 0 << "" << valueList(3)
+            << QStringList{QString::fromLatin1(valueList(3))} << QString();
         QTest::newRow("no brackets") << "Input 5"
                                      << "In" << kor << 5 << 0 << 0 << 0 << "" << QByteArray("GL 1A -20,-30")
-                                     << QStringList{};
+                                     << QStringList{} << QString();
         QTest::newRow("empty brackets") << "Input 5"
                                         << "In" << kor << 5 << 0 << 0 << 0 << "" << QByteArray("GL 1A []")
-                                        << QStringList{QStringLiteral("GL 1A []")};
+                                        << QStringList{QStringLiteral("GL 1A []")} << QString();
         QTest::newRow("list missing")
             << "Input 5"
-            << "In" << kor << 5 << 0 << 0 << 0 << "" << QByteArray("GL 1A") << QStringList{};
+            << "In" << kor << 5 << 0 << 0 << 0 << "" << QByteArray("GL 1A") << QStringList{} << QString();
         QTest::newRow("single bracket")
             << "Input 5"
-            << "In" << kor << 5 << 0 << 0 << 0 << "" << QByteArray("GL 1A [") << QStringList{};
+            << "In" << kor << 5 << 0 << 0 << 0 << "" << QByteArray("GL 1A [") << QStringList{} << QString();
     }
 
     void meterLists()
@@ -334,6 +346,9 @@ private slots:
         QFETCH(QString, channelName);
         QFETCH(QByteArray, reply);
         QFETCH(QStringList, values);
+        QFETCH(QString, warning);
+        if (!warning.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
 
         Rig rig(label);
         rig.node.setTitle(title);
@@ -467,15 +482,20 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QByteArray>("reply");
-        QTest::newRow("strV") << "strV" << QByteArray("GA\"Mixer 1\">1=-10.5");
-        QTest::newRow("grpV") << "grpV" << QByteArray("GA\"Mixer 1\">1=1a");
-        QTest::newRow("bin8") << "bin8" << QByteArray("GA\"Mixer 1\">1=1");
+        QTest::addColumn<QString>("warning"); // the transform keeps its value and says so
+        QTest::newRow("strV") << "strV" << QByteArray("GA\"Mixer 1\">1=-10.5")
+                              << "TStrV: the reply \"SYNC_ERROR\" is no number; keeping \"-10.5\"";
+        QTest::newRow("grpV") << "grpV" << QByteArray("GA\"Mixer 1\">1=1a")
+                              << "TGrpV: the reply \"SYNC_ERROR\" is no level code; keeping \"1a\"";
+        QTest::newRow("bin8") << "bin8" << QByteArray("GA\"Mixer 1\">1=1")
+                              << "TBin8: the reply \"SYNC_ERROR\" is no number; keeping 1";
     }
 
     void syncErrorLeavesRealTransformsAlone()
     {
         QFETCH(QString, kind);
         QFETCH(QByteArray, reply);
+        QFETCH(QString, warning);
 
         Rig rig;
         rig.attribute(QStringLiteral("struct"), QStringLiteral("1"));
@@ -491,6 +511,7 @@ private slots:
         transform->getReplyData(good);
         QVERIFY(!good.isEmpty());
 
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
         QVERIFY(!rig.protocol.processReply(QByteArray(1, 0x06), 1, transform));
         QString after;
         transform->getReplyData(after);

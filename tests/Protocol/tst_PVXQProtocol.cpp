@@ -238,24 +238,32 @@ private slots:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("warning"); // what the protocol logs of the reply
         QTest::newRow("empty values") << QByteArray(R"({"clientId":"VNZ-BackupStategyMode",)"
                                                     R"("payload":{"action":{"values":[]}}})")
-                                      << "Could not parse API response";
+                                      << "Could not parse API response"
+                                      << "Values list is empty.";
         QTest::newRow("no payload") << QByteArray(R"({"clientId":"VNZ-BackupStategyMode"})")
-                                    << "Could not parse API response";
+                                    << "Could not parse API response"
+                                    << "Json object does not contain expected member: payload";
         QTest::newRow("values not a list") << QByteArray(R"({"clientId":"VNZ-BackupStategyMode",)"
                                                          R"("payload":{"action":{"values":{}}}})")
-                                           << "Could not parse API response";
+                                           << "Could not parse API response"
+                                           << "Json member is not an array: values";
         QTest::newRow("client id of nobody") << QByteArray(R"({"clientId":"VNZ-Firmware",)"
                                                            R"("payload":{"action":{"values":[{"id":"x"}]}}})")
-                                             << "Client ID not recognized";
-        QTest::newRow("no client id") << QByteArray(R"({"payload":{}})") << "Error decoding JSON";
+                                             << "Client ID not recognized" << QString();
+        QTest::newRow("no client id")
+            << QByteArray(R"({"payload":{}})") << "Error decoding JSON" << QString();
     }
 
     void unusableReplies()
     {
         QFETCH(QByteArray, body);
         QFETCH(QString, error);
+        QFETCH(QString, warning);
+        if (!warning.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
         RestTestServer server;
         server.setResponder([body](const QHttpServerRequest &) {
             return QHttpServerResponse(QByteArrayLiteral("application/json"), body);

@@ -264,14 +264,24 @@ private slots:
         QTest::addColumn<int>("fault");
         QTest::addColumn<bool>("wrongAccount");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("warning"); // what the REST client logs, a regular expression
         using Fault = SimAmplifierRest::Fault;
-        QTest::newRow("401") << int(Fault::Unauthorized) << false << "IDS_NETWORK_ERROR";
-        QTest::newRow("wrong account") << int(Fault::None) << true << "IDS_NETWORK_ERROR";
-        QTest::newRow("empty body") << int(Fault::EmptyBody) << false << "IDS_JSON_PARSING_ERROR_RECEIVED";
-        QTest::newRow("wrong client id") << int(Fault::WrongClientId) << false << "Error decoding JSON";
-        QTest::newRow("JSON array") << int(Fault::JsonArray) << false << "IDS_JSON_PARSING_ERROR_RECEIVED";
-        QTest::newRow("hang") << int(Fault::Hang) << false << "IDS_NETWORK_ERROR";
-        QTest::newRow("reset") << int(Fault::Reset) << false << "IDS_NETWORK_ERROR";
+        const QString network = "^IDS_NETWORK_ERRORAPI Error Response: ";
+        const QString parsing = "^Invalid JSON Response from VXQ API: ";
+        QTest::newRow("401") << int(Fault::Unauthorized) << false << "IDS_NETWORK_ERROR"
+                             << network + "Host requires authentication$";
+        QTest::newRow("wrong account")
+            << int(Fault::None) << true << "IDS_NETWORK_ERROR" << network + "Host requires authentication$";
+        QTest::newRow("empty body") << int(Fault::EmptyBody) << false << "IDS_JSON_PARSING_ERROR_RECEIVED"
+                                    << parsing + "$";
+        QTest::newRow("wrong client id")
+            << int(Fault::WrongClientId) << false << "Error decoding JSON" << QString();
+        QTest::newRow("JSON array") << int(Fault::JsonArray) << false << "IDS_JSON_PARSING_ERROR_RECEIVED"
+                                    << parsing + "\\[";
+        QTest::newRow("hang") << int(Fault::Hang) << false << "IDS_NETWORK_ERROR"
+                              << network + "Request timed out\\.$";
+        // How the network layer words a reset depends on when it comes.
+        QTest::newRow("reset") << int(Fault::Reset) << false << "IDS_NETWORK_ERROR" << network;
     }
 
     void restFaultsGiveOneErrorAnswer()
@@ -279,10 +289,13 @@ private slots:
         QFETCH(int, fault);
         QFETCH(bool, wrongAccount);
         QFETCH(QString, error);
+        QFETCH(QString, warning);
         Rig rig;
         QVERIFY(rig.streamConnected());
         QVERIFY(rig.sendReadings(true, true));
         rig.rest.setFault(SimAmplifierRest::Fault(fault));
+        if (!warning.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
         if (wrongAccount)
             rig.rest.setAccount("someone", "else");
 

@@ -8,6 +8,8 @@
 // it lives: the socket errors of devices that are not there, for example.
 // They are logged as information and fail nothing. A warning that comes a
 // known number of times is declared with QTest::ignoreMessage instead.
+// Critical messages are declared here too (the guard fails on them before the
+// test library could match an ignored one).
 class AllowedWarnings
 {
 public:

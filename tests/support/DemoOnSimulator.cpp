@@ -36,6 +36,14 @@ void DemoOnSimulator::allowAbsentDevices()
 {
     g_absentDevices = std::make_unique<AllowedWarnings>(QStringLiteral("^Socket error "));
     g_absentDevices->allow(QStringLiteral("answered none of \\d+ probes"));
+    // The demo's networked amplifier streams over a WebSocket that nothing
+    // serves here.
+    g_absentDevices->allow(QStringLiteral("^WebSocket (Client )?Error: "));
+    g_absentDevices->allow(QStringLiteral("^VXQ WebSocket stream error: "));
+    // The demo names no proxy for that amplifier: it stays offline, and says so
+    // every time the panel loads.
+    g_absentDevices->allow(
+        QStringLiteral("^Warning: There is no Proxy configured for the VXQ to communicate with\\.$"));
 }
 
 void DemoOnSimulator::setUpTestCase()

@@ -21,7 +21,8 @@ public:
     // socket errors of absent devices allowed.
     static void setUpTestCase();
     // Until tearDownTestCase, the warnings of devices of the demo that are
-    // not there (or go away) are expected: socket errors, failed probes.
+    // not there (or go away) are expected: socket errors, failed probes, the
+    // amplifier's WebSocket stream and its missing proxy.
     static void allowAbsentDevices();
     static void tearDownTestCase();
     static void removeDesigns();

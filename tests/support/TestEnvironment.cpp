@@ -46,7 +46,7 @@ void guardHandler(QtMsgType type, const QMessageLogContext &context, const QStri
 {
     if (type == QtWarningMsg && isPlatformNoise(message))
         return;
-    if (type == QtWarningMsg && AllowedWarnings::allows(message))
+    if ((type == QtWarningMsg || type == QtCriticalMsg) && AllowedWarnings::allows(message))
         type = QtInfoMsg;
     const char *function = onMainThread() ? QTest::currentTestFunction() : nullptr;
     if (function) {
