@@ -51,7 +51,12 @@ void IWebSocketClient::open(QString host)
 void IWebSocketClient::close()
 {
     m_bCloseRequested = true;
-    m_socket.close(QWebSocketProtocol::CloseCodeNormal, QString());
+    // A close frame needs an open connection; an attempt still under way is
+    // dropped instead (writing to it would only fail).
+    if (m_socket.state() == QAbstractSocket::ConnectedState)
+        m_socket.close(QWebSocketProtocol::CloseCodeNormal, QString());
+    else
+        m_socket.abort();
     m_bRunning = false;
     m_bOpenRequested = false;
 }
