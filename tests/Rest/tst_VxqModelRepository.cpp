@@ -40,11 +40,11 @@ private slots:
         QTest::addColumn<double>("digital");
         QTest::addColumn<double>("normalizedDigital");
         QTest::newRow("analog from the second input, no digital")
-                << QJsonObject{{"meter_peak_1", 0}, {"meter_peak_2", 0.4}} << 1.0 << 0.516 << -1.0 << 0.0;
+            << QJsonObject{{"meter_peak_1", 0}, {"meter_peak_2", 0.4}} << 1.0 << 0.516 << -1.0 << 0.0;
         QTest::newRow("full scale") << QJsonObject{{"meter_peak_0", 16.0}, {"meter_peak_1", 20.0}} << 50.0
                                     << 1.0 << 40.0 << 1.0;
-        QTest::newRow("a quarter of full scale") << QJsonObject{{"meter_peak_0", 4.0}, {"meter_peak_3", 4.0}}
-                                                 << 10.0 << 0.849 << 10.0 << 0.849;
+        QTest::newRow("a quarter of full scale")
+            << QJsonObject{{"meter_peak_0", 4.0}, {"meter_peak_3", 4.0}} << 10.0 << 0.849 << 10.0 << 0.849;
         QTest::newRow("silence") << QJsonObject{{"meter_peak_0", 0}, {"meter_peak_1", 0}} << -1.0 << 0.0
                                  << -1.0 << 0.0;
         QTest::newRow("not a number") << QJsonObject{{"meter_peak_0", "loud"}} << -1.0 << 0.0 << -1.0 << 0.0;
@@ -109,11 +109,11 @@ private slots:
         QTest::newRow("no sources") << R"(42["r",{"payload":{"readings":{"meters":{}}}}])"
                                     << "WebSocket meters does not contain source_selection member: ";
         QTest::newRow("sources not an array")
-                << R"(42["r",{"payload":{"readings":{"meters":{"source_selection":{}}}}}])"
-                << "WebSocket source_selection member is not an array: ";
+            << R"(42["r",{"payload":{"readings":{"meters":{"source_selection":{}}}}}])"
+            << "WebSocket source_selection member is not an array: ";
         QTest::newRow("no outputs")
-                << R"(42["r",{"payload":{"readings":{"meters":{"source_selection":[]}}}}])"
-                << "WebSocket meters does not contain output_process member: ";
+            << R"(42["r",{"payload":{"readings":{"meters":{"source_selection":[]}}}}])"
+            << "WebSocket meters does not contain output_process member: ";
     }
 
     void framesThatAnnounceNothing()
@@ -139,6 +139,9 @@ private slots:
         IWebSocketClient client;
         VxqModelRepository repository;
         repository.connectWithWebsocketInstance(&client);
+        QTest::ignoreMessage(QtWarningMsg,
+                             R"(WebSocket output_process is not an array: ["r",{"payload":{"readings":)"
+                             R"({"meters":{"source_selection":[{"meter_peak_0":4}],"output_process":7}}}}])");
         deliver(client, R"(42["r",{"payload":{"readings":{"meters":{"source_selection":[{"meter_peak_0":4}],)"
                         R"("output_process":7}}}}])");
         QCOMPARE(repository.getLastModel().digitalInputLevels, QList<double>{10.0});
@@ -155,6 +158,7 @@ private slots:
         QSignalSpy updates(&repository, &VxqModelRepository::audioModelUpdate);
         QSignalSpy disconnected(&repository, &VxqModelRepository::websocketDisconnect);
 
+        QTest::ignoreMessage(QtWarningMsg, "WebSocket: restart without an address; nothing to open.");
         repository.start(); // nothing opened yet: restart has no address
         QVERIFY(!repository.isRunning());
         client.open("127.0.0.1");
@@ -182,6 +186,8 @@ private slots:
     void withoutAStreamNothingBreaks()
     {
         VxqModelRepository repository;
+        QTest::ignoreMessage(QtWarningMsg, "VXQ meter feed: no stream to start.");
+        QTest::ignoreMessage(QtWarningMsg, "VXQ meter feed: no stream to restart.");
         repository.start();
         repository.stop();
         repository.restartWebSocketClient();

@@ -130,6 +130,8 @@ private slots:
     void refusesAddressesOutsideLoopback()
     {
         DeviceSimulator sim;
+        QTest::ignoreMessage(QtWarningMsg,
+                             "devicesim: refusing to listen on \"0.0.0.0\" - loopback (127.0.0.0/8) only");
         QVERIFY(!sim.start(0, 0, QHostAddress(QHostAddress::AnyIPv4)));
     }
 

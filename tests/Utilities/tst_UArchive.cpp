@@ -244,10 +244,10 @@ void TestUArchive::writerLaysOutTheFormat()
     const quint32 directoryEnd = 8 + (12 + 2 * name1.size()) + (12 + 2 * name2.size());
 
     QByteArray expected = bigEndian(0x10000000) + bigEndian(2);
-    expected += bigEndian(quint32(name1.size())) + utf16le(name1) + bigEndian(directoryEnd)
-                + bigEndian(quint32(block1.size()));
-    expected += bigEndian(quint32(name2.size())) + utf16le(name2)
-                + bigEndian(directoryEnd + quint32(block1.size())) + bigEndian(quint32(block2.size()));
+    expected += bigEndian(quint32(name1.size())) + utf16le(name1) + bigEndian(directoryEnd) +
+                bigEndian(quint32(block1.size()));
+    expected += bigEndian(quint32(name2.size())) + utf16le(name2) +
+                bigEndian(directoryEnd + quint32(block1.size())) + bigEndian(quint32(block2.size()));
     QCOMPARE(bytes.left(int(directoryEnd)), expected);
     QCOMPARE(bytes.mid(int(directoryEnd)), block1 + block2);
     // A block is the uncompressed size, big-endian, then a zlib stream.
@@ -273,6 +273,7 @@ void TestUArchive::writerNamesAndRefusals()
     QCOMPARE(writer.getHeader().getRecord(1)->getName(), QStringLiteral("/Bare.cpf"));
     QCOMPARE(writer.getHeader().getLength(), quint32(8 + 12 + 2 * 15 + 12 + 2 * 9));
     // A source that cannot be read is stored as an empty block.
+    QTest::ignoreMessage(QtWarningMsg, "Archive: cannot read \"Bare.cpf\" - it is stored as an empty block.");
     QVERIFY(writer.write());
     UArchive reader;
     QVERIFY(reader.extract(sources.filePath(QStringLiteral("Names.cpz"))));
@@ -350,71 +351,105 @@ void TestUArchive::hostileArchives_data()
     QTest::addColumn<QByteArray>("archive");
     QTest::addColumn<bool>("unpacks");
     QTest::addColumn<QStringList>("files"); // every file the unpack folder may hold afterwards
+    QTest::addColumn<QString>("warning");   // the diagnostic the archive earns (a pattern)
 
     const QByteArray good = qCompress(QByteArray("good"));
     const QByteArray evil = qCompress(QByteArray("escaped"));
     const RawEntry goodEntry{QStringLiteral("/good.txt"), good};
     const QStringList justGood = {QStringLiteral("/good.txt")};
 
-    const QStringList traversals = {
-        QStringLiteral("/../escape.txt"),
-        QStringLiteral("/image/../../escape.txt"),
-        QStringLiteral("../escape.txt"),
-        QStringLiteral("escape.txt"),
-        QStringLiteral("/..\\escape.txt"),
-        QStringLiteral("\\..\\escape.txt"),
-        QStringLiteral("/C:/escape.txt"),
-        QStringLiteral("//escape.txt"),
-        QStringLiteral("/./escape.txt"),
-        QStringLiteral("/image/"),
-        QStringLiteral("/.."),
-        QString(),
-        QStringLiteral("/esc") + QChar(0) + QStringLiteral("ape.txt"),
-        QStringLiteral("/.VantorRemoteArchive"),
+    const auto exactly = [](const QString &text) {
+        return QLatin1Char('^') + QRegularExpression::escape(text) + QLatin1Char('$');
     };
-    for (const QString &name : traversals) {
+    const auto skipped = [&](const QString &name, const QString &reason) {
+        return exactly(QStringLiteral("Archive: the entry \"%1\" is skipped: %2").arg(name, reason));
+    };
+    const auto unreadable = [&](const QString &reason) {
+        return exactly(QStringLiteral("Archive: ") + reason);
+    };
+
+    const QString dots = QStringLiteral("the name holds a \".\" or \"..\" component.");
+    const QString noSlash = QStringLiteral("the name does not begin with \"/\".");
+    const QString emptyPart = QStringLiteral("the name holds an empty component.");
+    const QList<QPair<QString, QString>> traversals = {
+        {QStringLiteral("/../escape.txt"), dots},
+        {QStringLiteral("/image/../../escape.txt"), dots},
+        {QStringLiteral("../escape.txt"), noSlash},
+        {QStringLiteral("escape.txt"), noSlash},
+        {QStringLiteral("/..\\escape.txt"), QStringLiteral("the name holds a backslash.")},
+        {QStringLiteral("\\..\\escape.txt"), noSlash},
+        {QStringLiteral("/C:/escape.txt"), QStringLiteral("the name holds a colon.")},
+        {QStringLiteral("//escape.txt"), emptyPart},
+        {QStringLiteral("/./escape.txt"), dots},
+        {QStringLiteral("/image/"), emptyPart},
+        {QStringLiteral("/.."), dots},
+        {QString(), QStringLiteral("the name is empty.")},
+        {QStringLiteral("/esc") + QChar(0) + QStringLiteral("ape.txt"),
+         QStringLiteral("the name holds a NUL character.")},
+        {QStringLiteral("/.VantorRemoteArchive"), QStringLiteral("the name is reserved.")},
+    };
+    for (const auto &[name, reason] : traversals) {
         QString row = name;
         row.replace(QChar(0), QStringLiteral("<NUL>"));
+        // The log quotes the name with its backslashes and NUL escaped.
+        QString logged = name;
+        logged.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+            .replace(QChar(0), QStringLiteral("\\u0000"));
         QTest::newRow(qPrintable(QStringLiteral("name ") + (row.isEmpty() ? QStringLiteral("<empty>") : row)))
-            << buildArchive({{name, evil}, goodEntry}) << true << justGood;
+            << buildArchive({{name, evil}, goodEntry}) << true << justGood << skipped(logged, reason);
     }
 
     QTest::newRow("name longer than the bound")
-        << buildArchive({{QString(2000, QLatin1Char('a')), evil}, goodEntry}) << true << justGood;
+        << buildArchive({{QString(2000, QLatin1Char('a')), evil}, goodEntry}) << true << justGood
+        << unreadable(QStringLiteral("entry 0 is skipped: its name has 2000 characters, more than 1024"));
     QTest::newRow("name length past the end")
         << buildArchive({{QStringLiteral("/a.txt"), evil, -1, -1, 0x7FFFFFFF}, goodEntry}) << false
-        << QStringList();
-    QTest::newRow("absurd file count") << buildArchive({goodEntry}, 0xFFFFFFFF) << false << QStringList();
-    QTest::newRow("count beyond the file") << buildArchive({goodEntry}, 100) << false << QStringList();
-    QTest::newRow("directory cut short") << buildArchive({goodEntry}).left(20) << false << QStringList();
-    QTest::newRow("marker only") << QByteArray("\x10\0\0\0", 4) << false << QStringList();
-    QTest::newRow("no files") << buildArchive({}) << true << QStringList();
+        << QStringList() << unreadable(QStringLiteral("the directory runs past the end of the file."));
+    const auto tooMany = [&](const char *count) {
+        return unreadable(QStringLiteral("the directory declares %1 files, more than the file can hold.")
+                              .arg(QLatin1String(count)));
+    };
+    QTest::newRow("absurd file count")
+        << buildArchive({goodEntry}, 0xFFFFFFFF) << false << QStringList() << tooMany("4294967295");
+    QTest::newRow("count beyond the file")
+        << buildArchive({goodEntry}, 100) << false << QStringList() << tooMany("100");
+    QTest::newRow("directory cut short")
+        << buildArchive({goodEntry}).left(20) << false << QStringList()
+        << unreadable(QStringLiteral("the directory runs past the end of the file."));
+    QTest::newRow("marker only") << QByteArray("\x10\0\0\0", 4) << false << QStringList()
+                                 << unreadable(QStringLiteral("the file is too short to hold a directory."));
+    QTest::newRow("no files") << buildArchive({}) << true << QStringList() << QString();
 
     QTest::newRow("block past the end")
-        << buildArchive({{QStringLiteral("/long.txt"), evil, -1, 5000}, goodEntry}) << true << justGood;
+        << buildArchive({{QStringLiteral("/long.txt"), evil, -1, 5000}, goodEntry}) << true << justGood
+        << skipped(QStringLiteral("/long.txt"), QStringLiteral("its block lies outside the file."));
     QTest::newRow("offset beyond 32-bit wrap")
         << buildArchive({{QStringLiteral("/wrap.txt"), evil, 0xFFFFFFF0, 0x100}, goodEntry}) << true
-        << justGood;
+        << justGood
+        << skipped(QStringLiteral("/wrap.txt"), QStringLiteral("its block lies outside the file."));
     QTest::newRow("block over the directory")
-        << buildArchive({{QStringLiteral("/head.txt"), evil, 0, 40}, goodEntry}) << true << justGood;
+        << buildArchive({{QStringLiteral("/head.txt"), evil, 0, 40}, goodEntry}) << true << justGood
+        << skipped(QStringLiteral("/head.txt"), QStringLiteral("its block overlaps the directory."));
     {
         // The second entry points into the first one's block.
         const int directoryEnd = 8 + (12 + 2 * 9) + (12 + 2 * 9);
         QTest::newRow("overlapping blocks")
             << buildArchive({goodEntry, {QStringLiteral("/twin.txt"), evil, directoryEnd + 2, good.size()}})
-            << true << justGood;
+            << true << justGood
+            << skipped(QStringLiteral("/twin.txt"),
+                       QStringLiteral("its block overlaps the block of an earlier entry."));
     }
     QTest::newRow("corrupt stream gives an empty file")
         << buildArchive(
                {{QStringLiteral("/bad.txt"), bigEndian(10) + QByteArray("not zlib at all")}, goodEntry})
-        << true << QStringList({QStringLiteral("/bad.txt"), QStringLiteral("/good.txt")});
+        << true << QStringList({QStringLiteral("/bad.txt"), QStringLiteral("/good.txt")}) << QString();
     QTest::newRow("stream cut short gives an empty file")
         << buildArchive({{QStringLiteral("/cut.txt"), qCompress(QByteArray(5000, 'z')).left(12)}, goodEntry})
-        << true << QStringList({QStringLiteral("/cut.txt"), QStringLiteral("/good.txt")});
+        << true << QStringList({QStringLiteral("/cut.txt"), QStringLiteral("/good.txt")}) << QString();
 
     QByteArray zip("PK\x03\x04\x14\0\0\0\x08\0", 10);
     zip += QByteArray(200, 'z');
-    QTest::newRow("zip file") << zip << false << QStringList();
+    QTest::newRow("zip file") << zip << false << QStringList() << tooMany("335544320");
 
     QByteArray noise(4096, Qt::Uninitialized);
     QRandomGenerator random(7);
@@ -423,7 +458,7 @@ void TestUArchive::hostileArchives_data()
     noise[0] = 0x10;
     noise[3] = 0;
     noise[4] = char(0x9A); // a count no file of this size can hold
-    QTest::newRow("random bytes") << noise << false << QStringList();
+    QTest::newRow("random bytes") << noise << false << QStringList() << tooMany("2598494972");
 }
 
 void TestUArchive::hostileArchives()
@@ -431,10 +466,16 @@ void TestUArchive::hostileArchives()
     QFETCH(QByteArray, archive);
     QFETCH(bool, unpacks);
     QFETCH(QStringList, files);
+    QFETCH(QString, warning);
 
     QTemporaryDir dir;
     const QString path = writeTemp(dir, QStringLiteral("hostile.cpz"), archive);
     QVERIFY(!path.isEmpty());
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
+    if (!unpacks)
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QStringLiteral("Archive: could not unpack \"%1\"").arg(path)));
     const auto before = snapshotOutsideArchive();
 
     UArchive reader;
@@ -493,6 +534,12 @@ void TestUArchive::sizeCapsPerFileAndArchive()
     const QString path = writeTemp(dir, QStringLiteral("caps.cpz"), buildArchive(entries));
 
     UArchive reader;
+    QTest::ignoreMessage(
+        QtWarningMsg, "Archive: the entry \"/huge.bin\" is skipped: it declares 314572800 bytes, more than "
+                      "268435456.");
+    QTest::ignoreMessage(QtWarningMsg,
+                         "Archive: the entry \"/part5.bin\" is skipped: the archive would unpack to "
+                         "more than 1073741824 bytes.");
     QVERIFY(reader.extract(path));
     QCOMPARE(filesIn(archiveFolder()),
              QStringList({QStringLiteral("/.VantorRemoteArchive"), QStringLiteral("/part1.bin"),
@@ -509,9 +556,12 @@ void TestUArchive::brokenDirectoryKeepsThePreviousArchive()
                                      buildArchive({{QStringLiteral("/One.cpf"), qCompress("one")}}))));
     const QString panel = reader.findFile(QStringLiteral(".cpf"));
     QVERIFY(!panel.isEmpty());
-    QVERIFY(
-        !reader.extract(writeTemp(dir, QStringLiteral("broken.cpz"),
-                                  buildArchive({{QStringLiteral("/Two.cpf"), qCompress("two")}}).left(30))));
+    const QString broken = writeTemp(dir, QStringLiteral("broken.cpz"),
+                                     buildArchive({{QStringLiteral("/Two.cpf"), qCompress("two")}}).left(30));
+    QTest::ignoreMessage(QtWarningMsg, "Archive: the directory runs past the end of the file.");
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("Archive: could not unpack \"%1\"").arg(broken)));
+    QVERIFY(!reader.extract(broken));
     QCOMPARE(reader.findFile(QStringLiteral(".cpf")), panel);
     QCOMPARE(readAll(panel), QByteArray("one"));
 }
@@ -537,6 +587,12 @@ void TestUArchive::foreignFolderIsLeftAlone()
     QVERIFY(mine.open(QIODevice::WriteOnly));
     mine.write("user data");
     mine.close();
+    // Each unpacking passes the folder by.
+    const QString leftAlone =
+        QStringLiteral("Archive: \"%1\" was not made by Vantor Remote; it is left alone.")
+            .arg(archiveFolder());
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(leftAlone));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(leftAlone));
 
     QTemporaryDir dir;
     UArchive reader;
@@ -561,6 +617,10 @@ void TestUArchive::symbolicLinkIsNeverFollowed()
     // Even a marker inside the link's target does not make it ours.
     writeTemp(target, QStringLiteral(".VantorRemoteArchive"), "marker");
     QVERIFY(QFile::link(target.path(), archiveFolder()));
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        qPrintable(
+            QStringLiteral("Archive: \"%1\" is a symbolic link; it is left alone.").arg(archiveFolder())));
 
     QTemporaryDir dir;
     UArchive reader;
@@ -617,18 +677,19 @@ void TestUArchive::fixPath_data()
     QTest::addColumn<QString>("given");
     QTest::addColumn<bool>("fixed");
     QTest::addColumn<QString>("expected"); // "<unpacked>" + name for the unpacked file's URL
+    QTest::addColumn<bool>("refused");     // a path outside the archive is logged
 
     QTest::newRow("designer's full path") << "file:///C:/Users/Designer/Documents/Archive/image/Logo.png"
-                                          << true << "<unpacked>/image/Logo.png";
-    QTest::newRow("relative path") << "image/Logo.png" << true << "<unpacked>/image/Logo.png";
-    QTest::newRow("other case, foreign file") << "file:///C:/Archive/image/logo.png" << false << "";
-    QTest::newRow("local file") << "/etc/passwd" << false << "";
-    QTest::newRow("remote") << "http://127.0.0.1/image/other.png" << false << "";
-    QTest::newRow("windows path") << "C:\\Archive\\image\\Logo.png" << false << "";
-    QTest::newRow("built-in relative") << "../images/ledOn.png" << false << "../images/ledOn.png";
-    QTest::newRow("built-in qrc") << "qrc:/images/default.png" << false << "qrc:/images/default.png";
-    QTest::newRow("bare name") << "Logo.png" << false << "Logo.png";
-    QTest::newRow("empty") << "" << false << "";
+                                          << true << "<unpacked>/image/Logo.png" << false;
+    QTest::newRow("relative path") << "image/Logo.png" << true << "<unpacked>/image/Logo.png" << false;
+    QTest::newRow("other case, foreign file") << "file:///C:/Archive/image/logo.png" << false << "" << true;
+    QTest::newRow("local file") << "/etc/passwd" << false << "" << true;
+    QTest::newRow("remote") << "http://127.0.0.1/image/other.png" << false << "" << true;
+    QTest::newRow("windows path") << "C:\\Archive\\image\\Logo.png" << false << "" << true;
+    QTest::newRow("built-in relative") << "../images/ledOn.png" << false << "../images/ledOn.png" << false;
+    QTest::newRow("built-in qrc") << "qrc:/images/default.png" << false << "qrc:/images/default.png" << false;
+    QTest::newRow("bare name") << "Logo.png" << false << "Logo.png" << false;
+    QTest::newRow("empty") << "" << false << "" << false;
 }
 
 void TestUArchive::fixPath()
@@ -636,6 +697,7 @@ void TestUArchive::fixPath()
     QFETCH(QString, given);
     QFETCH(bool, fixed);
     QFETCH(QString, expected);
+    QFETCH(bool, refused);
     QTemporaryDir dir;
     UArchive reader;
     QVERIFY(reader.extract(writeTemp(dir, QStringLiteral("fix.cpz"),
@@ -644,6 +706,11 @@ void TestUArchive::fixPath()
     expected.replace(QStringLiteral("<unpacked>/image/Logo.png"),
                      QUrl::fromLocalFile(archiveFolder() + QStringLiteral("/image/Logo.png")).toString());
     QString path = given;
+    if (refused)
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral(
+                                 "^Archive: the image \".*\" is no file of the panel archive and is "
+                                 "not loaded\\.$")));
     QCOMPARE(reader.fixPath(path), fixed);
     QCOMPARE(path, expected);
 }

@@ -1,3 +1,4 @@
+#include "AllowedWarnings.h"
 #include "Controls/CCanvas.h"
 #include "Dialog/DQmlMessageDialog.h"
 #include "ExpectedDialogs.h"
@@ -382,6 +383,9 @@ void TestVQmlFrame::refusesRowsFromElsewhere()
     const QString remote =
         QStringLiteral("http://127.0.0.1:%1/QmlToolBarObject.qml").arg(server.serverPort());
     desktop.root()->setProperty("topRow", remote);
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        qPrintable(QStringLiteral("Only built-in QML files may be loaded, not \"%1\"").arg(remote)));
     QVERIFY(QMetaObject::invokeMethod(desktop.root(), "reloadCanvas"));
     QCOMPARE(desktop.find(QStringLiteral("topRegion"))->height(), 0.0);
     QVERIFY(guard.contains(QStringLiteral("Only built-in QML files may be loaded")));
@@ -534,6 +538,7 @@ void TestVQmlFrame::proxyDialogChecksTheAddress()
     QVERIFY(field->isVisible());
 
     field->setProperty("text", QStringLiteral("designer.example"));
+    QTest::ignoreMessage(QtWarningMsg, "Proxy address not stored: not an IP address");
     desktop.click(desktop.find(QStringLiteral("proxyAccept")));
     QVERIFY(desktop.visible(QStringLiteral("proxyDialog")));
     QVERIFY(desktop.visible(QStringLiteral("proxyRefused")));
@@ -773,6 +778,16 @@ void TestVQmlFrame::refusesRemoteUrls()
     const QString remote = QStringLiteral("http://127.0.0.1:%1/picture.png").arg(server.serverPort());
 
     QmlMessageGuard guard;
+    // The image and its loader each ask the view for the address.
+    const QString refused =
+        QStringLiteral("Refused to load %1 in the panel view: only built-in resources and "
+                       "local files are loaded")
+            .arg(remote);
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(refused));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(refused));
+    // The refused address leaves the image an empty one, which its network
+    // loader may still reject before the test ends.
+    AllowedWarnings emptyAddress(QStringLiteral("QML Image: Protocol \"\" is unknown$"));
     QQmlComponent component(desktop.view->engine());
     component.setData(QStringLiteral("import QtQuick\nImage { source: \"%1\" }\n").arg(remote).toUtf8(),
                       QUrl(QStringLiteral("qrc:/qml/objects/Probe.qml")));

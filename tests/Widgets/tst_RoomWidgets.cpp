@@ -175,6 +175,7 @@ private slots:
         // The device confirmed [3,4]; room 4 leaves, but the command fails.
         rooms.group->setQueryResponse("GRC 1,[3,4]\r");
         protocol.accept = false;
+        QTest::ignoreMessage(QtWarningMsg, "WRoomSelection: the room-combining command could not be sent");
         QVERIFY(tiles.at(1)->outputPressed(25, 25));
         QTRY_COMPARE(protocol.sent.size(), 2);
         QCOMPARE(protocol.sent.last(), QString("SRC 1,3,4,S\r"));
@@ -216,6 +217,8 @@ private slots:
         QSignalSpy first(tiles.at(1), &WRoomSelection::roomCombineFailed);
         QSignalSpy other(second, &WRoomSelection::roomCombineFailed);
 
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Room Combine Failure: Cannot add 'Hall-Two' to the selected combination.");
         tiles.at(0)->outputPressed(10, 10); // room 1 alone into combo 0
         tiles.at(1)->outputPressed(10, 10); // room 2 may only join room 3
         QTRY_COMPARE(first.count() + other.count(), 1);
@@ -298,6 +301,7 @@ private slots:
         // Indexes from QML are checked against the group's combos.
         selector->selectorClicked(5);
         selector->selectorClicked(-1);
+        QTest::ignoreMessage(QtWarningMsg, "WComboSelection: no combination 2");
         selector->setSelectedIndex(2);
         QCOMPARE(rooms.group->getSelectedComboIndex(), 1);
         selector->setSelectedIndex(0);

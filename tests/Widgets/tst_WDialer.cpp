@@ -639,6 +639,7 @@ private slots:
 
     void keysAndColours()
     {
+        QTest::ignoreMessage(QtWarningMsg, "WDialer: unknown colour Purple - the keypad is drawn in black");
         DialerRig rig(QStringLiteral("PSTN"), Keys{{"primaryColor", "Purple"},
                                                    {"secondaryColorRed", "10"},
                                                    {"secondaryColorGreen", "20"},

@@ -74,6 +74,7 @@ public:
 
         if (node)
             node->setProtocol(&protocol);
+        expectChassisLookupToFail(node);
         control = std::make_unique<CControl>();
         control->setNode(node);
         control->setTitle(title);
@@ -104,6 +105,26 @@ public:
         control.reset();
         WDelegate::instance()->setFactory(nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A meter asks once, when it gets its transform, whether its node sits in
+    // a networked amplifier; a node of its own says it found no chassis, and
+    // a meter without a node that it has none.
+    static void expectChassisLookupToFail(HNode *node)
+    {
+        if (!node) {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 "Attempting to get Transform Node  and Transform doesn't have a Node set.");
+            return;
+        }
+        HNode *top = node;
+        while (top->getParent())
+            top = top->getParent();
+        if (!top->asChassis())
+            QTest::ignoreMessage(QtWarningMsg,
+                                 qPrintable(QStringLiteral("No chassis found in a parent search "
+                                                           "from  \"%1\"")
+                                                .arg(top->getLabel())));
     }
 
     void attribute(QString &block, const QString &key, const QString &value)
@@ -770,6 +791,11 @@ void TestWMeter::amplifierStreamMovesAndGreysTheBar()
     QTRY_VERIFY_WITH_TIMEOUT(segment->height() > 0, 5000);
 
     // The stream drops: no level stays on the bar.
+    QTest::ignoreMessage(QtWarningMsg, "WebSocket Error: Abnormal disconnection");
+    QTest::ignoreMessage(QtWarningMsg, "WebSocket Client Error: The remote host closed the connection");
+    QTest::ignoreMessage(QtWarningMsg,
+                         "VXQ WebSocket stream error: IDS_NETWORK_ERRORAbnormal disconnection 1006 "
+                         "The remote host closed the connection");
     stream.dropClients();
     QTRY_COMPARE_WITH_TIMEOUT(rig.colours(), (QStringList{Grey, Grey, Grey}), 10000);
     QCOMPARE(rig.shown("isPeakEnabled").toBool(), false);

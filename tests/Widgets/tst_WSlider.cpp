@@ -342,6 +342,9 @@ void TestWSlider::linkWithoutTransformIsIgnored()
     FaderRig rig;
     Keys range = FaderRig::range("-10", "10", "1");
     range.removeLast(); // no transform
+    QTest::ignoreMessage(QtWarningMsg, "Setting a null TTransform on WSlider");
+    QTest::ignoreMessage(QtWarningMsg,
+                         "WSlider is linked but its control has no transform; the link is ignored");
     rig.build({{QStringLiteral("slider"), sliderKeys()}, {QStringLiteral("textedit"), fieldKeys()}}, range);
     auto *slider = rig.widget<WSlider>(QStringLiteral("slider"));
     auto *field = rig.widget<WTextEdit>(QStringLiteral("textedit"));

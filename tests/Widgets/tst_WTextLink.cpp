@@ -144,26 +144,30 @@ void TestWTextLink::commandButtonKeys_data()
     QTest::addColumn<bool>("taken");
     QTest::addColumn<QString>("property");
     QTest::addColumn<QVariant>("expected");
+    // The picture the button's image cannot open (these names name none).
+    QTest::addColumn<QString>("missingPicture");
 
     QTest::newRow("title") << "title"
-                           << "Call" << true << "text" << QVariant("Call");
+                           << "Call" << true << "text" << QVariant("Call") << "";
     QTest::newRow("title shows") << "title"
-                                 << "Call" << true << "hasText" << QVariant(true);
+                                 << "Call" << true << "hasText" << QVariant(true) << "";
     // A name without a dot is a built-in picture.
     QTest::newRow("built-in image") << "onimage"
-                                    << "mic" << true << "image" << QVariant("../images/mic.png");
+                                    << "mic" << true << "image" << QVariant("../images/mic.png")
+                                    << "qrc:/images/mic.png";
     QTest::newRow("image with dot") << "onimage"
-                                    << "pictures/mic.svg" << true << "image" << QVariant("pictures/mic.svg");
+                                    << "pictures/mic.svg" << true << "image" << QVariant("pictures/mic.svg")
+                                    << "qrc:/qmlcontrol/pictures/mic.svg";
     QTest::newRow("image shows") << "onimage"
-                                 << "mic" << true << "hasImage" << QVariant(true);
+                                 << "mic" << true << "hasImage" << QVariant(true) << "qrc:/images/mic.png";
     QTest::newRow("no image") << "onimage"
-                              << "" << true << "hasImage" << QVariant(false);
+                              << "" << true << "hasImage" << QVariant(false) << "";
     QTest::newRow("imagesize") << "imagesize"
-                               << "0.5" << true << "imageSize" << QVariant(0.5);
+                               << "0.5" << true << "imageSize" << QVariant(0.5) << "";
     QTest::newRow("hasBorder") << "hasBorder"
-                               << "1" << true << "hasBorder" << QVariant(true);
+                               << "1" << true << "hasBorder" << QVariant(true) << "";
     QTest::newRow("text is no key") << "text"
-                                    << "Call" << false << "text" << QVariant("");
+                                    << "Call" << false << "text" << QVariant("") << "";
 }
 
 void TestWTextLink::commandButtonKeys()
@@ -173,7 +177,12 @@ void TestWTextLink::commandButtonKeys()
     QFETCH(bool, taken);
     QFETCH(QString, property);
     QFETCH(QVariant, expected);
+    QFETCH(QString, missingPicture);
 
+    if (!missingPicture.isEmpty())
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("QML QQuickImage: Cannot open: ") +
+                                             QRegularExpression::escape(missingPicture) + QLatin1Char('$')));
     WidgetScene scene;
     auto *button = qobject_cast<WCmdButton *>(scene.create(QStringLiteral("cmdbutton")));
     QVERIFY(button);

@@ -15,6 +15,13 @@
 
 WidgetScene::WidgetScene(bool withWindow) : m_engine(std::make_unique<QQmlEngine>())
 {
+    // Chosen once, before any scene makes items (a scene without a window
+    // starts the scene graph too); a later choice is ignored with a warning.
+    static const bool softwareChosen = [] {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        return true;
+    }();
+    Q_UNUSED(softwareChosen);
     WWidgetTypes::registerTypes();
 
     QQmlComponent component(m_engine.get(), QUrl::fromLocalFile(fixturePath(
@@ -25,12 +32,6 @@ WidgetScene::WidgetScene(bool withWindow) : m_engine(std::make_unique<QQmlEngine
     m_engine->rootContext()->setContextProperty(QStringLiteral("intrf"), m_interface.get());
 
     if (withWindow) {
-        // Chosen once, before the first window; later calls only warn.
-        static const bool softwareChosen = [] {
-            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-            return true;
-        }();
-        Q_UNUSED(softwareChosen);
         m_window = std::make_unique<QQuickWindow>();
         m_window->resize(400, 300);
     } else {
