@@ -1,3 +1,4 @@
+#include "AllowedWarnings.h"
 #include "Controls/CCanvas.h"
 #include "Controls/CComposite.h"
 #include "Controls/CControl.h"
@@ -16,6 +17,7 @@
 #include "Utilities/USettings.h"
 #include "Xml/XmlParser.h"
 
+#include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
 #include "PanelSender.h"
 #include "RecordingInterface.h"
@@ -187,6 +189,11 @@ private:
     }
 
 private slots:
+    // The models here go online against devices nothing serves, the demo's
+    // amplifier among them.
+    void initTestCase() { DemoOnSimulator::allowAbsentDevices(); }
+    void cleanupTestCase() { DemoOnSimulator::tearDownTestCase(); }
+
     void cleanup()
     {
         USettings::remove(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath));
@@ -218,6 +225,8 @@ private slots:
 
     void startupPath()
     {
+        AllowedWarnings allowed;
+        allowed.allow(QStringLiteral("lies outside the home folder; using the home folder\\.$"));
         QFETCH(QString, stored);
         QFETCH(QStringList, files);
         QFETCH(QString, expected);
@@ -319,6 +328,8 @@ private slots:
 
     void scenesAndPages()
     {
+        AllowedWarnings allowed;
+        allowed.allow(QStringLiteral("^Warning: Error - No link has been defined for this region\\."));
         InterfaceStandIn standIn;
         auto model = makeModel(standIn);
         QTemporaryDir folder;
@@ -613,6 +624,13 @@ private slots:
     // Receive mode end to end: a client on 127.0.0.1 plays the design tool.
     void receive()
     {
+        // The diagnostics of the bad input each row feeds in.
+        AllowedWarnings allowed;
+        allowed.allow(QStringLiteral("^Archive: "));
+        allowed.allow(QStringLiteral("^Could not read "));
+        allowed.allow(QStringLiteral("^Fatal error on line "));
+        allowed.allow(QStringLiteral("^Receive Mode Failure: "));
+        allowed.allow(QStringLiteral("^Receive mode: "));
         QFETCH(QString, how);
         QFETCH(bool, received);
         QFETCH(QString, popup);
@@ -750,6 +768,12 @@ private slots:
 
     void startupFileThatCannotBeOpenedIsReported()
     {
+        // The diagnostics of the bad input each row feeds in.
+        AllowedWarnings allowed;
+        allowed.allow(QStringLiteral("^Archive: "));
+        allowed.allow(QStringLiteral("^Could not read "));
+        allowed.allow(QStringLiteral("^Fatal error on line "));
+        allowed.allow(QStringLiteral("^The control panel \".*\" could not be opened: "));
         QFETCH(QString, kind);
         QFETCH(QString, reason);
         const QString folder = designsFolder(QStringLiteral("/Designs"));
@@ -805,6 +829,11 @@ private slots:
     // A design project that cannot be read is reported; the panel still opens.
     void unreadableDesignProjectIsReported()
     {
+        // The diagnostics of the bad input each row feeds in.
+        AllowedWarnings allowed;
+        allowed.allow(QStringLiteral("^Could not read "));
+        allowed.allow(QStringLiteral("^Fatal error on line "));
+        allowed.allow(QStringLiteral("^The design project \".*\" could not be read: "));
         QTemporaryDir folder;
         const QString archive = folder.filePath(QStringLiteral("design.cpz"));
         QVERIFY(
@@ -841,6 +870,9 @@ private slots:
 
     void networkStatusListsDevicesWithoutConnection()
     {
+        AllowedWarnings allowed;
+        allowed.allow(QStringLiteral(
+            "^Chassis \".*\" : the address \".*\" (is a host name|or the port \".*\" is not valid)"));
         QFETCH(QByteArray, address);
         QFETCH(QByteArray, port);
         QFETCH(QString, expected);
@@ -865,6 +897,11 @@ private slots:
     // Port taken: the user is told, and the old panel stays.
     void receiveReportsATakenPort()
     {
+        // What the model reports of the taken port.
+        AllowedWarnings allowed;
+        allowed.allow(QStringLiteral("^Error 8: Starting listener on port: "));
+        allowed.allow(QStringLiteral("^Failed to open receive mode server\\.$"));
+        allowed.allow(QStringLiteral("^Receive Control Panel\\.\\.\\.: Receive mode could not start: "));
         QTcpServer other;
         QVERIFY(other.listen(QHostAddress::Any, 0));
         MModel::setReceivePort(other.serverPort());
@@ -887,6 +924,10 @@ private slots:
 
     void receiveStopsWhenFolderCannotBeMade()
     {
+        // What the model reports of the folder it cannot make.
+        AllowedWarnings allowed;
+        allowed.allow(QStringLiteral("^Receive Control Panel\\.\\.\\.: Receive mode stopped: "));
+        allowed.allow(QStringLiteral("^Receive mode: cannot create the designs folder "));
         // A file stands where the designs folder should be.
         QVERIFY(writeFile(QDir::homePath() + QStringLiteral("/Blocked"), "x"));
         USettings::setValue(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath),
