@@ -1,3 +1,4 @@
+#include "AllowedWarnings.h"
 #include "Interface/IWebSocketClient.h"
 #include "MessageLog.h"
 #include "TestEnvironment.h"
@@ -113,6 +114,8 @@ private slots:
     void endOfStreamIsReportedOnce()
     {
         QFETCH(QString, how);
+        // A peer that ends the stream abnormally is logged as a socket error.
+        AllowedWarnings allowed(QStringLiteral("^WebSocket (Client )?Error: "));
         QFETCH(bool, errorExpected);
         WebSocketTestServer server;
         IWebSocketClient client;
@@ -148,6 +151,8 @@ private slots:
 
     void failedAttemptIsReportedAndClearsRunning()
     {
+        QTest::ignoreMessage(QtWarningMsg, "WebSocket Error: Abnormal disconnection");
+        QTest::ignoreMessage(QtWarningMsg, "WebSocket Client Error: Connection refused");
         IWebSocketClient client;
         QSignalSpy ended(&client, &IWebSocketClient::websocketDisconnected);
         client.setPort(closedPort());
@@ -216,6 +221,8 @@ private slots:
 
     void oversizedMessageIsRefused()
     {
+        QTest::ignoreMessage(QtWarningMsg, "WebSocket Error: Too much data");
+        QTest::ignoreMessage(QtWarningMsg, "WebSocket Client Error: Unknown error");
         WebSocketTestServer server;
         IWebSocketClient client;
         QStringList seen;
