@@ -21,6 +21,8 @@ QStringList diagnosticsOf(const QString &target)
     if (target == QLatin1String("panel_file"))
         return {QStringLiteral(
             "^Control \".*\" \\(id \\d+\\): its \"link\" \\d+ leads back to itself; the link is refused$")};
+    if (target == QLatin1String("skin"))
+        return {QStringLiteral("^Fatal error on line \\d+ , column \\d+ : ")};
     if (target == QLatin1String("array_replies"))
         return {QStringLiteral("^Assertion failed: getRoutingInfoForReply didnt find the request$")};
     return {};
