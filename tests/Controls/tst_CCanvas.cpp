@@ -1,6 +1,7 @@
 #include "Controls/CCanvas.h"
 #include "Controls/CCanvasRecord.h"
 #include "MessageLog.h"
+#include "QmlCanvasStandIn.h"
 #include "TestEnvironment.h"
 #include "Utilities/UScreenMetrics.h"
 #include "Views/VModeManager.h"
@@ -20,7 +21,7 @@ class TestCCanvas : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QObject> m_qmlCanvas;
+    std::unique_ptr<QmlCanvasStandIn> m_qmlCanvas;
 
     static void key(CCanvas &canvas, const char *name, const QString &value)
     {
@@ -29,19 +30,9 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        UScreenMetrics::pinPrimaryScreenSize(QSize(1920, 1080));
-        m_qmlCanvas = std::make_unique<QObject>();
-        VModeManager::instance()->setQMLCanvas(m_qmlCanvas.get());
-    }
+    void init() { m_qmlCanvas = std::make_unique<QmlCanvasStandIn>(); }
 
-    void cleanup()
-    {
-        VModeManager::instance()->setQMLCanvas(nullptr);
-        m_qmlCanvas.reset();
-        UScreenMetrics::unpin();
-    }
+    void cleanup() { m_qmlCanvas.reset(); }
 
     void defaults()
     {
@@ -228,11 +219,12 @@ private slots:
         QFETCH(QString, value);
         QFETCH(bool, taken);
         CCanvas canvas;
-        m_qmlCanvas->setProperty("topRow", QStringLiteral("before"));
+        m_qmlCanvas->object()->setProperty("topRow", QStringLiteral("before"));
         if (!taken)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("only built-in QML files"));
         key(canvas, "topRow", value);
-        QCOMPARE(m_qmlCanvas->property("topRow").toString(), taken ? value : QStringLiteral("before"));
+        QCOMPARE(m_qmlCanvas->object()->property("topRow").toString(),
+                 taken ? value : QStringLiteral("before"));
         QCOMPARE(canvas.getInterfaceProperty("topRow"), taken ? value : QStringLiteral("before"));
     }
 

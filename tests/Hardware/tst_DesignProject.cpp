@@ -2,6 +2,7 @@
 // designs, refused versions, malformed files, reloads, assignments, room
 // combining across chassis, the proxy settings and tear-down.
 
+#include "ChassisTitleWarning.h"
 #include "ExpectedDialogs.h"
 #include "HardwareTreeDump.h"
 #include "MessageLog.h"
@@ -208,12 +209,7 @@ void DesignProjectTest::goldenFiles()
     QFETCH(QString, design);
     QFETCH(QStringList, unknownTypes);
     for (const QString &type : unknownTypes)
-        QTest::ignoreMessage(
-            QtWarningMsg,
-            qPrintable("Failed to find the chassis title in resource file :data/Chassis.dict. This "
-                       "can happen when a new device has been added to VKD but not VNZ. Make sure "
-                       "the resurce file has the string  " +
-                       type));
+        QTest::ignoreMessage(QtWarningMsg, unknownChassisTitleWarning(type).constData());
     HRoot root;
     QVERIFY(load(root, fixture(design + ".vkp")));
     // Configuring shows each chassis's transport kind.

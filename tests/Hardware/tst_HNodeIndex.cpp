@@ -3,6 +3,7 @@
 // repeated and missing ids, and after the tree changed (nodes added, removed,
 // renumbered, reordered, room-combining groups hiding their rooms).
 
+#include "ChassisTitleWarning.h"
 #include "TestEnvironment.h"
 
 #include "Hardware/HBlock.h"
@@ -175,12 +176,7 @@ private slots:
         QFETCH(QString, design);
         QFETCH(QStringList, unknownTypes);
         for (const QString &type : unknownTypes)
-            QTest::ignoreMessage(
-                QtWarningMsg,
-                qPrintable("Failed to find the chassis title in resource file :data/Chassis.dict. This "
-                           "can happen when a new device has been added to VKD but not VNZ. Make sure "
-                           "the resurce file has the string  " +
-                           type));
+            QTest::ignoreMessage(QtWarningMsg, unknownChassisTitleWarning(type).constData());
         HRoot root;
         if (design.isEmpty())
             buildRepeatedIds(root);

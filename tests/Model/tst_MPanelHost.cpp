@@ -3,6 +3,7 @@
 // order, and nothing arriving once no model is set.
 
 #include "FakePanelHost.h"
+#include "QmlCanvasStandIn.h"
 #include "TestEnvironment.h"
 #include "WidgetScene.h"
 
@@ -25,7 +26,7 @@ class TestMPanelHost : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QObject> m_qmlCanvas;
+    std::unique_ptr<QmlCanvasStandIn> m_qmlCanvas;
 
     static void process(WWidget *widget, const QString &key, const QString &value)
     {
@@ -34,18 +35,11 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        UScreenMetrics::pinPrimaryScreenSize(QSize(1920, 1080));
-        m_qmlCanvas = std::make_unique<QObject>();
-        VModeManager::instance()->setQMLCanvas(m_qmlCanvas.get());
-    }
+    void init() { m_qmlCanvas = std::make_unique<QmlCanvasStandIn>(); }
 
     void cleanup()
     {
-        VModeManager::instance()->setQMLCanvas(nullptr);
         m_qmlCanvas.reset();
-        UScreenMetrics::unpin();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
