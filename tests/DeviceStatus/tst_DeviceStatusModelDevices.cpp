@@ -1,6 +1,7 @@
 #include "Controls/CCanvas.h"
 #include "DeviceStatus/DeviceStatusInterfaceObject.h"
 #include "Hardware/HChassis.h"
+#include "InterfaceStandIn.h"
 #include "Model/MModel.h"
 #include "TestEnvironment.h"
 #include "Utilities/UArchive.h"
@@ -51,16 +52,6 @@ bool writeArchiveWithAnArray(const QString &archivePath)
     return writer.write();
 }
 
-class InterfaceStandIn : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(int maxControlHeight MEMBER maxControlHeight)
-    Q_PROPERTY(QString connectInd MEMBER connectInd)
-
-public:
-    int maxControlHeight = 340;
-    QString connectInd;
-};
 } // namespace
 
 class TestDeviceStatusModelDevices : public QObject

@@ -16,6 +16,7 @@
 #include "Utilities/UArchive.h"
 
 #include "DeviceSimulator.h"
+#include "InterfaceStandIn.h"
 #include "TestEnvironment.h"
 
 #include <QFile>
@@ -62,32 +63,6 @@ bool writePolledArchive(const QString &archivePath, quint16 port)
     writer.addFile(design, QStringLiteral("project"));
     return writer.write();
 }
-
-// The properties of the QML interface object that the model writes.
-class InterfaceStandIn : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(int maxControlHeight MEMBER maxControlHeight)
-    Q_PROPERTY(double viewScale MEMBER viewScale)
-    Q_PROPERTY(double pixelScale MEMBER pixelScale)
-    Q_PROPERTY(int textSize MEMBER textSize)
-    Q_PROPERTY(int pageCount MEMBER pageCount)
-    Q_PROPERTY(int pageIndex MEMBER pageIndex)
-    Q_PROPERTY(QString sceneTitle MEMBER sceneTitle)
-    Q_PROPERTY(QString headerTitle MEMBER headerTitle)
-    Q_PROPERTY(QString connectInd MEMBER connectInd)
-
-public:
-    int maxControlHeight = 340;
-    double viewScale = 1.0;
-    double pixelScale = 1.0;
-    int textSize = 12;
-    int pageCount = 1;
-    int pageIndex = 0;
-    QString sceneTitle;
-    QString headerTitle;
-    QString connectInd;
-};
 
 void flushDeletions()
 {
