@@ -1,3 +1,4 @@
+#include "ClosedPort.h"
 #include "Interface/IRestAPIClient.h"
 #include "MessageLog.h"
 #include "RestTestServer.h"
@@ -44,15 +45,6 @@ QJsonDocument sampleRequest()
                     {"payload", QJsonObject{{"type", "ACTION"}, {"values", QJsonArray{1, 2}}}}});
 }
 
-// A port on 127.0.0.1 where nothing listens.
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress(QHostAddress::LocalHost), 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
 } // namespace
 
 class TestIRestAPIClient : public QObject

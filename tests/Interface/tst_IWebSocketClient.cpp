@@ -1,4 +1,5 @@
 #include "AllowedWarnings.h"
+#include "ClosedPort.h"
 #include "Interface/IWebSocketClient.h"
 #include "MessageLog.h"
 #include "TestEnvironment.h"
@@ -7,17 +8,6 @@
 #include <QApplication>
 #include <QTcpServer>
 #include <QtTest>
-
-namespace {
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress(QHostAddress::LocalHost), 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-} // namespace
 
 class TestIWebSocketClient : public QObject
 {

@@ -2,6 +2,7 @@
 #include "Interface/IUDPClient.h"
 #include "Interface/IWebSocketClient.h"
 
+#include "ClosedPort.h"
 #include "DeviceSimulator.h"
 #include "RecordingProtocol.h"
 #include "TestEnvironment.h"
@@ -13,18 +14,6 @@
 #include <QTcpSocket>
 #include <QUdpSocket>
 #include <QtTest>
-
-namespace {
-// A port on 127.0.0.1 where nothing listens.
-quint16 deadPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress(QHostAddress::LocalHost), 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-} // namespace
 
 // Devices are reached directly: a proxy set for the application (or found in
 // the system's configuration) is never asked to carry a device connection.
@@ -53,7 +42,7 @@ private slots:
         sim.array().setValue("STATUS 1 1", "7");
         WebSocketTestServer stream;
         QNetworkProxy::setApplicationProxy(
-            QNetworkProxy(QNetworkProxy::ProxyType(proxyType), QStringLiteral("127.0.0.1"), deadPort()));
+            QNetworkProxy(QNetworkProxy::ProxyType(proxyType), QStringLiteral("127.0.0.1"), closedPort()));
 
         RecordingProtocol tcpProtocol;
         ITcpClient tcp;
