@@ -5,6 +5,7 @@
 // tool bar's icon and driven by clicks on its own QML items; what it shows
 // and what reaches the wire are checked against the simulators.
 
+#include "AllowedWarnings.h"
 #include "DemoArchiveBuilder.h"
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
@@ -525,6 +526,11 @@ private slots:
     // build checks the memory at exit) and never a stuck refresh.
     void openCloseOpen()
     {
+        // A close in the middle of a refresh drops the array's open requests;
+        // an answer already on its way then finds none, which the array
+        // protocol reports as a critical message.
+        AllowedWarnings lateAnswers(
+            QStringLiteral("^Assertion failed: getRoutingInfoForReply didnt find the request$"));
         Rig rig;
         START_RIG(rig);
         QVERIFY(rig.openWindow());
