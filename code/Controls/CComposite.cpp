@@ -18,6 +18,9 @@
 #include <QIcon>
 #include <QStandardItem>
 #include <QTreeView>
+#include <QVarLengthArray>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -29,6 +32,8 @@ CComposite::CComposite()
     m_pollingEnabled = true;
     m_stateTimer.setInterval(WalkStepMs);
     m_stateTimer.setSingleShot(true);
+    // A wake-up several steps ahead must not come early, as a coarse one may.
+    m_stateTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_stateTimer, &QTimer::timeout, this, &CComposite::onGetStateTimerTimeout);
 }
 
@@ -174,7 +179,7 @@ void CComposite::clearControls()
         child->clearControls();
         delete child;
     }
-    m_stateTimer.stop();
+    stopWalkClock();
     m_walkIndex = 0;
 }
 
@@ -497,26 +502,129 @@ bool CComposite::getState()
 {
     if (!m_pollingEnabled)
         return true;
+    // The visits whose steps have passed come first, in their order.
+    catchUpWalk();
     if (m_walkIndex <= 0 || m_walkIndex >= m_children.size())
         m_walkIndex = 0;
-    onGetStateTimerTimeout();
+    stopWalkClock();
+    walkStep();
     return true;
+}
+
+void CComposite::setIsPollingEnabled(bool enabled)
+{
+    if (enabled == m_pollingEnabled)
+        return;
+    if (!enabled) {
+        // The steps that came while polling was on are made.
+        catchUpWalk();
+        m_walkDisabledAtMs = m_walkClock.isValid() ? m_walkClock.elapsed() : -1;
+        m_pollingEnabled = false;
+        return;
+    }
+    m_pollingEnabled = true;
+    // A step that came while polling was off held the walk where it stood.
+    if (m_walkClock.isValid() && m_walkDisabledAtMs >= 0 &&
+        m_walkClock.elapsed() / WalkStepMs > m_walkDisabledAtMs / WalkStepMs)
+        stopWalkClock();
+    m_walkDisabledAtMs = -1;
 }
 
 void CComposite::onGetStateTimerTimeout()
 {
-    if (m_walkIndex >= m_children.size()) {
-        m_walkIndex = 0;
+    ++m_walkWakeUps;
+    const int target = m_walkTarget;
+    m_walkTarget = -1;
+    if (!m_pollingEnabled) {
+        stopWalkClock();
         return;
     }
+    if (target >= 0 && !visitQuietChildren(target))
+        return;
+    walkStep();
+}
+
+// Visits the child whose step it is, then plans the next wake-up.
+bool CComposite::walkStep()
+{
+    if (m_walkIndex >= m_children.size()) {
+        m_walkIndex = 0;
+        stopWalkClock();
+        return false;
+    }
     CControl *child = getControl(m_walkIndex);
-    if (!child || !m_pollingEnabled)
-        return;
-    if (!child->getState())
-        return;
+    if (!child || !m_pollingEnabled || !child->getState()) {
+        stopWalkClock();
+        return false;
+    }
     ++m_walkIndex;
-    if (m_walkIndex < m_children.size())
-        m_stateTimer.start();
+    planWalk();
+    return true;
+}
+
+// Wakes up for the first child from m_walkIndex on that may ask its device,
+// or for the last child, at that child's step.
+void CComposite::planWalk()
+{
+    m_walkBase = m_walkIndex - 1;
+    m_walkClock.start();
+    m_walkDisabledAtMs = -1;
+    m_walkTarget = -1;
+    const int count = int(m_children.size());
+    if (m_walkIndex >= count) {
+        stopWalkClock();
+        return;
+    }
+    // A transform met twice ends the look-ahead: the first visit changes what
+    // the second one does.
+    QVarLengthArray<const TTransform *, 32> seen;
+    int target = m_walkIndex;
+    for (; target < count - 1; ++target) {
+        const CControl *child = m_children.at(target);
+        if (!child || child->mayQueryOnNextVisit())
+            break;
+        if (const TTransform *transform = child->getTransform()) {
+            if (std::find(seen.cbegin(), seen.cend(), transform) != seen.cend())
+                break;
+            seen.append(transform);
+        }
+    }
+    m_walkTarget = target;
+    m_stateTimer.start((target - m_walkBase) * WalkStepMs);
+}
+
+// Visits the children before `end` that were passed over; false when one of
+// them held the walk.
+bool CComposite::visitQuietChildren(int end)
+{
+    end = qMin(end, int(m_children.size()));
+    while (m_walkIndex < end) {
+        CControl *child = getControl(m_walkIndex);
+        if (!child || !m_pollingEnabled || !child->getState()) {
+            stopWalkClock();
+            return false;
+        }
+        ++m_walkIndex;
+    }
+    return true;
+}
+
+// The visits whose steps have come, up to the child the timer wakes up for.
+void CComposite::catchUpWalk()
+{
+    if (!m_walkClock.isValid())
+        return;
+    qint64 end = m_walkBase + m_walkClock.elapsed() / WalkStepMs + 1;
+    if (m_walkTarget >= 0)
+        end = qMin<qint64>(end, m_walkTarget);
+    visitQuietChildren(int(qMin<qint64>(end, m_children.size())));
+}
+
+void CComposite::stopWalkClock()
+{
+    m_stateTimer.stop();
+    m_walkTarget = -1;
+    m_walkClock.invalidate();
 }
 
 // --- Writing and debugging ------------------------------------------------------------------------------

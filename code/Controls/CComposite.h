@@ -2,6 +2,7 @@
 
 #include "Controls/CControl.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QModelIndex>
 #include <QTimer>
@@ -15,7 +16,10 @@ class QIODevice;
 // (type "Controls"). It has a panel file read into itself, searches its
 // children, selects the active scene, panel and control, lays out and scales
 // its children, and runs the polling walk: one child every 5 ms, so the
-// queries of a panel reach the transports one at a time.
+// queries of a panel reach the transports one at a time. The walk wakes up
+// only for the children that may ask their device (and for its last child);
+// the visits in between, which ask nothing, are made on the next wake-up.
+// What goes out and when stays that of a step every 5 ms.
 class CComposite : public CControl
 {
     Q_OBJECT
@@ -46,6 +50,8 @@ public:
     void term() override;
     bool write(XmlWriter *writer) override;
     bool getState() override;
+    bool mayQueryOnNextVisit() const override { return true; }
+    void setIsPollingEnabled(bool enabled) override;
     QRectF getBounds() override;
     void setVisible(bool visible) override;
     void scaleControl(float factor, float size, bool multiply) override;
@@ -105,6 +111,8 @@ public:
 
     // The polling walk's position (the next child it visits).
     int getWalkIndex() const { return m_walkIndex; }
+    // Times the walk woke up by its own timer.
+    int getWalkWakeUps() const { return m_walkWakeUps; }
 
 private slots:
     void onGetStateTimerTimeout();
@@ -118,11 +126,25 @@ private:
     CControl *placeLastChild(int countBefore, QPointF position);
     static QString findGraphic(QString &name);
     CControl *getPanelTitleLabel();
+    bool walkStep();
+    void planWalk();
+    bool visitQuietChildren(int end);
+    void catchUpWalk();
+    void stopWalkClock();
 
     QList<CControl *> m_children; // owned, in file order
     int m_activeIndex = 0;
     int m_panelType = PanelNone;
     int m_walkIndex = 0;
+    // The child the walk's timer wakes up for; the children before it, from
+    // m_walkIndex on, ask nothing and are visited on the way.
+    int m_walkTarget = -1;
+    // The last child visited at its own step, and since when: child
+    // m_walkBase + n had its step n * WalkStepMs later.
+    int m_walkBase = 0;
+    QElapsedTimer m_walkClock;
+    qint64 m_walkDisabledAtMs = -1;
+    int m_walkWakeUps = 0;
     QTimer m_stateTimer;
     bool m_expanded = true;
     QModelIndex m_modelIndex;

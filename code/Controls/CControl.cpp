@@ -202,6 +202,16 @@ bool CControl::getState()
     return loadControlState();
 }
 
+bool CControl::mayQueryOnNextVisit() const
+{
+    // The same gates as loadControlState(), without using up the countdown.
+    if (m_attributes.getDoNotPoll() || !m_pTransform || !m_pNode)
+        return false;
+    if (!m_pNode->getProtocol() || m_pTransform->getIsPollingBlocked())
+        return false;
+    return m_pTransform->mayPollOnNextCheck();
+}
+
 bool CControl::loadControlState()
 {
     if (!m_pTransform || !m_pNode)

@@ -46,6 +46,10 @@ public:
     virtual void term();
     virtual bool write(XmlWriter *writer);
     virtual bool getState();
+    // Whether the next getState() may ask the device: false only when that
+    // visit surely asks nothing, so that the polling walk need not wake up
+    // for it. A class that overrides getState() overrides this too.
+    virtual bool mayQueryOnNextVisit() const;
     virtual QRectF getBounds();
     virtual void setVisible(bool visible);
     virtual void scaleControl(float factor, float size, bool multiply);
@@ -100,7 +104,7 @@ public:
     // The widgets whose items are still there, in file order.
     QList<WWidget *> getWidgets() const { return liveWidgets(); }
     bool getIsPollingEnabled() const { return m_pollingEnabled; }
-    void setIsPollingEnabled(bool enabled) { m_pollingEnabled = enabled; }
+    virtual void setIsPollingEnabled(bool enabled) { m_pollingEnabled = enabled; }
     void setSuppressSizeHint(bool suppress) { m_suppressSizeHint = suppress; }
     void updateMinimumWidthAndHeight(int width, int height);
 

@@ -71,6 +71,9 @@ public:
     // nothing: the control asks on its first visit once the device is back.
     void setPollMissed() { m_pollMissed = true; }
     bool getPollMissed() const { return m_pollMissed; }
+    // Whether the next isTimeToPoll() may answer true (an override only ever
+    // answers false where this one would answer true), or a missed poll waits.
+    bool mayPollOnNextCheck() const { return m_pollCounter <= 1 || m_pollMissed; }
     // The next isTimeToPoll() answers true again; the interval stays.
     void pollOnNextVisit()
     {

@@ -160,6 +160,107 @@ private slots:
         QCOMPARE(polled.protocol.queries.size(), 6);
     }
 
+    // The walk wakes up only for the children that may ask (and for its
+    // last child); the others are visited on the way. Queries, their order
+    // and their steps stay those of a visit every 5 ms. Intervals per child;
+    // the walks' queries as child indexes.
+    void walkWakesOnlyForChildrenThatMayAsk_data()
+    {
+        QTest::addColumn<QList<int>>("intervals");
+        QTest::addColumn<QList<QList<int>>>("queriesPerWalk");
+        QTest::addColumn<QList<int>>("wakeUpsPerWalk");
+        QTest::newRow("every fourth walk")
+            << QList<int>{4, 4, 4, 4, 4, 4}
+            << QList<QList<int>>{{0, 1, 2, 3, 4, 5}, {}, {}, {}, {0, 1, 2, 3, 4, 5}}
+            << QList<int>{5, 1, 1, 1, 5};
+        QTest::newRow("some every walk")
+            << QList<int>{1, 4, 4, 1, 4, 4, 1, 4}
+            << QList<QList<int>>{{0, 1, 2, 3, 4, 5, 6, 7}, {0, 3, 6}, {0, 3, 6}} << QList<int>{7, 3, 3};
+        QTest::newRow("last child asks")
+            << QList<int>{4, 4, 4, 1} << QList<QList<int>>{{0, 1, 2, 3}, {3}, {3}} << QList<int>{3, 1, 1};
+    }
+
+    void walkWakesOnlyForChildrenThatMayAsk()
+    {
+        QFETCH(QList<int>, intervals);
+        QFETCH(QList<QList<int>>, queriesPerWalk);
+        QFETCH(QList<int>, wakeUpsPerWalk);
+        PolledPanel polled(int(intervals.size()));
+        for (int i = 0; i < intervals.size(); ++i)
+            polled.transform(i)->setPollIntervalCount(intervals.at(i));
+        const auto &queries = polled.protocol.queries;
+        for (int walk = 0; walk < queriesPerWalk.size(); ++walk) {
+            const qsizetype before = queries.size();
+            const int wakeUpsBefore = polled.panel.getWalkWakeUps();
+            QElapsedTimer since;
+            since.start();
+            const qint64 startMs = queries.isEmpty() ? 0 : queries.last().atMs;
+            polled.panel.getState();
+            QTRY_COMPARE_WITH_TIMEOUT(polled.panel.getWalkIndex(), int(intervals.size()), 5000);
+            const qint64 tookMs = since.elapsed();
+            QList<int> asked;
+            for (qsizetype q = before; q < queries.size(); ++q) {
+                for (int i = 0; i < intervals.size(); ++i) {
+                    if (queries.at(q).transform == polled.transform(i))
+                        asked << i;
+                }
+            }
+            QCOMPARE(asked, queriesPerWalk.at(walk));
+            QCOMPARE(polled.panel.getWalkWakeUps() - wakeUpsBefore, wakeUpsPerWalk.at(walk));
+            // Child i asks i steps after the walk began, never sooner.
+            if (before < queries.size()) {
+                const qint64 firstMs = queries.at(before).atMs;
+                QVERIFY(firstMs >= startMs);
+                for (qsizetype q = before; q < queries.size(); ++q) {
+                    const int steps = asked.at(q - before) - asked.first();
+                    QVERIFY2(queries.at(q).atMs - firstMs >= steps * CComposite::WalkStepMs - 1,
+                             qPrintable(QStringLiteral("child %1 asked after %2 ms")
+                                            .arg(asked.at(q - before))
+                                            .arg(queries.at(q).atMs - firstMs)));
+                }
+            }
+            // And the walk still takes its steps: it ends at its last child's.
+            QVERIFY(tookMs >= (intervals.size() - 1) * CComposite::WalkStepMs - 1);
+        }
+    }
+
+    // Two children on one transform: the visit of the first uses up the
+    // countdown the second one sees, so the walk wakes up for the second
+    // even when the countdown alone would say it asks nothing.
+    void sharedTransformIsVisitedAtItsStep()
+    {
+        PolledPanel polled(2, 1);
+        auto *twin = new CControl();
+        twin->setNode(&polled.node);
+        twin->setTitle(QStringLiteral("Control 1"));
+        QString keyword = QStringLiteral("range");
+        QString key = QStringLiteral("transform");
+        twin->processAttributes(keyword, key, QStringLiteral("grpV"));
+        polled.panel.addControl(twin);
+        polled.panel.addControl(new CControl());
+        twin->loadTransform();
+        TTransform *shared = polled.transform(1);
+        QCOMPARE(twin->getTransform(), shared);
+        shared->setPollIntervalCount(3);
+
+        // Walk 1: the first of the two asks. Walk 2: the twin does, at its
+        // own step (third), for which the walk woke up.
+        QList<int> wakeUps;
+        for (int walk = 0; walk < 2; ++walk) {
+            const int before = polled.panel.getWalkWakeUps();
+            polled.panel.getState();
+            QTRY_COMPARE_WITH_TIMEOUT(polled.panel.getWalkIndex(), 4, 5000);
+            wakeUps << polled.panel.getWalkWakeUps() - before;
+        }
+        QList<TTransform *> asked;
+        for (const auto &query : qAsConst(polled.protocol.queries))
+            asked << query.transform;
+        QCOMPARE(asked, (QList<TTransform *>{polled.transform(0), shared, polled.transform(0), shared}));
+        QCOMPARE(wakeUps, (QList<int>{2, 2}));
+        const auto &queries = polled.protocol.queries;
+        QVERIFY(queries.at(3).atMs - queries.at(2).atMs >= 2 * CComposite::WalkStepMs - 1);
+    }
+
     void disabledPollingHaltsTheWalk()
     {
         PolledPanel polled(3);
