@@ -53,6 +53,18 @@ WButton *muteButton(VQmlFrame *view)
 
 const QByteArray ProgramQuery = "GA\"Program\">2";
 
+// Commands the device received after its probe number `probe` (from 0).
+int commandsAfterProbe(DeviceSimulator &sim, int probe)
+{
+    const QList<QByteArray> commands = sim.log().commands();
+    int seen = 0;
+    for (int i = 0; i < commands.size(); ++i) {
+        if (commands.at(i) == "SUB" && seen++ == probe)
+            return int(commands.size()) - i - 1;
+    }
+    return 0;
+}
+
 QByteArray subscriptionOf(const QByteArray &query)
 {
     return "SUB \"" + query + '"';
@@ -264,9 +276,10 @@ private slots:
                 MainWindow window;
                 window.show();
                 QTRY_VERIFY_WITH_TIMEOUT(sim.log().count("SUB") > probes, Patience);
-                // A few commands of the first walk reach the device before the window goes.
-                const int seen = sim.log().size();
-                QTRY_VERIFY_WITH_TIMEOUT(sim.log().size() >= seen + 3, Patience);
+                // A few commands of the first walk reach the device before the
+                // window goes. They may come right behind the probe: counted
+                // from the probe, not from when the test saw it.
+                QTRY_VERIFY_WITH_TIMEOUT(commandsAfterProbe(sim, probes) >= 3, Patience);
             }
         }
     }
