@@ -147,19 +147,21 @@ void CComposite::addControl(CControl *control)
 {
     // A control held twice would be deleted twice; one holding this composite
     // would make every search run for ever.
-    if (!control || control == this || m_children.contains(control))
+    if (!control || control == this || m_childSet.contains(control))
         return;
     control->setParent(this);
     control->incrementTransformReferenceCount();
     m_children.append(control);
+    m_childSet.insert(control);
     control->setDropSiteVisible(false);
 }
 
 void CComposite::removeControl(CControl *control, bool destroy)
 {
-    if (!control || !m_children.contains(control))
+    if (!control || !m_childSet.contains(control))
         return;
     m_children.removeOne(control);
+    m_childSet.remove(control);
     m_activeIndex = 0;
     control->setDropSiteVisible(true);
     if (destroy) {
@@ -176,6 +178,7 @@ void CComposite::clearControls()
     // deleted child in it.
     while (!m_children.isEmpty()) {
         CControl *child = m_children.takeFirst();
+        m_childSet.remove(child);
         child->clearControls();
         delete child;
     }
@@ -311,7 +314,7 @@ CControl *CComposite::findControl(unsigned int id)
 
 bool CComposite::findControl(CControl *control)
 {
-    return control && m_children.contains(control);
+    return control && m_childSet.contains(control);
 }
 
 WWidget *CComposite::findWidget(unsigned int id)

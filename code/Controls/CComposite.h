@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QModelIndex>
+#include <QSet>
 #include <QTimer>
 
 class CCanvas;
@@ -132,7 +133,8 @@ private:
     void catchUpWalk();
     void stopWalkClock();
 
-    QList<CControl *> m_children; // owned, in file order
+    QList<CControl *> m_children;      // owned, in file order
+    QSet<const CControl *> m_childSet; // the same children, to tell one quickly
     int m_activeIndex = 0;
     int m_panelType = PanelNone;
     int m_walkIndex = 0;

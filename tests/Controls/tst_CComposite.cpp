@@ -261,6 +261,39 @@ private slots:
         QVERIFY(queries.at(3).atMs - queries.at(2).atMs >= 2 * CComposite::WalkStepMs - 1);
     }
 
+    // A control is held once: added twice, added to itself, removed and added
+    // again, and cleared.
+    void aControlIsHeldOnce()
+    {
+        CComposite panel;
+        auto *first = new CControl();
+        auto *second = new CControl();
+        panel.addControl(first);
+        panel.addControl(second);
+        panel.addControl(first);
+        panel.addControl(&panel);
+        QCOMPARE(panel.getCount(), 2);
+        QVERIFY(panel.findControl(first));
+        QVERIFY(!panel.findControl(&panel));
+
+        panel.removeControl(first, false);
+        QCOMPARE(panel.getCount(), 1);
+        QVERIFY(!panel.findControl(first));
+        panel.removeControl(first, false);
+        QCOMPARE(panel.getCount(), 1);
+        panel.addControl(first);
+        QCOMPARE(panel.getCount(), 2);
+        QCOMPARE(panel.getControl(1), first);
+        QVERIFY(panel.findControl(first));
+
+        panel.clearControls();
+        QCOMPARE(panel.getCount(), 0);
+        auto *third = new CControl();
+        panel.addControl(third);
+        QCOMPARE(panel.getCount(), 1);
+        QVERIFY(panel.findControl(third));
+    }
+
     void disabledPollingHaltsTheWalk()
     {
         PolledPanel polled(3);
