@@ -30,6 +30,12 @@ Item {
     readonly property real alignerWidth: localValues ? localValues.alignerWidth : 42
     readonly property real digitOffset: localValues ? localValues.digitOffset : -8
 
+    // The scale is built the first time the gauge is shown: a panel's meters
+    // that are never looked at cost no scale items.
+    property bool scaleShown: false
+    onVisibleChanged: if (visible) scaleShown = true
+    Component.onCompleted: if (visible) scaleShown = true
+
     readonly property real range: maximumValue - minimumValue
     // One tick per step from the bottom; a step of 0 draws the bottom tick only.
     readonly property int tickCount: (tickmarkStepSize > 0 && range > 0)
@@ -113,7 +119,7 @@ Item {
         // One tick with its number per step: the number is plain text (a
         // number needs no rich-text document) and the tick holds it.
         Repeater {
-            model: gauge.tickCount
+            model: gauge.scaleShown ? gauge.tickCount : 0
 
             Rectangle {
                 id: tick

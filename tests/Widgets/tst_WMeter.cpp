@@ -534,14 +534,26 @@ void TestWMeter::rangeKeysNeedANode()
     // Its scale: a number every 6 from the bottom, plain text (a number
     // needs no rich-text document), right-aligned at one edge left of the bar.
     // The visual tree: a Repeater's items are not the gauge's QObject children.
-    QList<QQuickItem *> numbers;
-    QList<QQuickItem *> pending{gauge};
-    while (!pending.isEmpty()) {
-        QQuickItem *item = pending.takeFirst();
-        if (item->inherits("QQuickText"))
-            numbers << item;
-        pending << item->childItems();
-    }
+    const auto scaleNumbers = [gauge] {
+        QList<QQuickItem *> found;
+        QList<QQuickItem *> pending{gauge};
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeFirst();
+            if (item->inherits("QQuickText"))
+                found << item;
+            pending << item->childItems();
+        }
+        return found;
+    };
+    // A meter that was never shown has no scale items yet; shown once, it
+    // keeps them.
+    withNode.control->setVisible(false);
+    QVERIFY(!gauge->isVisible());
+    QVERIFY(scaleNumbers().isEmpty());
+    withNode.control->setVisible(true);
+    QVERIFY(gauge->isVisible());
+    withNode.control->setVisible(false);
+    QList<QQuickItem *> numbers = scaleNumbers();
     std::sort(numbers.begin(), numbers.end(), [gauge](QQuickItem *a, QQuickItem *b) {
         return a->mapToItem(gauge, QPointF()).y() > b->mapToItem(gauge, QPointF()).y();
     });
