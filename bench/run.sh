@@ -9,12 +9,14 @@
 #
 # Every combination of size (controls) and device count gets an archive from
 # vantor-benchgen and one simulator process with that many processors at
-# 127.0.0.11 and up. For each repeat, the bare QML scene and the application
-# start in turn (P1); the application's first start also sits idle for the
-# idle window (P4); at the focus combination (2000/40 when measured, else
-# the largest) the same start then takes the presses and drags (P3). P2 reads
-# the combination's files in vantor-benchparse. Everything runs in its own
-# network namespace (unshare -n) on a private X server (Xvfb).
+# 127.0.0.11 and up. Both programs first start once to fill caches of their
+# own (compiled QML, shaders; the "first start" row). For each repeat, the
+# bare QML scene and the application start in turn (P1); the application's
+# first measured start also sits idle for the idle window (P4); at the focus
+# combination (2000/40 when measured, else the largest) the same start then
+# takes the presses and drags (P3). P2 reads the combination's files in
+# vantor-benchparse. Everything runs in its own network namespace
+# (unshare -n) on a private X server (Xvfb).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -34,7 +36,7 @@ smoke=0
 inside=0
 
 usage() {
-    sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'
     exit "${1:-2}"
 }
 
@@ -167,9 +169,13 @@ cpu_ticks() { # utime + stime of a process, all its threads
 
 record() { echo "$*" >>"$results"; }
 
-run_bare() { # run_bare N LABEL
-    local log="$work/bare-$2.log"
-    "$drive" exec -- "$scene" --items "$1" >"$log" 2>&1 || true
+run_bare() { # run_bare N LABEL CACHE
+    local log="$work/bare-$2.log" home="$work/home-bare-$2"
+    rm -rf "$home"
+    mkdir -p "$home/.config" "$home/run"
+    chmod 700 "$home/run"
+    HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/run" XDG_CACHE_HOME="$3" \
+        "$drive" exec -- "$scene" --items "$1" >"$log" 2>&1 || true
     local start first
     start="$(stamp_of "$log" exec)"
     first="$(stamp_of "$log" first-frame)"
@@ -181,17 +187,24 @@ run_bare() { # run_bare N LABEL
 }
 
 # Starts the application on the archive; sets app_pid and app_log.
-start_app() { # start_app ARCHIVE LABEL
+start_app() { # start_app ARCHIVE LABEL CACHE
     local home="$work/home-$2"
     rm -rf "$home"
     mkdir -p "$home/.config" "$home/run"
     chmod 700 "$home/run"
     cp "$1" "$home/download.cpn"
     app_log="$work/app-$2.log"
-    HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/run" \
+    HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/run" XDG_CACHE_HOME="$3" \
         "$drive" exec -- "$app" >"$app_log" 2>&1 &
     app_pid=$!
     pids+=("$app_pid")
+}
+
+wait_for_first_frame() {
+    if ! wait_for_line "$app_log" 'vantor.phases: first-frame' 300; then
+        say "the application showed no frame within 300 s (see $app_log)"
+        exit 1
+    fi
 }
 
 stop_app() {
@@ -229,18 +242,27 @@ measure_combination() { # N D
     pids+=("$sim_pid")
     wait_for_line "$simlog" '^ready' 30 || { say "the simulators did not start (see $simlog)"; exit 1; }
 
+    # Each program starts once unmeasured with empty caches of its own
+    # (compiled QML, shaders), which the measured starts then find, as every
+    # start after a first one does. That first start is kept as a row apart.
+    local app_cache="$work/cache-app-$1-$2" bare_cache="$work/cache-bare-$1-$2"
+    rm -rf "$app_cache" "$bare_cache"
+    local bare
+    bare="$(run_bare "$n" "$1-$2-cold" "$bare_cache")" || exit 1
+    record "P1coldbare $combo ${bare% *}"
+    start_app "$archive" "$1-$2-cold" "$app_cache"
+    wait_for_first_frame
+    record "P1cold $combo $((($(stamp_of "$app_log" first-frame) - $(stamp_of "$app_log" exec)) / 1000))"
+    stop_app
+
     local r
     for r in $(seq "$repeats"); do
-        local bare
-        bare="$(run_bare "$n" "$1-$2-$r")" || exit 1
+        bare="$(run_bare "$n" "$1-$2-$r" "$bare_cache")" || exit 1
         record "P1bare $combo ${bare% *}"
         record "P1cpubare $combo ${bare#* }"
 
-        start_app "$archive" "$1-$2-$r"
-        if ! wait_for_line "$app_log" 'vantor.phases: first-frame' 300; then
-            say "the application showed no frame within 300 s (see $app_log)"
-            exit 1
-        fi
+        start_app "$archive" "$1-$2-$r" "$app_cache"
+        wait_for_first_frame
         local start phase
         start="$(stamp_of "$app_log" exec)"
         record "P1 $combo $((($(stamp_of "$app_log" first-frame) - start) / 1000))"
@@ -297,6 +319,7 @@ build_type="$(awk -F= '/^CMAKE_BUILD_TYPE:/ { print $2 }' "$build/CMakeCache.txt
 sanitized="$(awk -F= '/^VANTOR_SANITIZE:/ { print $2 }' "$build/CMakeCache.txt" 2>/dev/null)"
 echo "Vantor Remote benchmark, $started; $(nproc) cores ($cpu); build ${build_type:-?}$([ "$sanitized" = ON ] && echo ', sanitizers on')"
 echo "Figures: min/median/max over $repeats repeats (P4: $idle_repeats per combination, ${idle_seconds} s idle); ratios: median (min-max) of the per-repeat ratios."
+echo "P1: each program's caches (compiled QML, shaders) are filled by one unmeasured start per combination first; that start is the \"first start\" row."
 echo "Processors simulated at 127.0.0.11 and up; P3 at $focus controls/devices ($presses presses, $drags drags)."
 echo "Machine load (1/5/15 min averages) at the start: $load_before; at the end: $(cut -d' ' -f1-3 /proc/loadavg)."
 echo
@@ -337,6 +360,11 @@ awk -v focus="$focus" '
             combo = combos[c]; split(combo, nd, "/")
             printf fmt, "P1 start-up to first frame", combo, mmm("P1 " combo), mmm("P1bare " combo) " bare",
                 ratio("P1 " combo, "P1bare " combo), per1k("P1 " combo, nd[1]), "<= 3x bare"
+        }
+        for (c = 1; c <= ncombos; ++c) {
+            combo = combos[c]; split(combo, nd, "/")
+            printf fmt, "P1 first start, empty caches", combo, mmm("P1cold " combo), mmm("P1coldbare " combo) " bare",
+                ratio("P1cold " combo, "P1coldbare " combo), per1k("P1cold " combo, nd[1]), "(one start, not a target)"
         }
         for (c = 1; c <= ncombos; ++c) {
             combo = combos[c]; split(combo, nd, "/")
@@ -382,7 +410,7 @@ awk -v focus="$focus" '
 
 # The smoke run checks that every part of the instrument produced figures.
 if [ "$smoke" = 1 ]; then
-    for figure in P1 P1bare P1cpu P1cpubare P2parse P2scan P3press P3drag P4cpu P4rss; do
+    for figure in P1 P1bare P1cold P1coldbare P1cpu P1cpubare P2parse P2scan P3press P3drag P4cpu P4rss; do
         if ! awk -v f="$figure" '$1 == f && $3 != "miss" { found = 1 } END { exit !found }' "$results"; then
             say "smoke run: no figure for $figure (logs in $work)"
             exit 1
