@@ -59,8 +59,12 @@ Canvas {
         return row
     }
 
+    function rowRatio(row) {
+        return row ? row.heightRatio : 0
+    }
+
     function rowHeight(row) {
-        return row ? desktop.height * row.heightRatio : 0
+        return desktop.height * rowRatio(row)
     }
 
     function openSetupMenu() {
@@ -122,7 +126,11 @@ Canvas {
         id: controlRegion
         y: topRegion.height
         width: desktop.width
-        height: Math.max(0, desktop.height - topRegion.height - bottomRegion.height)
+        // From the desktop's height alone: bound to the rows' heights it would
+        // first take a height the rows have not caught up with, and the panel
+        // would be scaled twice.
+        height: Math.max(0, desktop.height * (1 - desktop.rowRatio(desktop.topRowObject)
+                                              - desktop.rowRatio(desktop.bottomRowObject)))
     }
 
     Item {

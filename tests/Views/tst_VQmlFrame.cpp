@@ -357,6 +357,15 @@ void TestVQmlFrame::rowsFollowTheCanvas()
     QCOMPARE(controls->y(), top->height());
     QCOMPARE(controls->height(), 1000 - top->height() - bottom->height());
     QCOMPARE(bottom->y(), 1000 - bottom->height());
+    // A new height reaches the control region in one step, so the panel is
+    // scaled once, not first for a height the bars have not caught up with.
+    QList<qreal> heights;
+    QObject::connect(controls, &QQuickItem::heightChanged, controls,
+                     [&heights, controls] { heights << controls->height(); });
+    desktop.root()->setHeight(800);
+    QCOMPARE(heights.size(), 1);
+    QCOMPARE(heights.first(), 800 * (1 - topRatio - bottomRatio));
+    desktop.root()->setHeight(1000);
     const QList<QQuickItem *> topChildren = top->childItems();
     if (topName.isEmpty()) {
         QTRY_VERIFY(top->childItems().isEmpty());
