@@ -1,9 +1,9 @@
-#include "AllowedWarnings.h"
 #include "Controls/CCanvas.h"
 #include "Dialog/DQmlMessageDialog.h"
 #include "ExpectedDialogs.h"
 #include "Model/MQmlInterface.h"
 #include "QmlMessageGuard.h"
+#include "RemoteImageRefusal.h"
 #include "TestEnvironment.h"
 #include "Utilities/USettings.h"
 #include "Views/MeterGaugeLocalization.h"
@@ -787,16 +787,7 @@ void TestVQmlFrame::refusesRemoteUrls()
     const QString remote = QStringLiteral("http://127.0.0.1:%1/picture.png").arg(server.serverPort());
 
     QmlMessageGuard guard;
-    // The image and its loader each ask the view for the address.
-    const QString refused =
-        QStringLiteral("Refused to load %1 in the panel view: only built-in resources and "
-                       "local files are loaded")
-            .arg(remote);
-    QTest::ignoreMessage(QtWarningMsg, qPrintable(refused));
-    QTest::ignoreMessage(QtWarningMsg, qPrintable(refused));
-    // The refused address leaves the image an empty one, which its network
-    // loader may still reject before the test ends.
-    AllowedWarnings emptyAddress(QStringLiteral("QML Image: Protocol \"\" is unknown$"));
+    RemoteImageRefusal refusal(remote);
     QQmlComponent component(desktop.view->engine());
     component.setData(QStringLiteral("import QtQuick\nImage { source: \"%1\" }\n").arg(remote).toUtf8(),
                       QUrl(QStringLiteral("qrc:/qml/objects/Probe.qml")));

@@ -3,7 +3,7 @@
 // the placeholder picture for paths that are missing, unreadable, remote or
 // outside the archive (none of which is ever fetched).
 
-#include "AllowedWarnings.h"
+#include "RemoteImageRefusal.h"
 #include "TestEnvironment.h"
 #include "WidgetScene.h"
 
@@ -311,16 +311,7 @@ private slots:
         QVERIFY(server.listen(QHostAddress::LocalHost));
         ImageRig rig(true);
         const QString remote = QStringLiteral("http://127.0.0.1:%1/picture.png").arg(server.serverPort());
-        // The image and its loader each ask the view for the address.
-        const QString refused =
-            QStringLiteral("Refused to load %1 in the panel view: only built-in resources and "
-                           "local files are loaded")
-                .arg(remote);
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(refused));
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(refused));
-        // The refused address leaves the image an empty one, which its network
-        // loader may still reject before the test ends.
-        AllowedWarnings emptyAddress(QStringLiteral("QML Image: Protocol \"\" is unknown$"));
+        RemoteImageRefusal refusal(remote);
         rig.root->setProperty("path", remote);
         QTest::qWait(100);
         QVERIFY(!server.hasPendingConnections());
