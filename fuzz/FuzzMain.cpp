@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QGuiApplication>
+#include <QHostInfo>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -18,6 +19,20 @@
 
 namespace {
 void quietMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+QGuiApplication *application = nullptr;
+
+// Qt's host name lookups run on a pool owned by an object that lives as long
+// as the application object. When the process ends with the application
+// object still there, that object goes with the other statics, and a lookup
+// the pool starts meanwhile finds it gone and crashes (an input naming an
+// amplifier by a host name starts such lookups). Ending the application object
+// first lets the pool finish its lookups while the owner is still whole.
+void endApplicationBeforeStatics()
+{
+    delete application;
+    application = nullptr;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
@@ -32,9 +47,13 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     QDir(home.path()).mkpath(QStringLiteral("Documents"));
     // Settings beside the program stay untouched.
     USettings::setApplicationFolder(home.path());
-    // Kept to the end of the process, as libFuzzer exits without returning.
-    static QGuiApplication *application = new QGuiApplication(*argc, *argv);
-    Q_UNUSED(application);
+    // libFuzzer exits without returning: the application object ends in an
+    // exit handler. The lookup pool's owner is made first, so that its own
+    // end comes after that handler (exit handlers and statics end in reverse
+    // order of their making).
+    application = new QGuiApplication(*argc, *argv);
+    QHostInfo::abortHostLookup(-1);
+    std::atexit(endApplicationBeforeStatics);
     FuzzEntries::prepare();
     return 0;
 }
