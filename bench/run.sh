@@ -169,11 +169,16 @@ cpu_ticks() { # utime + stime of a process, all its threads
 
 record() { echo "$*" >>"$results"; }
 
+# An empty home of a program's own, with its settings and runtime folders.
+fresh_home() { # fresh_home DIR
+    rm -rf "$1"
+    mkdir -p "$1/.config" "$1/run"
+    chmod 700 "$1/run"
+}
+
 run_bare() { # run_bare N LABEL CACHE
     local log="$work/bare-$2.log" home="$work/home-bare-$2"
-    rm -rf "$home"
-    mkdir -p "$home/.config" "$home/run"
-    chmod 700 "$home/run"
+    fresh_home "$home"
     HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/run" XDG_CACHE_HOME="$3" \
         "$drive" exec -- "$scene" --items "$1" >"$log" 2>&1 || true
     local start first
@@ -189,9 +194,7 @@ run_bare() { # run_bare N LABEL CACHE
 # Starts the application on the archive; sets app_pid and app_log.
 start_app() { # start_app ARCHIVE LABEL CACHE
     local home="$work/home-$2"
-    rm -rf "$home"
-    mkdir -p "$home/.config" "$home/run"
-    chmod 700 "$home/run"
+    fresh_home "$home"
     cp "$1" "$home/download.cpn"
     app_log="$work/app-$2.log"
     HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/run" XDG_CACHE_HOME="$3" \
