@@ -313,10 +313,13 @@ private slots:
         const QString remote = QStringLiteral("http://127.0.0.1:%1/picture.png").arg(server.serverPort());
         RemoteImageRefusal refusal(remote);
         rig.root->setProperty("path", remote);
-        QTest::qWait(100);
+        // The refused address fails like a missing picture: the placeholder
+        // takes its place, and the server never hears of it.
+        QTRY_COMPARE(rig.root->property("path").toString(), Fallback);
+        QVERIFY(rig.waitLoaded());
+        QCOMPARE(rig.qmlImage()->property("source").toUrl(), QUrl(Fallback));
         QVERIFY(!server.hasPendingConnections());
         QVERIFY(!server.waitForNewConnection(100));
-        QVERIFY(rig.qmlImage()->property("status").toInt() != 1); // not Image.Ready
     }
 
     void pictureThatFailsToLoadShowsThePlaceholder()
