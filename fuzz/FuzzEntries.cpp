@@ -389,15 +389,9 @@ void prepare()
 QList<Target> targets()
 {
     return {
-        {"panel_archive", &panelArchive},
-        {"design_project", &designProject},
-        {"panel_file", &panelFile},
-        {"skin", &skin},
-        {"processor_replies", &processorReplies},
-        {"array_replies", &arrayReplies},
-        {"amplifier_stream", &amplifierStream},
-        {"amplifier_rest", &amplifierRest},
-        {"receive_transfer", &receiveTransfer},
+#define VANTOR_FUZZ_TARGET(name, entry) {#name, &entry},
+#include "FuzzTargets.h"
+#undef VANTOR_FUZZ_TARGET
     };
 }
 

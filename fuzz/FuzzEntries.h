@@ -52,6 +52,7 @@ int amplifierRest(const uint8_t *data, size_t size);
 // and checked as the model does before it replaces the current panel.
 int receiveTransfer(const uint8_t *data, size_t size);
 
+// Every target of fuzz/FuzzTargets.h, in its order.
 QList<Target> targets();
 
 // Reads what the entries share (the demo's design project and panel) ahead of

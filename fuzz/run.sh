@@ -17,8 +17,9 @@ seconds="${1:-30}"
 shift || true
 build="${VANTOR_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 jobs="${VANTOR_FUZZ_JOBS:-2}"
-all=(panel_archive design_project panel_file skin processor_replies array_replies amplifier_stream
-  amplifier_rest receive_transfer)
+# Every target of the one list, fuzz/FuzzTargets.h.
+mapfile -t all < <(sed -n 's/^VANTOR_FUZZ_TARGET(\([a-z_]*\),.*/\1/p' "$root/fuzz/FuzzTargets.h")
+((${#all[@]})) || { echo "run.sh: no targets in fuzz/FuzzTargets.h" >&2; exit 1; }
 targets=("$@")
 ((${#targets[@]})) || targets=("${all[@]}")
 
