@@ -29,22 +29,14 @@ Item {
     property string partialImage: ""
     property string partialText: ""
 
-    // What is shown now: the partial state, else the on or off state.
-    property string shownText: ""
-    property string shownImage: ""
-
-    function updateShown() {
-        if (isTristateButton && isPartialStateActive) {
-            shownText = partialText !== "" ? partialText : offText
-            shownImage = partialImage !== "" ? partialImage : offImage
-        } else if (checked) {
-            shownText = onText
-            shownImage = onImage
-        } else {
-            shownText = offText
-            shownImage = offImage
-        }
-    }
+    // What is shown now: the partial state, else the on or off state. Bound,
+    // so that every key, the first configuration and every reply show at once,
+    // whether or not the checked state changes.
+    readonly property bool showsPartial: isTristateButton && isPartialStateActive
+    readonly property string shownText: showsPartial ? (partialText !== "" ? partialText : offText)
+                                                     : (checked ? onText : offText)
+    readonly property string shownImage: showsPartial ? (partialImage !== "" ? partialImage : offImage)
+                                                      : (checked ? onImage : offImage)
 
     // With text and image the text comes first and the image right of it.
     function updateMargins() {
@@ -76,10 +68,6 @@ Item {
     height: 20
     visible: false
 
-    onCheckedChanged: updateShown()
-    onIsPartialStateActiveChanged: updateShown()
-    onOnTextChanged: updateShown()
-    onOffTextChanged: updateShown()
     onHeightChanged: {
         textSize = height * 0.5625
         updateMargins()
@@ -88,7 +76,6 @@ Item {
     onHasTextChanged: updateMargins()
     onHasImageChanged: updateMargins()
     onShownTextChanged: updateMargins()
-    Component.onCompleted: updateShown()
 
     Rectangle {
         id: frame

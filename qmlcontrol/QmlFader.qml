@@ -154,12 +154,14 @@ Item {
 
         MouseArea {
             id: mouseArea
-            // Wider than the fader, so that a thin knob is easy to catch.
+            // Wider than the fader, so that a thin knob is easy to catch, and
+            // longer by the grab area's reach past a knob at either end.
             readonly property real margin: root.shortSide * 0.375
-            x: root.horizontal ? 0 : -margin
-            y: root.horizontal ? -margin : 0
-            width: root.horizontal ? root.width : root.width + 2 * margin
-            height: root.horizontal ? root.height + 2 * margin : root.height
+            readonly property real overhang: root.knobSize * 0.75
+            x: root.horizontal ? -overhang : -margin
+            y: root.horizontal ? -margin : -overhang
+            width: root.horizontal ? root.width + 2 * overhang : root.width + 2 * margin
+            height: root.horizontal ? root.height + 2 * margin : root.height + 2 * overhang
 
             // Pointer position along the fader, in the fader's coordinates.
             function local(mouse) {

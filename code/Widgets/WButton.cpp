@@ -145,7 +145,7 @@ bool WButton::process(QString &key, const QString &value)
             if (value == QLatin1String(named.text))
                 m_action = named.action;
         }
-        if (value == QLatin1String("showConnectionStatus"))
+        if (isConnectionIndicator())
             setProperty("isTristateButton", true);
         setProperty("isSequence", value == QLatin1String("sequence") || value == QLatin1String("sendOthenF"));
         setProperty("isSetupButton", value == QLatin1String("showSetupMenu"));
@@ -159,6 +159,8 @@ bool WButton::process(QString &key, const QString &value)
             m_channel = QString::number(m_pNode->getControlCount() + 1);
         else if (m_pNode && m_buttonType == TypeLogicReset)
             m_channel = QString::number(m_pNode->getControlCount() + 2);
+        if (isConnectionIndicator())
+            setProperty("isTristateButton", true);
     } else if (key == QLatin1String("title")) {
         const QString title = withoutRemoteImages(value);
         setProperty("onText", title);
@@ -245,9 +247,16 @@ void WButton::configure(CAttributes *attributes)
     connectModelSignalSlots(getModel());
 }
 
+bool WButton::isConnectionIndicator() const
+{
+    // The design tool marks an indicator by its action or by its type; either
+    // one makes the button follow the connections.
+    return m_action == ActionShowConnectionStatus || m_buttonType == TypeConnectionIndicator;
+}
+
 void WButton::connectModelSignalSlots(MPanelHost *model)
 {
-    if (m_action != ActionShowConnectionStatus || !model)
+    if (!isConnectionIndicator() || !model)
         return;
     connect(model, &MPanelHost::changedStatusIndicator, this, &WButton::onChangedStatusIndicator,
             Qt::UniqueConnection);
@@ -300,7 +309,7 @@ void WButton::outputPressed()
         qWarning() << "WButton::m_pWidget is null on button press.";
         return;
     }
-    if (m_action == ActionNone || m_action == ActionShowSetupMenu || m_action == ActionShowConnectionStatus ||
+    if (m_action == ActionNone || m_action == ActionShowSetupMenu || isConnectionIndicator() ||
         !m_sendEnabled)
         return;
 
@@ -347,6 +356,8 @@ void WButton::outputReleased()
     if (!m_pWidget)
         return;
     m_holdOffTimer.start();
+    if (isConnectionIndicator())
+        return;
 
     unsigned char value = 0;
     if (m_action == ActionSequence) {
@@ -412,14 +423,14 @@ void WButton::onHoldOffTimerTimeout()
 
 void WButton::onChangedStatusIndicator()
 {
-    if (!m_pWidget || m_action != ActionShowConnectionStatus || !getModel())
+    if (!m_pWidget || !isConnectionIndicator() || !getModel())
         return;
     showConnectionIndicator(getModel()->getConnectionIndicatorPath());
 }
 
 void WButton::showConnectionIndicator(const QString &path)
 {
-    if (!m_pWidget || m_action != ActionShowConnectionStatus)
+    if (!m_pWidget || !isConnectionIndicator())
         return;
     const bool checked = path.contains(QLatin1String("grn"));
     const bool partial = !checked && path.contains(QLatin1String("ylw"));

@@ -65,6 +65,9 @@ public:
     // connected (checked), "ylw" some (partial), anything else none.
     void showConnectionIndicator(const QString &path);
 
+    // Follows the connection state instead of a parameter: the action
+    // "showConnectionStatus" or the type "connectionIndicator".
+    bool isConnectionIndicator() const;
     bool isChecked() const { return m_checked; }
     Action getAction() const { return m_action; }
     ButtonType getButtonType() const { return m_buttonType; }

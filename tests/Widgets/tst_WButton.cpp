@@ -151,6 +151,7 @@ private slots:
     void imageNames();
     void connectionIndicator_data();
     void connectionIndicator();
+    void shownPictureAndTextFollowEveryChange();
     void withoutTransformOrProtocolNothingIsSent();
     void missingLetterSendsNothingAndWarnsOnce_data();
     void missingLetterSendsNothingAndWarnsOnce();
@@ -599,31 +600,87 @@ void TestWButton::imageNames()
 
 void TestWButton::connectionIndicator_data()
 {
+    QTest::addColumn<Keys>("keys");
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("checked");
     QTest::addColumn<bool>("partial");
 
-    QTest::newRow("all") << "../../images/skins/Dark/indicator_grn.png" << true << false;
-    QTest::newRow("some") << "../../images/skins/Dark/indicator_ylw.png" << false << true;
-    QTest::newRow("none") << "../../images/skins/Dark/indicator_red.png" << false << false;
-    QTest::newRow("case differs") << "../../images/skins/Dark/indicator_GRN.png" << false << false;
+    // An indicator is marked by its action or by its type alone.
+    const QList<QPair<const char *, Keys>> kinds{
+        {"action", Keys{{"action", "showConnectionStatus"}}},
+        {"type", Keys{{"action", "alternating"}, {"buttonType", "connectionIndicator"}}},
+        {"type first", Keys{{"buttonType", "connectionIndicator"}, {"action", "sequence"}}}};
+    for (const auto &[kind, keys] : kinds) {
+        const QByteArray name(kind);
+        QTest::newRow(name + ", all") << keys << "../../images/skins/Dark/indicator_grn.png" << true << false;
+        QTest::newRow(name + ", some")
+            << keys << "../../images/skins/Dark/indicator_ylw.png" << false << true;
+        QTest::newRow(name + ", none")
+            << keys << "../../images/skins/Dark/indicator_red.png" << false << false;
+        QTest::newRow(name + ", case differs")
+            << keys << "../../images/skins/Dark/indicator_GRN.png" << false << false;
+    }
 }
 
 void TestWButton::connectionIndicator()
 {
+    QFETCH(Keys, keys);
     QFETCH(QString, path);
     QFETCH(bool, checked);
     QFETCH(bool, partial);
 
-    ButtonRig rig(Keys{{"action", "showConnectionStatus"}});
+    ButtonRig rig(keys);
     QVERIFY(rig.button);
+    QVERIFY(rig.button->isConnectionIndicator());
     QCOMPARE(rig.root->property("isTristateButton").toBool(), true);
     rig.button->showConnectionIndicator(path);
     QCOMPARE(rig.shownChecked(), checked);
     QCOMPARE(rig.root->property("isPartialStateActive").toBool(), partial);
-    // The indicator never sends.
+    // The indicator never sends, nor does a press or release change it.
     rig.button->outputPressed();
+    rig.button->outputReleased();
     QVERIFY(rig.protocol.sentBytes.isEmpty());
+    QCOMPARE(rig.shownChecked(), checked);
+}
+
+// The picture and text shown follow the keys as they come, before any reply,
+// and every reply and press after them.
+void TestWButton::shownPictureAndTextFollowEveryChange()
+{
+    ButtonRig rig(Keys{{"action", "alternating"}, {"onimage", "led_on"}, {"offimage", "led_off"}});
+    QVERIFY(rig.button);
+    QCOMPARE(rig.root->property("shownImage").toString(), QStringLiteral("../images/ledOffRed.png"));
+    QString key = QStringLiteral("offimage");
+    rig.button->process(key, QStringLiteral("green_led_off"));
+    QCOMPARE(rig.root->property("shownImage").toString(), QStringLiteral("../images/ledOffGreen.png"));
+    key = QStringLiteral("offtext");
+    rig.button->process(key, QStringLiteral("Off"));
+    QCOMPARE(rig.root->property("shownText").toString(), QStringLiteral("Off"));
+
+    // A first reply of "off" changes nothing; "on" and "off" again follow.
+    rig.reply(QStringLiteral("F"));
+    QCOMPARE(rig.root->property("shownImage").toString(), QStringLiteral("../images/ledOffGreen.png"));
+    rig.reply(QStringLiteral("O"));
+    QCOMPARE(rig.root->property("shownImage").toString(), QStringLiteral("../images/ledOn.png"));
+    rig.reply(QStringLiteral("F"));
+    QCOMPARE(rig.root->property("shownImage").toString(), QStringLiteral("../images/ledOffGreen.png"));
+    rig.button->outputPressed();
+    QCOMPARE(rig.root->property("shownImage").toString(), QStringLiteral("../images/ledOn.png"));
+
+    // An indicator's partial state shows the partial picture, or the off one without it.
+    ButtonRig indicator(Keys{{"action", "showConnectionStatus"},
+                             {"offimage", "led_off"},
+                             {"partialImage", "red_led"},
+                             {"partialText", "Some"},
+                             {"offtext", "None"}});
+    QVERIFY(indicator.button);
+    QCOMPARE(indicator.root->property("shownImage").toString(), QStringLiteral("../images/ledOffRed.png"));
+    indicator.button->showConnectionIndicator(QStringLiteral("indicator_ylw.png"));
+    QCOMPARE(indicator.root->property("shownImage").toString(), QStringLiteral("../images/ledRed.png"));
+    QCOMPARE(indicator.root->property("shownText").toString(), QStringLiteral("Some"));
+    key = QStringLiteral("partialImage");
+    indicator.button->process(key, QString());
+    QCOMPARE(indicator.root->property("shownImage").toString(), QStringLiteral("../images/ledOffRed.png"));
 }
 
 void TestWButton::withoutTransformOrProtocolNothingIsSent()

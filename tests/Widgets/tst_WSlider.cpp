@@ -94,6 +94,8 @@ private slots:
     void labelPlaceholders();
     void dragOnTheQmlKnob();
     void faderOnItsSide();
+    void knobAtAnEndIsCaughtAcrossItsReach_data();
+    void knobAtAnEndIsCaughtAcrossItsReach();
 
 private:
     std::unique_ptr<QmlMessageGuard> m_guard;
@@ -481,6 +483,105 @@ void TestWSlider::faderOnItsSide()
     QTest::mouseRelease(rig.scene.window(), Qt::LeftButton, Qt::NoModifier, at);
     QCOMPARE(item->property("value").toInt(), 10);
     QTRY_VERIFY(!rig.protocol.sent.isEmpty() && rig.protocol.sent.last() == QLatin1String("10.0"));
+}
+
+void TestWSlider::knobAtAnEndIsCaughtAcrossItsReach_data()
+{
+    QTest::addColumn<bool>("onItsSide");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("atStart");
+    // Where the press lands along the fader, in knob sizes past the end it
+    // sits at (negative: on the knob itself).
+    QTest::addColumn<qreal>("pastEnd");
+    QTest::addColumn<bool>("caught");
+
+    // Upright, the maximum is at the top; on its side the minimum is at the left.
+    const struct
+    {
+        const char *name;
+        bool onItsSide;
+        const char *reply;
+        bool atStart;
+    } ends[] = {{"upright, top", false, "10", true},
+                {"upright, bottom", false, "0", false},
+                {"on its side, left", true, "0", true},
+                {"on its side, right", true, "10", false}};
+    for (const auto &end : ends) {
+        const QByteArray name(end.name);
+        QTest::newRow(name + ", knob's outer half")
+            << end.onItsSide << end.reply << end.atStart << -0.25 << true;
+        QTest::newRow(name + ", knob's outer edge")
+            << end.onItsSide << end.reply << end.atStart << -0.02 << true;
+        QTest::newRow(name + ", just past the end")
+            << end.onItsSide << end.reply << end.atStart << 0.1 << true;
+        QTest::newRow(name + ", edge of the reach")
+            << end.onItsSide << end.reply << end.atStart << 0.7 << true;
+        QTest::newRow(name + ", beyond the reach")
+            << end.onItsSide << end.reply << end.atStart << 0.85 << false;
+    }
+}
+
+// The grab area reaches three quarters of a knob past the knob along the
+// fader: a knob at either end is caught there too, outside the fader's item.
+void TestWSlider::knobAtAnEndIsCaughtAcrossItsReach()
+{
+    QFETCH(bool, onItsSide);
+    QFETCH(QString, reply);
+    QFETCH(bool, atStart);
+    QFETCH(qreal, pastEnd);
+    QFETCH(bool, caught);
+
+    FaderRig rig(true);
+    Keys keys = onItsSide ? Keys{{QStringLiteral("x"), QStringLiteral("60")},
+                                 {QStringLiteral("y"), QStringLiteral("130")},
+                                 {QStringLiteral("width"), QStringLiteral("280")},
+                                 {QStringLiteral("height"), QStringLiteral("40")},
+                                 {QStringLiteral("rotation"), QStringLiteral("90")}}
+                          : Keys{{QStringLiteral("x"), QStringLiteral("180")},
+                                 {QStringLiteral("y"), QStringLiteral("60")},
+                                 {QStringLiteral("width"), QStringLiteral("40")},
+                                 {QStringLiteral("height"), QStringLiteral("180")}};
+    rig.build({{QStringLiteral("slider"), keys}}, FaderRig::range("0", "10", "1"));
+    auto *slider = rig.widget<WSlider>(QStringLiteral("slider"));
+    QQuickItem *item = FaderRig::item(slider);
+    QVERIFY(item);
+    QQuickWindow *window = rig.scene.window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    rig.reply(reply);
+    const int endValue = reply.toInt();
+    QCOMPARE(item->property("value").toInt(), endValue);
+    const qreal knobSize = item->property("knobSize").toReal();
+    const qreal longSide = onItsSide ? item->width() : item->height();
+    QVERIFY(knobSize > 0);
+    QTRY_COMPARE(item->property("knobPosition").toReal(), atStart ? 0.0 : longSide - knobSize);
+
+    const qreal along = atStart ? -pastEnd * knobSize : longSide + pastEnd * knobSize;
+    const qreal across = (onItsSide ? item->height() : item->width()) / 2;
+    QQuickItem *face = item->childItems().value(0);
+    QVERIFY(face);
+    QPoint at = face->mapToScene(onItsSide ? QPointF(along, across) : QPointF(across, along)).toPoint();
+    QVERIFY(QRect(QPoint(0, 0), window->size()).contains(at));
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(slider->isDragActive(), caught);
+
+    // A caught knob follows the pointer one knob inwards.
+    const int inwards = int(knobSize) * (atStart ? 1 : -1);
+    (onItsSide ? at.rx() : at.ry()) += inwards;
+    QTest::mouseMove(window, at);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+    QVERIFY(!slider->isDragActive());
+    if (caught) {
+        QVERIFY(item->property("value").toInt() != endValue);
+        QTRY_VERIFY(!rig.protocol.sent.isEmpty());
+        QCOMPARE(rig.protocol.sent.last(), QString::number(item->property("value").toInt()) + ".0");
+    } else {
+        // Nothing moved, so nothing falls due.
+        QCOMPARE(item->property("value").toInt(), endValue);
+        QCOMPARE(slider->getPendingValue(), WSlider::noPendingValue);
+        QVERIFY(rig.protocol.sent.isEmpty());
+    }
 }
 
 VANTOR_TEST_MAIN(TestWSlider)
