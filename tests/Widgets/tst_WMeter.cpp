@@ -29,6 +29,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -230,6 +231,8 @@ private slots:
     void peakHoldAndFall_data();
     void peakHoldAndFall();
     void peakSinksWhenReadingsStop();
+    void gaugeGrowsWithThePanel_data();
+    void gaugeGrowsWithThePanel();
     void offlineGreysTheBar();
     void rates_data();
     void rates();
@@ -399,6 +402,57 @@ void TestWMeter::peakSinksWhenReadingsStop()
         rig.meter()->onSendDelayTimerTimeout();
     QVERIFY(rig.meter()->getPeakLevel() >= -61.0 - 0.001);
     QCOMPARE(rig.shown("peakLevelPoint").toDouble(), 0.0);
+}
+
+void TestWMeter::gaugeGrowsWithThePanel_data()
+{
+    QTest::addColumn<double>("panelScale");
+    QTest::newRow("7-inch canvas") << 1.0;
+    QTest::newRow("1920 wide") << 2.4;
+}
+
+void TestWMeter::gaugeGrowsWithThePanel()
+{
+    QFETCH(double, panelScale);
+
+    FakeHardwareNode node(QStringLiteral("Stage"), QStringLiteral("2"));
+    node.setTitle(QStringLiteral("Input 1"));
+    const auto scaled = [&](double length) { return QString::number(length * panelScale); };
+    MeterRig rig(QStringLiteral("meter"), {{"width", scaled(60)}, {"height", scaled(240)}}, &node);
+    rig.scene.interfaceObject()->setProperty("pixelScale", panelScale);
+    rig.root->setVisible(true);
+    rig.reply(-10);
+
+    // The layout numbers are those of a panel at scale 1, grown with the panel.
+    QQuickItem *bar = rig.gaugePart("bar");
+    QQuickItem *gauge = rig.gaugePart("gauge");
+    QVERIFY(bar && gauge);
+    QCOMPARE(bar->width(), 16 * panelScale);
+    QCOMPARE(bar->height(), gauge->height() - 14 * panelScale);
+    QCOMPARE(rig.gaugePart("peakLine")->height(), qMax(1.0, std::round(2 * panelScale)));
+
+    QList<QQuickItem *> ticks;
+    QList<QQuickItem *> digits;
+    const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+        if (item->objectName() == QLatin1String("tick"))
+            ticks.append(item);
+        if (item->objectName() == QLatin1String("tickDigit"))
+            digits.append(item);
+        for (QQuickItem *child : item->childItems())
+            collect(child);
+    };
+    collect(rig.root);
+    QCOMPARE(ticks.size(), 11); // -60 to 0 in steps of 6
+    QCOMPARE(digits.size(), 11);
+    for (QQuickItem *tick : qAsConst(ticks)) {
+        QCOMPARE(tick->width(), 18 * panelScale);
+        // Ticks sit left of the bar, inside the gauge's column.
+        QVERIFY(tick->x() + tick->width() <= bar->x());
+    }
+    for (QQuickItem *digit : qAsConst(digits)) {
+        QCOMPARE(digit->property("font").value<QFont>().pixelSize(), qRound(10 * panelScale));
+        QCOMPARE(digit->y(), -8 * panelScale);
+    }
 }
 
 void TestWMeter::offlineGreysTheBar()
