@@ -10,6 +10,9 @@ Rectangle {
     property color textColor: intrf.textColor
     property bool autoSize: true
     property real textSize: intrf.textSize
+    // The panel file's "bordercolor" and "borderwidth" replace these.
+    property color borderColor: intrf.borderColor
+    property real borderWidth: 1
 
     z: 1
     visible: false
@@ -17,14 +20,10 @@ Rectangle {
     height: 20
     color: "transparent"
     radius: 3
-    border.width: 1
-    border.color: intrf.borderColor
+    border.width: Math.max(0, borderWidth)
+    border.color: borderColor
 
-    onHeightChanged: {
-        scrollBar.policy = ScrollBar.AlwaysOn
-        root.textSize = Math.min(list.height * 0.8, scrollArea.height * 0.4)
-        scrollBar.policy = ScrollBar.AsNeeded
-    }
+    onHeightChanged: root.textSize = Math.min(list.height * 0.8, scrollArea.height * 0.4)
 
     Item {
         id: scrollArea
@@ -42,10 +41,12 @@ Rectangle {
             orientation: ListView.Horizontal
             clip: true
             model: comboWidget.roomNames
+            // Names that do not fit show a scroll bar, not only while scrolling.
             ScrollBar.horizontal: ScrollBar {
                 id: scrollBar
 
-                policy: ScrollBar.AsNeeded
+                objectName: "namesScrollBar"
+                policy: list.contentWidth > list.width + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
             }
 
             delegate: Text {

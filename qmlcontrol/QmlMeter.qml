@@ -65,6 +65,7 @@ Item {
         colorAt2: root.colorAtPoint2
         colorAt3: root.colorAtPoint3
         textColor: root.textColor
+        pixelScale: intrf.pixelScale
     }
 
     Text {

@@ -5,13 +5,14 @@
 #include "Protocol/PVKDProtocol.h"
 #include "Transforms/TTransform.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QStringList>
 
 #include <cmath>
 
 const char *const WDialer::NoConnectionString = QT_TRANSLATE_NOOP("WDialer", "No Connection");
+const char *const WDialer::UnknownCallerString = QT_TRANSLATE_NOOP("WDialer", "UNKNOWN");
+const char *const WDialer::ConferenceString = QT_TRANSLATE_NOOP("WDialer", "CONFERENCE");
 
 namespace {
 
@@ -234,17 +235,48 @@ void WDialer::setIsHoldActive(bool active)
 
 void WDialer::setStatusText(const QString &text)
 {
+    m_showsNoConnection = false;
     if (m_statusText == text)
         return;
     m_statusText = text;
     emit statusTextChanged();
 }
 
+void WDialer::showNoConnection()
+{
+    setStatusText(tr(NoConnectionString));
+    m_showsNoConnection = true;
+}
+
+QString WDialer::getIdString() const
+{
+    return m_idMark ? tr(m_idMark) : m_idString;
+}
+
 void WDialer::setIdString(const QString &text)
 {
-    if (m_idString == text)
+    // A device that names no caller may say so in the mark's own words.
+    if (text == QLatin1String(UnknownCallerString)) {
+        setIdMark(UnknownCallerString);
         return;
+    }
+    if (!m_idMark && m_idString == text)
+        return;
+    m_idMark = nullptr;
     m_idString = text;
+    emit idStringChanged();
+}
+
+void WDialer::setIdMark(const char *mark)
+{
+    if (!mark) {
+        setIdString(QString());
+        return;
+    }
+    if (m_idMark == mark)
+        return;
+    m_idMark = mark;
+    m_idString.clear();
     emit idStringChanged();
 }
 
@@ -284,8 +316,7 @@ void WDialer::setState()
 void WDialer::setState(QString text)
 {
     text.remove(QLatin1Char('"'));
-    if (text == QLatin1String("ERROR") || text == PVKDProtocol::MessageSyncError ||
-        text == QCoreApplication::translate("PVKDProtocol", "SYNC_ERROR")) {
+    if (text == QLatin1String("ERROR") || text == PVKDProtocol::MessageSyncError) {
         m_statusTimer.start();
         return;
     }
@@ -304,14 +335,14 @@ WDialer::DialerState WDialer::stateForWord(const QString &word)
 void WDialer::setDialerState(DialerState state)
 {
     m_statusTimer.start();
-    if (m_statusText == tr(NoConnectionString))
+    if (m_showsNoConnection)
         updateStatus();
     if (state == m_dialerState || !m_pTransform)
         return;
 
     const bool fast = state == State_Incoming || state == State_ActiveIncoming || state == State_Outgoing ||
                       state == State_RingBack || state == State_Dialing || state == State_DialTone ||
-                      (state == State_Active && m_idString == tr("UNKNOWN"));
+                      (state == State_Active && isCallerUnknown());
     m_pTransform->setPollIntervalCount(fast ? 1 : 4);
 
     const DialerState previous = m_dialerState;
@@ -336,14 +367,15 @@ void WDialer::setDialerState(DialerState state)
     if (state == State_Incoming || state == State_ActiveIncoming) {
         if (state == State_ActiveIncoming) {
             m_savedId = m_idString;
+            m_savedIdMark = m_idMark;
             m_savedNumber = m_displayText;
             m_swap = true;
         }
-        setIdString(tr("UNKNOWN"));
+        setIdMark(UnknownCallerString);
         setQuery(QueryCallerId);
         startCallerIdTimer();
     } else if (state == State_Active) {
-        if (m_idString == tr("UNKNOWN")) {
+        if (isCallerUnknown()) {
             setQuery(QueryCallerId);
             startCallerIdTimer();
         } else {
@@ -352,6 +384,7 @@ void WDialer::setDialerState(DialerState state)
     } else {
         m_callerIdTimer.stop();
         m_savedId.clear();
+        m_savedIdMark = nullptr;
         m_savedNumber.clear();
         m_swap = false;
         setQuery(QueryState);
@@ -419,7 +452,7 @@ void WDialer::parseCallerIdResponse(QString text)
         if (parts.size() > 1 && !parts.at(1).isEmpty())
             m_number = parts.at(1);
     }
-    if (!m_idString.isEmpty() && m_idString != tr("UNKNOWN"))
+    if (!isIdEmpty() && !isCallerUnknown())
         m_callerIdTimer.stop();
     updateDisplayText();
 }
@@ -507,7 +540,7 @@ void WDialer::onStatusUpdateTimeout()
         return;
     if (!m_pProtocol || !m_pProtocol->getInterfaceStatus()) {
         setDialerState(State_HangUp);
-        setStatusText(tr(NoConnectionString));
+        showNoConnection();
         return;
     }
     m_statusTimer.start();
@@ -516,7 +549,7 @@ void WDialer::onStatusUpdateTimeout()
 void WDialer::onQueryTypeToggleTimerTimeout()
 {
     const int armed = m_pTransform ? m_pTransform->getQueryIndex2() : int(QueryState);
-    if (armed != QueryState || !(m_idString.isEmpty() || m_idString == tr("UNKNOWN")))
+    if (armed != QueryState || !(isIdEmpty() || isCallerUnknown()))
         return;
     setQuery(QueryCallerId);
     ++m_callerIdRounds;
@@ -643,7 +676,7 @@ void WDialer::onHold()
 void WDialer::onAddCallOrFlash()
 {
     if (m_dialerState == State_Active) {
-        if (m_idString != tr("CONFERENCE"))
+        if (m_idMark != ConferenceString)
             flashSwap();
         sendModuleAction(ActionDigit, QStringLiteral("!"));
     } else if (m_dialerState == State_ActiveIncoming) {
@@ -657,15 +690,21 @@ void WDialer::onAddCallOrFlash()
 void WDialer::flashSwap()
 {
     const QString rememberedId = m_savedId;
+    const char *rememberedMark = m_savedIdMark;
     const QString rememberedNumber = m_savedNumber;
     if (m_swap) {
         m_savedId = m_idString;
+        m_savedIdMark = m_idMark;
         m_savedNumber = m_number;
     } else {
-        m_savedId = tr("CONFERENCE");
+        m_savedId.clear();
+        m_savedIdMark = ConferenceString;
         m_savedNumber.clear();
     }
-    setIdString(rememberedId);
+    if (rememberedMark)
+        setIdMark(rememberedMark);
+    else
+        setIdString(rememberedId);
     m_number = rememberedNumber;
     updateDisplayText();
 }

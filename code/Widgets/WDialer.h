@@ -61,8 +61,12 @@ public:
     static constexpr int MaxCallerIdRounds = 40;
     static constexpr int MaxNumberLength = 64;
 
-    // Source text of the status shown while the device is out of reach.
+    // Source texts, translated where they are shown: the status while the
+    // device is out of reach, and the caller line while no name is known and
+    // after a flash joined the calls.
     static const char *const NoConnectionString;
+    static const char *const UnknownCallerString;
+    static const char *const ConferenceString;
 
     explicit WDialer(QQuickItem *parent = nullptr);
     ~WDialer() override;
@@ -78,7 +82,8 @@ public:
     DialerState getDialerState() const { return m_dialerState; }
     bool getIsHoldActive() const { return m_isHoldActive; }
     QString getCallType() const { return m_callType; }
-    QString getIdString() const { return m_idString; }
+    // The caller line as shown: the caller's name, or a translated mark.
+    QString getIdString() const;
     QString getDisplayText() const { return m_displayText; }
     QString getStatusText() const { return m_statusText; }
     bool getIsAspectRatioCorrectionActive() const { return m_aspectRatioCorrection; }
@@ -179,6 +184,11 @@ private slots:
 
 private:
     void sendModuleAction(int action, const QString &text);
+    // The caller line shows one of the marks above instead of a name.
+    void setIdMark(const char *mark);
+    bool isCallerUnknown() const { return m_idMark == UnknownCallerString; }
+    bool isIdEmpty() const { return !m_idMark && m_idString.isEmpty(); }
+    void showNoConnection();
     void updateStatus();
     void updateDisplayText();
     void appendDigit(const QString &digit);
@@ -190,9 +200,12 @@ private:
     QString m_number;
     QString m_lastDialled;
     QString m_callType;
+    // The caller's name as the device sent it, unless a mark stands instead.
     QString m_idString;
+    const char *m_idMark = nullptr;
     QString m_displayText;
     QString m_statusText = QStringLiteral("---");
+    bool m_showsNoConnection = false;
     bool m_isHoldActive = false;
     bool m_aspectRatioCorrection = true;
     QDateTime m_callStart;
@@ -208,6 +221,7 @@ private:
     QColor m_secondaryColor = QColor(128, 128, 128);
     bool m_alwaysShowCallAndEnd = false;
     QString m_savedId;
+    const char *m_savedIdMark = nullptr;
     QString m_savedNumber;
     bool m_swap = false;
 };

@@ -301,7 +301,11 @@ void WDropList::showCurrent()
 
 void WDropList::outputCurrentIndex(int index)
 {
-    if (!m_pWidget || index == m_currentIndex)
+    if (!m_pWidget)
+        return;
+    // Choosing a parameter set again recalls it: that is how a room is reset
+    // to its preset. Any other list has nothing new to send.
+    if (index == m_currentIndex && !isParameterSetList())
         return;
     if (index < 0 || index >= m_indexList.size())
         return;

@@ -296,8 +296,8 @@ void WMeter::onVxqWebSocketUpdate(VxqWebSocketModel model)
 
 void WMeter::_setVxqMeterBarProperties(double value)
 {
-    // The feed's levels lie in 0..1 (60 dB above -60); whatever arrives is
-    // kept inside the meter's range.
+    // The feed's levels lie in 0..1 (-60 to 0 dB); whatever arrives is
+    // kept inside the meter's own range.
     const double aboveBottom = WMeterCommon::feedAboveBottom(value, m_minimum, m_maximum);
     const double point = aboveBottom * getScaleRatio() * 0.01;
 
@@ -313,7 +313,7 @@ void WMeter::_setVxqMeterBarProperties(double value)
     setProperty("isPeakEnabled", true);
     setProperty("peakLevelPoint", WMeterCommon::clampFraction(m_peakLevel));
 
-    paintSegments(aboveBottom, 60.0 + m_colorBreak1, 60.0 + m_colorBreak2);
+    paintSegments(aboveBottom, m_colorBreak1 - m_minimum, m_colorBreak2 - m_minimum);
 }
 
 void WMeter::onWebsocketDisconnect()

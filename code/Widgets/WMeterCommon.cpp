@@ -185,6 +185,11 @@ double WMeterCommon::replyLevel(TTransform *transform, HNode *node)
 
 double WMeterCommon::feedAboveBottom(double level, double minimum, double maximum)
 {
+    const double fraction = clampFraction(level);
+    // The feed's bottom is silence, wherever the meter's scale starts.
+    if (fraction <= 0.0)
+        return 0.0;
+    const double db = FeedBottomDb + FeedSpanDb * fraction;
     const double span = qMax(0.0, maximum - minimum);
-    return qBound(0.0, 60.0 * clampFraction(level), span);
+    return qBound(0.0, db - minimum, span);
 }

@@ -57,8 +57,12 @@ public:
     static bool isScaleKey(const QString &key);
     // The device's reply in dB, with the node's level offset.
     static double replyLevel(TTransform *transform, HNode *node);
-    // A feed level (0..1, 60 dB above -60) as dB above the bottom of the
-    // scale, kept inside the meter's range.
+    // The amplifier feed's levels: 0..1 spans FeedSpanDb dB from FeedBottomDb.
+    static constexpr double FeedBottomDb = -60.0;
+    static constexpr double FeedSpanDb = 60.0;
+
+    // A feed level (0..1) as dB above the bottom of the meter's own scale,
+    // kept inside the meter's range; a silent feed is the bottom.
     static double feedAboveBottom(double level, double minimum, double maximum);
 
     // Follows the chassis's WebSocket meter feed: its levels and its drops.

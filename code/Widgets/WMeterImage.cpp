@@ -206,7 +206,7 @@ void WMeterImage::onVxqWebSocketUpdate(VxqWebSocketModel model)
 void WMeterImage::_setVxqMeterImageProperties(double value)
 {
     const double aboveBottom = WMeterCommon::feedAboveBottom(value, m_minimum, m_maximum);
-    showLevel(aboveBottom, 60.0 + m_colorBreak1, 60.0 + m_colorBreak2);
+    showLevel(aboveBottom, m_colorBreak1 - m_minimum, m_colorBreak2 - m_minimum);
     m_sendEnabled = true;
 }
 

@@ -22,13 +22,18 @@ Item {
     property color colorAt2: "#c3c3c3"
     property color colorAt3: "#c3c3c3"
     property color textColor: "#231F20"
+    // The panel's scale: the layout numbers below are for a panel at scale 1.
+    property real pixelScale: 1
 
     // The view publishes the layout numbers; without them the same defaults.
     readonly property var localValues: typeof MeterGaugeLocalValue !== "undefined" ? MeterGaugeLocalValue : null
-    readonly property real barWidth: localValues ? localValues.barWidth : 16
-    readonly property real barHeightDif: localValues ? localValues.barHeightDif : 14
-    readonly property real alignerWidth: localValues ? localValues.alignerWidth : 42
-    readonly property real digitOffset: localValues ? localValues.digitOffset : -8
+    readonly property real unit: pixelScale > 0 ? pixelScale : 1
+    readonly property real barWidth: (localValues ? localValues.barWidth : 16) * unit
+    readonly property real barHeightDif: (localValues ? localValues.barHeightDif : 14) * unit
+    readonly property real alignerWidth: (localValues ? localValues.alignerWidth : 42) * unit
+    readonly property real digitOffset: (localValues ? localValues.digitOffset : -8) * unit
+    readonly property real digitSize: 10 * unit
+    readonly property real lineWidth: Math.max(1, Math.round(2 * unit))
 
     // The scale is built the first time the gauge is shown: a panel's meters
     // that are never looked at cost no scale items.
@@ -47,9 +52,9 @@ Item {
         return Math.max(0, Math.min(1, value))
     }
 
-    // The centre of a two-pixel line at a fraction of the bar, kept inside it.
+    // The centre of a line at a fraction of the bar, kept inside it.
     function lineY(level) {
-        return Math.max(0, Math.min(bar.height - 2, bar.height * (1 - fraction(level)) - 1))
+        return Math.max(0, Math.min(bar.height - lineWidth, bar.height * (1 - fraction(level)) - lineWidth / 2))
     }
 
     Item {
@@ -101,7 +106,7 @@ Item {
             Rectangle {
                 objectName: "markerLine"
                 width: parent.width
-                height: 2
+                height: gauge.lineWidth
                 y: gauge.lineY(gauge.markerLevel)
                 color: "blue"
                 visible: gauge.isMarkerLevelEnabled
@@ -109,7 +114,7 @@ Item {
             Rectangle {
                 objectName: "peakLine"
                 width: parent.width
-                height: 2
+                height: gauge.lineWidth
                 y: gauge.lineY(gauge.peakLevel)
                 color: "red"
                 visible: gauge.isPeakLevelEnabled
@@ -127,19 +132,21 @@ Item {
                 readonly property real position: gauge.range > 0 && gauge.tickmarkStepSize > 0
                                                  ? index * gauge.tickmarkStepSize / gauge.range : 0
 
-                x: bar.x - 3 - width
+                objectName: "tick"
+                x: bar.x - 3 * gauge.unit - width
                 y: bar.y + bar.height * (1 - gauge.fraction(position))
-                width: 18
-                height: 1
+                width: 18 * gauge.unit
+                height: Math.max(1, Math.round(gauge.unit))
                 color: gauge.textColor
 
                 Text {
+                    objectName: "tickDigit"
                     anchors.right: tick.left
-                    anchors.rightMargin: 3
+                    anchors.rightMargin: 3 * gauge.unit
                     y: gauge.digitOffset
                     text: Math.round(gauge.minimumValue + index * gauge.tickmarkStepSize)
                     textFormat: Text.PlainText
-                    font.pixelSize: 10
+                    font.pixelSize: Math.max(1, gauge.digitSize)
                     color: gauge.textColor
                 }
             }

@@ -20,6 +20,8 @@
 #include "Widgets/WRoomSelection.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -275,6 +277,80 @@ private slots:
             texts << entry->property("text").toString();
         }
         QCOMPARE(texts.join('|'), QString("Combined w/ One, |Five"));
+        QVERIFY2(guard.problems().isEmpty(), qPrintable(guard.problems().join('\n')));
+    }
+
+    // The panel file's border keys draw the list's border; names that do not
+    // fit show a scroll bar.
+    void combinedRoomsListBorderAndScrollBar_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("combined");
+        QTest::addColumn<QColor>("borderColor");
+        QTest::addColumn<double>("borderWidth");
+        QTest::addColumn<bool>("scrollBar");
+
+        const QColor skin("#A8AAAD"); // the interface's border colour
+        QTest::newRow("defaults, names fit")
+            << QStringList{"width", "400"} << "[1,3]" << skin << 1.0 << false;
+        QTest::newRow("border keys") << QStringList{"width",   "400",         "bordercolor",
+                                                    "#ff8000", "borderwidth", "3"}
+                                     << "[1,3]" << QColor("#ff8000") << 3.0 << false;
+        QTest::newRow("no border") << QStringList{"width", "400", "borderwidth", "0"} << "[1,3]" << skin
+                                   << 0.0 << false;
+        QTest::newRow("names do not fit")
+            << QStringList{"width", "120"} << "[1,2,3,4,5]" << skin << 1.0 << true;
+    }
+
+    void combinedRoomsListBorderAndScrollBar()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(QString, combined);
+        QFETCH(QColor, borderColor);
+        QFETCH(double, borderWidth);
+        QFETCH(bool, scrollBar);
+
+        QmlMessageGuard guard;
+        WidgetScene scene(true);
+        Rooms rooms(5);
+        auto *list = make<WActiveCombo>(scene, "activeroomcombo");
+        QVERIFY(list);
+        auto *root = qobject_cast<QQuickItem *>(list->getWidget());
+        give(list, "separator", ", ");
+        give(list, "height", "40");
+        for (int i = 0; i + 1 < keys.size(); i += 2)
+            give(list, keys.at(i), keys.at(i + 1));
+        list->setNode(rooms.room(3));
+        rooms.group->setQueryResponse(QStringLiteral("GRC 1,%1\r").arg(combined));
+        QTRY_VERIFY(list->getCount() > 0);
+        list->setVisible(true);
+        scene.window()->resize(500, 100);
+        scene.window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(scene.window()));
+
+        QCOMPARE(QQmlProperty::read(root, "border.color").value<QColor>(), borderColor);
+        QCOMPARE(QQmlProperty::read(root, "border.width").toDouble(), borderWidth);
+
+        QList<QQuickItem *> items;
+        descendants(root, items);
+        QQuickItem *bar = nullptr;
+        for (QQuickItem *item : qAsConst(items))
+            bar = item->inherits("QQuickScrollBar") ? item : bar;
+        QVERIFY(bar);
+        auto *view = root->findChild<QQuickItem *>("names");
+        QVERIFY(view);
+        QTRY_COMPARE(view->property("count").toInt(), list->getCount());
+        // The scroll bar stays on exactly when the names are wider than the
+        // list: not only while the list scrolls (it then fades out).
+        enum Policy { AsNeeded, AlwaysOff, AlwaysOn };
+        QCOMPARE(view->property("contentWidth").toDouble() > view->width(), scrollBar);
+        QTRY_COMPARE(bar->property("policy").toInt(), int(scrollBar ? AlwaysOn : AlwaysOff));
+        const auto handleShown = [bar] {
+            auto *handle = bar->property("contentItem").value<QQuickItem *>();
+            return bar->isVisible() && handle && handle->isVisible() && handle->opacity() > 0 &&
+                   handle->width() > 0 && bar->property("size").toDouble() < 1.0;
+        };
+        QTRY_COMPARE(handleShown(), scrollBar);
         QVERIFY2(guard.problems().isEmpty(), qPrintable(guard.problems().join('\n')));
     }
 

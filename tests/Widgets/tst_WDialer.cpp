@@ -1,6 +1,8 @@
 #include "FakeHardwareNode.h"
+#include "Patience.h"
 #include "QmlMessageGuard.h"
 #include "RecordingInterface.h"
+#include "RewritingTranslator.h"
 #include "TestEnvironment.h"
 #include "WidgetScene.h"
 
@@ -136,6 +138,40 @@ public:
     WDialer *dialer = nullptr;
     QQuickItem *root = nullptr;
 };
+
+// The rewriting translation installed for as long as it lives, when asked for.
+class TranslationInstalled
+{
+public:
+    explicit TranslationInstalled(bool install) : m_installed(install)
+    {
+        if (m_installed)
+            QCoreApplication::installTranslator(&m_translator);
+    }
+    ~TranslationInstalled()
+    {
+        if (m_installed)
+            QCoreApplication::removeTranslator(&m_translator);
+    }
+    TranslationInstalled(const TranslationInstalled &) = delete;
+    TranslationInstalled &operator=(const TranslationInstalled &) = delete;
+
+private:
+    RewritingTranslator m_translator;
+    bool m_installed;
+};
+
+// The items of a name under an item, visual children included.
+void collectItems(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
+{
+    if (!item)
+        return;
+    if (item->objectName() == name)
+        found.append(item);
+    const auto children = item->childItems();
+    for (QQuickItem *child : children)
+        collectItems(child, name, found);
+}
 
 // Whether the next two polls both ask: the fast rate asks on every visit.
 bool pollsFast(TTransform *transform)
@@ -450,50 +486,63 @@ private slots:
 
     void callerId_data()
     {
+        QTest::addColumn<bool>("translated");
         QTest::addColumn<QString>("callType");
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("stillAsking");
 
-        QTest::newRow("analog, name with &") << "PSTN"
-                                             << "\"12140000&5551234&Smith & Sons\""
-                                             << "Smith & Sons"
-                                             << "555-1234" << false;
-        QTest::newRow("analog, ten digits") << "PSTN"
-                                            << "01&5551234567&Jane"
-                                            << "Jane"
-                                            << "(555) 123-4567" << false;
-        QTest::newRow("analog, no name yet") << "PSTN"
-                                             << "01&5551234&"
-                                             << "UNKNOWN"
-                                             << "555-1234" << true;
-        QTest::newRow("analog, nothing") << "PSTN"
-                                         << "\"\""
-                                         << "UNKNOWN"
-                                         << "" << true;
-        QTest::newRow("VoIP takes the whole text") << "VoIP"
-                                                   << "\"Jane Doe <5551234>\""
-                                                   << "Jane Doe <5551234>"
-                                                   << "" << false;
-        QTest::newRow("markup stays text") << "VoIP"
-                                           << "<b>Jane</b>"
-                                           << "<b>Jane</b>"
-                                           << "" << false;
+        // "UNKNOWN" in the id column is the mark of a caller without a name,
+        // shown translated; every other id is the caller's own text.
+        const struct
+        {
+            const char *name;
+            const char *callType;
+            const char *reply;
+            const char *id;
+            const char *shown;
+            bool stillAsking;
+        } rows[] = {
+            {"analog, name with &", "PSTN", "\"12140000&5551234&Smith & Sons\"", "Smith & Sons", "555-1234",
+             false},
+            {"analog, ten digits", "PSTN", "01&5551234567&Jane", "Jane", "(555) 123-4567", false},
+            {"analog, no name yet", "PSTN", "01&5551234&", "UNKNOWN", "555-1234", true},
+            {"analog, nothing", "PSTN", "\"\"", "UNKNOWN", "", true},
+            {"analog, the device names no caller", "PSTN", "01&5551234&UNKNOWN", "UNKNOWN", "555-1234", true},
+            {"analog, name with <", "PSTN", "01&5551234&Jane <Doe>", "Jane <Doe>", "555-1234", false},
+            {"analog, name like a translated mark", "PSTN", "01&5551234&<UNKNOWN>", "<UNKNOWN>", "555-1234",
+             false},
+            {"VoIP takes the whole text", "VoIP", "\"Jane Doe <5551234>\"", "Jane Doe <5551234>", "", false},
+            {"VoIP, number alone", "VoIP", "<5551234>", "<5551234>", "", false},
+            {"markup stays text", "VoIP", "<b>Jane</b>", "<b>Jane</b>", "", false},
+        };
+        for (const bool translated : {false, true}) {
+            for (const auto &row : rows) {
+                QTest::addRow("%s%s", translated ? "translated, " : "", row.name)
+                    << translated << row.callType << row.reply << row.id << row.shown << row.stillAsking;
+            }
+        }
     }
 
     void callerId()
     {
+        QFETCH(bool, translated);
         QFETCH(QString, callType);
         QFETCH(QString, reply);
         QFETCH(QString, id);
         QFETCH(QString, shown);
         QFETCH(bool, stillAsking);
 
+        TranslationInstalled translation(translated);
+        const QString unknown = translated ? QStringLiteral("<UNKNOWN>") : QStringLiteral("UNKNOWN");
+        if (id == QLatin1String("UNKNOWN"))
+            id = unknown;
+
         DialerRig rig(callType);
         rig.reply(QStringLiteral("IDLE"));
         rig.reply(QStringLiteral("INCOMING"));
-        QCOMPARE(rig.dialer->getIdString(), QStringLiteral("UNKNOWN"));
+        QCOMPARE(rig.dialer->getIdString(), unknown);
         rig.transport.writes.clear();
         rig.reply(reply);
         // The caller ID is always polled, never subscribed.
@@ -503,11 +552,104 @@ private slots:
         QCOMPARE(rig.timer("callerIdTimer")->isActive(), stillAsking);
         QCOMPARE(rig.transform()->getQueryIndex2(), int(WDialer::QueryState));
 
-        // The line text in the QML file is plain text.
-        auto *firstLine = rig.item("firstLine");
-        QVERIFY(firstLine);
-        QCOMPARE(firstLine->property("text").toString(), id);
-        QCOMPARE(firstLine->property("textFormat").toInt(), int(Qt::PlainText));
+        // Every line that shows the caller shows the text as it came, as plain text.
+        QList<QQuickItem *> lines;
+        collectItems(rig.root, QStringLiteral("incomingLine"), lines);
+        QCOMPARE(lines.size(), 2);
+        lines.prepend(rig.item("firstLine"));
+        const QStringList texts{id, id, shown};
+        for (int i = 0; i < lines.size(); ++i) {
+            QVERIFY(lines.at(i));
+            QCOMPARE(lines.at(i)->property("text").toString(), texts.at(i));
+            QCOMPARE(lines.at(i)->property("textFormat").toInt(), int(Qt::PlainText));
+        }
+
+        // Accepted: a caller without a name is still asked for, a named one is not.
+        rig.reply(QStringLiteral("ACTIVE"));
+        QCOMPARE(pollsFast(rig.transform()), stillAsking);
+        QCOMPARE(rig.transform()->getQueryIndex2(),
+                 int(stillAsking ? WDialer::QueryCallerId : WDialer::QueryState));
+        QCOMPARE(rig.dialer->getIdString(), id);
+    }
+
+    // A call through its states, its failures and back, with every text the
+    // dialer translates rewritten: from the start, or switched on mid-call.
+    void callInATranslation_data()
+    {
+        QTest::addColumn<bool>("fromTheStart");
+        QTest::newRow("translated from the start") << true;
+        QTest::newRow("translated during the call") << false;
+    }
+
+    void callInATranslation()
+    {
+        QFETCH(bool, fromTheStart);
+
+        MModel model;
+        std::unique_ptr<TranslationInstalled> translation;
+        if (fromTheStart)
+            translation = std::make_unique<TranslationInstalled>(true);
+        DialerRig rig;
+        rig.control->setModel(&model);
+        rig.reply(QStringLiteral("IDLE"));
+        rig.reply(QStringLiteral("INCOMING"));
+        rig.reply(QStringLiteral("01&5551234&"));
+        if (!translation)
+            translation = std::make_unique<TranslationInstalled>(true);
+
+        // No name yet: the accepted call keeps asking for it.
+        rig.reply(QStringLiteral("ACTIVE"));
+        QCOMPARE(rig.dialer->getIdString(), QStringLiteral("<UNKNOWN>"));
+        QVERIFY(pollsFast(rig.transform()));
+        QCOMPARE(rig.transform()->getQueryIndex2(), int(WDialer::QueryCallerId));
+        QVERIFY(rig.timer("callerIdTimer")->isActive());
+        rig.reply(QStringLiteral("01&5551234&Alice"));
+        QCOMPARE(rig.dialer->getIdString(), QStringLiteral("Alice"));
+        QVERIFY(!rig.timer("callerIdTimer")->isActive());
+
+        // A second call waits; the flash exchanges the callers.
+        rig.reply(QStringLiteral("ACTIVE_INCOMING"));
+        QCOMPARE(rig.dialer->getStatusText(), QStringLiteral("<Active + Incoming>"));
+        QCOMPARE(rig.dialer->getIdString(), QStringLiteral("<UNKNOWN>"));
+        rig.reply(QStringLiteral("01&5559876&Bob"));
+        rig.reply(QStringLiteral("ACTIVE"));
+        emit rig.dialer->addCallOrFlash();
+        QCOMPARE(rig.dialer->getIdString(), QStringLiteral("Alice"));
+        emit rig.dialer->addCallOrFlash();
+        QCOMPARE(rig.dialer->getIdString(), QStringLiteral("Bob"));
+
+        // The device's sync error is a sign of life; a word that only looks
+        // like its translation is no call state the dialer knows.
+        rig.timer("statusTimer")->stop();
+        rig.reply(PVKDProtocol::MessageSyncError);
+        QCOMPARE(rig.dialer->getDialerState(), WDialer::State_Active);
+        QVERIFY(rig.timer("statusTimer")->isActive());
+        rig.reply(QStringLiteral("<SYNC_ERROR>"));
+        QCOMPARE(rig.dialer->getDialerState(), WDialer::State_OTHER);
+
+        // The device goes out of reach, and comes back.
+        rig.reply(QStringLiteral("ACTIVE"));
+        rig.transport.setStatus(false);
+        QVERIFY(QMetaObject::invokeMethod(rig.dialer, "onStatusUpdateTimeout"));
+        QCOMPARE(rig.dialer->getDialerState(), WDialer::State_HangUp);
+        QCOMPARE(rig.dialer->getStatusText(), QStringLiteral("<No Connection>"));
+        rig.transport.setStatus(true);
+        rig.reply(QStringLiteral("BUSY"));
+        QCOMPARE(rig.dialer->getStatusText(), QStringLiteral("<Busy>"));
+        rig.reply(QStringLiteral("IDLE"));
+        QCOMPARE(rig.dialer->getStatusText(), QStringLiteral("<Call Ended>"));
+
+        // Flashes without a waiting call: the saved pair, then the conference.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.dialer->getStatusText(), QString(), patience());
+        rig.type(QStringLiteral("5551234"));
+        rig.reply(QStringLiteral("ACTIVE"));
+        emit rig.dialer->addCallOrFlash();
+        emit rig.dialer->addCallOrFlash();
+        QCOMPARE(rig.dialer->getIdString(), QStringLiteral("<CONFERENCE>"));
+        rig.transport.writes.clear();
+        emit rig.dialer->addCallOrFlash();
+        QCOMPARE(rig.dialer->getIdString(), QStringLiteral("<CONFERENCE>"));
+        QCOMPARE(rig.sent(), QList<QByteArray>{"MA \"Telephone\">1=!"});
     }
 
     void callerIdIsAskedAgainForAtMost41Rounds()

@@ -181,6 +181,8 @@ private slots:
     void listFilePaths();
     void choicesAndReplies();
     void parameterSetListSendsThePosition();
+    void choosingTheCurrentEntryAgain_data();
+    void choosingTheCurrentEntryAgain();
     void choiceThatIsNotSentIsNotShown();
     void popupChoosesAndCloses();
 
@@ -377,14 +379,66 @@ void TestWDropList::parameterSetListSendsThePosition()
     rig.list->listSelect(2);
     QCOMPARE(rig.protocol.sent, QList<int>{3});
     QCOMPARE(rig.shownText(), QStringLiteral("Panel"));
-    // The set already chosen is not sent again.
-    rig.list->listSelect(2);
-    QCOMPARE(rig.protocol.sent, QList<int>{3});
 
     // Without the query key a parameter-set list sends the set's id.
     DropListRig ids(Keys{{"node", "ItemAndIndexes"}}, QStringLiteral("PSetList"));
     ids.list->listSelect(1);
     QCOMPARE(ids.protocol.sent, QList<int>{8});
+}
+
+void TestWDropList::choosingTheCurrentEntryAgain_data()
+{
+    QTest::addColumn<Keys>("keys");
+    QTest::addColumn<QString>("nodeTitle");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QList<int>>("choices");
+    QTest::addColumn<QList<int>>("sent");
+
+    const Keys inline_{{"msg", "A,B,C"}};
+    const Keys sources{{"sourceList", "any"}};
+    const Keys sets{{"node", "ItemAndIndexes"}, {"index1ForQuery", "2"}};
+    const Keys setIds{{"node", "ItemAndIndexes"}};
+    const QString pset = QStringLiteral("PSetList");
+    // Each kind: the entry the device reported chosen again, then one entry chosen twice.
+    QTest::newRow("inline, the reported entry")
+        << inline_ << QString() << "2" << QList<int>{1} << QList<int>{};
+    QTest::newRow("inline, twice") << inline_ << QString() << QString() << QList<int>{2, 2} << QList<int>{3};
+    QTest::newRow("sources, the reported entry")
+        << sources << QString() << "1" << QList<int>{1} << QList<int>{};
+    QTest::newRow("sources, twice") << sources << QString() << QString() << QList<int>{2, 2} << QList<int>{2};
+    QTest::newRow("not quite a parameter set") << inline_ << "psetlist"
+                                               << "2" << QList<int>{1, 1} << QList<int>{};
+    // A parameter set chosen again is recalled again.
+    QTest::newRow("parameter sets, the reported entry")
+        << sets << pset << "2" << QList<int>{1} << QList<int>{2};
+    QTest::newRow("parameter sets, twice")
+        << sets << pset << QString() << QList<int>{2, 2} << QList<int>{3, 3};
+    QTest::newRow("parameter-set ids, the reported entry")
+        << setIds << pset << "2" << QList<int>{1} << QList<int>{8};
+    QTest::newRow("parameter-set ids, three times")
+        << setIds << pset << QString() << QList<int>{2, 2, 2} << QList<int>{12, 12, 12};
+}
+
+void TestWDropList::choosingTheCurrentEntryAgain()
+{
+    QFETCH(Keys, keys);
+    QFETCH(QString, nodeTitle);
+    QFETCH(QString, reply);
+    QFETCH(QList<int>, choices);
+    QFETCH(QList<int>, sent);
+
+    DropListRig rig(keys, nodeTitle);
+    QVERIFY(rig.list);
+    if (!reply.isEmpty()) {
+        rig.reply(reply);
+        QCOMPARE(rig.list->getCurrentIndex(), choices.first());
+    }
+    for (int choice : qAsConst(choices))
+        rig.list->listSelect(choice);
+    QCOMPARE(rig.protocol.sent, sent);
+    // Sent or not, the chosen entry is shown.
+    QCOMPARE(rig.shownText(), rig.list->getItemList().at(choices.last()));
+    QCOMPARE(rig.list->getCurrentIndex(), choices.last());
 }
 
 void TestWDropList::choiceThatIsNotSentIsNotShown()

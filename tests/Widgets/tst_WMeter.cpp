@@ -29,6 +29,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -230,6 +231,8 @@ private slots:
     void peakHoldAndFall_data();
     void peakHoldAndFall();
     void peakSinksWhenReadingsStop();
+    void gaugeGrowsWithThePanel_data();
+    void gaugeGrowsWithThePanel();
     void offlineGreysTheBar();
     void rates_data();
     void rates();
@@ -399,6 +402,57 @@ void TestWMeter::peakSinksWhenReadingsStop()
         rig.meter()->onSendDelayTimerTimeout();
     QVERIFY(rig.meter()->getPeakLevel() >= -61.0 - 0.001);
     QCOMPARE(rig.shown("peakLevelPoint").toDouble(), 0.0);
+}
+
+void TestWMeter::gaugeGrowsWithThePanel_data()
+{
+    QTest::addColumn<double>("panelScale");
+    QTest::newRow("7-inch canvas") << 1.0;
+    QTest::newRow("1920 wide") << 2.4;
+}
+
+void TestWMeter::gaugeGrowsWithThePanel()
+{
+    QFETCH(double, panelScale);
+
+    FakeHardwareNode node(QStringLiteral("Stage"), QStringLiteral("2"));
+    node.setTitle(QStringLiteral("Input 1"));
+    const auto scaled = [&](double length) { return QString::number(length * panelScale); };
+    MeterRig rig(QStringLiteral("meter"), {{"width", scaled(60)}, {"height", scaled(240)}}, &node);
+    rig.scene.interfaceObject()->setProperty("pixelScale", panelScale);
+    rig.root->setVisible(true);
+    rig.reply(-10);
+
+    // The layout numbers are those of a panel at scale 1, grown with the panel.
+    QQuickItem *bar = rig.gaugePart("bar");
+    QQuickItem *gauge = rig.gaugePart("gauge");
+    QVERIFY(bar && gauge);
+    QCOMPARE(bar->width(), 16 * panelScale);
+    QCOMPARE(bar->height(), gauge->height() - 14 * panelScale);
+    QCOMPARE(rig.gaugePart("peakLine")->height(), qMax(1.0, std::round(2 * panelScale)));
+
+    QList<QQuickItem *> ticks;
+    QList<QQuickItem *> digits;
+    const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+        if (item->objectName() == QLatin1String("tick"))
+            ticks.append(item);
+        if (item->objectName() == QLatin1String("tickDigit"))
+            digits.append(item);
+        for (QQuickItem *child : item->childItems())
+            collect(child);
+    };
+    collect(rig.root);
+    QCOMPARE(ticks.size(), 11); // -60 to 0 in steps of 6
+    QCOMPARE(digits.size(), 11);
+    for (QQuickItem *tick : qAsConst(ticks)) {
+        QCOMPARE(tick->width(), 18 * panelScale);
+        // Ticks sit left of the bar, inside the gauge's column.
+        QVERIFY(tick->x() + tick->width() <= bar->x());
+    }
+    for (QQuickItem *digit : qAsConst(digits)) {
+        QCOMPARE(digit->property("font").value<QFont>().pixelSize(), qRound(10 * panelScale));
+        QCOMPARE(digit->y(), -8 * panelScale);
+    }
 }
 
 void TestWMeter::offlineGreysTheBar()
@@ -724,6 +778,7 @@ void TestWMeter::imagePollsOnlyOnScreen()
 
 void TestWMeter::amplifierLevels_data()
 {
+    QTest::addColumn<Keys>("scale");
     QTest::addColumn<int>("direction");
     QTest::addColumn<QString>("ioTitle");
     QTest::addColumn<QList<double>>("inputs");
@@ -733,30 +788,90 @@ void TestWMeter::amplifierLevels_data()
     QTest::addColumn<QString>("image");
 
     const QList<double> untouched{0.667, 0.233, 0.1};
-    QTest::newRow("output at half") << int(HAudioIO::IoOutput) << "Amp Output" << QList<double>{0.9}
-                                    << QList<double>{0.5} << QList<double>{0.5, 0.233, 0.1}
-                                    << QStringList{Green, Grey, Grey} << "../images/meterGreen.png";
-    QTest::newRow("analog input") << int(HAudioIO::IoInput) << "Analog In" << QList<double>{0.7}
+    const int output = int(HAudioIO::IoOutput);
+    const int input = int(HAudioIO::IoInput);
+    const QString amp = QStringLiteral("Amp Output");
+    const Keys standard;
+    // The feed's 0..1 is -60..0 dB; each meter paints it on its own scale.
+    const struct
+    {
+        const char *name;
+        Keys keys;
+    } scales[] = {
+        {"-60..0", standard},
+        {"-40..0", {{"minimum", "-40"}}},
+        {"-36..24",
+         {{"minimum", "-36"}, {"maximum", "24"}, {"colorBreakValue1", "4"}, {"colorBreakValue2", "18"}}},
+        {"-80..0", {{"minimum", "-80"}}},
+    };
+    // Per scale: stops and colours of the bar, and the image, for each feed level.
+    const struct
+    {
+        double level;
+        QList<double> stops[4];
+        QStringList colours[4];
+        const char *image[4];
+    } levels[] = {
+        // -30 dB
+        {0.5,
+         {{0.5, 0.233, 0.1}, {0.25, 0.233, 0.1}, {0.1, 0.233, 0.1}, {0.625, 0.233, 0.1}},
+         {{Green, Grey, Grey}, {Green, Grey, Grey}, {Green, Grey, Grey}, {Green, Grey, Grey}},
+         {"Green", "Green", "Green", "Green"}},
+        // -6 dB
+        {0.9,
+         {{0.6667, 0.2333, 0.1}, {0.5, 0.35, 0.15}, {0.5, 0.233, 0.1}, {0.75, 0.175, 0.075}},
+         {{Green, Yellow, Grey}, {Green, Yellow, Grey}, {Green, Grey, Grey}, {Green, Yellow, Grey}},
+         {"Yellow", "Yellow", "Green", "Yellow"}},
+        // -3 dB
+        {0.95,
+         {{0.6667, 0.2333, 0.05}, {0.5, 0.35, 0.075}, {0.55, 0.233, 0.1}, {0.75, 0.175, 0.0375}},
+         {{Green, Yellow, Orange}, {Green, Yellow, Orange}, {Green, Grey, Grey}, {Green, Yellow, Orange}},
+         {"Orange", "Orange", "Green", "Orange"}},
+        // -45 dB: below the bottom of the -40 and -36 scales
+        {0.25,
+         {{0.25, 0.233, 0.1}, untouched, untouched, {0.4375, 0.233, 0.1}},
+         {{Green, Grey, Grey}, {Grey, Grey, Grey}, {Grey, Grey, Grey}, {Green, Grey, Grey}},
+         {"Green", "Grey", "Grey", "Green"}},
+        // Full scale, and beyond: the top of the feed is 0 dB, not the top of the scale.
+        {7.5,
+         {{0.6667, 0.2333, 0.1}, {0.5, 0.35, 0.15}, {0.6, 0.233, 0.1}, {0.75, 0.175, 0.075}},
+         {{Green, Yellow, Orange}, {Green, Yellow, Orange}, {Green, Grey, Grey}, {Green, Yellow, Orange}},
+         {"Orange", "Orange", "Green", "Orange"}},
+        // Silence, and below: nothing on any scale.
+        {-3,
+         {untouched, untouched, untouched, untouched},
+         {{Grey, Grey, Grey}, {Grey, Grey, Grey}, {Grey, Grey, Grey}, {Grey, Grey, Grey}},
+         {"Grey", "Grey", "Grey", "Grey"}},
+        {0.0,
+         {untouched, untouched, untouched, untouched},
+         {{Grey, Grey, Grey}, {Grey, Grey, Grey}, {Grey, Grey, Grey}, {Grey, Grey, Grey}},
+         {"Grey", "Grey", "Grey", "Grey"}},
+    };
+    for (int s = 0; s < 4; ++s) {
+        for (const auto &row : levels) {
+            QTest::addRow("%s, output at %g", scales[s].name, row.level)
+                << scales[s].keys << output << amp << QList<double>{0.1} << QList<double>{row.level}
+                << row.stops[s] << row.colours[s]
+                << QStringLiteral("../images/meter%1.png").arg(QLatin1String(row.image[s]));
+        }
+    }
+
+    // Inputs read their own lists.
+    QTest::newRow("analog input") << standard << input << "Analog In" << QList<double>{0.7}
                                   << QList<double>{0.1} << QList<double>{0.6667, 0.0333, 0.1}
                                   << QStringList{Green, Yellow, Grey} << "../images/meterYellow.png";
-    QTest::newRow("digital input") << int(HAudioIO::IoInput) << "Digital In" << QList<double>{0.95}
+    QTest::newRow("digital input") << standard << input << "Digital In" << QList<double>{0.95}
                                    << QList<double>{0.1} << QList<double>{0.6667, 0.2333, 0.05}
                                    << QStringList{Green, Yellow, Orange} << "../images/meterOrange.png";
-    // Levels outside 0..1 are kept inside the scale.
-    QTest::newRow("above full scale") << int(HAudioIO::IoOutput) << "Amp Output" << QList<double>{}
-                                      << QList<double>{7.5} << QList<double>{0.6667, 0.2333, 0.1}
-                                      << QStringList{Green, Yellow, Orange} << "../images/meterOrange.png";
-    QTest::newRow("below zero") << int(HAudioIO::IoOutput) << "Amp Output" << QList<double>{}
-                                << QList<double>{-3} << untouched << QStringList{Grey, Grey, Grey}
-                                << "../images/meterGrey.png";
     // No level for the channel: the picture stays.
     QTest::newRow("no level for the channel")
-        << int(HAudioIO::IoOutput) << "Amp Output" << QList<double>{0.5} << QList<double>{} << untouched
+        << standard << output << amp << QList<double>{0.5} << QList<double>{} << untouched
         << QStringList{Grey, Grey, Grey} << "../images/meterGrey.png";
 }
 
 void TestWMeter::amplifierLevels()
 {
+    QFETCH(Keys, scale);
     QFETCH(int, direction);
     QFETCH(QString, ioTitle);
     QFETCH(QList<double>, inputs);
@@ -772,14 +887,15 @@ void TestWMeter::amplifierLevels()
     closed.close();
     AmplifierChassis amplifier(port, HAudioIO::iotype(direction), ioTitle);
 
-    MeterRig bar(QStringLiteral("meter"), {}, amplifier.io);
+    MeterRig bar(QStringLiteral("meter"), scale, amplifier.io);
     bar.meter()->onVxqWebSocketUpdate(levels(inputs, outputs));
     const QList<double> shown = bar.stops();
     for (int i = 0; i < 3; ++i)
-        QVERIFY2(near(shown.at(i), stops.at(i)), qPrintable(QString::number(shown.at(i))));
+        QVERIFY2(near(shown.at(i), stops.at(i)),
+                 qPrintable(QStringLiteral("stop %1 is %2").arg(i + 1).arg(shown.at(i))));
     QCOMPARE(bar.colours(), colours);
 
-    MeterRig meterImage(QStringLiteral("meterimage"), {}, amplifier.io);
+    MeterRig meterImage(QStringLiteral("meterimage"), scale, amplifier.io);
     meterImage.image()->onVxqWebSocketUpdate(levels(inputs, outputs));
     QCOMPARE(meterImage.shown("path").toString(), image);
 }
