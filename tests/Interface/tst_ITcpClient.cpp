@@ -1,5 +1,6 @@
 #include "Interface/ITcpClient.h"
 #include "Interface/ITcpClientThread.h"
+#include "Patience.h"
 
 #include "AllowedWarnings.h"
 #include "DeviceSimulator.h"
@@ -193,7 +194,7 @@ private slots:
         QVERIFY(rig.client.open());
 
         QCOMPARE(rig.write(SetCommand, WaitForAck), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.log().count(SetLogged), writes, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.log().count(SetLogged), writes, patience(5000));
         QTRY_COMPARE(rig.client.getWorker()->getState(), ITcpClientThread::Idle);
         QTest::qWait(500);
         QCOMPARE(rig.sim.log().count(SetLogged), writes);
@@ -355,7 +356,7 @@ private slots:
         rig.sim.setFault(SimFault::Nak);
         for (int i = 0; i < 5; ++i)
             rig.write("SA \"Mixer 2\">" + QByteArray::number(i) + "=0\r", WaitForAck);
-        QTRY_VERIFY_WITH_TIMEOUT(state.count() >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(state.count() >= 1, patience());
         QCOMPARE(state.at(0).at(0).toBool(), false);
         QTRY_COMPARE(disconnections.count(), 1);
         int refused = 0;
@@ -388,7 +389,7 @@ private slots:
         QTRY_VERIFY(!rig.client.getStatus());
         const qint64 offlineAt = clock.elapsed();
         QVERIFY(rig.client.getConnectionState() != ITcpClient::Online);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), patience(8000));
         const qint64 gap = clock.elapsed() - offlineAt;
         QVERIFY2(gap >= 1200 && gap < 4500, qPrintable(QString::number(gap)));
         QCOMPARE(rig.client.getConnectionState(), int(ITcpClient::Online));
@@ -409,7 +410,7 @@ private slots:
         expectOfflineSpell();
         rig.sim.tcp().refuseConnections(2500, true);
         QTRY_VERIFY(!rig.client.getStatus());
-        QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), patience());
         const qint64 onlineAt = clock.elapsed();
         QVERIFY2(onlineAt >= 2400 && onlineAt < 6500, qPrintable(QString::number(onlineAt)));
     }
@@ -425,7 +426,7 @@ private slots:
         QVERIFY(!rig.client.getStatus());
         QTRY_COMPARE(rig.client.getConnectionState(), int(ITcpClient::Reconnecting));
         QVERIFY(rig.client.isRetryTimerActive());
-        QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), patience());
         const qint64 onlineAt = clock.elapsed();
         QVERIFY2(onlineAt >= 1900 && onlineAt < 6000, qPrintable(QString::number(onlineAt)));
         QVERIFY(!rig.client.isRetryTimerActive());
@@ -439,7 +440,7 @@ private slots:
         rig.sim.tcp().refuseConnections(4000, false);
         MessageLog log;
         QVERIFY(!rig.client.open());
-        QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), 12000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), patience(12000));
         // At least two reconnect attempts were refused before this one.
         QCOMPARE(log.count(QStringLiteral("Socket error")), 1);
         QCOMPARE(log.count(QStringLiteral("Sock connect - ")), 1);
@@ -448,7 +449,7 @@ private slots:
         // Lost again: logged again, once.
         rig.sim.tcp().refuseConnections(3500, true);
         QTRY_VERIFY(!rig.client.getStatus());
-        QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), 12000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), patience(12000));
         QCOMPARE(log.count(QStringLiteral("ITcpClient: lost the connection")), 1);
         QVERIFY(log.count(QStringLiteral("Socket error")) <= 2);
         QCOMPARE(log.count(QStringLiteral("Sock connect - ")), 2);
@@ -462,9 +463,9 @@ private slots:
         QSignalSpy state(&rig.client, &IInterface::interfaceStateChanged);
         for (int i = 0; i < 6; ++i)
             rig.write(QStringLiteral("SA \"Mixer 1\">%1=0\r").arg(i).toUtf8(), WaitForAck, "", 100);
-        QTRY_VERIFY_WITH_TIMEOUT(state.count() >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(state.count() >= 1, patience());
         QCOMPARE(state.at(0).at(0).toBool(), false);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), patience());
         QCOMPARE(rig.client.getConnectionState(), int(ITcpClient::Online));
         QCOMPARE(rig.client.getMessageErrors(), 0);
     }
@@ -533,7 +534,7 @@ private slots:
         rig.client.setHostStatusInterval(300);
         QSignalSpy verdicts(&rig.client, &ITcpClient::hostStatusChecked);
         QVERIFY(rig.client.open());
-        QVERIFY(verdicts.wait(6000));
+        QVERIFY(verdicts.wait(patience(6000)));
         QCOMPARE(verdicts.at(0).at(0).toBool(), reachable);
 
         if (exitCode >= 0) {
@@ -547,7 +548,7 @@ private slots:
         }
         if (reachable) {
             // Nothing is written, and the watchdog keeps watching.
-            QVERIFY(verdicts.wait(6000));
+            QVERIFY(verdicts.wait(patience(6000)));
             QCOMPARE(rig.sim.log().count("SUB"), 0);
         } else {
             // A probe goes out on the connection at once; the device's answer
