@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -272,6 +273,11 @@ private slots:
     // probe's attempts.
     void silentSubscribedDeviceTurnsTheIndicator()
     {
+        // The watchdog's period, shortened for every transport the
+        // application makes (the transport's own test pins the real 30 s).
+        constexpr int WatchdogMs = 3000;
+        ITcpClient::setDefaultHostStatusInterval(WatchdogMs);
+        const auto restore = qScopeGuard([] { ITcpClient::setDefaultHostStatusInterval(0); });
         DeviceSimulator sim;
         QVERIFY(sim.start());
         QVERIFY(DemoOnSimulator::installFor(sim.tcpPort()));
@@ -287,8 +293,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         sim.setFault(SimFault::Silent);
-        constexpr int Limit =
-            ITcpClient::HostStatusIntervalMs + ITcpClient::LinkCheckAttempts * ITcpClient::LinkCheckTimeoutMs;
+        constexpr int Limit = WatchdogMs + ITcpClient::LinkCheckAttempts * ITcpClient::LinkCheckTimeoutMs;
         QTRY_VERIFY_WITH_TIMEOUT(model->getInterfaceProperty("connectInd") != connected, Limit + 15000);
         QVERIFY2(clock.elapsed() < Limit + 5000, qPrintable(QString::number(clock.elapsed())));
         QTRY_VERIFY_WITH_TIMEOUT(disconnections.count() >= 1, patience());

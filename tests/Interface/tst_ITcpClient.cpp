@@ -131,6 +131,17 @@ private slots:
         QCOMPARE(state.at(1).at(0).toBool(), false);
     }
 
+    // The application's watchdog period is 30 s; an end-to-end test shortens
+    // it for every transport made after.
+    void watchdogPeriodOfNewTransports()
+    {
+        QCOMPARE(ITcpClient().hostStatusInterval(), 30000);
+        ITcpClient::setDefaultHostStatusInterval(2000);
+        QCOMPARE(ITcpClient().hostStatusInterval(), 2000);
+        ITcpClient::setDefaultHostStatusInterval(0);
+        QCOMPARE(ITcpClient().hostStatusInterval(), 30000);
+    }
+
     void openNeedsAnAddressAndPort()
     {
         ITcpClient client;
@@ -170,7 +181,9 @@ private slots:
         QVERIFY(!rig.client.open());
         QVERIFY(!rig.client.getStatus());
         QVERIFY(!rig.client.isRetryTimerActive());
-        QVERIFY(!connections.wait(300));
+        // No attempt under way and none planned: nothing can connect.
+        QVERIFY(!rig.client.isConnectAttemptActive());
+        QCOMPARE(connections.count(), 0);
         QCOMPARE(rig.sim.log().size(), 0);
     }
 
@@ -196,7 +209,8 @@ private slots:
         QCOMPARE(rig.write(SetCommand, WaitForAck), 0);
         QTRY_COMPARE_WITH_TIMEOUT(rig.sim.log().count(SetLogged), writes, patience(5000));
         QTRY_COMPARE(rig.client.getWorker()->getState(), ITcpClientThread::Idle);
-        QTest::qWait(500);
+        // The worker's tick stops once nothing is queued or awaited: no resend can follow.
+        QTRY_VERIFY(!rig.client.getWorker()->isTicking());
         QCOMPARE(rig.sim.log().count(SetLogged), writes);
         QCOMPARE(errors.count(), writes - 1 + (writes > 1 ? 1 : 0));
         QCOMPARE(rig.client.getMessageErrors(), errors.count());
@@ -310,7 +324,7 @@ private slots:
         QTRY_COMPARE(rig.sim.log().count(SetLogged), 1);
         rig.sim.tcp().sendRaw("\x06GA\"Mixer 1\">3=-10.5\r");
         QTRY_COMPARE(rig.client.getWorker()->getState(), ITcpClientThread::Idle);
-        QTest::qWait(400);
+        QTRY_VERIFY(!rig.client.getWorker()->isTicking());
         QCOMPARE(rig.sim.log().count(SetLogged), 1);
         QCOMPARE(errors.count(), 0);
         // The data is a reply of its own, queued and counted.
@@ -320,7 +334,7 @@ private slots:
         rig.write("SA \"Mixer 1\">4=1\r", WaitForAck);
         QTRY_COMPARE(rig.sim.log().count("SA \"Mixer 1\">4=1"), 1);
         QTRY_COMPARE(rig.client.getReceivedReplyCount(), 0);
-        QTest::qWait(300);
+        QTRY_VERIFY(!rig.client.getWorker()->isTicking());
         QCOMPARE(errors.count(), 0);
     }
 
@@ -502,7 +516,8 @@ private slots:
         QCOMPARE(rig.write(SetCommand, WaitForAck), 0);
         QCOMPARE(rig.write("SUB\r", SendImmediate, "SUB"), 0);
         QCOMPARE(rig.client.getQueuedMessageCount(), 0);
-        QTest::qWait(400);
+        // No timer runs and no attempt is under way: nothing can follow.
+        QVERIFY(!rig.client.isConnectAttemptActive());
         QCOMPARE(verdicts.count(), 0);
         QCOMPARE(rig.sim.log().size(), 0);
     }
