@@ -169,6 +169,35 @@ cpu_ticks() { # utime + stime of a process, all its threads
 
 record() { echo "$*" >>"$results"; }
 
+# Every program the run starts is checked: a baseline that ends by itself
+# must end with 0; the application and the simulators, stopped with SIGTERM,
+# must still be running then and end by that signal (143) or with 0.
+# Problems are collected in problems.txt; the smoke run fails on any.
+problems="$work/problems.txt"
+: >"$problems"
+problem() { echo "$*" >>"$problems"; say "$*"; }
+check_exit() { # check_exit WHAT STATUS ALLOWED...
+    local what="$1" status="$2"
+    shift 2
+    local allowed
+    for allowed in "$@"; do
+        [ "$status" = "$allowed" ] && return 0
+    done
+    problem "$what ended with status $status"
+}
+# Stops a program this run started and checks how it ended.
+stop_checked() { # stop_checked PID WHAT
+    local status=0
+    if ! kill -0 "$1" 2>/dev/null; then
+        wait "$1" 2>/dev/null || status=$?
+        problem "$2 ended before it was stopped, with status $status"
+        return 0
+    fi
+    kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || status=$?
+    check_exit "$2" "$status" 0 143
+}
+
 # An empty home of a program's own, with its settings and runtime folders.
 fresh_home() { # fresh_home DIR
     rm -rf "$1"
@@ -179,8 +208,10 @@ fresh_home() { # fresh_home DIR
 run_bare() { # run_bare N LABEL CACHE
     local log="$work/bare-$2.log" home="$work/home-bare-$2"
     fresh_home "$home"
+    local status=0
     HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/run" XDG_CACHE_HOME="$3" \
-        "$drive" exec -- "$scene" --items "$1" >"$log" 2>&1 || true
+        "$drive" exec -- "$scene" --items "$1" >"$log" 2>&1 || status=$?
+    check_exit "the bare scene ($log)" "$status" 0
     local start first
     start="$(stamp_of "$log" exec)"
     first="$(stamp_of "$log" first-frame)"
@@ -211,8 +242,7 @@ wait_for_first_frame() {
 }
 
 stop_app() {
-    kill "$app_pid" 2>/dev/null || true
-    wait "$app_pid" 2>/dev/null || true
+    stop_checked "$app_pid" "the application ($app_log)"
 }
 
 # Matches each action stamp with the first watched command after it and
@@ -297,14 +327,15 @@ measure_combination() { # N D
         stop_app
     done
 
-    local kind micros
+    local kind micros status=0
+    QT_QPA_PLATFORM=offscreen "$parse" "$folder/project/Bench.vkp" "$folder/Bench.cpf" "$repeats" \
+        >"$work/parse-$n-$d.out" 2>"$work/parse-$n-$d.log" || status=$?
+    check_exit "the parse baseline ($work/parse-$n-$d.log)" "$status" 0
     while read -r kind micros; do
         record "P2$kind $combo $((micros / 1000))"
-    done < <(QT_QPA_PLATFORM=offscreen "$parse" "$folder/project/Bench.vkp" "$folder/Bench.cpf" "$repeats" \
-        2>"$work/parse-$n-$d.log")
+    done <"$work/parse-$n-$d.out"
 
-    kill "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
+    stop_checked "$sim_pid" "the simulators ($simlog)"
 }
 
 started="$(date -u '+%Y-%m-%d %H:%M UTC')"
@@ -411,8 +442,19 @@ awk -v focus="$focus" '
         print "Growth: \"per 1k\" is the median divided by thousands of controls; linear growth keeps it flat down the sizes."
     }' "$results"
 
-# The smoke run checks that every part of the instrument produced figures.
+# The smoke run checks that every program ended as it should, that no log
+# holds a sanitizer report, and that every part of the instrument produced figures.
 if [ "$smoke" = 1 ]; then
+    if [ -s "$problems" ]; then
+        say "smoke run: programs ended badly (logs in $work):"
+        cat "$problems" >&2
+        exit 1
+    fi
+    sanitizer_report='ERROR: (AddressSanitizer|LeakSanitizer)|runtime error: |SUMMARY: (AddressSanitizer|UndefinedBehaviorSanitizer|LeakSanitizer)'
+    if grep -E -l "$sanitizer_report" "$work"/*.log >&2; then
+        say "smoke run: sanitizer reports in the logs above (in $work)"
+        exit 1
+    fi
     for figure in P1 P1bare P1cold P1coldbare P1cpu P1cpubare P2parse P2scan P3press P3drag P4cpu P4rss; do
         if ! awk -v f="$figure" '$1 == f && $3 != "miss" { found = 1 } END { exit !found }' "$results"; then
             say "smoke run: no figure for $figure (logs in $work)"

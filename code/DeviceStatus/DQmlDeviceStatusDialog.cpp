@@ -12,16 +12,35 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 
+namespace {
+DQmlDeviceStatusDialog::Periods &startPeriods()
+{
+    static DQmlDeviceStatusDialog::Periods periods;
+    return periods;
+}
+} // namespace
+
+DQmlDeviceStatusDialog::Periods DQmlDeviceStatusDialog::defaultPeriods()
+{
+    return startPeriods();
+}
+
+void DQmlDeviceStatusDialog::setDefaultPeriods(const Periods &periods)
+{
+    startPeriods() = periods;
+}
+
 DQmlDeviceStatusDialog::DQmlDeviceStatusDialog(QObject *parent) : QObject(parent)
 {
+    const Periods periods = defaultPeriods();
     m_pollingTimer.setSingleShot(true);
-    m_pollingTimer.setInterval(PollingIntervalMs);
+    m_pollingTimer.setInterval(periods.pollingMs);
     connect(&m_pollingTimer, &QTimer::timeout, this, &DQmlDeviceStatusDialog::onPollingTimerDispatch);
 
     // The follow-up after a reboot belongs to the dialog, so closing it
     // cancels the follow-up and a later opening never meets a stale one.
     m_rebootRefreshTimer.setSingleShot(true);
-    m_rebootRefreshTimer.setInterval(RebootRefreshDelayMs);
+    m_rebootRefreshTimer.setInterval(periods.rebootRefreshMs);
     connect(&m_rebootRefreshTimer, &QTimer::timeout, this, &DQmlDeviceStatusDialog::refreshDataNow);
 }
 

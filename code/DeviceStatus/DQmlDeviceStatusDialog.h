@@ -31,6 +31,17 @@ public:
     static const int PollingIntervalMs = 10000;
     static const int RebootRefreshDelayMs = 6000;
 
+    // The periods a new dashboard starts with. The application keeps the
+    // ones above; an end-to-end test shortens them for every dashboard the
+    // application makes.
+    struct Periods
+    {
+        int pollingMs = PollingIntervalMs;
+        int rebootRefreshMs = RebootRefreshDelayMs;
+    };
+    static Periods defaultPeriods();
+    static void setDefaultPeriods(const Periods &periods);
+
     explicit DQmlDeviceStatusDialog(QObject *parent = nullptr);
     ~DQmlDeviceStatusDialog() override;
 

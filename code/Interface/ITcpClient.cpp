@@ -931,6 +931,24 @@ QStringList ITcpClient::pingArguments(const QString &address)
 #endif
 }
 
+namespace {
+int &defaultHostStatusPeriod()
+{
+    static int period = ITcpClient::HostStatusIntervalMs;
+    return period;
+}
+} // namespace
+
+void ITcpClient::setDefaultHostStatusInterval(int ms)
+{
+    defaultHostStatusPeriod() = ms > 0 ? ms : HostStatusIntervalMs;
+}
+
+int ITcpClient::defaultHostStatusInterval()
+{
+    return defaultHostStatusPeriod();
+}
+
 void ITcpClient::setHostStatusInterval(int ms)
 {
     m_nHostStatusInterval = qMax(1, ms);

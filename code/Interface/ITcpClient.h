@@ -85,7 +85,11 @@ public:
     static void setPingProgram(const QString &program);
     static QString pingProgram();
     static QStringList pingArguments(const QString &address);
-    // The watchdog period; tests shorten it.
+    // The watchdog period; tests shorten it. Every new transport starts with
+    // the default period (HostStatusIntervalMs unless an end-to-end test
+    // shortens it for the whole application).
+    static void setDefaultHostStatusInterval(int ms);
+    static int defaultHostStatusInterval();
     void setHostStatusInterval(int ms);
     int hostStatusInterval() const { return m_nHostStatusInterval; }
     bool isHostStatusTimerActive() const { return m_HostStatusTimer.isActive(); }
@@ -172,7 +176,7 @@ private:
     QByteArray m_PendingBytes;
     bool m_bDiscardingTail = false;
     QTimer m_PingTimer;
-    int m_nHostStatusInterval = HostStatusIntervalMs;
+    int m_nHostStatusInterval = defaultHostStatusInterval();
     bool m_bStateMachineScheduled = false;
     QTimer m_LinkCheckTimer;
     int m_nLinkCheckAttempts = 0;

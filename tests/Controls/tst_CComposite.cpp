@@ -1,6 +1,7 @@
 #include "Controls/CComposite.h"
 #include "Controls/CControl.h"
 #include "FakeWidgets.h"
+#include "Patience.h"
 #include "QueryRecordingProtocol.h"
 #include "TestBlockNode.h"
 #include "TestEnvironment.h"
@@ -130,7 +131,7 @@ private slots:
         QVERIFY(polled.panel.getState());
         // The first child at once, inside the call.
         QCOMPARE(polled.protocol.queries.size(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(polled.protocol.queries.size(), 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(polled.protocol.queries.size(), 3, patience(5000));
         const auto &queries = polled.protocol.queries;
         for (int i = 0; i < 3; ++i)
             QCOMPARE(queries.at(i).transform, polled.transform(i));
@@ -154,7 +155,7 @@ private slots:
         PolledPanel polled(2, 4);
         for (int tick = 0; tick < 9; ++tick) {
             polled.panel.getState();
-            QTRY_COMPARE_WITH_TIMEOUT(polled.panel.getWalkIndex(), 2, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(polled.panel.getWalkIndex(), 2, patience(5000));
         }
         // Ticks 1, 5 and 9 query, for each child.
         QCOMPARE(polled.protocol.queries.size(), 6);
@@ -196,7 +197,7 @@ private slots:
             since.start();
             const qint64 startMs = queries.isEmpty() ? 0 : queries.last().atMs;
             polled.panel.getState();
-            QTRY_COMPARE_WITH_TIMEOUT(polled.panel.getWalkIndex(), int(intervals.size()), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(polled.panel.getWalkIndex(), int(intervals.size()), patience(5000));
             const qint64 tookMs = since.elapsed();
             QList<int> asked;
             for (qsizetype q = before; q < queries.size(); ++q) {
@@ -249,7 +250,7 @@ private slots:
         for (int walk = 0; walk < 2; ++walk) {
             const int before = polled.panel.getWalkWakeUps();
             polled.panel.getState();
-            QTRY_COMPARE_WITH_TIMEOUT(polled.panel.getWalkIndex(), 4, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(polled.panel.getWalkIndex(), 4, patience(5000));
             wakeUps << polled.panel.getWalkWakeUps() - before;
         }
         QList<TTransform *> asked;
@@ -313,7 +314,7 @@ private slots:
         polled.panel.setIsPollingEnabled(true);
         polled.panel.getState();
         QCOMPARE(polled.protocol.queries.last().transform, polled.transform(1));
-        QTRY_COMPARE_WITH_TIMEOUT(polled.protocol.queries.size(), 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(polled.protocol.queries.size(), 3, patience(5000));
     }
 
     // A child that answers false holds the walk at itself; the next tick
@@ -328,7 +329,7 @@ private slots:
         }
         gates[2]->open = false;
         panel.getState();
-        QTRY_COMPARE_WITH_TIMEOUT(gates[2]->visits, 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(gates[2]->visits, 1, patience(5000));
         QTest::qWait(30);
         QCOMPARE(panel.getWalkIndex(), 2);
         QCOMPARE(gates[3]->visits, 0);
@@ -337,7 +338,7 @@ private slots:
         panel.getState();
         QCOMPARE(gates[2]->visits, 2); // at once, inside the call
         QCOMPARE(gates[0]->visits, 1);
-        QTRY_COMPARE_WITH_TIMEOUT(gates[4]->visits, 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(gates[4]->visits, 1, patience(5000));
         QCOMPARE(panel.getWalkIndex(), 5);
     }
 
@@ -353,7 +354,7 @@ private slots:
         outer.addControl(first);
         outer.addControl(inner);
         outer.getState();
-        QTRY_COMPARE_WITH_TIMEOUT(innerSecond->visits, 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(innerSecond->visits, 1, patience(5000));
         QCOMPARE(first->visits, 1);
         QCOMPARE(innerChild->visits, 1);
     }

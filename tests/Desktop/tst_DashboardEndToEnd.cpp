@@ -9,6 +9,7 @@
 #include "DemoArchiveBuilder.h"
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
+#include "Patience.h"
 #include "SimAmplifierRest.h"
 #include "SimAmplifierStream.h"
 #include "TestEnvironment.h"
@@ -29,14 +30,15 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <unistd.h>
-
 #include <memory>
 
 namespace {
 
-constexpr int Patience = 30000;
 const QHostAddress AmplifierAddress(QStringLiteral("127.0.0.84"));
+// The dashboard's periods, a fifth of the application's 10 s auto-refresh
+// and 6 s reboot follow-up (which the dashboard's own test pins): the
+// timing is checked against these, in the application's own wiring.
+const DQmlDeviceStatusDialog::Periods ShortPeriods{2000, 1200};
 constexpr quint16 AmplifierPort = 80;
 
 // The first item of that name under the given one, in the object tree or
@@ -183,17 +185,18 @@ struct Rig
     bool openDashboard()
     {
         QQuickItem *icon = findItem(view()->rootObject(), QStringLiteral("dashboardIcon"));
-        if (!QTest::qWaitFor([icon]() { return icon && icon->isVisible(); }, Patience))
+        if (!QTest::qWaitFor([icon]() { return icon && icon->isVisible(); }, patience(30000)))
             return false;
         if (!click(view(), icon))
             return false;
-        return QTest::qWaitFor([this]() { return dashboard() != nullptr; }, Patience) && waitForRefresh();
+        return QTest::qWaitFor([this]() { return dashboard() != nullptr; }, patience(30000)) &&
+               waitForRefresh();
     }
 
     bool waitForRefresh()
     {
         return QTest::qWaitFor([this]() { return dialog()->isOpen() && !dialog()->getIsReloading(); },
-                               Patience);
+                               patience(30000));
     }
 
     // The page stack has ended its transition (it takes no input during one).
@@ -204,7 +207,7 @@ struct Rig
                 QQuickItem *stack = item(QStringLiteral("dashboardStack"));
                 return stack && !stack->property("busy").toBool();
             },
-            Patience);
+            patience(30000));
     }
 
     DeviceStatusInterfaceObject *device(int type) const
@@ -237,14 +240,13 @@ QQuickItem *shownCard(const Rig &rig)
 
 } // namespace
 
-// The amplifier is served on port 80, as the application reads it; binding
-// a port below 1024 needs root.
+// The amplifier is served on port 80, as the application reads it. CTest runs
+// the test in a network namespace of its own (tests/run-in-netns.sh), where
+// any user may bind it; the test never skips.
 #define START_RIG(rig, ...)                                                                                  \
     do {                                                                                                     \
         QVERIFY((rig).start(__VA_ARGS__));                                                                   \
-        if (!(rig).ampBound && ::geteuid() != 0)                                                             \
-            QSKIP("The amplifier is served on port 80, which needs root.");                                  \
-        QVERIFY((rig).ampBound);                                                                             \
+        QVERIFY2((rig).ampBound, "port 80 of 127.0.0.84 could not be bound: run the test through ctest");    \
     } while (false)
 
 class TestDashboardEndToEnd : public QObject
@@ -253,11 +255,16 @@ class TestDashboardEndToEnd : public QObject
 
 private slots:
     void initTestCase() { DemoOnSimulator::setUpTestCase(); }
-    void cleanupTestCase() { DemoOnSimulator::tearDownTestCase(); }
+    void cleanupTestCase()
+    {
+        DQmlDeviceStatusDialog::setDefaultPeriods({});
+        DemoOnSimulator::tearDownTestCase();
+    }
     void init()
     {
         QTest::failOnWarning(QRegularExpression(QStringLiteral("qml|QML|\\.qml")));
         setPollingSwitch(false);
+        DQmlDeviceStatusDialog::setDefaultPeriods(ShortPeriods);
     }
     void cleanup()
     {
@@ -319,7 +326,7 @@ private slots:
         // The array's card in the list layout (the demo window is not wider
         // than 768); a click on its header shows its rows.
         QVERIFY(click(rig.view(), rig.item("ka24Card")));
-        QTRY_VERIFY_WITH_TIMEOUT(shownCard(rig), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(shownCard(rig), patience(30000));
         QVERIFY(rig.waitForStack());
         QCOMPARE(rig.item("dashboardTitle")->property("text").toString(), QString("KA24 Details"));
         QCOMPARE(rig.item("closeButton")->property("text").toString(), QString("Back"));
@@ -346,7 +353,7 @@ private slots:
         QVERIFY(scrollIntoView(rig.view(), rig.item("vxqCard")));
         QTRY_VERIFY(!rig.item("familyPage")->property("moving").toBool());
         QVERIFY(click(rig.view(), rig.item("vxqCard")));
-        QTRY_VERIFY_WITH_TIMEOUT(shownCard(rig), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(shownCard(rig), patience(30000));
         QVERIFY(rig.waitForStack());
         QCOMPARE(rig.item("dashboardTitle")->property("text").toString(), QString("VXQ Details"));
         QVERIFY(!findItem(shownCard(rig), "rebootButton")->isVisible());
@@ -368,18 +375,18 @@ private slots:
     }
 
     // Held for a second, the popup sends one reboot; pressing again or
-    // holding on sends nothing more. The next refresh follows 6 s after the
-    // answer.
+    // holding on sends nothing more. The next refresh follows the follow-up
+    // period (6 s in the application) after the answer.
     void confirmedRebootSendsOneRequestAndRefreshesSixSecondsLater()
     {
         Rig rig;
         START_RIG(rig);
         QVERIFY(rig.openWindow());
         QVERIFY(rig.openDashboard());
-        QCOMPARE(rig.dialog()->rebootRefreshDelay(), 6000);
+        QCOMPARE(rig.dialog()->rebootRefreshDelay(), ShortPeriods.rebootRefreshMs);
         QVERIFY(click(rig.view(), rig.item("ka24Card")));
         QTRY_VERIFY_WITH_TIMEOUT(shownCard(rig) && findItem(shownCard(rig), "rebootButton")->isVisible(),
-                                 Patience);
+                                 patience(30000));
         QVERIFY(rig.waitForStack());
         QVERIFY(click(rig.view(), findItem(shownCard(rig), "rebootButton")));
         QTRY_VERIFY(rig.item("holdButton"));
@@ -399,25 +406,26 @@ private slots:
         const int fetchesBefore = arrayFetches(rig.sim);
         const QPoint centre = hold->mapToScene(QPointF(hold->width() / 2, hold->height() / 2)).toPoint();
         QTest::mousePress(rig.view(), Qt::LeftButton, Qt::NoModifier, centre);
-        QTRY_COMPARE_WITH_TIMEOUT(rebooted.count(), 1, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(rebooted.count(), 1, patience(30000));
         QCOMPARE(rig.sim.array().rebootCount(), 1);
         QCOMPARE(hold->property("text").toString(), QString("Reboot command sent, please wait"));
         QVERIFY(!hold->isEnabled());
         // Held on, released and pressed again: nothing more is sent.
         QTest::mouseRelease(rig.view(), Qt::LeftButton, Qt::NoModifier, centre);
         QTest::mousePress(rig.view(), Qt::LeftButton, Qt::NoModifier, centre);
-        QTRY_VERIFY_WITH_TIMEOUT(!guard, Patience); // closes 2 s after the answer
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, patience(30000)); // closes 2 s after the answer
         QTest::mouseRelease(rig.view(), Qt::LeftButton, Qt::NoModifier, centre);
         QVERIFY(!rig.dialog()->getIsRebootDialogOpen());
         QCOMPARE(rig.sim.array().rebootCount(), 1);
         QCOMPARE(rig.sim.log().count("REBOOT"), 1);
 
-        // The follow-up refresh reaches the array 6 s after the reboot (a
-        // coarse timer: within 5 %).
-        QTRY_VERIFY_WITH_TIMEOUT(arrayFetches(rig.sim) > fetchesBefore, Patience);
+        // The follow-up refresh reaches the array one follow-up period after
+        // the reboot (a coarse timer: within 5 %).
+        QTRY_VERIFY_WITH_TIMEOUT(arrayFetches(rig.sim) > fetchesBefore, patience(30000));
         const qint64 rebootAt = rig.sim.log().entriesOf("REBOOT").first().elapsedMs;
         const qint64 fetchAt = rig.sim.log().entriesOf("ARRAY").at(fetchesBefore).elapsedMs;
-        QVERIFY2(fetchAt - rebootAt >= 5700 && fetchAt - rebootAt < 6000 + Patience,
+        const int followUp = ShortPeriods.rebootRefreshMs;
+        QVERIFY2(fetchAt - rebootAt >= followUp * 95 / 100 && fetchAt - rebootAt < followUp + patience(30000),
                  qPrintable(QString::number(fetchAt - rebootAt)));
         QVERIFY(rig.waitForRefresh());
         QCOMPARE(rig.sim.array().rebootCount(), 1);
@@ -428,6 +436,9 @@ private slots:
     // the old follow-up never comes.
     void closeWithinTheFollowUpAndReopen()
     {
+        // The application's own periods: the closing must come within the
+        // follow-up, which this test never waits for.
+        DQmlDeviceStatusDialog::setDefaultPeriods({});
         Rig rig;
         START_RIG(rig);
         QVERIFY(rig.openWindow());
@@ -435,7 +446,7 @@ private slots:
         QQuickItem *ka24 = rig.item("ka24Card");
         QVERIFY(click(rig.view(), ka24));
         QTRY_VERIFY_WITH_TIMEOUT(shownCard(rig) && findItem(shownCard(rig), "rebootButton")->isVisible(),
-                                 Patience);
+                                 patience(30000));
         QVERIFY(rig.waitForStack());
         QVERIFY(click(rig.view(), findItem(shownCard(rig), "rebootButton")));
         QTRY_VERIFY(rig.item("holdButton"));
@@ -443,7 +454,7 @@ private slots:
         QQuickItem *hold = rig.item("holdButton");
         const QPoint centre = hold->mapToScene(QPointF(hold->width() / 2, hold->height() / 2)).toPoint();
         QTest::mousePress(rig.view(), Qt::LeftButton, Qt::NoModifier, centre);
-        QVERIFY(rebooted.wait(Patience));
+        QVERIFY(rebooted.wait(patience(30000)));
         QTest::mouseRelease(rig.view(), Qt::LeftButton, Qt::NoModifier, centre);
         QVERIFY(rig.dialog()->isRebootRefreshPending());
 
@@ -472,7 +483,8 @@ private slots:
     }
 
     // With the stored switch on, every completed refresh is followed by the
-    // next one 10 s later; with it off there is none.
+    // next one an auto-refresh period (10 s in the application) later; with
+    // it off there is none.
     void autoRefreshEveryTenSeconds()
     {
         setPollingSwitch(true);
@@ -482,10 +494,10 @@ private slots:
         QSignalSpy completed(rig.window->getModel()->getStatusDialog(),
                              &DQmlDeviceStatusDialog::deviceListReloadingCompleted);
         QVERIFY(rig.openDashboard());
-        QCOMPARE(rig.dialog()->pollingInterval(), 10000);
+        QCOMPARE(rig.dialog()->pollingInterval(), ShortPeriods.pollingMs);
         QVERIFY(rig.dialog()->isPollingTimerActive());
         // Each completed refresh is followed by the next one's first request
-        // 10 s later (a coarse timer: within 5 %).
+        // one period later (a coarse timer: within 5 %).
         QElapsedTimer clock;
         clock.start();
         qint64 completedAt = clock.elapsed();
@@ -506,9 +518,11 @@ private slots:
                 }
                 return qint64(-1);
             };
-            QTRY_VERIFY_WITH_TIMEOUT(firstAfter() >= 0, Patience);
+            QTRY_VERIFY_WITH_TIMEOUT(firstAfter() >= 0, patience(30000));
             const qint64 wait = firstAfter() - previousCompletion;
-            QVERIFY2(wait >= 9500 && wait < 10000 + Patience, qPrintable(QString::number(wait)));
+            const int period = ShortPeriods.pollingMs;
+            QVERIFY2(wait >= period * 95 / 100 && wait < period + patience(30000),
+                     qPrintable(QString::number(wait)));
             QVERIFY(rig.waitForRefresh());
             QVERIFY(rig.dialog()->isPollingTimerActive());
         }
@@ -517,7 +531,7 @@ private slots:
         // Switched off, the running wait ends the polling.
         setPollingSwitch(false);
         const int fetches = arrayFetches(rig.sim);
-        QTRY_VERIFY_WITH_TIMEOUT(arrayFetches(rig.sim) > fetches, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(arrayFetches(rig.sim) > fetches, patience(30000));
         QVERIFY(rig.waitForRefresh());
         QVERIFY(!rig.dialog()->isPollingTimerActive());
     }

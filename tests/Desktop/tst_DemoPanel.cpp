@@ -5,6 +5,7 @@
 #include "DemoArchiveBuilder.h"
 #include "DemoOnSimulator.h"
 #include "ExpectedDialogs.h"
+#include "Patience.h"
 #include "RewritingTranslator.h"
 #include "TestEnvironment.h"
 
@@ -26,8 +27,6 @@
 #include <QtTest>
 
 namespace {
-
-constexpr int Patience = 10000;
 
 // Collects, while it lives, what the QML engine and the control QML files
 // report: messages of the QML and JavaScript categories, messages about a
@@ -158,7 +157,7 @@ private slots:
         // A backdrop and a link on each of the four panels, the logo, the home panel's link to the rooms.
         QCOMPARE(pictures.size(), 10);
         for (QObject *picture : std::as_const(pictures))
-            QTRY_COMPARE_WITH_TIMEOUT(picture->property("status").toInt(), 1, Patience); // Image.Ready
+            QTRY_COMPARE_WITH_TIMEOUT(picture->property("status").toInt(), 1, patience()); // Image.Ready
 
         // Both panels' bounds and frames loaded; the region too.
         QVERIFY(qobject_cast<WFrame *>(firstWidget(model, HomeBounds)));
@@ -232,14 +231,14 @@ private slots:
 
         QQuickItem *toMixer = itemOf(firstWidget(model, ToMixer));
         clickAt(window, toMixer, QPointF(toMixer->width() / 2, toMixer->height() / 2));
-        QTRY_COMPARE_WITH_TIMEOUT(currentPanel(model), QStringLiteral("Mixer"), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(currentPanel(model), QStringLiteral("Mixer"), patience());
         QVERIFY(mixerTitle->isVisible());
         QVERIFY(!toMixer->isVisible());
         QCOMPARE(model->getInterfaceProperty("pageIndex").toInt(), 1);
 
         QQuickItem *toHome = itemOf(firstWidget(model, ToHome));
         clickAt(window, toHome, QPointF(toHome->width() / 2, toHome->height() / 2));
-        QTRY_COMPARE_WITH_TIMEOUT(currentPanel(model), QStringLiteral("Home"), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(currentPanel(model), QStringLiteral("Home"), patience());
         QVERIFY(!mixerTitle->isVisible());
 
         // The region: a press beside the arrow's head does nothing, one on its shaft jumps.
@@ -248,7 +247,7 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(currentPanel(model), QStringLiteral("Home"));
         clickAt(window, region, QPointF(region->width() * 0.3, region->height() / 2));
-        QTRY_COMPARE_WITH_TIMEOUT(currentPanel(model), QStringLiteral("Mixer"), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(currentPanel(model), QStringLiteral("Mixer"), patience());
     }
 
     void linkToAMissingPanelWarnsAndStays()
@@ -268,7 +267,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, "Warning: Error - No link has been defined for this region.\n\n"
                                            "Please set a link using the properties panel...\\Demo\\Nowhere");
         clickAt(window, toMixer, QPointF(toMixer->width() / 2, toMixer->height() / 2));
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 1, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 1, patience());
         QCOMPARE(boxes.texts().first(),
                  QStringLiteral("Error - No link has been defined for this region.\n\nPlease set a "
                                 "link using the properties panel...\\Demo\\Nowhere"));
@@ -297,15 +296,15 @@ private slots:
         clickAt(window, setup, QPointF(setup->width() / 2, setup->height() / 2));
         QQuickItem *receive = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (receive = findItem(root, QStringLiteral("menuEntry3"))) && receive->isVisible(), Patience);
+            (receive = findItem(root, QStringLiteral("menuEntry3"))) && receive->isVisible(), patience());
         QCOMPARE(receive->property("text").toString(), QStringLiteral("<Receive...>"));
 
         QTest::ignoreMessage(QtWarningMsg,
                              "Receive mode: the panel file is kept because the transfer was cancelled.");
         QSignalSpy waiting(model, &MModel::receiveWaiting);
         clickAt(window, receive, QPointF(receive->width() / 2, receive->height() / 2));
-        QTRY_COMPARE_WITH_TIMEOUT(waiting.count(), 1, Patience);
-        QTRY_VERIFY_WITH_TIMEOUT(!model->isReceiving(), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(waiting.count(), 1, patience());
+        QTRY_VERIFY_WITH_TIMEOUT(!model->isReceiving(), patience());
         QCOMPARE(boxes.titles(), QStringList{"<Receive Control Panel...>"});
         QCOMPARE(currentPanel(model), QStringLiteral("Home"));
         QCoreApplication::removeTranslator(&translator);

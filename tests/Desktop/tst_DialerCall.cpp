@@ -6,6 +6,7 @@
 
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
+#include "Patience.h"
 #include "TestEnvironment.h"
 
 #include "Desktop/Client/MainWindow.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr int Patience = 10000;
 // Longer than any test function runs: the test ends the refusal itself.
 constexpr int RefuseUntilReleasedMs = 600000;
 const QByteArray Line("Telephone");
@@ -141,7 +141,8 @@ private:
         auto *root = qobject_cast<QQuickItem *>(dialer->getWidget());
         for (int page = 0; page < 8 && !root->isVisible(); ++page) {
             click(window, findItem(rootItem, QStringLiteral("rightArrow")));
-            QTest::qWaitFor([&] { return root->isVisible(); }, 1000);
+            if (QTest::qWaitFor([&] { return root->isVisible(); }, patience(1000)))
+                break;
         }
         return root->isVisible() ? dialer : nullptr;
     }
@@ -181,7 +182,7 @@ private slots:
         QVERIFY(dialer);
         DialerWatch watch;
         watch.attach(dialer);
-        QTRY_COMPARE_WITH_TIMEOUT(dialer->getDialerState(), WDialer::State_HangUp, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(dialer->getDialerState(), WDialer::State_HangUp, patience());
 
         // Dialling: the digits stay local, the call key sends the number.
         for (const char *key : {"key_5", "key_5", "key_5", "key_1", "key_2", "key_3", "key_4"})
@@ -190,23 +191,23 @@ private slots:
         QVERIFY(actions(sim).isEmpty());
         QVERIFY(press(window, dialer, QStringLiteral("key_callOrEnd")));
         QTRY_COMPARE_WITH_TIMEOUT(actions(sim), QList<QByteArray>{"MA \"Telephone\">2=\"5551234\""},
-                                  Patience);
+                                  patience());
         QCOMPARE(sim.telephone().dialled(Line), QList<QByteArray>{"5551234"});
 
         // The far end answers: the call time runs.
-        QTRY_COMPARE_WITH_TIMEOUT(dialer->getDialerState(), WDialer::State_Active, Patience);
-        QTRY_VERIFY_WITH_TIMEOUT(callSeconds(dialer->getStatusText()) >= 2, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(dialer->getDialerState(), WDialer::State_Active, patience());
+        QTRY_VERIFY_WITH_TIMEOUT(callSeconds(dialer->getStatusText()) >= 2, patience());
         QVERIFY(findItem(qobject_cast<QQuickItem *>(dialer->getWidget()), QStringLiteral("callTime"))
                     ->isVisible());
 
         // A tone during the call.
         QVERIFY(press(window, dialer, QStringLiteral("key_7")));
-        QTRY_COMPARE_WITH_TIMEOUT(sim.telephone().tones(Line), QByteArray("7"), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(sim.telephone().tones(Line), QByteArray("7"), patience());
 
         // Hanging up: "Call Ended" for two seconds, then an empty line.
         QVERIFY(press(window, dialer, QStringLiteral("key_callOrEnd")));
-        QTRY_COMPARE_WITH_TIMEOUT(dialer->getStatusText(), QStringLiteral("Call Ended"), Patience);
-        QTRY_VERIFY_WITH_TIMEOUT(watch.callEndedGone >= 0, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(dialer->getStatusText(), QStringLiteral("Call Ended"), patience());
+        QTRY_VERIFY_WITH_TIMEOUT(watch.callEndedGone >= 0, patience());
         const qint64 shown = watch.callEndedGone - watch.callEndedShown;
         QVERIFY2(shown >= 1800 && shown <= 5000, qPrintable(QString::number(shown)));
         QCOMPARE(dialer->getStatusText(), QString());
@@ -215,7 +216,7 @@ private slots:
 
         // An incoming call: the caller ID follows the state within a re-arm period.
         QVERIFY(sim.telephone().ring(Line, "5551234", "Jane Doe"));
-        QTRY_COMPARE_WITH_TIMEOUT(dialer->getIdString(), QStringLiteral("Jane Doe"), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(dialer->getIdString(), QStringLiteral("Jane Doe"), patience());
         QVERIFY(watch.incoming >= 0);
         const qint64 callerDelay = watch.callerShown - watch.incoming;
         qInfo() << "caller ID shown" << callerDelay << "ms after the Incoming state";
@@ -227,11 +228,11 @@ private slots:
 
         // Accepting on the incoming panel, then ending the call.
         QVERIFY(press(window, dialer, QStringLiteral("key_accept")));
-        QTRY_COMPARE_WITH_TIMEOUT(dialer->getDialerState(), WDialer::State_Active, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(dialer->getDialerState(), WDialer::State_Active, patience());
         QVERIFY(!panel->isVisible());
         QCOMPARE(dialer->getIdString(), QStringLiteral("Jane Doe"));
         QVERIFY(press(window, dialer, QStringLiteral("key_callOrEnd")));
-        QTRY_COMPARE_WITH_TIMEOUT(sim.telephone().state(Line), QByteArray("IDLE"), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(sim.telephone().state(Line), QByteArray("IDLE"), patience());
 
         // Byte for byte, in order: call, tone, end, accept, end.
         QCOMPARE(actions(sim),
@@ -268,7 +269,7 @@ private slots:
         };
         stamp();
         connect(dialer, &WDialer::statusTextChanged, this, stamp);
-        QTRY_VERIFY_WITH_TIMEOUT(noConnectionAt >= 0, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(noConnectionAt >= 0, patience());
         QVERIFY2(noConnectionAt - builtAt < 2 * WDialer::StatusTimerMs,
                  qPrintable(QStringLiteral("built at %1 ms, \"No Connection\" at %2 ms")
                                 .arg(builtAt)
@@ -283,9 +284,9 @@ private slots:
 
         // Once the device takes connections again, nothing was left queued.
         sim.tcp().refuseConnections(0);
-        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count("SUB") >= 1, 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(dialer->getDialerState(), WDialer::State_HangUp, Patience);
-        QTRY_VERIFY_WITH_TIMEOUT(dialer->getStatusText() != QLatin1String("No Connection"), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count("SUB") >= 1, patience(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(dialer->getDialerState(), WDialer::State_HangUp, patience());
+        QTRY_VERIFY_WITH_TIMEOUT(dialer->getStatusText() != QLatin1String("No Connection"), patience());
         QVERIFY(actions(sim).isEmpty());
     }
 };

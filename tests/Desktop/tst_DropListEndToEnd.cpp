@@ -5,6 +5,7 @@
 
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
+#include "Patience.h"
 #include "QmlMessageGuard.h"
 #include "TestEnvironment.h"
 
@@ -26,8 +27,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int Patience = 10000;
 
 const char designText[] = R"(<?xml version="1.0" encoding="Windows-1252"?>
 <Project version="4.2" name="Lists">
@@ -212,7 +211,7 @@ private:
         auto *item = qobject_cast<QQuickItem *>(list->getWidget());
         QVERIFY(item);
         QTest::mouseClick(window.getView(), Qt::LeftButton, Qt::NoModifier, centreOf(item));
-        QTRY_VERIFY_WITH_TIMEOUT(list->getPopup(), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(list->getPopup(), patience());
         auto *view = list->getPopup()->findChild<QQuickItem *>(QStringLiteral("popupListView"));
         QVERIFY(view);
         QQuickItem *entry = nullptr;
@@ -220,9 +219,9 @@ private:
                                                            Q_RETURN_ARG(QQuickItem *, entry),
                                                            Q_ARG(int, position)) &&
                                      entry,
-                                 Patience);
+                                 patience());
         QTest::mouseClick(window.getView(), Qt::LeftButton, Qt::NoModifier, centreOf(entry));
-        QTRY_VERIFY_WITH_TIMEOUT(!list->getPopup(), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!list->getPopup(), patience());
     }
 
 private slots:
@@ -264,27 +263,27 @@ private slots:
 
         // The device's values select their entries: index 4 and parameter set 2.
         QTRY_COMPARE_WITH_TIMEOUT(source->getWidget()->property("currentText").toString(),
-                                  QStringLiteral("Lectern"), Patience);
+                                  QStringLiteral("Lectern"), patience());
         QTRY_COMPARE_WITH_TIMEOUT(modes->getWidget()->property("currentText").toString(),
-                                  QStringLiteral("Banquet"), Patience);
+                                  QStringLiteral("Banquet"), patience());
 
         // A choice in the pop-up sends the entry's index, once.
         chooseInPopup(window, source, 2);
-        QTRY_COMPARE_WITH_TIMEOUT(sim.log().count("SA \"Program\">5=6"), 1, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(sim.log().count("SA \"Program\">5=6"), 1, patience());
         QCOMPARE(source->getWidget()->property("currentText").toString(), QStringLiteral("Stream"));
 
         // The entry already chosen sends nothing; the pop-up closes all the same.
         chooseInPopup(window, source, 2);
         // A parameter-set list sends the chosen position counted from 1.
         chooseInPopup(window, modes, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(sim.log().count("SS 1 "), 1, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(sim.log().count("SS 1 "), 1, patience());
         QCOMPARE(modes->getWidget()->property("currentText").toString(), QStringLiteral("Lecture"));
         QCOMPARE(sim.log().count("SA \"Program\">5=6"), 1);
 
         // A later device change moves the list again.
         QVERIFY(sim.processor().setValue("GA\"Program\">5", "2"));
         QTRY_COMPARE_WITH_TIMEOUT(source->getWidget()->property("currentText").toString(),
-                                  QStringLiteral("Podium"), Patience);
+                                  QStringLiteral("Podium"), patience());
         QCOMPARE(qmlMessages.problems(), QStringList());
     }
 };

@@ -6,6 +6,7 @@
 
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
+#include "Patience.h"
 #include "TestEnvironment.h"
 
 #include "Desktop/Client/MainWindow.h"
@@ -18,15 +19,15 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-
-constexpr int Patience = 10000;
 
 void collectButtons(QQuickItem *item, QList<WButton *> &buttons)
 {
@@ -52,6 +53,9 @@ WButton *muteButton(VQmlFrame *view)
 }
 
 const QByteArray ProgramQuery = "GA\"Program\">2";
+// The demo's first panel subscribes to this many values (its mute button's
+// among them); they are made one after another, not all at once.
+constexpr int DemoSubscriptions = 2;
 
 // Commands the device received after its probe number `probe` (from 0).
 int commandsAfterProbe(DeviceSimulator &sim, int probe)
@@ -84,6 +88,23 @@ QSet<QByteArray> subscriptionsIn(const QList<QByteArray> &commands)
             subscriptions.insert(command);
     }
     return subscriptions;
+}
+
+// The connection indicator's image path names the given state's picture,
+// and that picture, loaded from the built-in resources, is mostly that colour.
+bool indicatorIs(const QVariant &path, const char *state, Qt::GlobalColor colour)
+{
+    const QString text = path.toString();
+    if (!text.endsWith(QStringLiteral("/indicator_%1.png").arg(QLatin1String(state))))
+        return false;
+    const qsizetype images = text.indexOf(QStringLiteral("images/"));
+    const QImage image(QLatin1Char(':') + (images < 0 ? text : text.mid(images - 1)));
+    if (image.isNull())
+        return false;
+    const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
+    const int wanted = colour == Qt::red ? centre.red() : centre.green();
+    const int other = colour == Qt::red ? centre.green() : centre.red();
+    return centre.alpha() > 128 && wanted > 2 * other && wanted > 100;
 }
 
 int setCommands(DeviceSimulator &sim)
@@ -132,25 +153,25 @@ private slots:
         QVERIFY(model);
 
         // The probe follows the connection.
-        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count("SUB") >= 1, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count("SUB") >= 1, patience());
 
         // The shown panel's device button: subscribed once, or polled on the walk again and again.
         const QByteArray query = "GA\"Program\">2";
         if (subscriptions) {
-            QTRY_COMPARE_WITH_TIMEOUT(sim.log().count("SUB \"" + query + "\""), 1, Patience);
+            QTRY_COMPARE_WITH_TIMEOUT(sim.log().count("SUB \"" + query + "\""), 1, patience());
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(sim.log().count(query) >= 3, Patience);
+            QTRY_VERIFY_WITH_TIMEOUT(sim.log().count(query) >= 3, patience());
         }
 
         WButton *button = muteButton(window.getView());
         QVERIFY(button);
-        QTRY_COMPARE_WITH_TIMEOUT(model->getInterfaceProperty("connectInd").isValid(), true, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(model->getInterfaceProperty("connectInd").isValid(), true, patience());
         const QVariant connected = model->getInterfaceProperty("connectInd");
 
         // A value the device pushes (or answers the next poll with) reaches the widget.
         QVERIFY(!button->isChecked());
         QVERIFY(sim.processor().setValue(query, "1"));
-        QTRY_VERIFY_WITH_TIMEOUT(button->isChecked(), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(button->isChecked(), patience());
 
         // A press on the panel, delivered to the view window, reaches the wire.
         const int setsBefore = setCommands(sim);
@@ -159,11 +180,14 @@ private slots:
         QVERIFY(item->width() > 0 && item->height() > 0);
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(window.getView(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-        QTRY_VERIFY_WITH_TIMEOUT(setCommands(sim) > setsBefore, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(setCommands(sim) > setsBefore, patience());
 
-        // The device goes away: the indicator changes.
+        // The device goes away: the indicator turns from green to red.
+        QVERIFY2(indicatorIs(connected, "grn", Qt::green), qPrintable(connected.toString()));
         sim.stop();
-        QTRY_VERIFY_WITH_TIMEOUT(model->getInterfaceProperty("connectInd") != connected, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(model->getInterfaceProperty("connectInd") != connected, patience());
+        const QVariant lost = model->getInterfaceProperty("connectInd");
+        QVERIFY2(indicatorIs(lost, "red", Qt::red), qPrintable(lost.toString()));
     }
 
     // The device drops the connection (closed or reset) and takes it back:
@@ -194,9 +218,9 @@ private slots:
         QVERIFY(model);
 
         if (subscriptions)
-            QTRY_COMPARE_WITH_TIMEOUT(sim.log().count(subscriptionOf(ProgramQuery)), 1, Patience);
+            QTRY_COMPARE_WITH_TIMEOUT(sim.log().count(subscriptionOf(ProgramQuery)), 1, patience());
         else
-            QTRY_VERIFY_WITH_TIMEOUT(sim.log().count(ProgramQuery) >= 2, Patience);
+            QTRY_VERIFY_WITH_TIMEOUT(sim.log().count(ProgramQuery) >= 2, patience());
         // Exactly one probe on the first connection (a loaded machine may
         // let the first connect time out, which makes a second connection).
         const QList<SimLogEntry> firstEntries = sim.log().entries();
@@ -205,26 +229,32 @@ private slots:
         for (const SimLogEntry &entry : firstEntries)
             probesOnFirst += entry.peerPort == firstEntries.first().peerPort && entry.command == "SUB";
         QCOMPARE(probesOnFirst, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(model->getInterfaceProperty("connectInd").isValid(), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(model->getInterfaceProperty("connectInd").isValid(), patience());
         const QVariant connected = model->getInterfaceProperty("connectInd");
+        // Every subscription of the first connection is made before it drops.
+        if (subscriptions) {
+            QTRY_COMPARE_WITH_TIMEOUT(sim.processor().subscriptionCount(), DemoSubscriptions, patience());
+            QTRY_COMPARE_WITH_TIMEOUT(subscriptionsIn(commandsFrom(sim, 0)).size(), DemoSubscriptions,
+                                      patience());
+        }
         const int dropAt = sim.log().size();
         const QSet<QByteArray> subscribedBefore = subscriptionsIn(commandsFrom(sim, 0));
 
         sim.tcp().disconnectClients(reset);
-        QTRY_VERIFY_WITH_TIMEOUT(model->getInterfaceProperty("connectInd") != connected, Patience);
-        QTRY_COMPARE_WITH_TIMEOUT(model->getInterfaceProperty("connectInd"), connected, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(model->getInterfaceProperty("connectInd") != connected, patience());
+        QTRY_COMPARE_WITH_TIMEOUT(model->getInterfaceProperty("connectInd"), connected, patience());
 
         // The new connection starts with the probe, and probes once.
-        QTRY_VERIFY_WITH_TIMEOUT(sim.log().size() > dropAt, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.log().size() > dropAt, patience());
         QCOMPARE(commandsFrom(sim, dropAt).first(), QByteArray("SUB"));
         if (subscriptions) {
             QTRY_VERIFY_WITH_TIMEOUT(subscriptionsIn(commandsFrom(sim, dropAt)).contains(subscribedBefore),
-                                     Patience);
+                                     patience());
             QVERIFY(!subscribedBefore.isEmpty());
             QTRY_COMPARE_WITH_TIMEOUT(sim.processor().subscriptionCount(), int(subscribedBefore.size()),
-                                      Patience);
+                                      patience());
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(commandsFrom(sim, dropAt).count(ProgramQuery) >= 2, Patience);
+            QTRY_VERIFY_WITH_TIMEOUT(commandsFrom(sim, dropAt).count(ProgramQuery) >= 2, patience());
             QVERIFY(subscriptionsIn(commandsFrom(sim, dropAt)).isEmpty());
         }
         QCOMPARE(commandsFrom(sim, dropAt).count("SUB"), 1);
@@ -234,7 +264,7 @@ private slots:
         QVERIFY(button);
         QVERIFY(sim.processor().setValue(ProgramQuery, button->isChecked() ? "0" : "1"));
         const bool wanted = !button->isChecked();
-        QTRY_COMPARE_WITH_TIMEOUT(button->isChecked(), wanted, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(button->isChecked(), wanted, patience());
     }
 
     // A device that keeps the connection but stops answering is noticed with
@@ -243,6 +273,11 @@ private slots:
     // probe's attempts.
     void silentSubscribedDeviceTurnsTheIndicator()
     {
+        // The watchdog's period, shortened for every transport the
+        // application makes (the transport's own test pins the real 30 s).
+        constexpr int WatchdogMs = 3000;
+        ITcpClient::setDefaultHostStatusInterval(WatchdogMs);
+        const auto restore = qScopeGuard([] { ITcpClient::setDefaultHostStatusInterval(0); });
         DeviceSimulator sim;
         QVERIFY(sim.start());
         QVERIFY(DemoOnSimulator::installFor(sim.tcpPort()));
@@ -250,19 +285,18 @@ private slots:
         window.show();
         MModel *model = window.getModel();
         QVERIFY(model);
-        QTRY_COMPARE_WITH_TIMEOUT(sim.log().count(subscriptionOf(ProgramQuery)), 1, Patience);
-        QTRY_VERIFY_WITH_TIMEOUT(model->getInterfaceProperty("connectInd").isValid(), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(sim.log().count(subscriptionOf(ProgramQuery)), 1, patience());
+        QTRY_VERIFY_WITH_TIMEOUT(model->getInterfaceProperty("connectInd").isValid(), patience());
         const QVariant connected = model->getInterfaceProperty("connectInd");
         QSignalSpy disconnections(&sim.tcp(), &SimTcpServer::clientDisconnected);
 
         QElapsedTimer clock;
         clock.start();
         sim.setFault(SimFault::Silent);
-        constexpr int Limit =
-            ITcpClient::HostStatusIntervalMs + ITcpClient::LinkCheckAttempts * ITcpClient::LinkCheckTimeoutMs;
+        constexpr int Limit = WatchdogMs + ITcpClient::LinkCheckAttempts * ITcpClient::LinkCheckTimeoutMs;
         QTRY_VERIFY_WITH_TIMEOUT(model->getInterfaceProperty("connectInd") != connected, Limit + 15000);
         QVERIFY2(clock.elapsed() < Limit + 5000, qPrintable(QString::number(clock.elapsed())));
-        QTRY_VERIFY_WITH_TIMEOUT(disconnections.count() >= 1, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(disconnections.count() >= 1, patience());
     }
 
     void openCloseOpen()
@@ -275,11 +309,11 @@ private slots:
             {
                 MainWindow window;
                 window.show();
-                QTRY_VERIFY_WITH_TIMEOUT(sim.log().count("SUB") > probes, Patience);
+                QTRY_VERIFY_WITH_TIMEOUT(sim.log().count("SUB") > probes, patience());
                 // A few commands of the first walk reach the device before the
                 // window goes. They may come right behind the probe: counted
                 // from the probe, not from when the test saw it.
-                QTRY_VERIFY_WITH_TIMEOUT(commandsAfterProbe(sim, probes) >= 3, Patience);
+                QTRY_VERIFY_WITH_TIMEOUT(commandsAfterProbe(sim, probes) >= 3, patience());
             }
         }
     }

@@ -5,6 +5,7 @@
 
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
+#include "Patience.h"
 #include "QmlMessageGuard.h"
 #include "TestEnvironment.h"
 
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr int Patience = 10000;
 const QByteArray LevelQuery = "GA\"Program\">1";
 const QByteArray LevelSet = "SA \"Program\">1=";
 const QByteArray MuteSet = "SA \"Program\">2=";
@@ -125,7 +125,7 @@ private:
         const int before = countStartingWith(sim, MuteSet);
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(window.getView(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-        QTRY_VERIFY_WITH_TIMEOUT(countStartingWith(sim, MuteSet) > before, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(countStartingWith(sim, MuteSet) > before, patience());
     }
 
 private slots:
@@ -157,7 +157,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         MModel *model = window.getModel();
         QVERIFY(model);
-        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count("SUB") >= 1, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count("SUB") >= 1, patience());
         QVERIFY(model->selectPanel(QStringLiteral("..\\Demo\\Mixer")));
 
         WSlider *fader = programFader(window.getView());
@@ -167,12 +167,12 @@ private slots:
         QCOMPARE(fader->getLinkedWidget(), field);
         QQuickItem *knobItem = itemOf(fader);
         QQuickItem *fieldItem = itemOf(field);
-        QTRY_VERIFY_WITH_TIMEOUT(knobItem->isVisible() && knobItem->height() > 0, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(knobItem->isVisible() && knobItem->height() > 0, patience());
         if (subscriptions)
-            QTRY_VERIFY_WITH_TIMEOUT(sim.log().count("SUB \"" + LevelQuery + "\"") >= 1, Patience);
+            QTRY_VERIFY_WITH_TIMEOUT(sim.log().count("SUB \"" + LevelQuery + "\"") >= 1, patience());
         else
-            QTRY_VERIFY_WITH_TIMEOUT(sim.log().count(LevelQuery) >= 1, Patience);
-        QTRY_COMPARE_WITH_TIMEOUT(fieldItem->property("text").toString(), QStringLiteral("0.0"), Patience);
+            QTRY_VERIFY_WITH_TIMEOUT(sim.log().count(LevelQuery) >= 1, patience());
+        QTRY_COMPARE_WITH_TIMEOUT(fieldItem->property("text").toString(), QStringLiteral("0.0"), patience());
 
         // --- A drag, pointer step by pointer step, with the knob in hand.
         const qreal knobSize = knobItem->property("knobSize").toReal();
@@ -197,12 +197,12 @@ private slots:
         QVERIFY(knobBeforePush < 0);
         const QByteArray releaseCommand = LevelSet + deviceText(knobBeforePush).toLatin1();
         QTRY_VERIFY_WITH_TIMEOUT(!levelSets(sim).isEmpty() && levelSets(sim).last().command == releaseCommand,
-                                 Patience);
+                                 patience());
         // ... then the device says something else: the level buttons on the same
         // parameter show it, the fader in hand and its text field do not.
         QVERIFY(sim.processor().setValue(LevelQuery, "9.5"));
         QTRY_COMPARE_WITH_TIMEOUT(itemOf(steps)->property("valueText").toString(), QStringLiteral("9.5"),
-                                  Patience);
+                                  patience());
         QCOMPARE(knobItem->property("value").toInt(), knobBeforePush);
         QCOMPARE(fieldItem->property("text").toString(), deviceText(knobBeforePush));
         QTest::mouseRelease(window.getView(), Qt::LeftButton, Qt::NoModifier, at);
@@ -216,18 +216,18 @@ private slots:
                  qPrintable(QStringLiteral("%1 sets in %2 ms").arg(sets.size()).arg(moveMs)));
         QVERIFY2(sets.size() < moves, "the moves were not coalesced");
         // Let go: the device's latest word is shown, and not sent back.
-        QTRY_COMPARE_WITH_TIMEOUT(knobItem->property("value").toInt(), 19, Patience);
-        QTRY_COMPARE_WITH_TIMEOUT(fieldItem->property("text").toString(), QStringLiteral("9.5"), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(knobItem->property("value").toInt(), 19, patience());
+        QTRY_COMPARE_WITH_TIMEOUT(fieldItem->property("text").toString(), QStringLiteral("9.5"), patience());
         sendMarker(window, sim);
         QCOMPARE(levelSets(sim).size(), sets.size());
 
         // --- A value from the device moves knob and text, and nothing goes back.
         const int setsBeforePush = sets.size();
         QVERIFY(sim.processor().setValue(LevelQuery, "-20.5"));
-        QTRY_COMPARE_WITH_TIMEOUT(knobItem->property("value").toInt(), -41, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(knobItem->property("value").toInt(), -41, patience());
         QCOMPARE(fieldItem->property("text").toString(), QStringLiteral("-20.5"));
         QTRY_COMPARE_WITH_TIMEOUT(itemOf(steps)->property("valueText").toString(), QStringLiteral("-20.5"),
-                                  Patience);
+                                  patience());
         sendMarker(window, sim);
         QCOMPARE(levelSets(sim).size(), setsBeforePush);
 
@@ -238,14 +238,14 @@ private slots:
         QTest::keyClick(window.getView(), Qt::Key_A, Qt::ControlModifier);
         typeText(window.getView(), QStringLiteral("-6"));
         QTest::keyClick(window.getView(), Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(levelSets(sim).size(), setsBeforePush + 1, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(levelSets(sim).size(), setsBeforePush + 1, patience());
         QCOMPARE(levelSets(sim).last().command, LevelSet + "-6.0");
         QCOMPARE(knobItem->property("value").toInt(), -12);
         sendMarker(window, sim);
         QCOMPARE(levelSets(sim).size(), setsBeforePush + 1);
 
         QVERIFY(sim.processor().setValue(LevelQuery, "3.5"));
-        QTRY_COMPARE_WITH_TIMEOUT(fieldItem->property("text").toString(), QStringLiteral("3.5"), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(fieldItem->property("text").toString(), QStringLiteral("3.5"), patience());
         QCOMPARE(knobItem->property("value").toInt(), 7);
         sendMarker(window, sim);
         QCOMPARE(levelSets(sim).size(), setsBeforePush + 1);

@@ -7,6 +7,7 @@
 #include "AllowedWarnings.h"
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
+#include "Patience.h"
 #include "TestEnvironment.h"
 
 #include "Desktop/Client/MainWindow.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr int Patience = 10000;
 const QByteArray ProgramQuery = "GA\"Program\">2";
 const QByteArray Probe = "SUB";
 
@@ -63,7 +63,7 @@ private slots:
         });
         window.show();
 
-        QTRY_VERIFY_WITH_TIMEOUT(!ticksAtQueries.isEmpty(), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!ticksAtQueries.isEmpty(), patience());
         const int ticksAtQuery = ticksAtQueries.first();
         QVERIFY2(ticksAtProbe >= 0, "the device was queried before it was probed");
         // The walk of the demo's panel takes a few 5 ms steps: its first visit
@@ -74,7 +74,7 @@ private slots:
                                 .arg(ticksAtQuery)));
 
         // Then every fourth visit, as before.
-        QTRY_VERIFY_WITH_TIMEOUT(ticksAtQueries.size() >= 2, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(ticksAtQueries.size() >= 2, patience());
         QVERIFY2(
             ticksAtQueries.at(1) - ticksAtQuery >= 3,
             qPrintable(

@@ -5,6 +5,7 @@
 #include "DemoArchiveBuilder.h"
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
+#include "Patience.h"
 #include "TestEnvironment.h"
 
 #include "Desktop/Client/MainWindow.h"
@@ -22,8 +23,9 @@
 
 namespace {
 
-constexpr int Patience = 10000;
 const QByteArray LevelQuery = "GL 1";
+// The first panel's device button, asked for on every round of the polling walk.
+const QByteArray ProgramQuery = "GA\"Program\">2";
 
 template <typename Widget> Widget *findWidget(QQuickItem *item)
 {
@@ -108,7 +110,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         MModel *model = window.getModel();
         QVERIFY(model);
-        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count("SUB") >= 1, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count("SUB") >= 1, patience());
 
         auto *meter = findWidget<WMeter>(window.getView()->rootObject());
         auto *image = findWidget<WMeterImage>(window.getView()->rootObject());
@@ -116,40 +118,49 @@ private slots:
         auto *bar = qobject_cast<QQuickItem *>(meter->getWidget());
         auto *picture = qobject_cast<QQuickItem *>(image->getWidget());
 
-        // The meters sit on the second panel: while the first is shown nobody asks.
+        // The meters sit on the second panel: while the first is shown nobody
+        // asks, however many rounds the polling walk makes.
         QVERIFY(!meter->isVisible());
-        QTest::qWait(1100);
+        const int programBefore = sim.log().count(ProgramQuery);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count(ProgramQuery) >= programBefore + 3, patience());
+        QVERIFY(!meter->isPolling());
         QCOMPARE(sim.log().count(LevelQuery), 0);
 
         // Shown: requests at the meters' rates, and the reply moves the bar.
         QVERIFY(model->selectPanel(QStringLiteral("..\\Demo\\Mixer")));
-        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count(LevelQuery) >= 1, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count(LevelQuery) >= 1, patience());
         QTRY_COMPARE_WITH_TIMEOUT(bar->property("colorAtPoint2").toString(), QStringLiteral("#fff780"),
-                                  Patience);
+                                  patience());
         QCOMPARE(bar->property("colorAtPoint1").toString(), QStringLiteral("#21f321"));
         QVERIFY(bar->property("colorStopPoint2").toDouble() > 0.1);
         QTRY_COMPARE_WITH_TIMEOUT(picture->property("path").toString(),
-                                  QStringLiteral("../images/meterYellow.png"), Patience);
+                                  QStringLiteral("../images/meterYellow.png"), patience());
 
+        // The rate over the next requests (a count, not a time: a loaded
+        // machine stretches both sides alike).
         const int first = sim.log().count(LevelQuery);
-        QTest::qWait(3000); // the window over which the rate is measured
-        const QList<qint64> times = levelQueryTimes(sim).mid(first - 1);
-        QVERIFY(times.size() >= 3);
+        constexpr int Measured = 8;
+        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count(LevelQuery) >= first + Measured, patience());
+        const QList<qint64> times = levelQueryTimes(sim).mid(first - 1, Measured + 1);
         const double perSecond = (times.size() - 1) * 1000.0 / double(times.last() - times.first());
         qDebug() << "level requests per second:" << perSecond;
         QVERIFY2(perSecond >= slowest && perSecond <= fastest, qPrintable(QString::number(perSecond)));
 
-        // Another panel. Requests already queued on the transport (the
-        // meters' and the polling walk's) still go out within a few replies;
-        // after that, nothing for well over a second.
+        // Another panel. The meters stop asking; requests already queued on
+        // the transport (the meters' and the polling walk's) still go out,
+        // a few of them, ahead of the first panel's first query (the
+        // transport sends in order). After that, nothing while the walk makes
+        // several more rounds.
         const int before = sim.log().count(LevelQuery);
+        const int programAtSwitch = sim.log().count(ProgramQuery);
         QVERIFY(model->selectPanel(QStringLiteral("..\\Demo\\Home")));
-        QTest::qWait(250);
+        QTRY_VERIFY_WITH_TIMEOUT(!meter->isPolling(), patience());
+        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count(ProgramQuery) > programAtSwitch, patience());
         const int drained = sim.log().count(LevelQuery);
         QVERIFY2(drained - before <= 4, qPrintable(QString::number(drained - before)));
-        QTest::qWait(1100); // absence: nothing may arrive
+        const int programDrained = sim.log().count(ProgramQuery);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count(ProgramQuery) >= programDrained + 3, patience());
         QCOMPARE(sim.log().count(LevelQuery), drained);
-        QVERIFY(!meter->isPolling());
     }
 };
 

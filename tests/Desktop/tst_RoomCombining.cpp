@@ -6,6 +6,7 @@
 
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
+#include "Patience.h"
 #include "TestEnvironment.h"
 
 #include "Desktop/Client/MainWindow.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr int Patience = 10000;
 // The group's poll hold-off plus one polling period, with room for a loaded machine.
 constexpr int OnePollMs = 997 + 250;
 
@@ -161,13 +161,13 @@ private slots:
         VQmlFrame *view = window.getView();
         QVERIFY(model && view);
         QTRY_VERIFY_WITH_TIMEOUT(model->getInterfaceProperty("connectInd").toString().contains("grn"),
-                                 Patience);
+                                 patience());
         QVERIFY(model->selectPanel(QStringLiteral("..\\Demo\\Rooms")));
         for (int room = 1; room <= 4; ++room)
             QVERIFY(tile(view, room));
 
         // The room controls poll their group, at most once per hold-off.
-        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count("GRC 1") >= 2, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count("GRC 1") >= 2, patience());
         const auto polls = sim.log().entriesOf("GRC 1");
         for (int i = 1; i < polls.size(); ++i)
             QVERIFY2(polls.at(i).elapsedMs - polls.at(i - 1).elapsedMs >= 900,
@@ -177,11 +177,11 @@ private slots:
         pressSwatch(view, 1);
         pressTile(view, 3);
         pressTile(view, 4);
-        QTRY_COMPARE_WITH_TIMEOUT(sim.log().count("SRC 1,[3,4]"), 1, Patience);
-        QTRY_VERIFY_WITH_TIMEOUT(selected(view, 3) && selected(view, 4), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(sim.log().count("SRC 1,[3,4]"), 1, patience());
+        QTRY_VERIFY_WITH_TIMEOUT(selected(view, 3) && selected(view, 4), patience());
         // The next poll confirms it; nothing else was sent meanwhile.
         const int pollsBefore = sim.log().count("GRC 1");
-        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count("GRC 1") > pollsBefore + 1, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count("GRC 1") > pollsBefore + 1, patience());
         QCOMPARE(srcCommands(sim), 1);
         QVERIFY(selected(view, 3) && selected(view, 4));
         QCOMPARE(namesOf(view, 3)->getRoomNames(), QList<QString>{"Room 4"});
@@ -191,7 +191,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QTRY_VERIFY_WITH_TIMEOUT(
-            selected(view, 1) && selected(view, 2) && !selected(view, 3) && !selected(view, 4), Patience);
+            selected(view, 1) && selected(view, 2) && !selected(view, 3) && !selected(view, 4), patience());
         QVERIFY2(clock.elapsed() <= 3 * OnePollMs, qPrintable(QString::number(clock.elapsed())));
 
         // The device ignores a command: the tile shows the click at once and
@@ -200,9 +200,9 @@ private slots:
         pressSwatch(view, 0);
         QSignalSpy changes(tile(view, 3), &WRoomSelection::isSelectedChanged);
         pressTile(view, 3);
-        QTRY_COMPARE_WITH_TIMEOUT(sim.log().count("SRC 1,[1,2,3]"), 1, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(sim.log().count("SRC 1,[1,2,3]"), 1, patience());
         clock.restart();
-        QTRY_VERIFY_WITH_TIMEOUT(changes.count() >= 2 && !selected(view, 3), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(changes.count() >= 2 && !selected(view, 3), patience());
         QVERIFY2(clock.elapsed() <= 3 * OnePollMs, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(selected(view, 1) && selected(view, 2));
         QCOMPARE(sim.roomCombining().combos(1), (SimRoomCombining::Combos{{1, 2}}));
@@ -222,7 +222,7 @@ private slots:
         VQmlFrame *view = window.getView();
         QVERIFY(window.getModel()->selectPanel(QStringLiteral("..\\Demo\\Rooms")));
         QTRY_VERIFY_WITH_TIMEOUT(
-            window.getModel()->getInterfaceProperty("connectInd").toString().contains("red"), Patience);
+            window.getModel()->getInterfaceProperty("connectInd").toString().contains("red"), patience());
         pressSwatch(view, 0);
         pressTile(view, 1);
         pressTile(view, 2);

@@ -5,6 +5,7 @@
 
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
+#include "Patience.h"
 #include "TestEnvironment.h"
 
 #include "Desktop/Client/MainWindow.h"
@@ -69,7 +70,8 @@ private slots:
         const qint64 before = UPhaseLog::monotonicMicroseconds();
         MainWindow window;
         window.show();
-        QTRY_VERIFY_WITH_TIMEOUT(takePhaseLines().join(' ').contains(QStringLiteral("first-frame")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(takePhaseLines().join(' ').contains(QStringLiteral("first-frame")),
+                                 patience(60000));
         const qint64 after = UPhaseLog::monotonicMicroseconds();
 
         const QStringList lines = takePhaseLines();

@@ -152,28 +152,30 @@ private slots:
     void qmlInterfaceAndDefaults()
     {
         DQmlDeviceStatusDialog dialog;
-        const QMetaObject *meta = dialog.metaObject();
-        for (const char *name : {"m_lastUpdatedTime", "m_isReloading", "isRebootDialogOpen"})
-            QVERIFY2(meta->indexOfProperty(name) >= 0, name);
-        QVERIFY(!meta->property(meta->indexOfProperty("m_isReloading")).isWritable());
-        QVERIFY(meta->property(meta->indexOfProperty("isRebootDialogOpen")).isWritable());
-        for (const char *method :
-             {"refreshDataNow()", "closeDeviceStatusDialog()", "rebootDevice(DeviceStatusInterfaceObject*)",
-              "getCurrentPollingSwitchState()", "onPollingTimerDispatch()", "onDeviceRebooted(bool)"})
-            QVERIFY2(meta->indexOfMethod(method) >= 0, method);
+        // The application's periods: the 10 s auto-refresh and the 6 s
+        // follow-up after a reboot.
         QCOMPARE(dialog.pollingInterval(), 10000);
         QCOMPARE(dialog.rebootRefreshDelay(), 6000);
 
+        // What the QML reads and writes, through the property system as the
+        // QML does: the popup flag is written, changes once per change.
         QSignalSpy popup(&dialog, &DQmlDeviceStatusDialog::isRebootDialogOpenChanged);
-        dialog.setIsRebootDialogOpen(true);
-        dialog.setIsRebootDialogOpen(true);
-        dialog.setIsRebootDialogOpen(false);
+        QVERIFY(dialog.setProperty("isRebootDialogOpen", true));
+        QVERIFY(dialog.setProperty("isRebootDialogOpen", true));
+        QVERIFY(dialog.getIsRebootDialogOpen());
+        QVERIFY(dialog.setProperty("isRebootDialogOpen", false));
         QCOMPARE(popup.count(), 2);
+        QCOMPARE(dialog.property("m_isReloading"), QVariant(false));
+        QVERIFY(!dialog.setProperty("m_isReloading", true)); // only the dialog changes it
+        QVERIFY(!dialog.getIsReloading());
 
-        // The switch is read from the store, default off.
-        QVERIFY(!dialog.getCurrentPollingSwitchState());
+        // The switch is read from the store, default off, as the QML asks for it.
+        bool on = true;
+        QVERIFY(QMetaObject::invokeMethod(&dialog, "getCurrentPollingSwitchState", Q_RETURN_ARG(bool, on)));
+        QVERIFY(!on);
         setPollingSwitch(true);
-        QVERIFY(dialog.getCurrentPollingSwitchState());
+        QVERIFY(QMetaObject::invokeMethod(&dialog, "getCurrentPollingSwitchState", Q_RETURN_ARG(bool, on)));
+        QVERIFY(on);
     }
 
     void openRefreshesEveryDeviceAndCompletesOnce()

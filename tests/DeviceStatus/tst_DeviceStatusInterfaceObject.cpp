@@ -5,6 +5,7 @@
 #include "Transforms/TText.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPointer>
 #include <QtTest>
 
@@ -232,27 +233,27 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("color");
         QTest::addColumn<bool>("hasMessage");
-        QTest::addColumn<QString>("image");
+        QTest::addColumn<bool>("hasImage");
         QTest::newRow("0") << 0 << "Connecting"
-                           << "#63c0df" << true << "qrc:/images/loadingInfo.png";
+                           << "#63c0df" << true << true;
         QTest::newRow("1") << 1 << "Restart Required"
-                           << "#eaeaea" << true << "qrc:/images/warning.png";
+                           << "#eaeaea" << true << true;
         QTest::newRow("2") << 2 << "Device Unreachable"
-                           << "#eaeaea" << true << "qrc:/images/warning.png";
+                           << "#eaeaea" << true << true;
         QTest::newRow("3") << 3 << "Fault Detected"
-                           << "#cf000f" << false << "";
+                           << "#cf000f" << false << false;
         QTest::newRow("4") << 4 << "Warning Detected"
-                           << "#f0541e" << false << "";
+                           << "#f0541e" << false << false;
         QTest::newRow("5") << 5 << "Standby"
-                           << "#f5c122" << false << "";
+                           << "#f5c122" << false << false;
         QTest::newRow("6") << 6 << "Unknown Status"
-                           << "#7975a9" << true << "qrc:/images/errorRetrievingInfo.png";
+                           << "#7975a9" << true << true;
         QTest::newRow("7") << 7 << "Connected"
-                           << "#009944" << false << "";
+                           << "#009944" << false << false;
         QTest::newRow("8") << 8 << "Unknown Error"
-                           << "#7975a9" << false << "";
+                           << "#7975a9" << false << false;
         QTest::newRow("-1") << -1 << "Unknown Error"
-                            << "#7975a9" << false << "";
+                            << "#7975a9" << false << false;
     }
     void statusTexts()
     {
@@ -260,11 +261,24 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, color);
         QFETCH(bool, hasMessage);
-        QFETCH(QString, image);
+        QFETCH(bool, hasImage);
         QCOMPARE(Device::statusText(status), text);
         QCOMPARE(Device::statusColor(status), color);
         QCOMPARE(!Device::statusSplitViewText(status).isEmpty(), hasMessage);
-        QCOMPARE(Device::statusImagePath(status), image);
+        // The picture beside the message: an image the view can load, not blank.
+        const QString path = Device::statusImagePath(status);
+        QCOMPARE(!path.isEmpty(), hasImage);
+        if (hasImage) {
+            QVERIFY2(path.startsWith(QLatin1String("qrc:/")), qPrintable(path));
+            const QImage picture(path.mid(3));
+            QVERIFY2(!picture.isNull(), qPrintable(path));
+            bool drawn = false;
+            for (int y = 0; y < picture.height() && !drawn; ++y) {
+                for (int x = 0; x < picture.width() && !drawn; ++x)
+                    drawn = qAlpha(picture.pixel(x, y)) > 0;
+            }
+            QVERIFY2(drawn, qPrintable(path));
+        }
     }
 
     void statusMerge_data()

@@ -6,6 +6,7 @@
 #include "Interface/IRestAPIClient.h"
 #include "Interface/IUDPClient.h"
 #include "Interface/IWebSocketClient.h"
+#include "Patience.h"
 #include "Protocol/PKA24Protocol.h"
 #include "Protocol/PVXQProtocol.h"
 #include "SimAmplifierRest.h"
@@ -138,7 +139,7 @@ struct AmplifierRig
     }
     bool sendReadings()
     {
-        if (!QTest::qWaitFor([this]() { return streams.size() == 1 && stream.getIsRunning(); }, 10000))
+        if (!QTest::qWaitFor([this]() { return streams.size() == 1 && stream.getIsRunning(); }, patience()))
             return false;
         for (const auto &socket : streams) {
             socket->sendTextMessage(MetersFrame);

@@ -1,5 +1,6 @@
 #include "FakePanelHost.h"
 #include "MessageLog.h"
+#include "Patience.h"
 #include "RecordingInterface.h"
 #include "RecordingProtocol.h"
 #include "TestEnvironment.h"
@@ -561,22 +562,22 @@ private slots:
         chassis->setOnline(online);
         QCOMPARE(onlineChanges.count(), 1);
         QCOMPARE(onlineChanges.at(0).at(0).toBool(), true);
-        QTRY_VERIFY_WITH_TIMEOUT(chassis->getOnline(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(simulator.tcp().clientCount(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(chassis->getOnline(), patience(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(simulator.tcp().clientCount(), 1, patience(5000));
 
         online = false;
         chassis->setOnline(online);
         QCOMPARE(onlineChanges.count(), 2);
         QCOMPARE(onlineChanges.at(1).at(0).toBool(), false);
         QVERIFY(!chassis->getOnline());
-        QTRY_COMPARE_WITH_TIMEOUT(simulator.tcp().clientCount(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(simulator.tcp().clientCount(), 0, patience(5000));
 
         // Online again on the same transport.
         IInterface *transport = chassis->getInterface();
         online = true;
         chassis->setOnline(online);
         QCOMPARE(chassis->getInterface(), transport);
-        QTRY_VERIFY_WITH_TIMEOUT(chassis->getOnline(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(chassis->getOnline(), patience(5000));
     }
 
     void unusedChassisStaysClosed()
@@ -613,7 +614,7 @@ private slots:
         QVERIFY(udp);
         const QByteArray query("GET ALL\r");
         udp->writeData(query.constData(), uint(query.size()), WaitForResponse, "GET ALL", 200);
-        QTRY_COMPARE_WITH_TIMEOUT(simulator.log().commands("udp").size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(simulator.log().commands("udp").size(), 1, patience(5000));
 
         online = false;
         chassis->setOnline(online);
@@ -864,7 +865,8 @@ private slots:
 
         MessageLog log;
         USettings::setValue(USettings::Store::Fullscreen, USettings::KeyVxqIp, "127.0.0.33");
-        QTRY_COMPARE_WITH_TIMEOUT(tcp->getAddress(), QHostAddress(QStringLiteral("127.0.0.33")), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(tcp->getAddress(), QHostAddress(QStringLiteral("127.0.0.33")),
+                                  patience(5000));
         QCOMPARE(amplifier->getCurrentProxyAddress(), QStringLiteral("127.0.0.33"));
         const QStringList changes = log.messages().filter("Proxy IP Changed from");
         QCOMPARE(changes.size(), 1);
@@ -874,13 +876,13 @@ private slots:
         // The same address again changes nothing.
         QSignalSpy ticks(amplifier->getProxyMonitorTimer(), &QTimer::timeout);
         USettings::setValue(USettings::Store::Fullscreen, USettings::KeyVxqIp, "127.0.0.33");
-        QVERIFY(ticks.wait(5000));
+        QVERIFY(ticks.wait(patience(5000)));
         QCOMPARE(log.count("Proxy IP Changed from"), 1);
         QCOMPARE(tcp->getAddress(), QHostAddress(QStringLiteral("127.0.0.33")));
 
         // A text that is no address gives the transport no address.
         USettings::setValue(USettings::Store::Fullscreen, USettings::KeyVxqIp, "not an address");
-        QTRY_VERIFY_WITH_TIMEOUT(tcp->getAddress().isNull(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(tcp->getAddress().isNull(), patience(5000));
         QVERIFY(log.contains("is no IP address"));
     }
 
@@ -961,7 +963,7 @@ private slots:
         QCOMPARE(protocol->getAddress(), QStringLiteral("127.0.0.1"));
         QCOMPARE(amplifier->getVxqRestRepository()->getVxqIpAddress(), QStringLiteral("127.0.0.1"));
         QVERIFY(amplifier->getVxqRestRepository()->isPollRunning());
-        QTRY_COMPARE_WITH_TIMEOUT(server.clientCount(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.clientCount(), 1, patience(5000));
         QCOMPARE(server.requestedPaths(), QStringList{"/socket.io"});
 
         QVERIFY(amplifier->completeNode());
@@ -974,16 +976,16 @@ private slots:
         bool online = false;
         amplifier->setOnline(online);
         QVERIFY(!amplifier->getVxqRestRepository()->isPollRunning());
-        QTRY_COMPARE_WITH_TIMEOUT(server.clientCount(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.clientCount(), 0, patience(5000));
         online = true;
         amplifier->setOnline(online);
         QVERIFY(amplifier->getVxqRestRepository()->isPollRunning());
-        QTRY_COMPARE_WITH_TIMEOUT(server.clientCount(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.clientCount(), 1, patience(5000));
 
         // Deleting it with the stream open ends the stream.
         amplifier.reset();
         processDeferredDeletes();
-        QTRY_COMPARE_WITH_TIMEOUT(server.clientCount(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.clientCount(), 0, patience(5000));
     }
 
     void otherChassisHaveNoAmplifierSide()
@@ -1056,7 +1058,7 @@ private slots:
         addUsedNode(chassis.get());
         bool online = true;
         chassis->setOnline(online);
-        QTRY_VERIFY_WITH_TIMEOUT(chassis->getOnline(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(chassis->getOnline(), patience(5000));
         QPointer<IInterface> transport = chassis->getInterface();
         QPointer<PProtocol> protocol = chassis->getProtocol();
 
@@ -1068,7 +1070,7 @@ private slots:
         processDeferredDeletes();
         QVERIFY(!transport);
         QVERIFY(!protocol);
-        QTRY_COMPARE_WITH_TIMEOUT(simulator.tcp().clientCount(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(simulator.tcp().clientCount(), 0, patience(5000));
     }
 
     void deleteTreeWithEveryKindOfChassis()
@@ -1103,7 +1105,7 @@ private slots:
             node->asChassis()->setOnline(online);
         }
         QVERIFY(amplifier->isProxyMonitorActive());
-        QTRY_VERIFY_WITH_TIMEOUT(processor->getOnline(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(processor->getOnline(), patience(5000));
 
         QList<QPointer<QObject>> owned;
         for (HNode *node : qAsConst(chassisList))

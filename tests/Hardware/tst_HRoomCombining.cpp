@@ -2,6 +2,7 @@
 // design reader makes from it.
 
 #include "MessageLog.h"
+#include "Patience.h"
 #include "TestEnvironment.h"
 
 #include "Hardware/HChassis.h"
@@ -396,7 +397,7 @@ void HRoomCombiningTest::queryHoldOff()
     QCOMPARE(room->getQueryMessage(), QString("GRC 1\r"));
     QVERIFY(room->isQueryActive());
     QVERIFY(fixture.group->isQueryActive());
-    QTRY_VERIFY_WITH_TIMEOUT(!fixture.group->isQueryActive(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!fixture.group->isQueryActive(), patience(5000));
 }
 
 void HRoomCombiningTest::replyReachesEveryRoom()

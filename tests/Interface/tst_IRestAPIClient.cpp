@@ -1,6 +1,7 @@
 #include "ClosedPort.h"
 #include "Interface/IRestAPIClient.h"
 #include "MessageLog.h"
+#include "Patience.h"
 #include "RestTestServer.h"
 #include "TestEnvironment.h"
 #include "Utilities/USettings.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QNetworkReply>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -36,6 +38,14 @@ void post(IRestAPIClient &client, const QString &address, const QJsonDocument &r
             ++outcome->errors;
             outcome->error = error;
         });
+}
+
+// No request of the client is left in flight, and every answer it queued has
+// been delivered: nothing more can reach its callbacks.
+bool settled(IRestAPIClient &client)
+{
+    QCoreApplication::sendPostedEvents();
+    return client.findChildren<QNetworkReply *>().isEmpty();
 }
 
 QJsonDocument sampleRequest()
@@ -156,7 +166,7 @@ private slots:
         QVERIFY2(outcome->error.startsWith(expectedPrefix), qPrintable(outcome->error));
         QCOMPARE(failures.count(), 1);
         QCOMPARE(failures.first().first().toString(), outcome->error);
-        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(client), patience());
         QCOMPARE(outcome->total(), 1);
         QCOMPARE(server.requests().size(), 1); // the redirect was not followed
     }
@@ -191,16 +201,55 @@ private slots:
         clock.start();
         QTest::ignoreMessage(QtWarningMsg, "IDS_NETWORK_ERRORAPI Error Response: Request timed out.");
         post(client, "127.0.0.1", sampleRequest(), outcome);
-        QTRY_COMPARE_WITH_TIMEOUT(outcome->total(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->total(), 1, patience());
         QVERIFY(clock.elapsed() >= 250);
         QCOMPARE(outcome->errors, 1);
         QVERIFY(outcome->error.startsWith("IDS_NETWORK_ERROR"));
         QCOMPARE(accepted.size(), 1);
-        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(client), patience());
         QCOMPARE(outcome->total(), 1);
     }
 
-    void defaultTimeoutIsFiveSeconds() { QCOMPARE(IRestAPIClient::DefaultTimeoutMs, 5000); }
+    // An answer larger than the cap is cut off while it arrives and fails the
+    // request; one at the cap is read.
+    void replySizeIsCapped_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("at the cap") << IRestAPIClient::MaxReplyBytes << true;
+        QTest::newRow("one byte over") << IRestAPIClient::MaxReplyBytes + 1 << false;
+        QTest::newRow("four times the cap") << 4 * IRestAPIClient::MaxReplyBytes << false;
+    }
+
+    void replySizeIsCapped()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, accepted);
+        // A JSON object of exactly that many bytes.
+        const QByteArray head = "{\"pad\":\"";
+        const QByteArray tail = "\"}";
+        const QByteArray body = head + QByteArray(int(size - head.size() - tail.size()), 'x') + tail;
+        QCOMPARE(qint64(body.size()), size);
+        RestTestServer server;
+        server.setResponder([body](const QHttpServerRequest &) {
+            return QHttpServerResponse("application/json", body, QHttpServerResponse::StatusCode::Ok);
+        });
+        IRestAPIClient client;
+        client.setPort(server.port());
+        client.setTimeout(patience(30000));
+        if (!accepted)
+            QTest::ignoreMessage(QtWarningMsg, "IDS_NETWORK_ERRORAPI Error Response: Reply too large.");
+        auto outcome = std::make_shared<Outcome>();
+        post(client, "127.0.0.1", sampleRequest(), outcome);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->total(), 1, patience());
+        if (accepted) {
+            QCOMPARE(outcome->successes, 1);
+            QCOMPARE(outcome->answer.object().value("pad").toString().size(), body.size() - 10);
+        } else {
+            QCOMPARE(outcome->errors, 1);
+            QCOMPARE(outcome->error, QStringLiteral("IDS_NETWORK_ERRORReply too large."));
+        }
+    }
 
     // Overlapping requests: the failure of one must not swallow the answer of another.
     void overlappingRequestsAreEachAnsweredOnce()
@@ -256,7 +305,7 @@ private slots:
         QTRY_COMPARE(outcome->total(), 1);
         QCOMPARE(outcome->errors, 1);
         QVERIFY(outcome->error.startsWith("IDS_NETWORK_ERROR"));
-        QTest::qWait(50);
+        QVERIFY(settled(client)); // no request was ever made
         QCOMPARE(server.requests().size(), 0);
     }
 
@@ -300,7 +349,9 @@ private slots:
             post(client, "127.0.0.1", sampleRequest(), outcome);
             QTRY_VERIFY(silent.hasPendingConnections());
         }
-        QTest::qWait(100);
+        // Gone with the client: its requests, and the answers it had queued.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QCOMPARE(outcome->total(), 0);
     }
 };

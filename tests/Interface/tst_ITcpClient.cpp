@@ -1,5 +1,6 @@
 #include "Interface/ITcpClient.h"
 #include "Interface/ITcpClientThread.h"
+#include "Patience.h"
 
 #include "AllowedWarnings.h"
 #include "DeviceSimulator.h"
@@ -130,6 +131,17 @@ private slots:
         QCOMPARE(state.at(1).at(0).toBool(), false);
     }
 
+    // The application's watchdog period is 30 s; an end-to-end test shortens
+    // it for every transport made after.
+    void watchdogPeriodOfNewTransports()
+    {
+        QCOMPARE(ITcpClient().hostStatusInterval(), 30000);
+        ITcpClient::setDefaultHostStatusInterval(2000);
+        QCOMPARE(ITcpClient().hostStatusInterval(), 2000);
+        ITcpClient::setDefaultHostStatusInterval(0);
+        QCOMPARE(ITcpClient().hostStatusInterval(), 30000);
+    }
+
     void openNeedsAnAddressAndPort()
     {
         ITcpClient client;
@@ -169,7 +181,9 @@ private slots:
         QVERIFY(!rig.client.open());
         QVERIFY(!rig.client.getStatus());
         QVERIFY(!rig.client.isRetryTimerActive());
-        QVERIFY(!connections.wait(300));
+        // No attempt under way and none planned: nothing can connect.
+        QVERIFY(!rig.client.isConnectAttemptActive());
+        QCOMPARE(connections.count(), 0);
         QCOMPARE(rig.sim.log().size(), 0);
     }
 
@@ -193,9 +207,10 @@ private slots:
         QVERIFY(rig.client.open());
 
         QCOMPARE(rig.write(SetCommand, WaitForAck), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.log().count(SetLogged), writes, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.log().count(SetLogged), writes, patience(5000));
         QTRY_COMPARE(rig.client.getWorker()->getState(), ITcpClientThread::Idle);
-        QTest::qWait(500);
+        // The worker's tick stops once nothing is queued or awaited: no resend can follow.
+        QTRY_VERIFY(!rig.client.getWorker()->isTicking());
         QCOMPARE(rig.sim.log().count(SetLogged), writes);
         QCOMPARE(errors.count(), writes - 1 + (writes > 1 ? 1 : 0));
         QCOMPARE(rig.client.getMessageErrors(), errors.count());
@@ -309,7 +324,7 @@ private slots:
         QTRY_COMPARE(rig.sim.log().count(SetLogged), 1);
         rig.sim.tcp().sendRaw("\x06GA\"Mixer 1\">3=-10.5\r");
         QTRY_COMPARE(rig.client.getWorker()->getState(), ITcpClientThread::Idle);
-        QTest::qWait(400);
+        QTRY_VERIFY(!rig.client.getWorker()->isTicking());
         QCOMPARE(rig.sim.log().count(SetLogged), 1);
         QCOMPARE(errors.count(), 0);
         // The data is a reply of its own, queued and counted.
@@ -319,7 +334,7 @@ private slots:
         rig.write("SA \"Mixer 1\">4=1\r", WaitForAck);
         QTRY_COMPARE(rig.sim.log().count("SA \"Mixer 1\">4=1"), 1);
         QTRY_COMPARE(rig.client.getReceivedReplyCount(), 0);
-        QTest::qWait(300);
+        QTRY_VERIFY(!rig.client.getWorker()->isTicking());
         QCOMPARE(errors.count(), 0);
     }
 
@@ -355,7 +370,7 @@ private slots:
         rig.sim.setFault(SimFault::Nak);
         for (int i = 0; i < 5; ++i)
             rig.write("SA \"Mixer 2\">" + QByteArray::number(i) + "=0\r", WaitForAck);
-        QTRY_VERIFY_WITH_TIMEOUT(state.count() >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(state.count() >= 1, patience());
         QCOMPARE(state.at(0).at(0).toBool(), false);
         QTRY_COMPARE(disconnections.count(), 1);
         int refused = 0;
@@ -388,7 +403,7 @@ private slots:
         QTRY_VERIFY(!rig.client.getStatus());
         const qint64 offlineAt = clock.elapsed();
         QVERIFY(rig.client.getConnectionState() != ITcpClient::Online);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), patience(8000));
         const qint64 gap = clock.elapsed() - offlineAt;
         QVERIFY2(gap >= 1200 && gap < 4500, qPrintable(QString::number(gap)));
         QCOMPARE(rig.client.getConnectionState(), int(ITcpClient::Online));
@@ -409,7 +424,7 @@ private slots:
         expectOfflineSpell();
         rig.sim.tcp().refuseConnections(2500, true);
         QTRY_VERIFY(!rig.client.getStatus());
-        QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), patience());
         const qint64 onlineAt = clock.elapsed();
         QVERIFY2(onlineAt >= 2400 && onlineAt < 6500, qPrintable(QString::number(onlineAt)));
     }
@@ -425,7 +440,7 @@ private slots:
         QVERIFY(!rig.client.getStatus());
         QTRY_COMPARE(rig.client.getConnectionState(), int(ITcpClient::Reconnecting));
         QVERIFY(rig.client.isRetryTimerActive());
-        QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), patience());
         const qint64 onlineAt = clock.elapsed();
         QVERIFY2(onlineAt >= 1900 && onlineAt < 6000, qPrintable(QString::number(onlineAt)));
         QVERIFY(!rig.client.isRetryTimerActive());
@@ -439,7 +454,7 @@ private slots:
         rig.sim.tcp().refuseConnections(4000, false);
         MessageLog log;
         QVERIFY(!rig.client.open());
-        QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), 12000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), patience(12000));
         // At least two reconnect attempts were refused before this one.
         QCOMPARE(log.count(QStringLiteral("Socket error")), 1);
         QCOMPARE(log.count(QStringLiteral("Sock connect - ")), 1);
@@ -448,7 +463,7 @@ private slots:
         // Lost again: logged again, once.
         rig.sim.tcp().refuseConnections(3500, true);
         QTRY_VERIFY(!rig.client.getStatus());
-        QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), 12000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), patience(12000));
         QCOMPARE(log.count(QStringLiteral("ITcpClient: lost the connection")), 1);
         QVERIFY(log.count(QStringLiteral("Socket error")) <= 2);
         QCOMPARE(log.count(QStringLiteral("Sock connect - ")), 2);
@@ -462,9 +477,9 @@ private slots:
         QSignalSpy state(&rig.client, &IInterface::interfaceStateChanged);
         for (int i = 0; i < 6; ++i)
             rig.write(QStringLiteral("SA \"Mixer 1\">%1=0\r").arg(i).toUtf8(), WaitForAck, "", 100);
-        QTRY_VERIFY_WITH_TIMEOUT(state.count() >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(state.count() >= 1, patience());
         QCOMPARE(state.at(0).at(0).toBool(), false);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), patience());
         QCOMPARE(rig.client.getConnectionState(), int(ITcpClient::Online));
         QCOMPARE(rig.client.getMessageErrors(), 0);
     }
@@ -501,7 +516,8 @@ private slots:
         QCOMPARE(rig.write(SetCommand, WaitForAck), 0);
         QCOMPARE(rig.write("SUB\r", SendImmediate, "SUB"), 0);
         QCOMPARE(rig.client.getQueuedMessageCount(), 0);
-        QTest::qWait(400);
+        // No timer runs and no attempt is under way: nothing can follow.
+        QVERIFY(!rig.client.isConnectAttemptActive());
         QCOMPARE(verdicts.count(), 0);
         QCOMPARE(rig.sim.log().size(), 0);
     }
@@ -533,7 +549,7 @@ private slots:
         rig.client.setHostStatusInterval(300);
         QSignalSpy verdicts(&rig.client, &ITcpClient::hostStatusChecked);
         QVERIFY(rig.client.open());
-        QVERIFY(verdicts.wait(6000));
+        QVERIFY(verdicts.wait(patience(6000)));
         QCOMPARE(verdicts.at(0).at(0).toBool(), reachable);
 
         if (exitCode >= 0) {
@@ -547,7 +563,7 @@ private slots:
         }
         if (reachable) {
             // Nothing is written, and the watchdog keeps watching.
-            QVERIFY(verdicts.wait(6000));
+            QVERIFY(verdicts.wait(patience(6000)));
             QCOMPARE(rig.sim.log().count("SUB"), 0);
         } else {
             // A probe goes out on the connection at once; the device's answer

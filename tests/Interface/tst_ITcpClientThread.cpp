@@ -1,4 +1,5 @@
 #include "Interface/ITcpClientThread.h"
+#include "Patience.h"
 
 #include "RecordingProtocol.h"
 #include "TestEnvironment.h"
@@ -48,6 +49,9 @@ struct Worker
     {
         toSend.enqueue(MessageItem(type, bytes, key, timeout));
     }
+    // Nothing queued and the tick stopped: nothing more can be written, so an
+    // absence check needs no waiting time of its own.
+    bool settled() const { return toSend.isEmpty() && !worker.isTicking(); }
     void reply(const QByteArray &bytes, bool notify = true)
     {
         received.enqueue(bytes);
@@ -70,7 +74,7 @@ private slots:
         w.queue(NoWait, "SG 1,2\r");
         QTRY_COMPARE(w.writes.size(), 2);
         QCOMPARE(w.worker.getState(), ITcpClientThread::Idle);
-        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(w.settled(), patience());
         QCOMPARE(w.writes.size(), 2);
     }
 
@@ -103,8 +107,8 @@ private slots:
                 }
                 return w.worker.getState() == ITcpClientThread::Idle && answered > 0;
             }(),
-            5000);
-        QTest::qWait(300);
+            patience(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(w.settled(), patience());
         QCOMPARE(w.writes.size(), writes);
         QCOMPARE(errorSpy.count(), errors);
     }
@@ -123,7 +127,7 @@ private slots:
         QCOMPARE(w.received.size(), 1);
         QCOMPARE(w.received.head(), QByteArray("GA\"X\">1=2"));
         QCOMPARE(w.receivedCount.available(), 1);
-        QTest::qWait(250);
+        QTRY_VERIFY_WITH_TIMEOUT(w.settled(), patience());
         QCOMPARE(w.writes.size(), 1);
     }
 
@@ -156,7 +160,7 @@ private slots:
         QTRY_COMPARE(w.writes.size(), 1);
         for (const QByteArray &answer : answers) {
             w.reply(answer);
-            QTest::qWait(30);
+            QTRY_VERIFY_WITH_TIMEOUT(w.received.isEmpty(), patience());
         }
         QTRY_COMPARE(w.worker.getState(), ITcpClientThread::Idle);
         QCOMPARE(w.protocol.replies(), lines);
@@ -170,8 +174,8 @@ private slots:
         QSignalSpy errorSpy(&w.worker, &ITcpClientThread::messageError);
         w.worker.onStartMessageProcessing();
         w.queue(WaitForResponse, "GA\"X\">1\r", "GA\"X\">1=", 150);
-        QTRY_COMPARE_WITH_TIMEOUT(errorSpy.count(), 3, 5000);
-        QTest::qWait(400);
+        QTRY_COMPARE_WITH_TIMEOUT(errorSpy.count(), 3, patience(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(w.settled(), patience());
         QCOMPARE(w.writes.size(), 3);
         QCOMPARE(errorSpy.count(), 3);
         QCOMPARE(w.protocol.timeouts, QStringList({QStringLiteral("GA\"X\">1="), QStringLiteral("GA\"X\">1="),
@@ -214,7 +218,7 @@ private slots:
         w.worker.onStartMessageProcessing();
         w.queue(NoWait, "SS 1 \r");
         QTRY_COMPARE(errorSpy.count(), 3);
-        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(w.settled(), patience());
         QCOMPARE(w.writes.size(), 3);
         QCOMPARE(w.worker.getState(), ITcpClientThread::Idle);
     }
@@ -248,11 +252,12 @@ private slots:
         // A reply slower than one tick but inside its timeout is no failure.
         w.queue(WaitForResponse, "SUB \"GA\"X\">2\"\r", "SUB \"GA\"X\">2\",yes", 1000);
         QTRY_COMPARE(w.writes.size(), 1);
-        QTest::qWait(100);
+        const int steps = w.worker.getDispatchStepCount();
+        QTRY_VERIFY_WITH_TIMEOUT(w.worker.getDispatchStepCount() >= steps + 2, patience());
         QCOMPARE(errorSpy.count(), 0);
         w.reply("SUB \"GA\"X\">2\",yes");
         QTRY_COMPARE(w.protocol.replies().size(), 2);
-        QTest::qWait(1100);
+        QTRY_VERIFY_WITH_TIMEOUT(w.settled(), patience());
         QCOMPARE(w.writes.size(), 1);
         QCOMPARE(errorSpy.count(), 0);
     }
@@ -296,7 +301,7 @@ private slots:
         QVERIFY(w.worker.isMessageProcessingActive());
         w.worker.onQuitMessageProcessing();
         QVERIFY(!w.worker.isMessageProcessingActive());
-        QTest::qWait(50);
+        QVERIFY(!w.worker.isTicking());
         QVERIFY(w.writes.isEmpty());
     }
 
@@ -316,9 +321,8 @@ private slots:
         w.worker.setSupportsSubscriptions(subscriptions);
         w.worker.onStartMessageProcessing();
         const int steps = w.worker.getDispatchStepCount();
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(w.settled(), patience());
         QCOMPARE(w.worker.getDispatchStepCount(), steps);
-        QVERIFY(!w.worker.isTicking());
 
         w.queue(WaitForAck, "SA \"X\">1=2\r");
         QTRY_COMPARE(w.writes.size(), 1);
@@ -333,9 +337,7 @@ private slots:
         if (subscriptions)
             QTRY_COMPARE(w.protocol.replies(), QList<QByteArray>{"GA\"X\">1=1"});
         QTRY_VERIFY(!w.worker.isTicking());
-        const int idleSteps = w.worker.getDispatchStepCount();
-        QTest::qWait(200);
-        QCOMPARE(w.worker.getDispatchStepCount(), idleSteps);
+        QVERIFY(w.settled());
         QCOMPARE(w.protocol.replies().size(), subscriptions ? 1 : 0);
         QCOMPARE(w.writes.size(), 1);
     }
@@ -345,7 +347,7 @@ private slots:
     {
         Worker w;
         w.worker.onStartMessageProcessing();
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(w.settled(), patience());
         for (int i = 0; i < 4; ++i)
             w.queue(NoWait, "SS " + QByteArray::number(i) + " \r");
         QTRY_COMPARE(w.writes.size(), 4);

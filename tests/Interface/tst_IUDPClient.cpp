@@ -1,5 +1,6 @@
 #include "Interface/IUDPClient.h"
 #include "Interface/IUDPClientThread.h"
+#include "Patience.h"
 
 #include "DeviceSimulator.h"
 #include "RecordingProtocol.h"
@@ -74,14 +75,14 @@ private slots:
         QCOMPARE(rig.client.getStatus(), false);
 
         QCOMPARE(rig.write("STATUS 1 1\r", WaitForResponse, "STATUS 1 1\r"), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.protocol.received.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.protocol.received.size(), 1, patience(5000));
         QCOMPARE(rig.protocol.received.at(0).first, reply);
         QCOMPARE(rig.protocol.received.at(0).second, key);
         QCOMPARE(rig.sim.log().count("STATUS 1 1"), sends);
         QCOMPARE(errorSpy.count(), errors);
         // With nothing left to do the worker stops ticking.
+        // Stopped, it sends and answers nothing more.
         QTRY_VERIFY(!rig.client.getWorker()->isMessageProcessingActive());
-        QTest::qWait(300);
         QCOMPARE(rig.protocol.received.size(), 1);
         QCOMPARE(rig.sim.log().count("STATUS 1 1"), sends);
         QVERIFY(!rig.client.getStatus());
@@ -149,12 +150,44 @@ private slots:
                                              "device is 127\\.0\\.0\\.1$"));
         stranger.writeDatagram("ACK GCP 9\r", QHostAddress(QHostAddress::LocalHost),
                                rig.client.getLocalPort());
-        QTest::qWait(200);
-        QVERIFY(rig.protocol.received.isEmpty());
-
+        // The device's answer, sent after the stranger's datagram, is the
+        // only one taken.
         rig.sim.udp().sendRaw("ACK GCP 4\r");
         QTRY_COMPARE(rig.protocol.replies(), QList<QByteArray>{"GCP 4"});
+        QCOMPARE(rig.protocol.received.size(), 1);
         QCOMPARE(rig.sim.log().count("GCP"), 1);
+    }
+
+    // The outgoing queue holds at most MaxQueuedMessages: each message beyond
+    // it is refused and answered as failed (from the event loop, with its own
+    // key), with one warning for the whole overflow; nothing refused is sent.
+    void outgoingQueueIsBounded()
+    {
+        Rig rig;
+        rig.sim.setFault(SimFault::Silent);
+        QVERIFY(rig.client.open());
+        const int cap = IUDPClient::MaxQueuedMessages;
+        constexpr int Beyond = 3;
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(QStringLiteral("^IUDPClient: outgoing queue full \\(%1 messages\\); "
+                                              "dropping messages, the first: \"Q %1\"$")
+                                   .arg(cap)));
+        for (int i = 0; i < cap + Beyond; ++i) {
+            const QByteArray text = "Q " + QByteArray::number(i);
+            QCOMPARE(rig.write(text + '\r', WaitForResponse, text, patience(60000)), 0);
+        }
+        QCOMPARE(rig.client.getQueuedMessageCount(), cap);
+        QCOMPARE(rig.protocol.received.size(), 0); // answered later, never inside the call
+        QTRY_COMPARE(rig.protocol.received.size(), Beyond);
+        for (int i = 0; i < Beyond; ++i) {
+            QCOMPARE(rig.protocol.received.at(i).first, QByteArray("Timeout occoured"));
+            QCOMPARE(rig.protocol.received.at(i).second, "IDS_NETWORK_ERRORQ " + QString::number(cap + i));
+        }
+        // The first queued message is the one on the wire; none beyond the cap is.
+        QTRY_COMPARE(rig.sim.log().count("Q 0"), 1);
+        for (int i = 0; i < Beyond; ++i)
+            QCOMPARE(rig.sim.log().count("Q " + QByteArray::number(cap + i)), 0);
     }
 
     void emptyDatagramsAreDropped()
@@ -166,10 +199,10 @@ private slots:
         QTRY_COMPARE(rig.sim.log().count("GCP"), 1);
         rig.sim.udp().sendRaw("\r");
         rig.sim.udp().sendRaw(";\r");
-        QTest::qWait(150);
-        QVERIFY(rig.protocol.received.isEmpty());
+        // Answered after the empty ones: only this answer is taken.
         rig.sim.udp().sendRaw("ACK GCP 1;\r");
         QTRY_COMPARE(rig.protocol.replies(), QList<QByteArray>{"GCP 1"});
+        QCOMPARE(rig.protocol.received.size(), 1);
         QCOMPARE(rig.sim.log().count("GCP"), 1);
     }
 

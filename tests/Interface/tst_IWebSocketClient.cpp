@@ -2,6 +2,7 @@
 #include "ClosedPort.h"
 #include "Interface/IWebSocketClient.h"
 #include "MessageLog.h"
+#include "Patience.h"
 #include "TestEnvironment.h"
 #include "WebSocketTestServer.h"
 
@@ -220,7 +221,7 @@ private slots:
         QSignalSpy ended(&client, &IWebSocketClient::websocketDisconnected);
         connectTo(client, server);
         server.sendText(QString(int(IWebSocketClient::MaxMessageBytes) + 16, QLatin1Char('x')));
-        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, patience());
         QVERIFY(seen.isEmpty());
     }
 

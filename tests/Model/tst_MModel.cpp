@@ -11,6 +11,7 @@
 #include "Model/MMainView.h"
 #include "Model/MModel.h"
 #include "Model/MProject.h"
+#include "Patience.h"
 #include "Protocol/PProtocol.h"
 #include "RewritingTranslator.h"
 #include "Utilities/UArchive.h"
@@ -436,15 +437,16 @@ private slots:
         QVERIFY(model->getOnline());
         QVERIFY(model->getPollingTimer()->isActive());
         QCOMPARE(model->getPollingTimer()->interval(), 250);
-        QTRY_VERIFY_WITH_TIMEOUT(simulator.log().count("SUB") >= 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(standIn.connectInd.endsWith(QLatin1String("/indicator_grn.png")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(simulator.log().count("SUB") >= 1, patience());
+        QTRY_VERIFY_WITH_TIMEOUT(standIn.connectInd.endsWith(QLatin1String("/indicator_grn.png")),
+                                 patience());
         QCOMPARE(standIn.connectInd, QStringLiteral("../../images/skins/Light/indicator_grn.png"));
         QCOMPARE(MModel::getLastConnectionIndicatorPath(), standIn.connectInd);
         QVERIFY(indicator.count() >= 1);
 
         // The shown panel is polled again and again on the 250 ms tick.
         const int before = simulator.log().size();
-        QTRY_VERIFY_WITH_TIMEOUT(simulator.log().size() >= before + 4, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(simulator.log().size() >= before + 4, patience());
         const QList<SimLogEntry> entries = simulator.log().entries();
         QList<qint64> queryTimes;
         for (const SimLogEntry &entry : entries) {
@@ -456,7 +458,8 @@ private slots:
         QVERIFY2(span >= 300, qPrintable(QString::number(span))); // two ticks apart, not a busy loop
 
         simulator.stop();
-        QTRY_VERIFY_WITH_TIMEOUT(standIn.connectInd.endsWith(QLatin1String("/indicator_red.png")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(standIn.connectInd.endsWith(QLatin1String("/indicator_red.png")),
+                                 patience(15000));
 
         model->setOnline(false);
         QVERIFY(!model->getPollingTimer()->isActive());
@@ -566,7 +569,7 @@ private slots:
             QVERIFY(protocol);
         }
         model->setPolling(true);
-        QTRY_VERIFY_WITH_TIMEOUT(model->getPollingTimer()->remainingTime() < 150, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(model->getPollingTimer()->remainingTime() < 150, patience(2000));
         if (protocol)
             protocol->disablePolling();
         else
@@ -714,7 +717,7 @@ private slots:
         QVERIFY(model->getPollingTimer()->isActive());
         if (received) {
             const int before = simulator.log().size();
-            QTRY_VERIFY_WITH_TIMEOUT(simulator.log().size() >= before + 2, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(simulator.log().size() >= before + 2, patience());
         }
 
         sender.reset();
@@ -938,7 +941,7 @@ private slots:
         for (int round = 0; round < 2; ++round) {
             model->openPanel(archive);
             goOnline(*model);
-            QTRY_VERIFY_WITH_TIMEOUT(model->getTransports()->getActiveCount() == 1, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(model->getTransports()->getActiveCount() == 1, patience());
             model->setOnline(false);
             model->closePanel();
             QCOMPARE(model->getTransports()->getCount(), 0);

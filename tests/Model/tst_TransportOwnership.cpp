@@ -11,6 +11,7 @@
 #include "Interface/ITcpClient.h"
 #include "Interface/IUDPClient.h"
 #include "Model/MModel.h"
+#include "Patience.h"
 #include "Protocol/PKA24Protocol.h"
 #include "Protocol/PVKDProtocol.h"
 #include "Utilities/UArchive.h"
@@ -28,8 +29,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int Patience = 10000;
 
 QByteArray polledFile(const QString &name, quint16 port)
 {
@@ -82,7 +81,7 @@ HChassis *onlyChassis(MModel &model)
 bool pollOnce(MModel &model)
 {
     QSignalSpy tick(model.getPollingTimer(), &QTimer::timeout);
-    return tick.wait(Patience);
+    return tick.wait(patience());
 }
 
 } // namespace
@@ -137,7 +136,7 @@ void TestTransportOwnership::replacingATransportTheModelLists()
     QVERIFY(old);
     QCOMPARE(list->getCount(), 1);
     QCOMPARE(list->getInterface(0), old.data());
-    QTRY_COMPARE_WITH_TIMEOUT(list->getActiveCount(), 1, Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(list->getActiveCount(), 1, patience());
 
     chassis->reconfigureInterface();
     QPointer<IInterface> replacement = chassis->getInterface();
@@ -172,9 +171,9 @@ void TestTransportOwnership::replacingATransportTheModelLists()
     model->loadInterfaces();
     QCOMPARE(list->getCount(), 1);
     QCOMPARE(list->getInterface(0), replacement.data());
-    QTRY_COMPARE_WITH_TIMEOUT(list->getActiveCount(), 1, Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(list->getActiveCount(), 1, patience());
     const int before = simulator.log().size();
-    QTRY_VERIFY_WITH_TIMEOUT(simulator.log().size() > before, Patience);
+    QTRY_VERIFY_WITH_TIMEOUT(simulator.log().size() > before, patience());
 
     // Closing the panel releases the chassis with its transport and protocol
     // while the list still names it.
@@ -229,7 +228,7 @@ void TestTransportOwnership::protocolAndTransportGoInEitherOrder()
     protocol->setInterface(transport.get());
     transport->open();
     if (!datagram)
-        QTRY_VERIFY_WITH_TIMEOUT(transport->getStatus(), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(transport->getStatus(), patience());
 
     const QString channel = datagram ? QStringLiteral("udp") : QStringLiteral("tcp");
     const QList<QByteArray> queries = datagram ? QList<QByteArray>{"GCP", "GCP", "GCP"}
@@ -249,15 +248,15 @@ void TestTransportOwnership::protocolAndTransportGoInEitherOrder()
         // The worker answers every message it took (replies, time-outs, the
         // array's failure report) with no protocol to hand them to.
         const int expected = datagram ? 12 : 3; // the array query is sent four times
-        QTRY_VERIFY_WITH_TIMEOUT(simulator.log().commands(channel).size() >= expected, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(simulator.log().commands(channel).size() >= expected, patience());
         sendAll();
         transport->clearSubscriptions();
-        QTRY_VERIFY_WITH_TIMEOUT(simulator.log().commands(channel).size() >= 2 * expected, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(simulator.log().commands(channel).size() >= 2 * expected, patience());
         transport->close();
         transport.reset();
     } else {
         sendAll();
-        QTRY_VERIFY_WITH_TIMEOUT(!simulator.log().commands(channel).isEmpty(), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!simulator.log().commands(channel).isEmpty(), patience());
         transport.reset();
         QCOMPARE(protocol->getInterface(), nullptr);
         QVERIFY(!protocol->getInterfaceStatus());

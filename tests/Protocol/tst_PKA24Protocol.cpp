@@ -2,6 +2,7 @@
 #include "Interface/IInterface.h"
 #include "Interface/IUDPClient.h"
 #include "MessageLog.h"
+#include "Patience.h"
 #include "Protocol/PKA24Protocol.h"
 #include "TestEnvironment.h"
 #include "Transforms/TText.h"
@@ -322,7 +323,7 @@ private slots:
         QSignalSpy versionAnswered(version.get(), &TTransform::replyValueReady);
         protocol.send(status.get());
         protocol.send(version.get());
-        QTRY_COMPARE_WITH_TIMEOUT(statusAnswered.count() + versionAnswered.count(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(statusAnswered.count() + versionAnswered.count(), 2, patience());
         QCOMPARE(replyOf(status.get()), QString("STATUS 1 1 0 0"));
         QCOMPARE(replyOf(version.get()), QString("FW VERSION 2 2.1.0"));
         QCOMPARE(status->getErrorText(), QString());
@@ -335,7 +336,7 @@ private slots:
         }
         QSignalSpy lastAnswered(texts.back().get(), &TTransform::replyValueReady);
         protocol.send(batch);
-        QTRY_COMPARE_WITH_TIMEOUT(lastAnswered.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(lastAnswered.count(), 1, patience());
         QCOMPARE(replyOf(texts.back().get()), QString("GCP 3"));
         QCOMPARE(replyOf(texts.front().get()), QString("GBKSTG 0"));
         QCOMPARE(protocol.pendingRequestCount(), 0);
@@ -345,7 +346,7 @@ private slots:
         auto silent = request(2);
         QSignalSpy silentAnswered(silent.get(), &TTransform::replyValueReady);
         protocol.send(silent.get());
-        QTRY_COMPARE_WITH_TIMEOUT(silentAnswered.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(silentAnswered.count(), 1, patience());
         QCOMPARE(replyOf(silent.get()), QString("Timeout occoured"));
         QCOMPARE(silent->getErrorText(), QString("IDS_NETWORK_ERROR"));
         protocol.onOnlineStateChanged(false);

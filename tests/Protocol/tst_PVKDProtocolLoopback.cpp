@@ -3,6 +3,7 @@
 #include "FakeHardwareNode.h"
 #include "Interface/ITcpClient.h"
 #include "MessageLog.h"
+#include "Patience.h"
 #include "Protocol/PVKDProtocol.h"
 #include "RecordingTransform.h"
 #include "TestEnvironment.h"
@@ -13,7 +14,6 @@
 #include <QtTest>
 
 namespace {
-constexpr int Patience = 5000;
 const QByteArray MixerQuery("GA\"Mixer 1\">3");
 const QByteArray OtherQuery("GA\"Mixer 1\">4");
 
@@ -93,7 +93,7 @@ struct Link
         const int before = int(other.transform.replies.size());
         if (!protocol.receive(&other.transform))
             return false;
-        return QTest::qWaitFor([&] { return other.transform.replies.size() > before; }, Patience);
+        return QTest::qWaitFor([&] { return other.transform.replies.size() > before; }, patience(5000));
     }
 };
 // A device that names meter slots in lower case: "GL a [...]" answers "GL A".
@@ -126,7 +126,7 @@ private slots:
         QVERIFY(link.connect(false));
 
         // Probe: asked once on connecting, answered "no".
-        QTRY_VERIFY_WITH_TIMEOUT(link.client.isSubscriptionSupportKnown(), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(link.client.isSubscriptionSupportKnown(), patience(5000));
         QVERIFY(!link.client.supportsSubscriptions());
         QVERIFY(!link.protocol.isSubscriptionSupported());
         QCOMPARE(link.count("SUB"), 1);
@@ -134,10 +134,10 @@ private slots:
         // Poll: every query goes on the wire and its answer comes back.
         link.sim.processor().setValue(MixerQuery, "-10.5");
         QVERIFY(link.protocol.receive(&link.mixer.transform));
-        QTRY_COMPARE_WITH_TIMEOUT(link.mixer.transform.lastReply(), QStringLiteral("-10.5"), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(link.mixer.transform.lastReply(), QStringLiteral("-10.5"), patience(5000));
         link.sim.processor().setValue(MixerQuery, "-12");
         QVERIFY(link.protocol.receive(&link.mixer.transform));
-        QTRY_COMPARE_WITH_TIMEOUT(link.mixer.transform.lastReply(), QStringLiteral("-12"), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(link.mixer.transform.lastReply(), QStringLiteral("-12"), patience(5000));
         QCOMPARE(link.count(MixerQuery), 2);
 
         // Set: written once, acknowledged, stored by the device.
@@ -156,12 +156,12 @@ private slots:
         // Meter: one value picked from the level list.
         link.sim.processor().setMeterValues("3", {"-20", "-30", "-40", "-50"});
         link.protocol.getMeterStatus(&link.meter.transform);
-        QTRY_COMPARE_WITH_TIMEOUT(link.meter.transform.lastReply(), QStringLiteral("-30"), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(link.meter.transform.lastReply(), QStringLiteral("-30"), patience(5000));
 
         // Room combining: the "GRC 1,..." answer is accepted, not resent.
         link.sim.roomCombining().setCombos(1, {{1, 2}, {3, 4}});
         QVERIFY(link.protocol.receive(&link.rooms));
-        QTRY_COMPARE_WITH_TIMEOUT(link.group.responses(), QStringList{"GRC 1,[1,2][3,4]"}, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(link.group.responses(), QStringList{"GRC 1,[1,2][3,4]"}, patience(5000));
         QVERIFY(link.roundTrip());
         QCOMPARE(link.count("GRC 1"), 1);
 
@@ -178,7 +178,7 @@ private slots:
         QVERIFY(link.connect(true));
 
         // Probe answered "yes": the three flags agree.
-        QTRY_VERIFY_WITH_TIMEOUT(link.protocol.isSubscriptionSupported(), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(link.protocol.isSubscriptionSupported(), patience(5000));
         QVERIFY(link.client.isSubscriptionSupportKnown());
         QVERIFY(link.client.supportsSubscriptions());
         QCOMPARE(link.count("SUB"), 1);
@@ -186,7 +186,7 @@ private slots:
         // The first query subscribes; the device answers with the value.
         link.sim.processor().setValue(MixerQuery, "-10.5");
         QVERIFY(link.protocol.receive(&link.mixer.transform));
-        QTRY_COMPARE_WITH_TIMEOUT(link.mixer.transform.lastReply(), QStringLiteral("-10.5"), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(link.mixer.transform.lastReply(), QStringLiteral("-10.5"), patience(5000));
         QCOMPARE(link.count("SUB \"" + MixerQuery + "\""), 1);
         QCOMPARE(link.sim.processor().subscriptionCount(), 1);
 
@@ -196,28 +196,28 @@ private slots:
 
         // Pushed update: a change on the device reaches the transform.
         link.sim.processor().setValue(MixerQuery, "-3");
-        QTRY_COMPARE_WITH_TIMEOUT(link.mixer.transform.lastReply(), QStringLiteral("-3"), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(link.mixer.transform.lastReply(), QStringLiteral("-3"), patience(5000));
 
         // Set: not waited for; the device stores it and pushes it back.
         link.mixer.transform.setData(QStringLiteral("-7"));
         QVERIFY(link.protocol.send(&link.mixer.transform));
-        QTRY_COMPARE_WITH_TIMEOUT(link.mixer.transform.lastReply(), QStringLiteral("-7"), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(link.mixer.transform.lastReply(), QStringLiteral("-7"), patience(5000));
         QCOMPARE(link.sim.processor().value(MixerQuery), QByteArray("-7"));
         QCOMPARE(link.count("SA \"Mixer 1\">3=-7"), 1);
         QCOMPARE(link.count(MixerQuery), 0); // never polled
 
         // Meters and room combining are polled even so.
         link.protocol.getMeterStatus(&link.meter.transform);
-        QTRY_VERIFY_WITH_TIMEOUT(!link.meter.transform.replies.isEmpty(), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!link.meter.transform.replies.isEmpty(), patience(5000));
         link.sim.roomCombining().setCombos(1, {{2, 3}});
         QVERIFY(link.protocol.receive(&link.rooms));
-        QTRY_COMPARE_WITH_TIMEOUT(link.group.responses(), QStringList{"GRC 1,[2,3]"}, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(link.group.responses(), QStringList{"GRC 1,[2,3]"}, patience(5000));
         QCOMPARE(link.count("GRC 1"), 1);
 
         // Unsubscribe: the transport clears its subscription state.
         link.client.clearSubscriptions();
-        QTRY_COMPARE_WITH_TIMEOUT(link.count("UNS \"" + MixerQuery + "\""), 1, Patience);
-        QTRY_COMPARE_WITH_TIMEOUT(link.sim.processor().subscriptionCount(), 0, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(link.count("UNS \"" + MixerQuery + "\""), 1, patience(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(link.sim.processor().subscriptionCount(), 0, patience(5000));
         QVERIFY(!link.protocol.getSubscriptionManager().keys().contains(QStringLiteral("SUB \"") +
                                                                         MixerQuery + QLatin1Char('"')));
 
@@ -227,7 +227,7 @@ private slots:
         QVERIFY(link.roundTrip());
         QCOMPARE(link.mixer.transform.replies.size(), replies);
         QCOMPARE(link.count("SUB"), 2);
-        QTRY_VERIFY_WITH_TIMEOUT(link.protocol.isSubscriptionSupported(), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(link.protocol.isSubscriptionSupported(), patience(5000));
     }
 
     // Meter keys are case-blind on the transport too: a lower-case slot in
@@ -245,13 +245,13 @@ private slots:
         QCOMPARE(usb.getSlotIndex(), 10);
         Control meter(&usb, QStringLiteral("10"), 0);
         QVERIFY(link.connect(false));
-        QTRY_VERIFY_WITH_TIMEOUT(link.client.isSubscriptionSupportKnown(), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(link.client.isSubscriptionSupportKnown(), patience(5000));
         QSignalSpy state(&link.client, &IInterface::interfaceStateChanged);
 
         constexpr int Polls = 5;
         for (int poll = 1; poll <= Polls; ++poll) {
             link.protocol.getMeterStatus(&meter.transform);
-            QTRY_COMPARE_WITH_TIMEOUT(meter.transform.replies.size(), poll, Patience);
+            QTRY_COMPARE_WITH_TIMEOUT(meter.transform.replies.size(), poll, patience(5000));
             QCOMPARE(meter.transform.lastReply(), QStringLiteral("-20"));
         }
         QVERIFY(link.roundTrip());
@@ -268,10 +268,10 @@ private slots:
         Link link;
         QVERIFY(link.connect(true));
         link.protocol.setInterface(&link.client);
-        QTRY_VERIFY_WITH_TIMEOUT(link.protocol.isSubscriptionSupported(), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(link.protocol.isSubscriptionSupported(), patience(5000));
         link.protocol.setInterface(&link.client);
         QVERIFY(link.protocol.receive(&link.mixer.transform));
-        QTRY_COMPARE_WITH_TIMEOUT(link.sim.processor().subscriptionCount(), 1, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(link.sim.processor().subscriptionCount(), 1, patience(5000));
         QVERIFY(link.roundTrip());
         QCOMPARE(link.count("SUB"), 1);
     }
@@ -312,7 +312,7 @@ private slots:
         Control control(&node, structure, 1);
         control.set(QStringLiteral("index2"), QStringLiteral("1"));
         QVERIFY(link.connect(false));
-        QTRY_VERIFY_WITH_TIMEOUT(link.client.isSubscriptionSupportKnown(), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(link.client.isSubscriptionSupportKnown(), patience(5000));
 
         MessageLog log;
         for (int pass = 0; pass < 3; ++pass) {
@@ -335,18 +335,18 @@ private slots:
     {
         Link link;
         QVERIFY(link.connect(true));
-        QTRY_VERIFY_WITH_TIMEOUT(link.protocol.isSubscriptionSupported(), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(link.protocol.isSubscriptionSupported(), patience(5000));
         QVERIFY(link.protocol.receive(&link.mixer.transform));
-        QTRY_COMPARE_WITH_TIMEOUT(link.sim.processor().subscriptionCount(), 1, Patience);
-        QTRY_VERIFY_WITH_TIMEOUT(!link.client.isHostStatusTimerActive(), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(link.sim.processor().subscriptionCount(), 1, patience(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!link.client.isHostStatusTimerActive(), patience(5000));
         link.client.setHostStatusInterval(300);
         QSignalSpy state(&link.client, &IInterface::interfaceStateChanged);
         QSignalSpy disconnections(&link.sim.tcp(), &SimTcpServer::clientDisconnected);
 
         // Answered: the link stays.
         QVERIFY(link.protocol.receive(&link.mixer.transform)); // keeps the watchdog running
-        QTRY_COMPARE_WITH_TIMEOUT(link.count("SUB"), 2, Patience);
-        QTRY_VERIFY_WITH_TIMEOUT(!link.client.isLinkCheckActive(), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(link.count("SUB"), 2, patience(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!link.client.isLinkCheckActive(), patience(5000));
         QCOMPARE(state.count(), 0);
 
         // Unanswered: three probes, then the reset.
@@ -356,19 +356,19 @@ private slots:
                                "probes; resetting the connection$"));
         link.sim.setFault(SimFault::Silent);
         QVERIFY(link.protocol.receive(&link.mixer.transform));
-        QTRY_VERIFY_WITH_TIMEOUT(state.count() >= 1, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(state.count() >= 1, patience(5000));
         QCOMPARE(state.at(0).at(0).toBool(), false);
         QCOMPARE(link.count("SUB"), 2 + ITcpClient::LinkCheckAttempts);
-        QTRY_COMPARE_WITH_TIMEOUT(disconnections.count(), 1, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(disconnections.count(), 1, patience(5000));
     }
 
     void subscriptionsEndWhenTheConnectionDrops()
     {
         Link link;
         QVERIFY(link.connect(true));
-        QTRY_VERIFY_WITH_TIMEOUT(link.protocol.isSubscriptionSupported(), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(link.protocol.isSubscriptionSupported(), patience(5000));
         QVERIFY(link.protocol.receive(&link.mixer.transform));
-        QTRY_COMPARE_WITH_TIMEOUT(link.sim.processor().subscriptionCount(), 1, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(link.sim.processor().subscriptionCount(), 1, patience(5000));
 
         // The device drops the connection: the transport reports it and
         // clears its subscription state (as the model has it do), and the
@@ -380,17 +380,17 @@ private slots:
                          });
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Socket error \\d+ ")); // once while offline
         link.sim.tcp().disconnectClients();
-        QTRY_VERIFY_WITH_TIMEOUT(!link.client.getStatus(), Patience);
-        QTRY_VERIFY_WITH_TIMEOUT(link.protocol.getSubscriptionManager().isEmpty(), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!link.client.getStatus(), patience(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(link.protocol.getSubscriptionManager().isEmpty(), patience(5000));
         QVERIFY(!link.protocol.isSubscriptionSupported());
         QVERIFY(!link.client.isSubscriptionSupportKnown());
 
         // Back online after the reconnect: the next query polls and is
         // answered.
-        QTRY_VERIFY_WITH_TIMEOUT(link.client.getStatus(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(link.client.getStatus(), patience());
         link.sim.processor().setValue(MixerQuery, "-2");
         QVERIFY(link.protocol.receive(&link.mixer.transform));
-        QTRY_COMPARE_WITH_TIMEOUT(link.mixer.transform.lastReply(), QStringLiteral("-2"), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(link.mixer.transform.lastReply(), QStringLiteral("-2"), patience(5000));
     }
 };
 

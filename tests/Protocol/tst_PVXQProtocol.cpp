@@ -2,6 +2,7 @@
 #include "Interface/IRestAPIClient.h"
 #include "Interface/IWebSocketClient.h"
 #include "MessageLog.h"
+#include "Patience.h"
 #include "Protocol/PVXQProtocol.h"
 #include "Rest/VxqModelRepository.h"
 #include "RestTestServer.h"
@@ -280,7 +281,7 @@ private slots:
             answeredError = request->getErrorText();
         });
         QVERIFY(protocol.send(request));
-        QTRY_COMPARE_WITH_TIMEOUT(answers, 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(answers, 1, patience());
         QCOMPARE(answeredError, error);
         QCOMPARE(server.requests().size(), 1);
         QVERIFY(protocol.getLastUpdatedModel().signalSources.isEmpty());

@@ -1,10 +1,12 @@
 #include "MessageLog.h"
+#include "Patience.h"
 #include "Rest/VxqRestApiRepository.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTimer>
 #include <QtTest>
 
 class TestVxqRestApiRepository : public QObject
@@ -77,16 +79,31 @@ private slots:
         repository.setVxqIpAddress("127.0.0.1");
         repository.setPollInterval(150);
         repository.startRestPoll();
-        QTRY_COMPARE_WITH_TIMEOUT(repository.pollCount(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(repository.pollCount(), 2, patience(5000));
         repository.startRestPoll();
         QCOMPARE(repository.pollCount(), 3);
-        QTRY_COMPARE_WITH_TIMEOUT(repository.pollCount(), 4, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(repository.pollCount(), 4, patience(5000));
         repository.stopRestPoll();
-        QTest::qWait(400);
+        // Stopped, the period's timer no longer runs: no poll can follow.
+        auto *timer = repository.findChild<QTimer *>();
+        QVERIFY(timer && !timer->isActive());
         QCOMPARE(repository.pollCount(), 4);
     }
 
-    void defaultPeriodIsFiveSeconds() { QCOMPARE(VxqRestApiRepository::DefaultPollIntervalMs, 5000); }
+    // Started with the default period, the first poll goes at once and the
+    // next one is due five seconds later.
+    void defaultPeriodIsFiveSeconds()
+    {
+        VxqRestApiRepository repository;
+        repository.setVxqIpAddress("127.0.0.1");
+        repository.startRestPoll();
+        QCOMPARE(repository.pollCount(), 1);
+        auto *timer = repository.findChild<QTimer *>();
+        QVERIFY(timer && timer->isActive());
+        const int due = timer->remainingTime();
+        QVERIFY2(due > 4500 && due <= 5000, qPrintable(QString::number(due)));
+        repository.stopRestPoll();
+    }
 };
 
 VANTOR_TEST_MAIN(TestVxqRestApiRepository)

@@ -1,4 +1,5 @@
 #include "DeviceSimulator.h"
+#include "Patience.h"
 
 #include "TestEnvironment.h"
 
@@ -144,7 +145,7 @@ private slots:
         QVERIFY2(sim.waitForStarted(5000), qPrintable(sim.errorString()));
 
         QByteArray out;
-        QTRY_VERIFY_WITH_TIMEOUT((out += sim.readAllStandardOutput()).contains("ready\n"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((out += sim.readAllStandardOutput()).contains("ready\n"), patience());
         const QRegularExpressionMatch port =
             QRegularExpression(QStringLiteral("tcp 127\\.0\\.0\\.1:(\\d+)")).match(QString::fromUtf8(out));
         QVERIFY(port.hasMatch());
@@ -154,19 +155,19 @@ private slots:
         QVERIFY(socket.waitForConnected(5000));
         socket.write("SUB\r");
         QByteArray answer;
-        QTRY_VERIFY_WITH_TIMEOUT((answer += socket.readAll()) == "SUB,yes\r", 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((answer += socket.readAll()) == "SUB,yes\r", patience(5000));
 
         sim.write("set GA\"Mixer 1\">3 -10.5\nfault silent\n");
-        QTRY_VERIFY_WITH_TIMEOUT((out += sim.readAllStandardOutput()).endsWith("ok\nok\n"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((out += sim.readAllStandardOutput()).endsWith("ok\nok\n"), patience(5000));
         socket.write("GA\"Mixer 1\">3\r");
         QTest::qWait(300);
         QCOMPARE(socket.readAll(), QByteArray());
 
         sim.write("fault none\n");
-        QTRY_VERIFY_WITH_TIMEOUT((out += sim.readAllStandardOutput()).endsWith("ok\n"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((out += sim.readAllStandardOutput()).endsWith("ok\n"), patience(5000));
         socket.write("GA\"Mixer 1\">3\r");
         answer.clear();
-        QTRY_VERIFY_WITH_TIMEOUT((answer += socket.readAll()) == "GA\"Mixer 1\">3=-10.5\r", 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((answer += socket.readAll()) == "GA\"Mixer 1\">3=-10.5\r", patience(5000));
 
         sim.write("quit\n");
         QVERIFY(sim.waitForFinished(5000));
@@ -186,7 +187,7 @@ private slots:
                    QStringLiteral("--watch"), QStringLiteral("\"Mixer 2\"")});
         QVERIFY2(sim.waitForStarted(5000), qPrintable(sim.errorString()));
         QByteArray out;
-        QTRY_VERIFY_WITH_TIMEOUT((out += sim.readAllStandardOutput()).contains("ready\n"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((out += sim.readAllStandardOutput()).contains("ready\n"), patience());
 
         QMap<QString, quint16> ports;
         auto matches = QRegularExpression(QStringLiteral("tcp (127\\.0\\.0\\.\\d+):(\\d+)"))
@@ -204,7 +205,7 @@ private slots:
         const qint64 before = monotonicMicroseconds();
         socket.write("SA\"Mixer 1\">1=-3\rSA\"Mixer 2\">1=-6\r");
         out.clear();
-        QTRY_VERIFY_WITH_TIMEOUT((out += sim.readAllStandardOutput()).contains("\n"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((out += sim.readAllStandardOutput()).contains("\n"), patience(5000));
         const qint64 after = monotonicMicroseconds();
         const QRegularExpressionMatch line = QRegularExpression(QStringLiteral("^watch (\\d+) (\\S+) (.*)$"))
                                                  .match(QString::fromUtf8(out.trimmed()));

@@ -1,4 +1,5 @@
 #include "Interface/IRestAPIClient.h"
+#include "Patience.h"
 #include "SimAmplifierRest.h"
 #include "TestEnvironment.h"
 
@@ -41,7 +42,7 @@ bool post(quint16 port, const QJsonDocument &request, QJsonObject *answer, QStri
             *error = text;
             done = true;
         });
-    return QTest::qWaitFor([&]() { return done; }, 10000);
+    return QTest::qWaitFor([&]() { return done; }, patience());
 }
 } // namespace
 
@@ -95,7 +96,7 @@ private slots:
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
         QNetworkReply *reply = manager.post(request, readRequest("VNZ-Test", {}).toJson());
         QSignalSpy finished(reply, &QNetworkReply::finished);
-        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.wait(patience()));
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 401);
         reply->deleteLater();
     }
@@ -108,7 +109,7 @@ private slots:
         sim.start(program, {"--tcp-port", "0", "--udp-port", "0", "--amp-port", "0", "--quiet"});
         QVERIFY2(sim.waitForStarted(5000), qPrintable(sim.errorString()));
         QByteArray out;
-        QTRY_VERIFY_WITH_TIMEOUT((out += sim.readAllStandardOutput()).contains("ready\n"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((out += sim.readAllStandardOutput()).contains("ready\n"), patience());
         const QRegularExpressionMatch port =
             QRegularExpression("amp 127\\.0\\.0\\.1:(\\d+)").match(QString::fromUtf8(out));
         QVERIFY2(port.hasMatch(), out.constData());

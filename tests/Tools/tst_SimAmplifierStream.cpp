@@ -3,6 +3,7 @@
 // commands, stopping, closing and dropping; sharing one port with an HTTP
 // (REST) server; and the program's command line.
 
+#include "Patience.h"
 #include "SimAmplifierStream.h"
 #include "SimCommandLog.h"
 
@@ -24,8 +25,6 @@
 #include <QtTest>
 
 namespace {
-
-constexpr int Patience = 10000;
 
 // A WebSocket client that keeps every text it receives.
 class StreamReader : public QObject
@@ -91,7 +90,7 @@ private slots:
         stream.setSlowsInterval(200);
 
         StreamReader reader(stream.port());
-        QTRY_VERIFY_WITH_TIMEOUT(reader.texts.size() >= 2, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(reader.texts.size() >= 2, patience());
         // engine.io open, then the socket.io connect of the default namespace.
         QVERIFY(reader.texts.at(0).startsWith(QLatin1String("0{")));
         const QJsonObject open = QJsonDocument::fromJson(reader.texts.at(0).mid(1).toUtf8()).object();
@@ -100,7 +99,7 @@ private slots:
         QVERIFY(reader.texts.at(1).startsWith(QLatin1String("40")));
         QCOMPARE(log.count("connect /socket.io"), 1);
 
-        QTRY_VERIFY_WITH_TIMEOUT(reader.readings(QStringLiteral("slows")).size() >= 2, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(reader.readings(QStringLiteral("slows")).size() >= 2, patience());
         const int meters = int(reader.readings(QStringLiteral("meters")).size());
         const int slows = int(reader.readings(QStringLiteral("slows")).size());
         QVERIFY2(meters >= 2 * slows,
@@ -117,7 +116,7 @@ private slots:
 
         // A ping from the peer is answered.
         reader.socket.sendTextMessage(QStringLiteral("2"));
-        QTRY_VERIFY_WITH_TIMEOUT(reader.texts.contains(QStringLiteral("3")), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(reader.texts.contains(QStringLiteral("3")), patience());
     }
 
     void levelsStopResumeCloseAndDrop()
@@ -126,14 +125,14 @@ private slots:
         QVERIFY(stream.listen(QHostAddress::LocalHost));
         stream.setMetersInterval(30);
         StreamReader reader(stream.port());
-        QTRY_COMPARE_WITH_TIMEOUT(stream.clientCount(), 1, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(stream.clientCount(), 1, patience());
 
         stream.setOutputLevel(1, 10.0);
         stream.setInputLevel(2, 4.0);
         QTRY_VERIFY_WITH_TIMEOUT(!reader.readings(QStringLiteral("meters")).isEmpty() &&
                                      firstOutputLevel(reader.readings(QStringLiteral("meters")).last(), 1) ==
                                          10.0,
-                                 Patience);
+                                 patience());
         const QJsonObject source = reader.readings(QStringLiteral("meters"))
                                        .last()
                                        .value(QStringLiteral("source_selection"))
@@ -151,21 +150,21 @@ private slots:
         QCOMPARE(int(reader.texts.size()), stopped);
         QCOMPARE(stream.clientCount(), 1);
         stream.setStreaming(true);
-        QTRY_VERIFY_WITH_TIMEOUT(reader.texts.size() > stopped, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(reader.texts.size() > stopped, patience());
 
         // A clean close carries code 1000.
         QSignalSpy closed(&reader.socket, &QWebSocket::disconnected);
         stream.closeClients();
-        QVERIFY(closed.wait(Patience));
+        QVERIFY(closed.wait(patience()));
         QCOMPARE(reader.socket.closeCode(), QWebSocketProtocol::CloseCodeNormal);
 
         // A drop ends the stream without a closing handshake.
         StreamReader second(stream.port());
-        QTRY_COMPARE_WITH_TIMEOUT(stream.clientCount(), 1, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(stream.clientCount(), 1, patience());
         QSignalSpy dropped(&second.socket, &QWebSocket::disconnected);
         stream.dropClients();
-        QVERIFY(dropped.wait(Patience));
-        QTRY_COMPARE_WITH_TIMEOUT(stream.clientCount(), 0, Patience);
+        QVERIFY(dropped.wait(patience()));
+        QTRY_COMPARE_WITH_TIMEOUT(stream.clientCount(), 0, patience());
     }
 
     void otherPathsAreRefused()
@@ -174,7 +173,7 @@ private slots:
         QVERIFY(stream.listen(QHostAddress::LocalHost));
         StreamReader reader(stream.port(), QStringLiteral("/other"));
         QSignalSpy closed(&reader.socket, &QWebSocket::disconnected);
-        QVERIFY(closed.wait(Patience));
+        QVERIFY(closed.wait(patience()));
         QCOMPARE(reader.socket.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
         QCOMPARE(stream.clientCount(), 0);
     }
@@ -200,7 +199,7 @@ private slots:
         stream.setMetersInterval(30);
 
         StreamReader reader(port);
-        QTRY_VERIFY_WITH_TIMEOUT(!reader.readings(QStringLiteral("meters")).isEmpty(), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!reader.readings(QStringLiteral("meters")).isEmpty(), patience());
         QVERIFY(reader.texts.first().startsWith(QLatin1String("0{")));
 
         QNetworkAccessManager manager;
@@ -209,7 +208,7 @@ private slots:
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         QNetworkReply *reply = manager.post(request, QByteArray("{}"));
         QSignalSpy finished(reply, &QNetworkReply::finished);
-        QVERIFY(finished.wait(Patience));
+        QVERIFY(finished.wait(patience()));
         QCOMPARE(reply->error(), QNetworkReply::NoError);
         QCOMPARE(QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("ok")).toBool(),
                  true);
@@ -232,7 +231,7 @@ private slots:
         QSignalSpy updates(&repository, &VxqModelRepository::audioModelUpdate);
         QSignalSpy disconnects(&repository, &VxqModelRepository::websocketDisconnect);
         client.open(QStringLiteral("127.0.0.1"));
-        QVERIFY(updates.wait(Patience));
+        QVERIFY(updates.wait(patience()));
         const auto model = updates.last().at(0).value<VxqWebSocketModel>();
         QCOMPARE(model.normalizedOutputLevels.size(), 4);
         QCOMPARE(model.normalizedOutputLevels.at(0), 1.0);
@@ -241,7 +240,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, "WebSocket Error: Abnormal disconnection");
         QTest::ignoreMessage(QtWarningMsg, "WebSocket Client Error: The remote host closed the connection");
         stream.dropClients();
-        QVERIFY(disconnects.wait(Patience));
+        QVERIFY(disconnects.wait(patience()));
         QVERIFY(repository.getLastModel().normalizedOutputLevels.isEmpty());
     }
 
@@ -254,27 +253,27 @@ private slots:
                             QStringLiteral("--still"), QStringLiteral("--quiet")});
         QVERIFY2(sim.waitForStarted(5000), qPrintable(sim.errorString()));
         QByteArray out;
-        QTRY_VERIFY_WITH_TIMEOUT((out += sim.readAllStandardOutput()).contains("ready\n"), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT((out += sim.readAllStandardOutput()).contains("ready\n"), patience());
         const QRegularExpressionMatch port =
             QRegularExpression(QStringLiteral("amp 127\\.0\\.0\\.1:(\\d+)")).match(QString::fromUtf8(out));
         QVERIFY(port.hasMatch());
 
         StreamReader reader(quint16(port.captured(1).toUInt()));
-        QTRY_VERIFY_WITH_TIMEOUT(reader.socket.state() == QAbstractSocket::ConnectedState, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(reader.socket.state() == QAbstractSocket::ConnectedState, patience());
         sim.write("amp out 2 12.5\namp rate 40 500\n");
-        QTRY_VERIFY_WITH_TIMEOUT((out += sim.readAllStandardOutput()).endsWith("ok\nok\n"), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT((out += sim.readAllStandardOutput()).endsWith("ok\nok\n"), patience());
         QTRY_VERIFY_WITH_TIMEOUT(!reader.readings(QStringLiteral("meters")).isEmpty() &&
                                      firstOutputLevel(reader.readings(QStringLiteral("meters")).last(), 2) ==
                                          12.5,
-                                 Patience);
+                                 patience());
 
         sim.write("amp bogus\n");
         QTRY_VERIFY_WITH_TIMEOUT((out += sim.readAllStandardOutput()).contains("not an amplifier command"),
-                                 Patience);
+                                 patience());
 
         QSignalSpy dropped(&reader.socket, &QWebSocket::disconnected);
         sim.write("amp drop\n");
-        QVERIFY(dropped.wait(Patience));
+        QVERIFY(dropped.wait(patience()));
 
         sim.write("quit\n");
         QVERIFY(sim.waitForFinished(5000));

@@ -2,6 +2,7 @@
 #include "Dialog/DQmlMessageDialog.h"
 #include "ExpectedDialogs.h"
 #include "Model/MQmlInterface.h"
+#include "Patience.h"
 #include "QmlMessageGuard.h"
 #include "RemoteImageRefusal.h"
 #include "TestEnvironment.h"
@@ -69,14 +70,26 @@ struct Desktop
         return nullptr;
     }
 
+    // Waits for the next frame: items are laid out (positioners such as the
+    // pop-up menu's column place their rows) before every frame, so after it
+    // a click lands where the item is shown.
+    bool laidOut()
+    {
+        QSignalSpy frames(view.get(), &QQuickWindow::frameSwapped);
+        view->update();
+        return frames.wait(patience());
+    }
+
     void click(QQuickItem *item)
     {
+        QVERIFY(laidOut());
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre.toPoint());
     }
 
     void press(QQuickItem *item)
     {
+        QVERIFY(laidOut());
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mousePress(view.get(), Qt::LeftButton, {}, centre.toPoint());
     }
@@ -585,7 +598,7 @@ void TestVQmlFrame::holdingTheTitleClearsProxyData()
     desktop.click(desktop.find(QStringLiteral("setupButton")));
     QQuickItem *title = desktop.find(QStringLiteral("menuTitle"));
     desktop.press(title);
-    QTRY_VERIFY_WITH_TIMEOUT(desktop.visible(QStringLiteral("clearProxyDialog")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.visible(QStringLiteral("clearProxyDialog")), patience());
     desktop.release(title);
     // Nothing is cleared before the user confirms.
     QCOMPARE(desktop.intrf()->getVxqPcIp(), QStringLiteral("127.0.0.7"));

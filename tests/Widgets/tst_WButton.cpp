@@ -1,5 +1,6 @@
 #include "FakeHardwareNode.h"
 #include "MessageLog.h"
+#include "Patience.h"
 #include "RecordingProtocol.h"
 #include "TestEnvironment.h"
 #include "WidgetScene.h"
@@ -338,7 +339,7 @@ void TestWButton::holdOffDropsRepliesAfterPressAndRelease()
     // After the hold-off the next reply is shown again.
     holdOff->setInterval(20);
     holdOff->start();
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.button->isHoldOffActive(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.button->isHoldOffActive(), patience(5000));
     rig.reply(QStringLiteral("F"));
     QCOMPARE(rig.shownChecked(), false);
     QCOMPARE(rig.protocol.sentBytes, QList<int>{1});
@@ -361,7 +362,7 @@ void TestWButton::pulseReturnsItsLook()
     QVERIFY(pulse->remainingTime() <= remaining);
     QCOMPARE(rig.protocol.sentBytes, (QList<int>{1, 1}));
 
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.button->isPulseActive(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.button->isPulseActive(), patience(5000));
     // The look flips back; nothing more is sent.
     QCOMPARE(rig.shownChecked(), true);
     QCOMPARE(rig.protocol.sentBytes.size(), 2);
@@ -789,7 +790,7 @@ void TestWButton::replyDuringHoldOffIsShownWhenItEnds()
     auto *holdOff = rig.button->findChild<QTimer *>(QStringLiteral("holdOffTimer"));
     holdOff->setInterval(20);
     holdOff->start();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.shownChecked(), false, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.shownChecked(), false, patience(5000));
     QVERIFY(!rig.button->isChecked());
     // Shown, not sent back.
     QCOMPARE(rig.protocol.sentBytes, QList<int>{1});

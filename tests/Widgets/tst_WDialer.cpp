@@ -473,7 +473,7 @@ private slots:
         rig.transport.writes.clear();
         emit rig.dialer->callOrEnd(false);
         QVERIFY(rig.sent().isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(rig.dialer->getStatusText(), QString(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.dialer->getStatusText(), QString(), patience());
         QCOMPARE(rig.dialer->getNumber(), QString());
 
         // An empty number brings the last one back; the next press dials it.
@@ -740,7 +740,8 @@ private slots:
         rig.transport.setStatus(false);
         rig.transport.writes.clear();
         // Nothing answers: "No Connection" after the status time.
-        QTRY_COMPARE_WITH_TIMEOUT(rig.dialer->getStatusText(), QStringLiteral("No Connection"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.dialer->getStatusText(), QStringLiteral("No Connection"),
+                                  patience(15000));
         QCOMPARE(rig.dialer->getDialerState(), WDialer::State_HangUp);
         // The keypad still edits; nothing reaches the transport.
         rig.type(QStringLiteral("5551234"));

@@ -1,4 +1,5 @@
 #include "FaderRig.h"
+#include "Patience.h"
 #include "QmlMessageGuard.h"
 #include "TestEnvironment.h"
 
@@ -260,7 +261,7 @@ void TestWLevelButtons::heldButtonRepeatsUntilReleased()
     held.start();
     QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, buttons.buttonCentre(false));
     QVERIFY(sent.isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(sent.size() >= 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(sent.size() >= 3, patience());
     // One step per 200 ms at most, each one lower.
     QVERIFY2(sent.size() <= held.elapsed() / 200 + 1, qPrintable(QString::number(held.elapsed())));
     QCOMPARE(sent.mid(0, 3), (QStringList{"-1.0", "-2.0", "-3.0"}));

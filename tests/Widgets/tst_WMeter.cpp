@@ -3,6 +3,7 @@
 // of a networked amplifier's meter feed, live from the simulator's stream.
 
 #include "FakeHardwareNode.h"
+#include "Patience.h"
 #include "SimAmplifierStream.h"
 #include "TestEnvironment.h"
 #include "WidgetScene.h"
@@ -391,7 +392,7 @@ void TestWMeter::peakSinksWhenReadingsStop()
     QCOMPARE(peakTimer->interval(), 2500);
     const double held = rig.shown("peakLevelPoint").toDouble();
     // No further reading: the line sinks on its own.
-    QTRY_VERIFY_WITH_TIMEOUT(rig.shown("peakLevelPoint").toDouble() < held, 6000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.shown("peakLevelPoint").toDouble() < held, patience(6000));
     QVERIFY(near(rig.meter()->getPeakLevel(), -11.1));
     QVERIFY(near(rig.shown("peakLevelPoint").toDouble(), 48.9 / 60.0));
 
@@ -516,7 +517,7 @@ void TestWMeter::hiddenMeterDoesNotPoll()
     rig.control->setVisible(true);
     QCOMPARE(rig.protocol.requests, 1);
     QVERIFY(rig.meter()->isPolling());
-    QTRY_VERIFY_WITH_TIMEOUT(rig.protocol.requests >= 4, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.protocol.requests >= 4, patience(5000));
 
     rig.control->setVisible(false);
     const int before = rig.protocol.requests;
@@ -541,7 +542,7 @@ void TestWMeter::shownByItsPanelPollsWithinTheVisibilityCheck()
     QElapsedTimer clock;
     clock.start();
     rig.scene.container()->setVisible(true);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.protocol.requests > hidden, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.protocol.requests > hidden, patience(3000));
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
 }
 
@@ -765,7 +766,7 @@ void TestWMeter::imagePollsOnlyOnScreen()
     QCOMPARE(rig.protocol.requests, 0);
 
     rig.image()->onOnlineStateChanged(true);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.protocol.requests >= 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.protocol.requests >= 2, patience(5000));
     rig.control->setVisible(false);
     QTest::qWait(100);
     const int hidden = rig.protocol.requests;
@@ -773,7 +774,7 @@ void TestWMeter::imagePollsOnlyOnScreen()
     QCOMPARE(rig.protocol.requests, hidden);
     // Shown again: the next tick asks.
     rig.control->setVisible(true);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.protocol.requests > hidden, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.protocol.requests > hidden, patience(2000));
 }
 
 void TestWMeter::amplifierLevels_data()
@@ -908,15 +909,15 @@ void TestWMeter::amplifierStreamMovesAndGreysTheBar()
     AmplifierChassis amplifier(stream.port(), HAudioIO::IoOutput, QStringLiteral("Amp Output"));
     MeterRig rig(QStringLiteral("meter"), {{"height", "240"}}, amplifier.io);
     rig.root->setVisible(true);
-    QTRY_COMPARE_WITH_TIMEOUT(stream.clientCount(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(stream.clientCount(), 1, patience());
 
     // 10.0 RMS on the first output: about -15 dB on the feed's scale.
     stream.setOutputLevel(0, 10.0);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.colours(), (QStringList{Green, Yellow, Grey}), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.colours(), (QStringList{Green, Yellow, Grey}), patience());
     QVERIFY(rig.shown("isPeakEnabled").toBool());
     QVERIFY(rig.shown("peakLevelPoint").toDouble() > 0.8);
     QQuickItem *segment = rig.gaugePart("segment2");
-    QTRY_VERIFY_WITH_TIMEOUT(segment->height() > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(segment->height() > 0, patience(5000));
 
     // The stream drops: no level stays on the bar.
     QTest::ignoreMessage(QtWarningMsg, "WebSocket Error: Abnormal disconnection");
@@ -925,7 +926,7 @@ void TestWMeter::amplifierStreamMovesAndGreysTheBar()
                          "VXQ WebSocket stream error: IDS_NETWORK_ERRORAbnormal disconnection 1006 "
                          "The remote host closed the connection");
     stream.dropClients();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.colours(), (QStringList{Grey, Grey, Grey}), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.colours(), (QStringList{Grey, Grey, Grey}), patience());
     QCOMPARE(rig.shown("isPeakEnabled").toBool(), false);
 }
 
@@ -936,13 +937,14 @@ void TestWMeter::amplifierStreamMovesAndGreysTheImage()
     stream.setMetersInterval(50);
     AmplifierChassis amplifier(stream.port(), HAudioIO::IoInput, QStringLiteral("Analog In"));
     MeterRig rig(QStringLiteral("meterimage"), {}, amplifier.io);
-    QTRY_COMPARE_WITH_TIMEOUT(stream.clientCount(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(stream.clientCount(), 1, patience());
 
     stream.setInputLevel(0, 16.0); // full scale
     QTRY_COMPARE_WITH_TIMEOUT(rig.shown("path").toString(), QStringLiteral("../images/meterOrange.png"),
                               10000);
     stream.closeClients();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.shown("path").toString(), QStringLiteral("../images/meterGrey.png"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.shown("path").toString(), QStringLiteral("../images/meterGrey.png"),
+                              patience());
 }
 
 VANTOR_TEST_MAIN(TestWMeter)

@@ -1,4 +1,5 @@
 #include "FakeHardwareNode.h"
+#include "Patience.h"
 #include "QmlMessageGuard.h"
 #include "RecordingProtocol.h"
 #include "TestEnvironment.h"
@@ -219,7 +220,7 @@ void TestWTextLink::commandButtonHandsItsCommandOnceAndFlashes()
     QVERIFY(rig.root->property("flash").toBool());
     QCOMPARE(taker.commands, QStringList{"PRESET 2"});
     // The flash ends by itself; the button talks to no device.
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.root->property("flash").toBool(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.root->property("flash").toBool(), patience(5000));
     QCOMPARE(taker.commands.size(), 1);
     QVERIFY(rig.protocol.sent.isEmpty());
 
@@ -298,7 +299,7 @@ void TestWTextLink::textLinkSendsOnceAndFollowsTheDevice()
     rig.click();
     QVERIFY(rig.root->property("flash").toBool());
     QCOMPARE(rig.protocol.sent, QList<int>{2});
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.root->property("flash").toBool(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.root->property("flash").toBool(), patience(5000));
     QCOMPARE(rig.protocol.sent.size(), 1);
     // The click alone does not highlight the link: the device's answer does.
     QVERIFY(rig.root->property("current").toInt() != 2);
