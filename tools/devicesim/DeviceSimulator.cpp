@@ -17,6 +17,25 @@ DeviceSimulator::DeviceSimulator(QObject *parent)
 
 DeviceSimulator::~DeviceSimulator() = default;
 
+void DeviceSimulator::loadDemoValues()
+{
+    // Gain blocks: levels in dB, mutes off, the program's source 1 (the
+    // first entry of the demo's list, "Podium").
+    m_Processor.setValue("GA\"Program\">1", "-10");
+    m_Processor.setValue("GA\"Program\">2", "0");
+    m_Processor.setValue("GA\"Program\">4", "1");
+    m_Processor.setValue("GA\"Microphone\">1", "-20");
+    m_Processor.setValue("GA\"Microphone\">2", "0");
+    // The logic block: channels 1 and 2 numeric, 3 and 4 letters (off "F",
+    // on "O"), 5 and 6 set and reset all.
+    m_Processor.setValue("GA\"Door Logic\">1>1", "0");
+    m_Processor.setValue("GA\"Door Logic\">1>2", "0");
+    m_Processor.setValue("GA\"Door Logic\">1>3", "F");
+    m_Processor.setValue("GA\"Door Logic\">1>4", "F");
+    m_Processor.setValue("GA\"Door Logic\">1>5", "0");
+    m_Processor.setValue("GA\"Door Logic\">1>6", "0");
+}
+
 bool DeviceSimulator::start(quint16 tcpPort, quint16 udpPort, const QHostAddress &address)
 {
     m_Address = address;

@@ -38,6 +38,10 @@ public:
                const QHostAddress &address = QHostAddress(QHostAddress::LocalHost));
     void stop();
 
+    // The processor values the built-in demo reads, so that every control of
+    // it shows a value from the start (the program does this at start).
+    void loadDemoValues();
+
     quint16 tcpPort() const { return m_Tcp.port(); }
     quint16 udpPort() const { return m_Udp.port(); }
     QHostAddress address() const { return m_Address; }

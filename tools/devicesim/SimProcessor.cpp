@@ -1,5 +1,7 @@
 #include "SimProcessor.h"
 
+#include <QTimer>
+
 namespace {
 QByteArray leftTrimmed(const QByteArray &text)
 {
@@ -43,7 +45,7 @@ QList<QByteArray> SimProcessor::handle(int session, const QByteArray &command)
         QByteArray value;
         if (!parseSet(command, &address, &value))
             return {QByteArray(1, Nak)};
-        store(address, value);
+        store(address, settled(address, value));
         return {QByteArray(1, Ack)};
     }
 
@@ -132,9 +134,30 @@ QByteArray SimProcessor::answerFor(const QByteArray &query, const Address &addre
     }
 }
 
+QByteArray SimProcessor::settled(const Address &address, const QByteArray &value)
+{
+    const QByteArray key = address.key();
+    const QByteArray current = m_Values.value(key, m_DefaultValue);
+    if (value == "T") {
+        if (current == "O" || current == "F")
+            return current == "O" ? "F" : "O";
+        return current == "0" ? "1" : "0";
+    }
+    if (value == "P") {
+        const int generation = m_Generations.value(key) + 1;
+        QTimer::singleShot(PulseMs, this, [this, address, key, generation] {
+            if (m_Generations.value(key) == generation)
+                store(address, "F");
+        });
+        return "O";
+    }
+    return value;
+}
+
 void SimProcessor::store(const Address &address, const QByteArray &value)
 {
     const QByteArray key = address.key();
+    ++m_Generations[key];
     const bool changed = m_Values.value(key, m_DefaultValue) != value || !m_Values.contains(key);
     m_Values.insert(key, value);
     if (!changed)
@@ -153,6 +176,12 @@ bool SimProcessor::setValue(const QByteArray &query, const QByteArray &value)
         return false;
     store(address, value);
     return true;
+}
+
+bool SimProcessor::hasValue(const QByteArray &query) const
+{
+    const Address address = parseQuery(query);
+    return address.isValid() && m_Values.contains(address.key());
 }
 
 QByteArray SimProcessor::value(const QByteArray &query) const

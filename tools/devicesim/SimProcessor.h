@@ -14,7 +14,9 @@
 // keeps one value per parameter, acknowledges set commands, answers queries
 // with the query text, "=" and the value, answers the "SUB" probe, keeps
 // subscriptions per session and pushes changes to the subscribers, and
-// answers meter queries with a bracketed list.
+// answers meter queries with a bracketed list. Like a logic channel of the
+// device, a value set to "T" toggles ("O" and "F", "1" and "0") and one set
+// to "P" is on ("O") for a moment, PulseMs, then off ("F") again.
 //
 // It does no I/O: a server hands it commands and writes what it answers.
 class SimProcessor : public QObject
@@ -24,6 +26,7 @@ class SimProcessor : public QObject
 public:
     static constexpr char Ack = 0x06;
     static constexpr char Nak = 0x15;
+    static constexpr int PulseMs = 1000;
 
     explicit SimProcessor(QObject *parent = nullptr);
     ~SimProcessor() override;
@@ -42,6 +45,9 @@ public:
     // "GS ", "GG 1a". Setting a value pushes it to the subscribers.
     bool setValue(const QByteArray &query, const QByteArray &value);
     QByteArray value(const QByteArray &query) const;
+    // Whether the value was set (by setValue or a set command) rather than
+    // the default answered for anything never set.
+    bool hasValue(const QByteArray &query) const;
     void setDefaultValue(const QByteArray &value) { m_DefaultValue = value; }
 
     // The level list a meter query "GL <slot>" returns (slot compared without
@@ -71,6 +77,8 @@ private:
     static bool parseSet(const QByteArray &command, Address *address, QByteArray *value);
     QByteArray answerFor(const QByteArray &query, const Address &address) const;
     void store(const Address &address, const QByteArray &value);
+    // The value a set command leaves: a toggle or a pulse becomes a state.
+    QByteArray settled(const Address &address, const QByteArray &value);
     QList<QByteArray> subscribe(int session, const QByteArray &command);
     QList<QByteArray> unsubscribe(int session, const QByteArray &command);
     QByteArray meterReply(const QByteArray &command) const;
@@ -84,4 +92,6 @@ private:
     bool m_bSubscriptions = true;
     bool m_bPushOnSubscribe = true;
     std::vector<std::unique_ptr<SimCommandHandler>> m_Handlers;
+    // Bumped on every store per key; a pulse ends only if nothing changed since.
+    QHash<QByteArray, int> m_Generations;
 };

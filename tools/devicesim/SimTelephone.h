@@ -58,6 +58,7 @@ public:
     // How long a dialled call rings before the far end answers; negative:
     // until remoteAnswer(). 1500 ms unless set.
     void setAnswerDelay(int ms) { m_nAnswerDelayMs = ms; }
+    int answerDelay() const { return m_nAnswerDelayMs; }
     // How long the caller ID of a ringing line stays empty. 0 unless set.
     void setCallerIdDelay(int ms) { m_nCallerIdDelayMs = ms; }
 

@@ -21,7 +21,8 @@
 // "Telephone" exists from the start):
 //   line LABEL analog|voip   adds a line
 //   ring LABEL NUMBER [NAME] an incoming call with its caller ID
-//   answer LABEL             the far end answers the dialled call
+//   answer LABEL             the far end answers the dialled call at once (it
+//                            answers by itself after 1.5 s anyway)
 //   hangup LABEL             the far end hangs up
 //   phone LABEL WORD         any call-state word, e.g. phone Telephone BUSY
 //
@@ -112,32 +113,50 @@ QByteArray takeLabel(const QByteArray &text, QByteArray *rest)
     return label;
 }
 
-bool runTelephoneCommand(DeviceSimulator &sim, const QByteArray &verb, const QByteArray &arguments)
+// Runs a telephone command; returns what to tell the user ("ok" when done).
+QString runTelephoneCommand(DeviceSimulator &sim, const QByteArray &verb, const QByteArray &arguments)
 {
     QByteArray rest;
     const QByteArray label = takeLabel(arguments, &rest);
     SimTelephone &phone = sim.telephone();
+    const QString name = QString::fromUtf8(label);
     if (label.isEmpty())
-        return false;
+        return QStringLiteral("which line? e.g. %1 Telephone").arg(QString::fromUtf8(verb));
+    const QString ok = QStringLiteral("ok");
     if (verb == "line") {
         if (rest != "analog" && rest != "voip")
-            return false;
+            return QStringLiteral("a line is analog or voip, e.g. line Office voip");
         phone.addLine(label, rest == "voip" ? SimTelephone::Kind::Voip : SimTelephone::Kind::Analog);
-        return true;
+        return ok;
     }
+    if ((verb == "answer" || verb == "hangup") && !phone.hasLine(label))
+        return QStringLiteral("there is no line %1 (the line Telephone exists from the start)").arg(name);
     if (verb == "ring") {
         const int space = rest.indexOf(' ');
         const QByteArray number = space < 0 ? rest : rest.left(space);
-        const QByteArray name = space < 0 ? QByteArray() : rest.mid(space + 1).trimmed();
-        return !number.isEmpty() && phone.ring(label, number, name);
+        const QByteArray callerName = space < 0 ? QByteArray() : rest.mid(space + 1).trimmed();
+        if (number.isEmpty() || !phone.ring(label, number, callerName))
+            return QStringLiteral("ring needs a number, e.g. ring Telephone 5551234 Jane Doe");
+        return ok;
     }
-    if (verb == "answer")
-        return phone.remoteAnswer(label);
-    if (verb == "hangup")
-        return phone.remoteHangUp(label);
-    if (verb == "phone")
-        return phone.forceState(label, rest);
-    return false;
+    if (verb == "answer") {
+        if (phone.remoteAnswer(label))
+            return ok;
+        return QStringLiteral("the line %1 is not ringing a dialled call (it is %2): the far end answers "
+                              "a call dialled on the panel by itself after %3 s")
+            .arg(name, QString::fromUtf8(phone.state(label)))
+            .arg(phone.answerDelay() / 1000.0);
+    }
+    if (verb == "hangup") {
+        phone.remoteHangUp(label);
+        return ok;
+    }
+    if (verb == "phone") {
+        if (rest.isEmpty() || !phone.forceState(label, rest))
+            return QStringLiteral("phone needs a call-state word, e.g. phone Telephone BUSY");
+        return ok;
+    }
+    return QStringLiteral("unknown telephone command");
 }
 
 // Levels that move on their own, so that meters fed by the simulator show
@@ -232,8 +251,7 @@ void runCommand(DeviceSimulator &sim, const QByteArray &line, SimAmplifierStream
         sim.tcp().disconnectClients(verb == "reset");
         say(QStringLiteral("ok"));
     } else if (verb == "line" || verb == "ring" || verb == "answer" || verb == "hangup" || verb == "phone") {
-        say(runTelephoneCommand(sim, verb, rest) ? QStringLiteral("ok")
-                                                 : QStringLiteral("not a telephone command"));
+        say(runTelephoneCommand(sim, verb, rest));
     } else if (verb == "meter" && splitQueryValue(rest, &query, &value)) {
         moving.enabled = false;
         sim.processor().setMeterValues(query, value.split(','));
@@ -331,8 +349,10 @@ int main(int argc, char **argv)
         }
         say(QStringLiteral("tcp %1:%2").arg(deviceAddress.toString()).arg(device.tcpPort()));
         say(QStringLiteral("udp %1:%2").arg(deviceAddress.toString()).arg(device.udpPort()));
-        // The array answers with the values of an installed array.
+        // The array answers with the values of an installed array, the
+        // processor with a value for every control of the demo.
         device.array().loadTypicalValues();
+        device.loadDemoValues();
         if (!watched.isEmpty()) {
             SimCommandLog *log = &device.log();
             const QString where = deviceAddress.toString();

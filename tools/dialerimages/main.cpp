@@ -3,7 +3,8 @@
 //   black, blue, green, pink, red, white and yellow and the keys 0 to 9,
 //   asterisk, pound, backspace, hold, resume, flash and add;
 //   <folder>/call.png, end_call.png, accept.png and decline.png.
-// A normal key is drawn as an outline in its colour, a pressed key filled.
+// A normal key is a disc in its colour with its sign in white or near-black,
+// a pressed key the same with the two swapped.
 //
 //   QT_QPA_PLATFORM=offscreen dialerimages <folder>
 
@@ -20,7 +21,10 @@
 #include <QPolygonF>
 #include <QTransform>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <utility>
 
 using imagekit::save;
 using imagekit::strokePen;
@@ -72,10 +76,44 @@ const char *lettersOf(char digit)
     }
 }
 
-// Ink that reads on a key filled with the colour.
-QColor inkOn(const QColor &fill)
+double channelLuminance(double c)
 {
-    return fill.lightnessF() > 0.6 ? QColor("#231F20") : QColor("#FFFFFF");
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor &colour)
+{
+    return 0.2126 * channelLuminance(colour.redF()) + 0.7152 * channelLuminance(colour.greenF()) +
+           0.0722 * channelLuminance(colour.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+const QColor LightInk("#FFFFFF");
+const QColor DarkInk("#231F20");
+
+// A key is a disc in its colour with the sign in an ink that reads on it
+// (white or near-black, whichever stands out more); a pressed key swaps the
+// two. The disc is darkened or lightened where the pair would read poorly,
+// so that the sign stands out at least 4.5 to 1 in every colour.
+struct KeyColours
+{
+    QColor fill;
+    QColor ink;
+};
+
+KeyColours keyColours(const QColor &colour, bool pressed)
+{
+    KeyColours colours{colour, contrast(colour, LightInk) >= contrast(colour, DarkInk) ? LightInk : DarkInk};
+    for (int step = 0; step < 20 && contrast(colours.fill, colours.ink) < 4.5; ++step)
+        colours.fill = colours.ink == LightInk ? colours.fill.darker(108) : colours.fill.lighter(108);
+    if (pressed)
+        std::swap(colours.fill, colours.ink);
+    return colours;
 }
 
 QImage blank()
@@ -83,41 +121,41 @@ QImage blank()
     return imagekit::blank(Size, Size);
 }
 
-// The key's circle: an outline (normal) or a filled disc (pressed). Returns
-// the ink of what goes on top.
+// The key's disc, with a thin rim in the sign's ink so that a disc of the
+// canvas's own colour (white on the Light skin, black on the Dark one) still
+// shows its edge. Returns the ink of what goes on top.
 QColor keyFace(QPainter &painter, const QColor &colour, bool pressed)
 {
-    const QRectF circle(5, 5, Size - 10, Size - 10);
-    if (pressed) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour);
-        painter.drawEllipse(circle);
-        return inkOn(colour);
-    }
-    painter.setPen(strokePen(colour, 3));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(circle);
-    return colour;
+    const KeyColours colours = keyColours(colour, pressed);
+    QColor rim = colours.ink;
+    rim.setAlphaF(0.45);
+    painter.setPen(strokePen(rim, 2));
+    painter.setBrush(colours.fill);
+    painter.drawEllipse(QRectF(3, 3, Size - 6, Size - 6));
+    return colours.ink;
 }
 
-QFont font(int pixelSize, bool bold)
+QFont font(int pixelSize)
 {
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setPixelSize(pixelSize);
-    f.setBold(bold);
+    f.setBold(true);
+    f.setHintingPreference(QFont::PreferNoHinting);
     return f;
 }
 
+// A digit with the letters of its key below it, both bold and large enough
+// to read when the key is drawn at a third of this size.
 void drawDigit(QPainter &painter, char digit, const QColor &ink)
 {
     const QString letters = QString::fromLatin1(lettersOf(digit));
     painter.setPen(ink);
-    painter.setFont(font(38, false));
-    const QRectF digitBox(0, letters.isEmpty() ? 0 : -8, Size, Size);
+    painter.setFont(font(46));
+    const QRectF digitBox = letters.isEmpty() ? QRectF(0, 0, Size, Size) : QRectF(0, 8, Size, 46);
     painter.drawText(digitBox, Qt::AlignCenter, QString(QLatin1Char(digit)));
     if (!letters.isEmpty()) {
-        painter.setFont(font(13, true));
-        painter.drawText(QRectF(0, 58, Size, 18), Qt::AlignCenter, letters);
+        painter.setFont(font(letters.size() > 3 ? 19 : 21));
+        painter.drawText(QRectF(0, 56, Size, 24), Qt::AlignCenter, letters);
     }
 }
 
@@ -211,20 +249,24 @@ QImage callImage(const QColor &fill, qreal angle)
 
 using Glyph = std::function<void(QPainter &, const QColor &)>;
 
-// The backspace key is half a key wide: its glyph alone, filled when pressed.
+// The backspace key is half a key wide: its glyph alone, a key-shaped plate
+// in the key's colours with a cross.
 QImage backspaceImage(const QColor &colour, bool pressed)
 {
     QImage image = blank();
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    const KeyColours colours = keyColours(colour, pressed);
     const QPolygonF outline(
         {QPointF(6, 48), QPointF(28, 22), QPointF(90, 22), QPointF(90, 74), QPointF(28, 74)});
-    painter.setPen(strokePen(colour, 5));
-    painter.setBrush(pressed ? QBrush(colour) : QBrush(Qt::NoBrush));
+    QColor rim = colours.ink;
+    rim.setAlphaF(0.45);
+    painter.setPen(strokePen(rim, 2));
+    painter.setBrush(colours.fill);
     painter.drawPolygon(outline);
-    painter.setPen(strokePen(pressed ? inkOn(colour) : colour, 6));
-    painter.drawLine(QPointF(44, 34), QPointF(72, 62));
-    painter.drawLine(QPointF(72, 34), QPointF(44, 62));
+    painter.setPen(strokePen(colours.ink, 7));
+    painter.drawLine(QPointF(46, 34), QPointF(72, 62));
+    painter.drawLine(QPointF(72, 34), QPointF(46, 62));
     return image;
 }
 

@@ -28,14 +28,16 @@ QImage blank()
     return imagekit::blank(IconSize, IconSize);
 }
 
-// A heart-beat line over a rounded square: the device status dashboard.
+// A heart-beat line over a rounded square: the device status dashboard. The
+// square is filled white inside its dark outline, so that the icon stands out
+// on the light and the dark tool bar alike.
 QImage dashboard()
 {
     QImage image = blank();
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(strokePen(Ink, 4));
-    painter.setBrush(Qt::NoBrush);
+    painter.setBrush(QColor("#FFFFFF"));
     painter.drawRoundedRect(QRectF(6, 6, 52, 52), 10, 10);
     painter.setPen(strokePen(Accent, 5));
     painter.drawPolyline(QPolygonF({QPointF(12, 34), QPointF(22, 34), QPointF(27, 20), QPointF(34, 46),

@@ -1,0 +1,460 @@
+// The built-in demo as a user sees it: every panel, in the Light and the Dark
+// skin, against the simulator with the values it starts with. Every text on
+// screen must stand out from what is drawn behind it (a contrast ratio of at
+// least 4.5, the pixels behind taken from a grab of the scene with the texts
+// hidden), no caption may run out of its control, and no two controls that a
+// user presses or reads may lie on each other. Backdrop images, frames and
+// bounds lie under other controls by design.
+//
+// With VANTOR_TEST_GRABS naming a folder, the grabs are saved there as
+// <skin>-<panel>.png.
+
+#include "DemoArchiveBuilder.h"
+#include "DemoOnSimulator.h"
+#include "DeviceSimulator.h"
+#include "Patience.h"
+#include "TestEnvironment.h"
+
+#include "Controls/CControl.h"
+#include "Desktop/Client/MainWindow.h"
+#include "Model/MModel.h"
+#include "Views/VQmlFrame.h"
+#include "Widgets/WFrame.h"
+#include "Widgets/WImage.h"
+#include "Widgets/WLevelButtons.h"
+#include "Widgets/WMeter.h"
+#include "Widgets/WWidget.h"
+
+#include <QDir>
+#include <QImage>
+#include <QQuickItem>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double MinimumContrast = 4.5;
+
+double channelLuminance(int value)
+{
+    const double c = value / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(QRgb rgb)
+{
+    return 0.2126 * channelLuminance(qRed(rgb)) + 0.7152 * channelLuminance(qGreen(rgb)) +
+           0.0722 * channelLuminance(qBlue(rgb));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour over a background with the given coverage.
+QRgb over(const QColor &colour, double alpha, QRgb background)
+{
+    auto mix = [alpha](int top, int bottom) {
+        return int(std::lround(top * alpha + bottom * (1.0 - alpha)));
+    };
+    return qRgb(mix(colour.red(), qRed(background)), mix(colour.green(), qGreen(background)),
+                mix(colour.blue(), qBlue(background)));
+}
+
+bool isText(const QQuickItem *item)
+{
+    return item->inherits("QQuickText") || item->inherits("QQuickTextInput") ||
+           item->inherits("QQuickTextEdit");
+}
+
+double effectiveOpacity(const QQuickItem *item)
+{
+    double opacity = 1.0;
+    for (; item; item = item->parentItem())
+        opacity *= item->opacity();
+    return opacity;
+}
+
+QRectF sceneRect(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// What of the item's scene rectangle its clipping ancestors let through.
+QRectF visibleRect(const QQuickItem *item, const QRectF &rect)
+{
+    QRectF shown = rect;
+    for (const QQuickItem *parent = item->parentItem(); parent; parent = parent->parentItem()) {
+        if (parent->clip())
+            shown = shown.intersected(sceneRect(parent));
+    }
+    return shown;
+}
+
+// Where a Text item draws its text, in scene coordinates.
+QRectF paintedTextRect(const QQuickItem *text)
+{
+    const qreal left = text->property("leftPadding").toReal();
+    const qreal right = text->property("rightPadding").toReal();
+    const qreal top = text->property("topPadding").toReal();
+    const qreal bottom = text->property("bottomPadding").toReal();
+    const qreal contentWidth = text->property("contentWidth").toReal();
+    const qreal contentHeight = text->property("contentHeight").toReal();
+    const int horizontal = text->property("effectiveHorizontalAlignment").toInt();
+    const int vertical = text->property("verticalAlignment").toInt();
+    const qreal spareWidth = text->width() - left - right - contentWidth;
+    const qreal spareHeight = text->height() - top - bottom - contentHeight;
+    qreal x = left;
+    if (horizontal & Qt::AlignRight)
+        x += spareWidth;
+    else if (horizontal & Qt::AlignHCenter)
+        x += spareWidth / 2;
+    qreal y = top;
+    if (vertical & Qt::AlignBottom)
+        y += spareHeight;
+    else if (vertical & Qt::AlignVCenter)
+        y += spareHeight / 2;
+    return text->mapRectToScene(QRectF(x, y, contentWidth, contentHeight));
+}
+
+void collectTexts(QQuickItem *item, QList<QQuickItem *> &texts)
+{
+    if (!item || !item->isVisible() || item->opacity() <= 0.0)
+        return;
+    if (isText(item) && !item->property("text").toString().trimmed().isEmpty())
+        texts.append(item);
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children)
+        collectTexts(child, texts);
+}
+
+QString describe(const QQuickItem *text, WWidget *widget)
+{
+    QString owner = QStringLiteral("the window");
+    if (widget && widget->getParentControl())
+        owner = QStringLiteral("control \"%1\"").arg(widget->getParentControl()->getTitle());
+    return QStringLiteral("\"%1\" (%2)").arg(text->property("text").toString().left(40), owner);
+}
+
+QString controlName(WWidget *widget)
+{
+    return widget->getParentControl() ? widget->getParentControl()->getTitle() : QStringLiteral("?");
+}
+
+struct Shown
+{
+    QHash<QQuickItem *, WWidget *> widgetOfRoot; // a control's QML root item -> its widget
+    QList<WWidget *> widgets;                    // the controls shown, in scene order
+};
+
+Shown shownWidgets(QQuickItem *root)
+{
+    Shown shown;
+    const auto widgets = root->findChildren<WWidget *>();
+    for (WWidget *widget : widgets) {
+        auto *item = qobject_cast<QQuickItem *>(widget->getWidget());
+        if (!item || !item->isVisible() || effectiveOpacity(item) <= 0.0)
+            continue;
+        shown.widgetOfRoot.insert(item, widget);
+        shown.widgets.append(widget);
+    }
+    return shown;
+}
+
+WWidget *owningWidget(const QQuickItem *item, const Shown &shown)
+{
+    for (const QQuickItem *parent = item; parent; parent = parent->parentItem()) {
+        if (WWidget *widget = shown.widgetOfRoot.value(const_cast<QQuickItem *>(parent)))
+            return widget;
+    }
+    return nullptr;
+}
+
+// Controls that lie under others by design: backdrops and other pictures,
+// frames and bounds.
+bool liesUnderOthers(WWidget *widget)
+{
+    return qobject_cast<WImage *>(widget) || qobject_cast<WFrame *>(widget);
+}
+
+QString currentPanel(MModel *model)
+{
+    return model->getCurrentPanel() ? model->getCurrentPanel()->getTitle() : QString();
+}
+
+bool imagesSettled(QQuickItem *root)
+{
+    const auto items = root->findChildren<QQuickItem *>();
+    for (QQuickItem *item : items) {
+        if (item->isVisible() && item->inherits("QQuickImageBase") && item->property("status").toInt() == 2)
+            return false; // Image.Loading
+    }
+    return true;
+}
+
+// The median contrast of the text's glyph pixels against the pixels behind
+// them; -1 when the text changes no pixel at all.
+double textContrast(const QQuickItem *text, const QImage &shown, const QImage &behind, qreal ratio)
+{
+    const QRectF area =
+        visibleRect(text, sceneRect(text)).intersected(paintedTextRect(text).adjusted(-2, -2, 2, 2));
+    const QRect pixels =
+        QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect().intersected(shown.rect());
+    QColor colour = text->property("color").value<QColor>();
+    const double alpha = colour.alphaF() * effectiveOpacity(text);
+    colour.setAlpha(255);
+    QList<double> ratios;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const QRgb a = shown.pixel(x, y), b = behind.pixel(x, y);
+            const int change = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                         std::abs(qBlue(a) - qBlue(b))});
+            if (change > 16)
+                ratios.append(contrast(over(colour, alpha, b), b));
+        }
+    }
+    if (ratios.isEmpty())
+        return -1.0;
+    std::sort(ratios.begin(), ratios.end());
+    return ratios.at(ratios.size() / 2);
+}
+
+// Faults that come from how a widget draws itself whatever the panel file
+// says, which the demo's data cannot mend: they are listed in the test's
+// output but do not fail it.
+// - The level buttons draw their plus and minus signs in one colour (the
+//   accent), which cannot stand out from the light and the dark skin alike.
+// - The meter draws its scale beside the bar, partly left of its item.
+bool isWidgetsOwnFault(WWidget *widget, const QQuickItem *text, bool contrastFault)
+{
+    const QString shown = text->property("text").toString().trimmed();
+    if (contrastFault)
+        return qobject_cast<WLevelButtons *>(widget) &&
+               (shown == QLatin1String("+") || shown == QLatin1String("-"));
+    return qobject_cast<WMeter *>(widget) != nullptr;
+}
+
+// How many value commands (queries, subscriptions) the simulator has had; the
+// meter's polls, which go on all the time, do not count.
+int valueCommands(DeviceSimulator &sim)
+{
+    int count = 0;
+    const QList<QByteArray> commands = sim.log().commands();
+    for (const QByteArray &command : commands)
+        count += command.startsWith("GA") || command.startsWith("SUB") || command.startsWith("GRC") ? 1 : 0;
+    return count;
+}
+
+// Waits until the shown panel has asked for its values and shows them: the
+// simulator and the application answer each other within one turn of the
+// event loop (both live in this thread), so once several turns in a row
+// bring neither a new value command nor a change on screen, the panel is
+// complete.
+bool settle(MainWindow &window, DeviceSimulator &sim)
+{
+    QImage last;
+    int lastCount = -1;
+    int quietTurns = 0;
+    return QTest::qWaitFor(
+        [&] {
+            const QImage now = window.getView()->grabWindow();
+            const int count = valueCommands(sim);
+            quietTurns = now == last && count == lastCount ? quietTurns + 1 : 0;
+            last = now;
+            lastCount = count;
+            return quietTurns >= 4;
+        },
+        patience());
+}
+
+} // namespace
+
+class TestDemoLegibility : public QObject
+{
+    Q_OBJECT
+
+private:
+    QStringList checkPanel(MainWindow &window, const QString &skin, const QString &panel)
+    {
+        QStringList faults;
+        QStringList widgetFaults;
+        QQuickWindow *view = window.getView();
+        QQuickItem *root = view->contentItem();
+        if (!QTest::qWaitFor([root] { return imagesSettled(root); }, patience()))
+            faults << QStringLiteral("an image never finished loading");
+        const Shown shown = shownWidgets(root);
+        QList<QQuickItem *> texts;
+        collectTexts(root, texts);
+
+        const QImage shownImage = view->grabWindow().convertToFormat(QImage::Format_RGB32);
+        QList<qreal> opacities;
+        for (QQuickItem *text : std::as_const(texts)) {
+            opacities.append(text->opacity());
+            text->setOpacity(0.0);
+        }
+        const QImage behind = view->grabWindow().convertToFormat(QImage::Format_RGB32);
+        for (int i = 0; i < texts.size(); ++i)
+            texts.at(i)->setOpacity(opacities.at(i));
+        const QString grabs = qEnvironmentVariable("VANTOR_TEST_GRABS");
+        if (!grabs.isEmpty()) {
+            QDir().mkpath(grabs);
+            shownImage.save(QDir(grabs).filePath(skin + QLatin1Char('-') + panel + QStringLiteral(".png")));
+        }
+        const qreal ratio = shownImage.width() / qMax<qreal>(1.0, view->width());
+        const QRectF windowRect(0, 0, view->width(), view->height());
+
+        for (QQuickItem *text : std::as_const(texts)) {
+            if (visibleRect(text, sceneRect(text)).intersected(windowRect).isEmpty())
+                continue;
+            WWidget *widget = owningWidget(text, shown);
+            const double measured = textContrast(text, shownImage, behind, ratio);
+            if (measured < 0)
+                faults << QStringLiteral("%1 draws nothing that can be seen").arg(describe(text, widget));
+            else if (measured < MinimumContrast)
+                (isWidgetsOwnFault(widget, text, true) ? widgetFaults : faults)
+                    << QStringLiteral("%1 has a contrast of %2")
+                           .arg(describe(text, widget))
+                           .arg(measured, 0, 'f', 2);
+
+            // A caption stays inside its control.
+            if (widget && text->inherits("QQuickText")) {
+                const QRectF outline =
+                    sceneRect(qobject_cast<QQuickItem *>(widget->getWidget())).adjusted(-1, -1, 1, 1);
+                const QRectF painted = paintedTextRect(text);
+                if (!outline.contains(painted))
+                    (isWidgetsOwnFault(widget, text, false) ? widgetFaults : faults)
+                        << QStringLiteral(
+                               "%1 leaves its control: text %2x%3 at (%4, %5), control %6x%7 at (%8, %9)")
+                               .arg(describe(text, widget))
+                               .arg(painted.width(), 0, 'f', 0)
+                               .arg(painted.height(), 0, 'f', 0)
+                               .arg(painted.x(), 0, 'f', 0)
+                               .arg(painted.y(), 0, 'f', 0)
+                               .arg(outline.width() - 2, 0, 'f', 0)
+                               .arg(outline.height() - 2, 0, 'f', 0)
+                               .arg(outline.x() + 1, 0, 'f', 0)
+                               .arg(outline.y() + 1, 0, 'f', 0);
+            }
+        }
+
+        // No two controls a user presses or reads lie on each other.
+        QList<WWidget *> active;
+        for (WWidget *widget : shown.widgets) {
+            if (!liesUnderOthers(widget))
+                active.append(widget);
+        }
+        for (int i = 0; i < active.size(); ++i) {
+            const QRectF a = sceneRect(qobject_cast<QQuickItem *>(active.at(i)->getWidget()));
+            for (int j = i + 1; j < active.size(); ++j) {
+                const QRectF b = sceneRect(qobject_cast<QQuickItem *>(active.at(j)->getWidget()));
+                const QRectF common = a.intersected(b);
+                if (common.width() > 1.0 && common.height() > 1.0)
+                    faults << QStringLiteral("controls \"%1\" and \"%2\" overlap")
+                                  .arg(controlName(active.at(i)), controlName(active.at(j)));
+            }
+        }
+        for (const QString &fault : std::as_const(widgetFaults))
+            qInfo().noquote() << skin + QLatin1Char('/') + panel + QStringLiteral(": the widget's own: ") +
+                                     fault;
+        for (QString &fault : faults)
+            fault.prepend(skin + QLatin1Char('/') + panel + QStringLiteral(": "));
+        return faults;
+    }
+
+private slots:
+    void initTestCase() { DemoOnSimulator::setUpTestCase(); }
+
+    void cleanupTestCase() { DemoOnSimulator::tearDownTestCase(); }
+
+    void cleanup() { DemoOnSimulator::removeDesigns(); }
+
+    void everyPanelIsLegible_data()
+    {
+        QTest::addColumn<QString>("skin");
+        QTest::newRow("Light") << QStringLiteral("Light");
+        QTest::newRow("Dark") << QStringLiteral("Dark");
+    }
+
+    void everyPanelIsLegible()
+    {
+        QFETCH(QString, skin);
+        DeviceSimulator sim;
+        sim.loadDemoValues();
+        QVERIFY(sim.start());
+        DemoArchiveBuilder builder;
+        DemoOnSimulator::pointAt(builder, sim.tcpPort());
+        builder.replace(QStringLiteral("<skin>Light</skin>"), QStringLiteral("<skin>%1</skin>").arg(skin));
+        QVERIFY(DemoOnSimulator::install(builder));
+
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        MModel *model = window.getModel();
+        QCOMPARE(model->getSkin(), skin);
+        // Every device of the panels connected: the indicator is green.
+        QTRY_VERIFY_WITH_TIMEOUT(MModel::getLastConnectionIndicatorPath().contains(QLatin1String("grn")),
+                                 patience());
+
+        QStringList faults;
+        QStringList visited;
+        while (!visited.contains(currentPanel(model))) {
+            const QString panel = currentPanel(model);
+            visited << panel;
+            QVERIFY2(settle(window, sim), qPrintable(panel));
+            faults << checkPanel(window, skin, panel);
+            model->changePanel(1);
+        }
+        for (const QString &fault : std::as_const(faults))
+            qInfo().noquote() << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults, listed above").arg(faults.size())));
+        QVERIFY2(visited.size() >= 5, qPrintable(visited.join(QLatin1String(", "))));
+    }
+
+    // The simulator starts with a value for everything the demo reads, so
+    // that no control waits for a device change to show something.
+    void everyQueryHasAValueAtStart()
+    {
+        DeviceSimulator sim;
+        sim.loadDemoValues();
+        QVERIFY(sim.start());
+        QVERIFY(DemoOnSimulator::installFor(sim.tcpPort()));
+
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        MModel *model = window.getModel();
+        QTRY_VERIFY_WITH_TIMEOUT(MModel::getLastConnectionIndicatorPath().contains(QLatin1String("grn")),
+                                 patience());
+        QStringList visited;
+        while (!visited.contains(currentPanel(model))) {
+            visited << currentPanel(model);
+            QVERIFY(settle(window, sim));
+            model->changePanel(1);
+        }
+
+        QStringList unanswered;
+        const QList<QByteArray> commands = sim.log().commands();
+        for (QByteArray command : commands) {
+            if (command.startsWith("SUB ") || command.startsWith("UNS ")) {
+                const int first = command.indexOf('"'), last = command.lastIndexOf('"');
+                command = command.mid(first + 1, last - first - 1);
+            }
+            if (!command.startsWith("GA"))
+                continue;
+            const int open = command.indexOf('"'), close = command.indexOf('"', open + 1);
+            const QByteArray label = command.mid(open + 1, close - open - 1);
+            if (sim.telephone().hasLine(label))
+                continue; // the telephone block answers its own queries
+            if (!sim.processor().hasValue(command) && !unanswered.contains(QString::fromLatin1(command)))
+                unanswered << QString::fromLatin1(command);
+        }
+        QVERIFY2(unanswered.isEmpty(), qPrintable(unanswered.join(QLatin1Char('\n'))));
+    }
+};
+
+VANTOR_TEST_MAIN(TestDemoLegibility)
+#include "tst_DemoLegibility.moc"
