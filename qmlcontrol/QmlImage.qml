@@ -3,7 +3,7 @@ import wimage 1.0
 
 // A picture in its own rectangle or, with a fill mode of 0 or more, the
 // panel's background. The widget sets the path, fill mode, opacity and
-// cached width.
+// cached width, and decides what is decoded.
 Item {
     id: root
 
@@ -14,13 +14,11 @@ Item {
     property int backgroundFillMode: 1
     property real imageOpacity: 1
     property int maxCachedImageWidth: 1024
-    // Tiled pictures are loaded at half the item's height.
-    property real tileSourceHeight: 0
+    // What the picture shows and the pixel size it is decoded at: the widget
+    // decides both from the path, the drawn size and the memory budget.
+    property string shownSource: ""
+    property size decodeSize: Qt.size(0, 0)
     property bool showDimensions: false
-
-    function isTiled(mode) {
-        return mode >= Image.Tile && mode <= Image.TileHorizontally
-    }
 
     function applyFillMode() {
         if (backgroundFillMode >= 0) {
@@ -30,8 +28,6 @@ Item {
             anchors.fill = undefined
             z = 1
         }
-        // Decoded at most 8192 pixels high, like the cached width.
-        tileSourceHeight = isTiled(backgroundFillMode) ? Math.min(height / 2, 8192) : 0
     }
 
     function fileName(text) {
@@ -58,10 +54,9 @@ Item {
 
             anchors.fill: parent
             asynchronous: true
-            source: root.path
+            source: root.shownSource
             opacity: root.imageOpacity
-            sourceSize.width: root.maxCachedImageWidth
-            sourceSize.height: root.tileSourceHeight
+            sourceSize: root.decodeSize
             fillMode: root.backgroundFillMode < 0 || root.backgroundFillMode > Image.Pad
                       ? Image.PreserveAspectFit : root.backgroundFillMode
             onStatusChanged: if (status === Image.Error) widget.onImageError()

@@ -2,12 +2,23 @@
 
 #include "Widgets/WWidget.h"
 
+#include <QSize>
+#include <QSizeF>
+
 // A picture on a panel, from the panel archive or the built-in resources:
 // either inside its own rectangle or, with a fill mode of 0 or more, as the
 // panel's background (it then fills the panel container and its bounds do
 // not count towards its control's). A picture that is not in the archive, or
 // cannot be read, shows the built-in default picture instead; nothing is ever
 // fetched from another machine or from outside the unpacked archive.
+//
+// A picture is decoded no larger than it is drawn (times the device pixel
+// ratio) and never beyond its own pixels; the placeholder is decoded once, at
+// its own size, and shared. What the panel's pictures take once decoded is
+// held within WImageBudget: beyond it a picture shows the placeholder until
+// others make room. The widget decides after the changes of one event-loop
+// pass (a panel sets path, geometry and fill mode key by key) and hands the
+// QML image its source and decode size together.
 class WImage : public WWidget
 {
     Q_OBJECT
@@ -22,6 +33,7 @@ public:
     static constexpr int NothingSaved = -999;
 
     explicit WImage(QQuickItem *parent = nullptr);
+    ~WImage() override;
 
     // Defaults: the placeholder picture, fill mode -1 (own rectangle), full
     // opacity, a cached width of 2048.
@@ -47,14 +59,45 @@ public:
     // warning).
     static QString resolveImageSource(const QString &path);
 
+    // The pixel size at which a picture of `own` pixels is decoded to be drawn
+    // in an item of `drawn` size with the panel's fill mode (negative: fitted
+    // in its own rectangle): never beyond its own pixels, `maxWidth` wide or
+    // 8192 pixels on either side; fitted, stretched and cropped pictures no
+    // larger than drawn times `devicePixelRatio`; tiles at half the item's
+    // height. A picture of unknown size gets the drawn size.
+    static QSize decodeSizeFor(const QSize &own, const QSizeF &drawn, int fillMode, int maxWidth,
+                               qreal devicePixelRatio);
+
+    // True while a change waits for the decision on what to decode.
+    bool isDecodePending() const { return m_decodePending; }
+    // True when the budget left this picture showing the placeholder.
+    bool isRefusedByBudget() const { return m_refused; }
+
 public slots:
     // The QML image failed to load its source: show the fallback picture.
     void onImageError();
 
+protected:
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+
+private slots:
+    void scheduleDecode();
+    void updateDecode();
+    void onRoomFreed();
+
 private:
+    QSize ownSizeOf(const QString &path);
+    qreal devicePixelRatio() const;
+    void show(const QString &source, const QSize &size);
+
     int m_savedX = NothingSaved;
     int m_savedY = NothingSaved;
     int m_savedWidth = NothingSaved;
     int m_savedHeight = NothingSaved;
     int m_fillMode = -1;
+    bool m_decodePending = false;
+    bool m_refused = false;
+    // The own size of the picture last looked at.
+    QString m_sizedPath;
+    QSize m_ownSize;
 };

@@ -1,8 +1,12 @@
 // Images from their real QML file: defaults, fill modes and the geometry they
 // save and restore, the clamped keys, pictures from the panel archive, and
 // the placeholder picture for paths that are missing, unreadable, remote or
-// outside the archive (none of which is ever fetched).
+// outside the archive (none of which is ever fetched). What pictures take once
+// decoded: each no larger than drawn nor than its own pixels, one shared
+// placeholder, and the panel's total within the budget.
 
+#include "AllowedWarnings.h"
+#include "Patience.h"
 #include "RemoteImageRefusal.h"
 #include "TestEnvironment.h"
 #include "WidgetScene.h"
@@ -11,16 +15,21 @@
 #include "Utilities/UArchive.h"
 #include "Views/VLocalUrlInterceptor.h"
 #include "Widgets/WImage.h"
+#include "Widgets/WImageBudget.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QSet>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
+
+#include <unistd.h>
 
 using Keys = QList<QPair<QString, QString>>;
 
@@ -68,17 +77,26 @@ struct ImageRig
         return nullptr;
     }
 
-    // Waits until the QML Image has finished loading; true when it shows a picture.
+    // Waits until the widget has decided what to show and the QML Image has
+    // finished loading it; true when it shows a picture.
     bool waitLoaded() const
     {
         QObject *shown = qmlImage();
         if (!shown)
             return false;
         // Image.Null 0, Ready 1, Loading 2, Error 3.
-        if (!QTest::qWaitFor([shown] { return shown->property("status").toInt() != 2; }, 5000))
+        const auto settled = [this, shown] {
+            const int status = shown->property("status").toInt();
+            return !image->isDecodePending() && status != 2 &&
+                   (status != 0 || shown->property("source").toUrl().isEmpty());
+        };
+        if (!QTest::qWaitFor(settled, patience()))
             return false;
         return shown->property("status").toInt() == 1;
     }
+
+    // The pixel size the QML Image was asked to decode at.
+    QSize decodeSize() const { return qmlImage()->property("sourceSize").toSize(); }
 
     QRectF geometry() const { return QRectF(root->x(), root->y(), root->width(), root->height()); }
 
@@ -97,6 +115,102 @@ bool writePicture(const QString &path)
     return picture.save(path, "PNG");
 }
 
+const QString Logo = QStringLiteral("image/VantorRemoteLogo.png");
+const QSize LogoSize(320, 80);
+const QSize PlaceholderSize(128, 96);
+
+// What the process holds in memory, in bytes.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+// Several images in one scene, as on one panel.
+struct PanelPictures
+{
+    WImage *add(const Keys &keys)
+    {
+        auto *image = qobject_cast<WImage *>(scene.create(QStringLiteral("image")));
+        if (!image)
+            return nullptr;
+        image->setParent(&control);
+        for (const auto &key : keys) {
+            QString name = key.first;
+            image->process(name, key.second);
+        }
+        images.append(image);
+        return image;
+    }
+
+    static QQuickItem *qmlImageOf(WImage *image)
+    {
+        const auto items = qobject_cast<QQuickItem *>(image->getWidget())->findChildren<QQuickItem *>();
+        for (QQuickItem *item : items) {
+            if (item->inherits("QQuickImage"))
+                return item;
+        }
+        return nullptr;
+    }
+
+    // Waits until every image shows a loaded picture.
+    bool waitLoaded() const
+    {
+        return QTest::qWaitFor(
+            [this] {
+                for (const auto &image : images) {
+                    if (image && qmlImageOf(image)->property("status").toInt() != 1)
+                        return false;
+                }
+                return true;
+            },
+            patience());
+    }
+
+    // What the shown pictures take once decoded, each decode counted once
+    // (the QML picture cache shares one source decoded at one size).
+    qint64 decodedBytes() const
+    {
+        QSet<QString> counted;
+        qint64 bytes = 0;
+        for (const auto &image : images) {
+            if (!image)
+                continue;
+            const QQuickItem *shown = qmlImageOf(image);
+            const QSize decoded(int(shown->implicitWidth()), int(shown->implicitHeight()));
+            const QString key = QStringLiteral("%1 %2x%3 %4")
+                                    .arg(shown->property("source").toString())
+                                    .arg(decoded.width())
+                                    .arg(decoded.height())
+                                    .arg(shown->property("fillMode").toInt());
+            if (!counted.contains(key)) {
+                counted.insert(key);
+                bytes += qint64(decoded.width()) * decoded.height() * 4;
+            }
+        }
+        return bytes;
+    }
+
+    // How many images show the given source (a path as the widget resolves it).
+    int showing(const QString &source) const
+    {
+        const QUrl url = QUrl(QStringLiteral("qrc:/qmlcontrol/")).resolved(QUrl(source));
+        int count = 0;
+        for (const auto &image : images) {
+            if (image && qmlImageOf(image)->property("source").toUrl() == url)
+                ++count;
+        }
+        return count;
+    }
+
+    WidgetScene scene;
+    CControl control;
+    QList<QPointer<WImage>> images;
+};
+
 } // namespace
 
 class TestWImage : public QObject
@@ -108,6 +222,9 @@ private slots:
     {
         UArchive::instance()->clear();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        WImageBudget::instance()->setLimitBytes(WImageBudget::DefaultLimitBytes);
+        // Every picture gave its decode back when it went.
+        QCOMPARE(WImageBudget::instance()->usedBytes(), qint64(0));
     }
 
     void defaults()
@@ -121,9 +238,12 @@ private slots:
         QCOMPARE(rig.root->z(), 1.0);
         QCOMPARE(rig.image->getSavedGeometry(), QRect(-999, -999, -999, -999));
         QCOMPARE(rig.geometry(), QRectF(0, 0, 75, 20));
-        // The placeholder is a real picture of the built-in resources.
+        // The placeholder is a real picture of the built-in resources,
+        // decoded at its own size.
         QVERIFY(rig.waitLoaded());
-        QCOMPARE(rig.qmlImage()->property("sourceSize").toSize().width() > 0, true);
+        QCOMPARE(rig.decodeSize(), PlaceholderSize);
+        const auto *shown = qobject_cast<QQuickItem *>(rig.qmlImage());
+        QCOMPARE(QSizeF(shown->implicitWidth(), shown->implicitHeight()), QSizeF(PlaceholderSize));
     }
 
     void fillModes_data()
@@ -169,19 +289,6 @@ private slots:
         QCOMPARE(rig.qmlImage()->property("fillMode").toInt(), qmlFillMode);
         // A background counts for nothing in its control's bounds.
         QCOMPARE(rig.image->getWidgetBounds(), background ? QRectF() : geometry);
-        // Tiled pictures are loaded at half the item's height.
-        const int tileHeight = rig.qmlImage()->property("sourceSize").toSize().height();
-        if (modes.last() >= 3 && modes.last() <= 5)
-            QCOMPARE(tileHeight, int(geometry.height() / 2));
-    }
-
-    void tiledPicturesAreDecodedAtABoundedHeight()
-    {
-        ImageRig rig;
-        rig.scene.container()->setSize(QSizeF(400, 40000));
-        QVERIFY(rig.process(QStringLiteral("backgroundFillMode"), QStringLiteral("4")));
-        QCOMPARE(rig.root->height(), 40000.0);
-        QCOMPARE(rig.qmlImage()->property("sourceSize").toSize(), QSize(2048, 8192));
     }
 
     void clampedKeys_data()
@@ -328,6 +435,236 @@ private slots:
         rig.image->onImageError();
         QCOMPARE(rig.root->property("path").toString(), Fallback);
         QVERIFY(rig.waitLoaded());
+    }
+
+    void decodeSizeFor_data()
+    {
+        QTest::addColumn<QSize>("own");
+        QTest::addColumn<QSizeF>("drawn");
+        QTest::addColumn<int>("fillMode");
+        QTest::addColumn<int>("maxWidth");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QSize>("expected");
+
+        const QSize logo(320, 80);
+        const int wide = 2048;
+        QTest::newRow("fitted, drawn smaller")
+            << logo << QSizeF(160, 40) << -1 << wide << 1.0 << QSize(160, 40);
+        QTest::newRow("fitted in a tall box")
+            << logo << QSizeF(160, 400) << -1 << wide << 1.0 << QSize(160, 40);
+        QTest::newRow("fitted, drawn larger: its own pixels")
+            << logo << QSizeF(1000, 1000) << -1 << wide << 1.0 << logo;
+        QTest::newRow("device pixel ratio 2")
+            << logo << QSizeF(80, 20) << -1 << wide << 2.0 << QSize(160, 40);
+        QTest::newRow("ratio 2 never beyond its own pixels")
+            << logo << QSizeF(320, 80) << 1 << wide << 2.0 << logo;
+        QTest::newRow("stretched: the larger side")
+            << logo << QSizeF(64, 40) << 0 << wide << 1.0 << QSize(160, 40);
+        QTest::newRow("cropped: the larger side")
+            << logo << QSizeF(64, 64) << 2 << wide << 1.0 << QSize(256, 64);
+        QTest::newRow("within the cached width")
+            << logo << QSizeF(320, 80) << -1 << 100 << 1.0 << QSize(100, 25);
+        QTest::newRow("cached width of 2147483647")
+            << QSize(10000, 100) << QSizeF(20000, 200) << -1 << 2147483647 << 1.0 << QSize(8192, 82);
+        QTest::newRow("tiles at half the item's height")
+            << QSize(800, 480) << QSizeF(400, 40) << 3 << wide << 1.0 << QSize(33, 20);
+        QTest::newRow("tiles in a very tall item: their own pixels")
+            << QSize(800, 480) << QSizeF(400, 40000) << 4 << wide << 1.0 << QSize(800, 480);
+        QTest::newRow("padded: its own pixels") << logo << QSizeF(10, 10) << 6 << wide << 1.0 << logo;
+        QTest::newRow("beyond the known modes: fitted")
+            << logo << QSizeF(160, 40) << 9 << wide << 1.0 << QSize(160, 40);
+        QTest::newRow("a huge picture drawn small")
+            << QSize(30000, 30000) << QSizeF(300, 300) << -1 << 2147483647 << 1.0 << QSize(300, 300);
+        QTest::newRow("an empty item") << logo << QSizeF(0, 0) << -1 << wide << 1.0 << QSize(1, 1);
+        QTest::newRow("ratio not a number")
+            << logo << QSizeF(160, 40) << -1 << wide << qQNaN() << QSize(160, 40);
+        QTest::newRow("unknown size: the drawn size")
+            << QSize() << QSizeF(75, 20) << -1 << wide << 2.0 << QSize(150, 40);
+        QTest::newRow("unknown size, within the cached width")
+            << QSize() << QSizeF(5000, 20000) << -1 << 1000 << 1.0 << QSize(1000, 8192);
+    }
+
+    void decodeSizeFor()
+    {
+        QFETCH(QSize, own);
+        QFETCH(QSizeF, drawn);
+        QFETCH(int, fillMode);
+        QFETCH(int, maxWidth);
+        QFETCH(qreal, ratio);
+        QFETCH(QSize, expected);
+        QCOMPARE(WImage::decodeSizeFor(own, drawn, fillMode, maxWidth, ratio), expected);
+    }
+
+    // The QML image decodes the archive's logo at the size the widget asks.
+    void picturesAreDecodedAsDrawn_data()
+    {
+        QTest::addColumn<Keys>("keys");
+        QTest::addColumn<QSize>("decoded");
+
+        const Keys fitted{{"x", "0"}, {"y", "0"}, {"width", "160"}, {"height", "40"}};
+        QTest::newRow("fitted, drawn smaller") << fitted << QSize(160, 40);
+        QTest::newRow("fitted, drawn larger")
+            << Keys{{"width", "6400"}, {"height", "1600"}, {"maxCachedImageWidth", "8000"}} << LogoSize;
+        QTest::newRow("within the cached width")
+            << Keys{{"width", "320"}, {"height", "80"}, {"maxCachedImageWidth", "100"}} << QSize(100, 25);
+        // The container is 200 x 40.
+        QTest::newRow("cropped background") << Keys{{"backgroundFillMode", "2"}} << QSize(200, 50);
+        QTest::newRow("stretched background") << Keys{{"backgroundFillMode", "0"}} << QSize(200, 50);
+        QTest::newRow("tiled background") << Keys{{"backgroundFillMode", "3"}} << QSize(80, 20);
+    }
+
+    void picturesAreDecodedAsDrawn()
+    {
+        QFETCH(Keys, keys);
+        QFETCH(QSize, decoded);
+
+        QVERIFY(UArchive::instance()->extract(DemoArchive));
+        ImageRig rig;
+        rig.scene.container()->setSize(QSizeF(200, 40));
+        QVERIFY(rig.process(QStringLiteral("path"), Logo));
+        rig.processAll(keys);
+        QVERIFY(rig.waitLoaded());
+        QCOMPARE(rig.decodeSize(), decoded);
+        const auto *shown = qobject_cast<QQuickItem *>(rig.qmlImage());
+        QCOMPARE(QSizeF(shown->implicitWidth(), shown->implicitHeight()), QSizeF(decoded));
+        QCOMPARE(WImageBudget::instance()->usedBytes(), WImageBudget::bytesOf(decoded));
+    }
+
+    // Panels that once took gigabytes: pictures decoded far beyond their own
+    // pixels and their drawn size, at many cached widths so that no decode
+    // was shared.
+    void decodedMemoryStaysBounded_data()
+    {
+        QTest::addColumn<QList<Keys>>("images");
+        QTest::addColumn<qint64>("decodedLimit");
+
+        const auto twenty = [](const QString &path, const QString &width, const QString &height) {
+            QList<Keys> images;
+            for (int index = 0; index < 20; ++index) {
+                images.append({{"x", "0"},
+                               {"y", "0"},
+                               {"width", width},
+                               {"height", height},
+                               {"path", path},
+                               {"maxCachedImageWidth", QString::number(8000 - index)}});
+            }
+            return images;
+        };
+        const qint64 megabyte = 1024 * 1024;
+        QTest::newRow("twenty missing pictures, cached widths 8000 to 7981")
+            << twenty(QStringLiteral("image/Missing.png"), "320", "80") << megabyte;
+        QTest::newRow("twenty logos, cached widths 8000 to 7981") << twenty(Logo, "320", "80") << megabyte;
+        QTest::newRow("twenty logos drawn 8000 wide") << twenty(Logo, "8000", "2000") << megabyte;
+        QTest::newRow("a cached width of 2147483647 beside two others")
+            << QList<Keys>{{{"width", "320"},
+                            {"height", "80"},
+                            {"path", "image/Missing.png"},
+                            {"maxCachedImageWidth", "2147483647"}},
+                           {{"width", "320"}, {"height", "80"}, {"path", Logo}},
+                           {{"path", "image/DemoPanelBackdrop.png"}, {"backgroundFillMode", "0"}}}
+            << 4 * megabyte;
+    }
+
+    void decodedMemoryStaysBounded()
+    {
+        QFETCH(QList<Keys>, images);
+        QFETCH(qint64, decodedLimit);
+        // Resident growth allowed for a case, with room for the sanitizers.
+        const qint64 residentLimit = qint64(300) * 1024 * 1024;
+
+        AllowedWarnings missing(QStringLiteral("image/Missing.png cannot be read"));
+        QVERIFY(UArchive::instance()->extract(DemoArchive));
+        const qint64 residentBefore = residentBytes();
+        PanelPictures panel;
+        panel.scene.container()->setSize(QSizeF(800, 480));
+        for (const Keys &keys : images)
+            QVERIFY(panel.add(keys));
+        QVERIFY(panel.waitLoaded());
+
+        const qint64 decoded = panel.decodedBytes();
+        const qint64 grown = residentBytes() - residentBefore;
+        qInfo().noquote() << QStringLiteral("decoded %1 KB, resident growth %2 MB")
+                                 .arg(decoded / 1024)
+                                 .arg(grown / (1024 * 1024));
+        QVERIFY2(decoded <= decodedLimit, qPrintable(QString::number(decoded)));
+        QVERIFY2(grown < residentLimit, qPrintable(QString::number(grown)));
+    }
+
+    void sharedDecodesCountOnce()
+    {
+        AllowedWarnings missing(QStringLiteral("image/Missing.png cannot be read"));
+        QVERIFY(UArchive::instance()->extract(DemoArchive));
+        PanelPictures panel;
+        for (int index = 0; index < 10; ++index) {
+            // Missing pictures of any size and cached width: one placeholder.
+            QVERIFY(panel.add({{"width", QString::number(100 + index * 50)},
+                               {"height", QString::number(20 + index * 70)},
+                               {"maxCachedImageWidth", QString::number(8000 - index)},
+                               {"path", "image/Missing.png"}}));
+            // The logo at one size, in its own rectangles.
+            QVERIFY(panel.add(
+                {{"x", QString::number(index)}, {"width", "160"}, {"height", "40"}, {"path", Logo}}));
+        }
+        QVERIFY(panel.waitLoaded());
+        QCOMPARE(panel.showing(Fallback), 10);
+        QCOMPARE(panel.showing(
+                     QUrl::fromLocalFile(UArchive::instance()->getArchiveFolder() + "/" + Logo).toString()),
+                 10);
+        for (const auto &image : panel.images) {
+            const QSize size = PanelPictures::qmlImageOf(image)->property("sourceSize").toSize();
+            QVERIFY(size == PlaceholderSize || size == QSize(160, 40));
+        }
+        QCOMPARE(WImageBudget::instance()->usedBytes(),
+                 WImageBudget::bytesOf(PlaceholderSize) + WImageBudget::bytesOf(QSize(160, 40)));
+    }
+
+    void budgetShowsThePlaceholderBeyondItsLimit()
+    {
+        QVERIFY(UArchive::instance()->extract(DemoArchive));
+        const QString logo =
+            QUrl::fromLocalFile(UArchive::instance()->getArchiveFolder() + "/" + Logo).toString();
+        // Room for the first two logos below and the placeholder; each logo is
+        // decoded at its own size.
+        const QList<int> widths{320, 316, 312, 308, 304};
+        const auto bytesAt = [](int width) { return WImageBudget::bytesOf(QSize(width, width / 4)); };
+        const qint64 limit = bytesAt(320) + bytesAt(316) + WImageBudget::bytesOf(PlaceholderSize) + 1000;
+        WImageBudget *budget = WImageBudget::instance();
+        budget->setLimitBytes(limit);
+
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("the panel's pictures need more than .* MB once "
+                                                            "decoded; .*VantorRemoteLogo.png and any further "
+                                                            "pictures show the default picture instead")));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        PanelPictures panel;
+        for (int width : widths) {
+            QVERIFY(panel.add(
+                {{"width", QString::number(width)}, {"height", QString::number(width / 4)}, {"path", Logo}}));
+        }
+        QVERIFY(panel.waitLoaded());
+        QCOMPARE(panel.showing(logo), 2);
+        QCOMPARE(panel.showing(Fallback), 3);
+        QVERIFY(!panel.images.at(0)->isRefusedByBudget());
+        QVERIFY(panel.images.at(2)->isRefusedByBudget());
+        // A refused picture keeps its path.
+        QCOMPARE(QUrl(panel.images.at(2)->getWidget()->property("path").toString()), QUrl(logo));
+        QCOMPARE(budget->usedBytes(), bytesAt(320) + bytesAt(316) + WImageBudget::bytesOf(PlaceholderSize));
+
+        // The first picture goes: the refused ones ask again, in turn, and the
+        // first that fits takes its place, without another warning.
+        delete panel.images.at(0)->getWidget();
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.images.at(2)->isRefusedByBudget(), patience());
+        QVERIFY(panel.waitLoaded());
+        QCOMPARE(panel.showing(logo), 2);
+        QCOMPARE(panel.showing(Fallback), 2);
+        QVERIFY(panel.images.at(3)->isRefusedByBudget());
+        QVERIFY(budget->usedBytes() <= limit);
+
+        // With room for all, all show their pictures.
+        budget->setLimitBytes(WImageBudget::DefaultLimitBytes);
+        QTRY_COMPARE_WITH_TIMEOUT(panel.showing(logo), 4, patience());
+        QVERIFY(panel.waitLoaded());
+        QCOMPARE(budget->usedBytes(), bytesAt(316) + bytesAt(312) + bytesAt(308) + bytesAt(304));
     }
 
     void measuringOverlayForItsOwnPictures()

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QSize>
+#include <QString>
+
+// The memory that the panel's decoded pictures take, held within one limit.
+// Every picture books the decode it shows (its source at a pixel size); one
+// decode shown by several pictures counts once, as the QML picture cache
+// shares it too. A picture whose decode would take the total beyond the limit
+// gets its fallback (the small shared placeholder) booked instead, and the
+// first such refusal is logged once; when a picture gives its decode back,
+// roomFreed() lets the refused ones ask again.
+class WImageBudget : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What the pictures of one panel may take once decoded.
+    static constexpr qint64 DefaultLimitBytes = qint64(256) * 1024 * 1024;
+
+    // One decode: a picture's source at a pixel size, asked for in one way
+    // (the aspect option of the QML fill mode): the same source and size
+    // asked for in another way is another decode in the QML picture cache.
+    struct Decode
+    {
+        QString source;
+        QSize size;
+        int variant = 0;
+    };
+
+    static WImageBudget *instance();
+
+    // Four bytes a pixel, as the pictures are decoded.
+    static qint64 bytesOf(const QSize &size);
+
+    // Books `wanted` for `holder` in place of what it held and returns true;
+    // when that would take the total beyond the limit, books `fallback`
+    // instead (always, it is shared and small) and returns false.
+    bool book(const void *holder, const Decode &wanted, const Decode &fallback);
+    // Gives back what `holder` booked.
+    void giveBack(const void *holder);
+
+    qint64 usedBytes() const { return m_used; }
+    qint64 limitBytes() const { return m_limit; }
+    void setLimitBytes(qint64 limit);
+
+signals:
+    // Some decode was given back while pictures were refused.
+    void roomFreed();
+
+private:
+    struct Entry
+    {
+        qint64 bytes = 0;
+        int holders = 0;
+    };
+
+    static QString keyOf(const Decode &decode);
+    void add(const void *holder, const Decode &decode);
+    void remove(const void *holder);
+
+    QHash<QString, Entry> m_entries;
+    QHash<const void *, QString> m_booked;
+    QSet<const void *> m_refused;
+    qint64 m_used = 0;
+    qint64 m_limit = DefaultLimitBytes;
+};
