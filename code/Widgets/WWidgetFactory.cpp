@@ -94,6 +94,14 @@ QString WWidgetFactory::pathForKeyword(const QString &keyword)
     return QString();
 }
 
+QStringList WWidgetFactory::keywords()
+{
+    QStringList list;
+    for (const KeywordFile &entry : keywordFiles)
+        list << QLatin1String(entry.keyword);
+    return list;
+}
+
 WWidget *WWidgetFactory::getWidget(QString &keyword)
 {
     const QString path = pathForKeyword(keyword);

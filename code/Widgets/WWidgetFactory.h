@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariantHash>
 
 class MPanelHost;
@@ -50,6 +51,8 @@ public:
 
     // The QML file of a keyword ("qrc:/qmlcontrol/..."), empty when none.
     static QString pathForKeyword(const QString &keyword);
+    // Every widget keyword the factory knows, in the order of its table.
+    static QStringList keywords();
 
     WWidget *loadWidget(const QString &path, bool deferCompletion = false);
     QQuickItem *loadQuickItem(const QString &path, bool deferCompletion = false);

@@ -154,8 +154,9 @@ private slots:
                     pictures << image;
             }
         }
-        // A backdrop and a link on each of the four panels, the logo, the home panel's link to the rooms.
-        QCOMPARE(pictures.size(), 10);
+        // A backdrop and a link on each of the five panels, the logo, the home panel's links to the
+        // rooms and the buttons.
+        QCOMPARE(pictures.size(), 13);
         for (QObject *picture : std::as_const(pictures))
             QTRY_COMPARE_WITH_TIMEOUT(picture->property("status").toInt(), 1, patience()); // Image.Ready
 

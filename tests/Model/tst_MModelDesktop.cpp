@@ -99,7 +99,7 @@ private slots:
         QVERIFY(intrf);
         QCOMPARE(intrf->property("sceneTitle").toString(), QStringLiteral("Demo"));
         QCOMPARE(intrf->property("headerTitle").toString(), QStringLiteral("Vantor Demo Room"));
-        QCOMPARE(intrf->property("pageCount").toInt(), 4); // Home, Mixer, Phone, Rooms
+        QCOMPARE(intrf->property("pageCount").toInt(), 5); // Home, Mixer, Phone, Rooms, Buttons
         QCOMPARE(intrf->property("pageIndex").toInt(), 0);
         QVERIFY(desktop.model->getScale() > 0);
         QCOMPARE(intrf->property("textSize").toInt(), int(desktop.model->getScale() * 12.0f));

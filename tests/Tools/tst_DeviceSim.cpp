@@ -1,6 +1,7 @@
 #include "DeviceSimulator.h"
 #include "Patience.h"
 
+#include "Patience.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -83,6 +84,40 @@ private slots:
         for (const QByteArray &command : commands)
             got.append(sim.processor().handle(1, command));
         QCOMPARE(got, answers);
+    }
+
+    // A logic value set to "T" toggles, one set to "P" is on for a moment
+    // and then off again, pushed to the subscribers both times.
+    void toggleAndPulseSettleIntoStates()
+    {
+        SimProcessor processor;
+        QSignalSpy pushes(&processor, &SimProcessor::push);
+        processor.setValue("GA\"Logic\">1>3", "F");
+        processor.handle(1, "SUB \"GA\"Logic\">1>3\"");
+        processor.handle(1, "SA \"Logic\">1>3=T");
+        QCOMPARE(processor.value("GA\"Logic\">1>3"), QByteArray("O"));
+        processor.handle(1, "SA \"Logic\">1>3=T");
+        QCOMPARE(processor.value("GA\"Logic\">1>3"), QByteArray("F"));
+        processor.handle(1, "SA \"Logic\">1>2=T"); // never set: numeric
+        QCOMPARE(processor.value("GA\"Logic\">1>2"), QByteArray("1"));
+
+        processor.handle(1, "SA \"Logic\">1>3=P");
+        QCOMPARE(processor.value("GA\"Logic\">1>3"), QByteArray("O"));
+        QTRY_COMPARE_WITH_TIMEOUT(processor.value("GA\"Logic\">1>3"), QByteArray("F"),
+                                  patience(4 * SimProcessor::PulseMs));
+        QCOMPARE(pushes.last().at(1).toByteArray(), QByteArray("GA\"Logic\">1>3=F\r"));
+        QVERIFY(processor.hasValue("GA\"Logic\">1>3"));
+        QVERIFY(!processor.hasValue("GA\"Logic\">1>4"));
+    }
+
+    // Every value the demo's controls read is there from the start.
+    void demoValuesAreSet()
+    {
+        DeviceSimulator sim;
+        QVERIFY(!sim.processor().hasValue("GA\"Program\">4"));
+        sim.loadDemoValues();
+        QCOMPARE(sim.processor().value("GA\"Program\">4"), QByteArray("1"));
+        QCOMPARE(sim.processor().value("GA\"Door Logic\">1>3"), QByteArray("F"));
     }
 
     void setsAreKeptAndPushedToSubscribers()

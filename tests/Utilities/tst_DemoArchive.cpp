@@ -1,6 +1,7 @@
 #include "TestEnvironment.h"
 #include "Utilities/UArchive.h"
 #include "Utilities/UArchiveHeaderRecord.h"
+#include "Widgets/WWidgetFactory.h"
 
 #include <QApplication>
 #include <QDir>
@@ -86,6 +87,7 @@ private slots:
     void panelControlsUseTheDesignsBlocks();
     void scenePanelsLinkToEachOther();
     void imagesComeFromTheArchive();
+    void everyControlKindIsShown();
 
 private:
     QString m_panel;
@@ -268,6 +270,44 @@ void TestDemoArchive::imagesComeFromTheArchive()
     }
     // Every picture of the archive is shown somewhere.
     QCOMPARE(used.size(), 4);
+}
+
+// The demo is where a user meets every kind of control: each widget keyword
+// the factory knows, and each button action and type with a role of its own,
+// appears on some panel.
+void TestDemoArchive::everyControlKindIsShown()
+{
+    const QDomDocument panel = parse(m_panel);
+    QSet<QString> keywords;
+    QSet<QString> actions;
+    QSet<QString> buttonTypes;
+    QSet<QString> pictures;
+    for (const QDomElement &property : elements(panel, QStringLiteral("Property"))) {
+        if (property.attribute(QStringLiteral("name")) != QStringLiteral("widget"))
+            continue;
+        for (QDomElement widget = property.firstChildElement(); !widget.isNull();
+             widget = widget.nextSiblingElement())
+            keywords << widget.tagName();
+    }
+    for (const QDomElement &button : elements(panel, QStringLiteral("button"))) {
+        actions << childText(button, QStringLiteral("action"));
+        buttonTypes << childText(button, QStringLiteral("buttonType"));
+        pictures << childText(button, QStringLiteral("onimage"));
+    }
+    for (const QString &keyword : WWidgetFactory::keywords())
+        QVERIFY2(keywords.contains(keyword), qPrintable(keyword));
+    // A standalone frame, not only the frames of composite controls.
+    bool standaloneFrame = false;
+    for (const QDomElement &control : elements(panel, QStringLiteral("Control")))
+        standaloneFrame |= control.attribute(QStringLiteral("type")) == QStringLiteral("Frame");
+    QVERIFY(standaloneFrame);
+    for (const char *action : {"alternating", "sequence", "sendOthenF", "toggle", "pulse", "none",
+                               "showSetupMenu", "showConnectionStatus"})
+        QVERIFY2(actions.contains(QLatin1String(action)), action);
+    for (const char *type : {"logicChannel", "logicSet", "logicReset", "setup", "connectionIndicator"})
+        QVERIFY2(buttonTypes.contains(QLatin1String(type)), type);
+    // Lamps: buttons that only show a state, with the LED pictures.
+    QVERIFY(pictures.contains(QStringLiteral("led_on")));
 }
 
 VANTOR_TEST_MAIN(TestDemoArchive)
