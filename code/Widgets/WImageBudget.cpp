@@ -31,8 +31,8 @@ bool WImageBudget::book(const void *holder, const Decode &wanted, const Decode &
     const qint64 before = m_used;
     remove(holder);
     const QString key = keyOf(wanted);
-    const bool shared = m_entries.contains(key);
-    const bool fits = shared || m_used + bytesOf(wanted.size) <= m_limit;
+    const bool fits =
+        m_entries.contains(key) || key == keyOf(fallback) || m_used + bytesOf(wanted.size) <= m_limit;
     add(holder, fits ? wanted : fallback);
     if (fits) {
         m_refused.remove(holder);

@@ -667,6 +667,17 @@ private slots:
         QCOMPARE(budget->usedBytes(), bytesAt(316) + bytesAt(312) + bytesAt(308) + bytesAt(304));
     }
 
+    void thePlaceholderAlwaysFits()
+    {
+        WImageBudget::instance()->setLimitBytes(1);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        ImageRig rig;
+        QVERIFY(rig.waitLoaded());
+        QVERIFY(!rig.image->isRefusedByBudget());
+        QCOMPARE(rig.decodeSize(), PlaceholderSize);
+        QCOMPARE(WImageBudget::instance()->usedBytes(), WImageBudget::bytesOf(PlaceholderSize));
+    }
+
     void measuringOverlayForItsOwnPictures()
     {
         ImageRig rig;
