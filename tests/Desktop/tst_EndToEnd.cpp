@@ -56,6 +56,9 @@ const QByteArray ProgramQuery = "GA\"Program\">2";
 // The demo's first panel subscribes to this many values (its mute button's
 // among them); they are made one after another, not all at once.
 constexpr int DemoSubscriptions = 2;
+// One probe is sent at most this often: once, and resent by the transport
+// when its answer is late (on a loaded machine).
+constexpr int ProbeSends = 3;
 
 // Commands the device received after its probe number `probe` (from 0).
 int commandsAfterProbe(DeviceSimulator &sim, int probe)
@@ -166,7 +169,6 @@ private slots:
         WButton *button = muteButton(window.getView());
         QVERIFY(button);
         QTRY_COMPARE_WITH_TIMEOUT(model->getInterfaceProperty("connectInd").isValid(), true, patience());
-        const QVariant connected = model->getInterfaceProperty("connectInd");
 
         // A value the device pushes (or answers the next poll with) reaches the widget.
         QVERIFY(!button->isChecked());
@@ -183,9 +185,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(setCommands(sim) > setsBefore, patience());
 
         // The device goes away: the indicator turns from green to red.
-        QVERIFY2(indicatorIs(connected, "grn", Qt::green), qPrintable(connected.toString()));
+        QTRY_VERIFY_WITH_TIMEOUT(indicatorIs(model->getInterfaceProperty("connectInd"), "grn", Qt::green),
+                                 patience());
+        const QVariant green = model->getInterfaceProperty("connectInd");
         sim.stop();
-        QTRY_VERIFY_WITH_TIMEOUT(model->getInterfaceProperty("connectInd") != connected, patience());
+        QTRY_VERIFY_WITH_TIMEOUT(model->getInterfaceProperty("connectInd") != green, patience());
         const QVariant lost = model->getInterfaceProperty("connectInd");
         QVERIFY2(indicatorIs(lost, "red", Qt::red), qPrintable(lost.toString()));
     }
@@ -221,14 +225,16 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(sim.log().count(subscriptionOf(ProgramQuery)), 1, patience());
         else
             QTRY_VERIFY_WITH_TIMEOUT(sim.log().count(ProgramQuery) >= 2, patience());
-        // Exactly one probe on the first connection (a loaded machine may
-        // let the first connect time out, which makes a second connection).
+        // One probe on the first connection (a loaded machine may let the
+        // first connect time out, which makes a second connection; a slow
+        // answer brings the transport's resends of the same probe).
         const QList<SimLogEntry> firstEntries = sim.log().entries();
         QVERIFY(!firstEntries.isEmpty());
         int probesOnFirst = 0;
         for (const SimLogEntry &entry : firstEntries)
             probesOnFirst += entry.peerPort == firstEntries.first().peerPort && entry.command == "SUB";
-        QCOMPARE(probesOnFirst, 1);
+        QVERIFY2(probesOnFirst >= 1 && probesOnFirst <= ProbeSends,
+                 qPrintable(QString::number(probesOnFirst)));
         QTRY_VERIFY_WITH_TIMEOUT(model->getInterfaceProperty("connectInd").isValid(), patience());
         const QVariant connected = model->getInterfaceProperty("connectInd");
         // Every subscription of the first connection is made before it drops.
@@ -257,7 +263,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(commandsFrom(sim, dropAt).count(ProgramQuery) >= 2, patience());
             QVERIFY(subscriptionsIn(commandsFrom(sim, dropAt)).isEmpty());
         }
-        QCOMPARE(commandsFrom(sim, dropAt).count("SUB"), 1);
+        const int probesOnNew = int(commandsFrom(sim, dropAt).count("SUB"));
+        QVERIFY2(probesOnNew >= 1 && probesOnNew <= ProbeSends, qPrintable(QString::number(probesOnNew)));
 
         // A value changed on the device reaches the widget again.
         WButton *button = muteButton(window.getView());

@@ -147,17 +147,30 @@ private slots:
         QVERIFY2(perSecond >= slowest && perSecond <= fastest, qPrintable(QString::number(perSecond)));
 
         // Another panel. The meters stop asking; requests already queued on
-        // the transport (the meters' and the polling walk's) still go out,
-        // a few of them, ahead of the first panel's first query (the
-        // transport sends in order). After that, nothing while the walk makes
-        // several more rounds.
+        // the transport (the meters' and the polling walk's, and their
+        // resends when an answer is late) still go out. Drained is when a
+        // whole round of the first panel's polling walk passes without one;
+        // after that, nothing while the walk makes several more rounds.
         const int before = sim.log().count(LevelQuery);
-        const int programAtSwitch = sim.log().count(ProgramQuery);
         QVERIFY(model->selectPanel(QStringLiteral("..\\Demo\\Home")));
         QTRY_VERIFY_WITH_TIMEOUT(!meter->isPolling(), patience());
-        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count(ProgramQuery) > programAtSwitch, patience());
-        const int drained = sim.log().count(LevelQuery);
-        QVERIFY2(drained - before <= 4, qPrintable(QString::number(drained - before)));
+        int drained = -1;
+        const bool settled = QTest::qWaitFor(
+            [&]() {
+                const int levels = sim.log().count(LevelQuery);
+                const int rounds = sim.log().count(ProgramQuery);
+                if (!QTest::qWaitFor([&]() { return sim.log().count(ProgramQuery) >= rounds + 2; },
+                                     patience()))
+                    return false;
+                if (sim.log().count(LevelQuery) != levels)
+                    return false;
+                drained = levels;
+                return true;
+            },
+            patience());
+        QVERIFY(settled);
+        // A few requests were queued, each sent at most three times.
+        QVERIFY2(drained - before <= 3 * 4, qPrintable(QString::number(drained - before)));
         const int programDrained = sim.log().count(ProgramQuery);
         QTRY_VERIFY_WITH_TIMEOUT(sim.log().count(ProgramQuery) >= programDrained + 3, patience());
         QCOMPARE(sim.log().count(LevelQuery), drained);

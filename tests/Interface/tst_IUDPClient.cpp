@@ -171,7 +171,7 @@ private slots:
         QTest::ignoreMessage(
             QtWarningMsg,
             QRegularExpression(QStringLiteral("^IUDPClient: outgoing queue full \\(%1 messages\\); "
-                                              "dropping messages, the first: \"Q %1\"$")
+                                              "dropping messages, the first: Q %1$")
                                    .arg(cap)));
         for (int i = 0; i < cap + Beyond; ++i) {
             const QByteArray text = "Q " + QByteArray::number(i);
