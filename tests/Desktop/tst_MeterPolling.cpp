@@ -136,12 +136,16 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(picture->property("path").toString(),
                                   QStringLiteral("../images/meterYellow.png"), patience());
 
-        // The rate over the next requests (a count, not a time: a loaded
-        // machine stretches both sides alike).
+        // The rate over the requests of the next three seconds on the
+        // simulator's clock (the log's own times, not a sleep of the test).
         const int first = sim.log().count(LevelQuery);
-        constexpr int Measured = 8;
-        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count(LevelQuery) >= first + Measured, patience());
-        const QList<qint64> times = levelQueryTimes(sim).mid(first - 1, Measured + 1);
+        const auto spanSinceFirst = [&]() {
+            const QList<qint64> all = levelQueryTimes(sim);
+            return all.size() > first ? all.last() - all.at(first - 1) : qint64(0);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(spanSinceFirst() >= 3000, patience());
+        const QList<qint64> times = levelQueryTimes(sim).mid(first - 1);
+        QVERIFY(times.size() >= 3);
         const double perSecond = (times.size() - 1) * 1000.0 / double(times.last() - times.first());
         qDebug() << "level requests per second:" << perSecond;
         QVERIFY2(perSecond >= slowest && perSecond <= fastest, qPrintable(QString::number(perSecond)));
