@@ -210,14 +210,14 @@ private slots:
         QVERIFY2(!texts.join('|').contains("Unknown"), qPrintable(texts.join('|')));
     }
 
-    // An amplifier whose every REST answer takes 4 s needs more than 16 s for
-    // its chain, longer than the array's 15 s deadline: it is still shown
-    // healthy, not as failed.
+    // An amplifier whose every REST answer takes 3.9 s (within the 5 s limit
+    // of each) needs more than 15.6 s for its chain, longer than the 15 s
+    // deadline of an array: it is still shown healthy, not as failed.
     void slowAmplifierOutlastsTheArrayDeadline()
     {
         Rig rig;
         START_RIG(rig);
-        rig.rest.setResponseDelay(4000);
+        rig.rest.setResponseDelay(3900);
         QVERIFY(rig.openWindow());
         QElapsedTimer clock;
         clock.start();
