@@ -19,6 +19,8 @@ const QString NetworkErrorMarker = QStringLiteral("IDS_NETWORK_ERROR");
 const QString JsonParsingErrorMarker = QStringLiteral("IDS_JSON_PARSING_ERROR_RECEIVED");
 // An array has at most three modules; a larger count is a reply we cannot use.
 constexpr int MaxModuleCount = 3;
+// How much longer than an amplifier's longest fetch its refresh may run.
+constexpr int AmplifierDeadlineMarginMs = 2000;
 const QString InvalidCodeText = QStringLiteral("Please connect to Vantor Designer for more info");
 
 Row::FeatureSequenceNumbers sequence(int number)
@@ -68,7 +70,7 @@ QString firstWord(const QString &text)
 DeviceStatusInterfaceObject::DeviceStatusInterfaceObject(QObject *parent) : QObject(parent)
 {
     m_refreshDeadline.setSingleShot(true);
-    m_refreshDeadline.setInterval(DefaultRefreshDeadlineMs);
+    m_refreshDeadline.setInterval(m_refreshDeadlineMs);
     connect(&m_refreshDeadline, &QTimer::timeout, this, &DeviceStatusInterfaceObject::onRefreshDeadline);
 }
 
@@ -308,7 +310,7 @@ void DeviceStatusInterfaceObject::processDeviceOverallStatus(DeviceStatus status
 DeviceStatusInterfaceObject::DeviceStatus
 DeviceStatusInterfaceObject::getDeviceStatusForErrorResponse(QString errorText)
 {
-    if (errorText == tr("IDS_NETWORK_ERROR"))
+    if (errorText == NetworkErrorMarker)
         return DeviceUnreachable;
     return UnknownStatus;
 }
@@ -340,8 +342,9 @@ bool DeviceStatusInterfaceObject::isFirmwareVersionOlderThan(const QString &vers
     bool referenceOk = false;
     const QList<qlonglong> mine = parts(version, versionOk);
     const QList<qlonglong> theirs = parts(reference, referenceOk);
+    // A text that is no version ("nan", "") is unknown, not older.
     if (!versionOk)
-        return true;
+        return false;
     const int count = std::max(mine.size(), theirs.size());
     for (int i = 0; i < count; ++i) {
         const qlonglong a = i < mine.size() ? mine.at(i) : 0;
@@ -418,6 +421,8 @@ void DeviceStatusInterfaceObject::fetchDataForInterfaceObject()
     m_isRefreshRunning = true;
     if (m_deviceType != DeviceTypeKA24 && m_deviceType != DeviceTypeVXQ) {
         qDebug() << "Device" << m_displayTitle << "is of no type the dashboard can query";
+        addDisplayItemError(statusText(UnknownStatus), Row::Gray, QString(),
+                            QStringLiteral("The dashboard cannot query this type of device"), sequence(0));
         finishRefreshLater(UnknownStatus);
         return;
     }
@@ -426,13 +431,24 @@ void DeviceStatusInterfaceObject::fetchDataForInterfaceObject()
         finishRefreshLater(UnknownStatus);
         return;
     }
-    m_refreshDeadline.start();
+    m_refreshDeadline.start(effectiveRefreshDeadline());
     TText *text = newRequest(1);
     if (m_deviceType == DeviceTypeKA24)
         m_refreshTexts.append(text);
     else
         m_pFetchText = text; // the amplifier protocol takes it over
     queueNetworkRequestForTransform(text);
+}
+
+int DeviceStatusInterfaceObject::effectiveRefreshDeadline() const
+{
+    // An amplifier's fetch ends by itself, at the latest when every step has
+    // run to its own limit: the deadline waits for that, so that a slow but
+    // healthy amplifier is never taken for an unreachable one.
+    auto *amplifier = qobject_cast<PVXQProtocol *>(m_pProtocol.data());
+    if (m_deviceType == DeviceTypeVXQ && amplifier)
+        return std::max(m_refreshDeadlineMs, amplifier->longestFetchMs() + AmplifierDeadlineMarginMs);
+    return m_refreshDeadlineMs;
 }
 
 void DeviceStatusInterfaceObject::releaseRefreshTexts()
@@ -672,9 +688,9 @@ void DeviceStatusInterfaceObject::onModuleObjectDataReady()
 void DeviceStatusInterfaceObject::handleAmplifierReply(int type, const QString &errorText)
 {
     qDebug().noquote() << "Voltari got response  error " + errorText + " " + m_ipAddress;
-    if (errorText.startsWith(tr("IDS_JSON_PARSING_ERROR_RECEIVED")))
+    if (errorText.startsWith(JsonParsingErrorMarker))
         processDeviceOverallStatus(UnknownStatus);
-    else if (errorText.startsWith(tr("IDS_NETWORK_ERROR")))
+    else if (errorText.startsWith(NetworkErrorMarker))
         processDeviceOverallStatus(DeviceUnreachable);
     else if (!errorText.isEmpty())
         processDeviceOverallStatus(getDeviceStatusForErrorResponse(errorText));

@@ -79,8 +79,12 @@ public:
     bool isOldFirmware() const { return m_isOldFirmware; }
     // True from the start of a refresh until it has ended.
     bool isRefreshRunning() const { return m_isRefreshRunning; }
-    void setRefreshDeadline(int ms) { m_refreshDeadline.setInterval(ms); }
-    int getRefreshDeadline() const { return m_refreshDeadline.interval(); }
+    // An amplifier's refresh runs at least until its protocol's longest fetch
+    // could have ended.
+    void setRefreshDeadline(int ms) { m_refreshDeadlineMs = ms; }
+    int getRefreshDeadline() const { return m_refreshDeadlineMs; }
+    // The deadline the next refresh of this device runs with.
+    int effectiveRefreshDeadline() const;
 
     QList<DeviceStatusInterfaceFeatureDisplayObject *> getDisplayItemList() const { return m_displayItems; }
     // An array's rows by sequence number; an amplifier's in creation order.
@@ -100,7 +104,7 @@ public:
     static DeviceStatus getDeviceStatusForErrorResponse(QString errorText);
     static QString stripReplyPrefix(QString reply, QString prefix);
     // Part by part as numbers ("1.10" is newer than "1.9"); a text that is
-    // no such version counts as older.
+    // no such version is unknown and counts as not older.
     static bool isFirmwareVersionOlderThan(const QString &version, const QString &reference);
 
     QList<TText *> getTransformListForKA24FirmwareLessThan1_56();
@@ -186,6 +190,7 @@ private:
     QPointer<TText> m_pFetchText;
     QList<QPointer<TText>> m_rebootTexts;
     QTimer m_refreshDeadline;
+    int m_refreshDeadlineMs = DefaultRefreshDeadlineMs;
     bool m_isRefreshRunning = false;
     quint64 m_refreshGeneration = 0;
 };

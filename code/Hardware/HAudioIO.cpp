@@ -5,9 +5,8 @@
 HAudioIO::HAudioIO() = default;
 
 HAudioIO::HAudioIO(const QString &moduleType, iotype direction)
-    : m_moduleType(moduleType.startsWith("VOIP") ? QStringLiteral("VOIP") : moduleType)
-    , m_cardClass(tr("Analog I/O"))
-    , m_direction(direction)
+    : m_moduleType(moduleType.startsWith("VOIP") ? QStringLiteral("VOIP") : moduleType),
+      m_cardClass(QStringLiteral("Analog I/O")), m_direction(direction)
 {
 }
 
@@ -33,13 +32,13 @@ QString HAudioIO::findInDict(const QString &dictName)
         const QString templateFile = columns.value(1);
         const QString cardClass = columns.mid(2).join('\t');
         if (cardClass.startsWith("Digit"))
-            m_cardClass = tr("Digital I/O");
+            m_cardClass = QStringLiteral("Digital I/O");
         else if (cardClass.startsWith("PSTN"))
-            m_cardClass = tr("PSTN I/O");
+            m_cardClass = QStringLiteral("PSTN I/O");
         else if (cardClass.startsWith("VoIP"))
-            m_cardClass = tr("VoIP I/O");
+            m_cardClass = QStringLiteral("VoIP I/O");
         else if (cardClass.startsWith("USB"))
-            m_cardClass = tr("USB I/O");
+            m_cardClass = QStringLiteral("USB I/O");
         else if (cardClass.startsWith("Dante"))
             m_cardClass = QStringLiteral("Dante I/O");
         else if (cardClass.startsWith("Amp I/O"))
@@ -56,21 +55,17 @@ bool HAudioIO::getExpandedNodeList(QString category, QList<HNode *> *list)
     if (!list)
         return false;
     bool matches = false;
-    if (category == tr("Analog I/O")) {
+    if (category == QStringLiteral("Analog I/O")) {
         // A request for analog I/O lists every audio I/O card.
-        const QStringList cardClasses = {tr("Analog I/O"),
-                                         tr("Digital I/O"),
-                                         tr("PSTN I/O"),
-                                         tr("VoIP I/O"),
-                                         tr("USB I/O"),
-                                         tr("Dante I/O"),
-                                         QStringLiteral("Dante I/O"),
+        const QStringList cardClasses = {QStringLiteral("Analog I/O"), QStringLiteral("Digital I/O"),
+                                         QStringLiteral("PSTN I/O"),   QStringLiteral("VoIP I/O"),
+                                         QStringLiteral("USB I/O"),    QStringLiteral("Dante I/O"),
                                          QStringLiteral("Amp I/O")};
         matches = cardClasses.contains(m_cardClass);
-    } else if (category == tr("Digital I/O")) {
-        matches = m_cardClass == tr("Digital I/O");
+    } else if (category == QStringLiteral("Digital I/O")) {
+        matches = m_cardClass == QStringLiteral("Digital I/O");
     } else if (category.startsWith("Dante")) {
-        matches = m_cardClass == QStringLiteral("Dante I/O") || m_cardClass == tr("Dante I/O");
+        matches = m_cardClass == QStringLiteral("Dante I/O");
     }
     if (matches)
         list->append(this);

@@ -5,14 +5,14 @@
 
 HDante::HDante()
 {
-    m_cardClass = tr("Dante I/O");
+    m_cardClass = QStringLiteral("Dante I/O");
 }
 
 HDante::HDante(const QString &moduleType, iotype direction)
 {
     m_moduleType = moduleType;
     m_direction = direction;
-    m_cardClass = tr("Dante I/O");
+    m_cardClass = QStringLiteral("Dante I/O");
 }
 
 void HDante::setChannelLabel(const QString &label)

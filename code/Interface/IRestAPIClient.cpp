@@ -20,6 +20,10 @@ struct IRestAPIClient::Pending
 };
 
 namespace {
+// Error keys that the protocol and the dashboard match: never translated.
+const QString NetworkErrorKey = QStringLiteral("IDS_NETWORK_ERROR");
+const QString JsonParsingErrorKey = QStringLiteral("IDS_JSON_PARSING_ERROR_RECEIVED");
+
 // Enough of an untrusted answer to recognise it in the log.
 QByteArray logExcerpt(const QByteArray &body)
 {
@@ -29,8 +33,7 @@ QByteArray logExcerpt(const QByteArray &body)
 } // namespace
 
 IRestAPIClient::IRestAPIClient(QObject *parent)
-    : QObject(nullptr)
-    , m_pManager(new QNetworkAccessManager(this))
+    : QObject(nullptr), m_pManager(new QNetworkAccessManager(this))
 {
     Q_UNUSED(parent)
     // Amplifiers sit on the local network; never hand their credential to a proxy.
@@ -48,7 +51,7 @@ QByteArray IRestAPIClient::authorizationHeader()
 QNetworkRequest IRestAPIClient::buildRequest(const QString &ipAddress, int port)
 {
     QNetworkRequest request(
-            UHostName::buildUrl(QStringLiteral("http"), ipAddress, port, QStringLiteral("/am")));
+        UHostName::buildUrl(QStringLiteral("http"), ipAddress, port, QStringLiteral("/am")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setRawHeader(QByteArrayLiteral("Authorization"), authorizationHeader());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -65,7 +68,7 @@ void IRestAPIClient::postJson(const QString &ipAddress, const QJsonDocument &req
     const QNetworkRequest networkRequest = buildRequest(ipAddress, m_port);
     if (networkRequest.url().isEmpty()) {
         qWarning() << "Refusing a REST request to an address that is neither an IP address nor a host name.";
-        answerFailure(pending, tr("IDS_NETWORK_ERROR") + tr("Invalid device address."));
+        answerFailure(pending, NetworkErrorKey + tr("Invalid device address."));
         return;
     }
 
@@ -98,7 +101,7 @@ void IRestAPIClient::postJson(const QString &ipAddress, const QJsonDocument &req
 void IRestAPIClient::onReplyError(QNetworkReply *reply, const std::shared_ptr<Pending> &pending)
 {
     const QString reason = pending->abortReason.isEmpty() ? reply->errorString() : pending->abortReason;
-    answerFailure(pending, tr("IDS_NETWORK_ERROR") + reason);
+    answerFailure(pending, NetworkErrorKey + reason);
     qDebug().noquote() << "Network Reply Error." + reason;
 }
 
@@ -107,8 +110,8 @@ void IRestAPIClient::onReplyFinished(QNetworkReply *reply, const std::shared_ptr
     reply->deleteLater();
     if (reply->error() != QNetworkReply::NoError) {
         const QString reason = pending->abortReason.isEmpty() ? reply->errorString() : pending->abortReason;
-        answerFailure(pending, tr("IDS_NETWORK_ERROR") + reason);
-        qWarning().noquote() << tr("IDS_NETWORK_ERROR") + "API Error Response: " + reason;
+        answerFailure(pending, NetworkErrorKey + reason);
+        qWarning().noquote() << NetworkErrorKey + "API Error Response: " + reason;
         return;
     }
 
@@ -116,8 +119,8 @@ void IRestAPIClient::onReplyFinished(QNetworkReply *reply, const std::shared_ptr
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 0 && (status < 200 || status > 299)) {
         const QString reason = tr("Unexpected HTTP status %1.").arg(status);
-        answerFailure(pending, tr("IDS_NETWORK_ERROR") + reason);
-        qWarning().noquote() << tr("IDS_NETWORK_ERROR") + "API Error Response: " + reason;
+        answerFailure(pending, NetworkErrorKey + reason);
+        qWarning().noquote() << NetworkErrorKey + "API Error Response: " + reason;
         return;
     }
 
@@ -125,7 +128,7 @@ void IRestAPIClient::onReplyFinished(QNetworkReply *reply, const std::shared_ptr
     const QJsonDocument answer = QJsonDocument::fromJson(body);
     if (!answer.isObject()) {
         qWarning().noquote() << "Invalid JSON Response from VXQ API: " + QString::fromUtf8(logExcerpt(body));
-        answerFailure(pending, tr("IDS_JSON_PARSING_ERROR_RECEIVED"));
+        answerFailure(pending, JsonParsingErrorKey);
         return;
     }
     answerSuccess(pending, answer);
@@ -139,14 +142,14 @@ void IRestAPIClient::answerFailure(const std::shared_ptr<Pending> &pending, cons
     // Delivered from the event loop, after the reply's own signal has returned,
     // so a callback may delete this client safely.
     QMetaObject::invokeMethod(
-            this,
-            [this, pending, text]() {
-                QPointer<IRestAPIClient> self(this);
-                emit apiCallFailed(text);
-                if (self && pending->onError)
-                    pending->onError(text);
-            },
-            Qt::QueuedConnection);
+        this,
+        [this, pending, text]() {
+            QPointer<IRestAPIClient> self(this);
+            emit apiCallFailed(text);
+            if (self && pending->onError)
+                pending->onError(text);
+        },
+        Qt::QueuedConnection);
 }
 
 void IRestAPIClient::answerSuccess(const std::shared_ptr<Pending> &pending, const QJsonDocument &answer)
@@ -155,13 +158,13 @@ void IRestAPIClient::answerSuccess(const std::shared_ptr<Pending> &pending, cons
         return;
     pending->answered = true;
     QMetaObject::invokeMethod(
-            this,
-            [this, pending, answer]() {
-                QPointer<IRestAPIClient> self(this);
-                if (pending->onSuccess)
-                    pending->onSuccess(answer);
-                if (self)
-                    emit apiCallSuccess(answer);
-            },
-            Qt::QueuedConnection);
+        this,
+        [this, pending, answer]() {
+            QPointer<IRestAPIClient> self(this);
+            if (pending->onSuccess)
+                pending->onSuccess(answer);
+            if (self)
+                emit apiCallSuccess(answer);
+        },
+        Qt::QueuedConnection);
 }

@@ -16,9 +16,9 @@ class QNetworkReply;
 // It knows nothing of the bodies; the caller builds the request and reads the
 // answer. Every request is answered exactly once, later, on the GUI thread:
 // the success callback with the answer (always a JSON object) or the error
-// callback with a text that begins with the translated "IDS_NETWORK_ERROR" or
-// "IDS_JSON_PARSING_ERROR_RECEIVED". Destroying the client drops the answers
-// of the requests still in flight.
+// callback with a text that begins with the key "IDS_NETWORK_ERROR" or
+// "IDS_JSON_PARSING_ERROR_RECEIVED" (never translated: others match it). Destroying the client drops the
+// answers of the requests still in flight.
 class IRestAPIClient : public QObject
 {
     Q_OBJECT
@@ -50,6 +50,7 @@ public:
     // Test seams: the amplifier's port (80) and the time limit of a request.
     void setPort(int port) { m_port = port; }
     void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+    int timeout() const { return m_timeoutMs; }
 
 signals:
     void apiCallSuccess(QJsonDocument jsonResponse);

@@ -226,9 +226,10 @@ bool IUDPClientThread::checkQueryResponse(const QByteArray &received)
             if (matches && !nack)
                 keyText = QString::fromUtf8(lineKey);
             else if (matches)
-                keyText = tr("IDS_NACK_RECEIVED") + QString::fromUtf8(lineKey);
+                keyText = QStringLiteral("IDS_NACK_RECEIVED") + QString::fromUtf8(lineKey);
             else
-                keyText = tr("IDS_UNKNOWN_RECEIVED") + QString::fromUtf8(lineKey.isEmpty() ? key : lineKey);
+                keyText = QStringLiteral("IDS_UNKNOWN_RECEIVED") +
+                          QString::fromUtf8(lineKey.isEmpty() ? key : lineKey);
             m_pProtocol->readData(line, keyText);
         }
     }
@@ -258,7 +259,7 @@ void IUDPClientThread::processNetworkErrorAfterRetryLimitReached()
     qDebug().noquote() << "UDPThread::  processNetworkErrorAfterRetryLmitReached: " +
                               QTime::currentTime().toString(QStringLiteral("H:mm:ss.zzz"));
     m_pProtocol->readData(QByteArrayLiteral("Timeout occoured"),
-                          tr("IDS_NETWORK_ERROR") + QString::fromUtf8(m_CurrentMessage.expected));
+                          QStringLiteral("IDS_NETWORK_ERROR") + QString::fromUtf8(m_CurrentMessage.expected));
 }
 
 void IUDPClientThread::checkAndStopMessageProcessing()
@@ -280,7 +281,7 @@ void IUDPClientThread::failLater(const QByteArray &expected)
     QPointer<PProtocol> protocol(m_pProtocol);
     if (!protocol)
         return;
-    const QString key = tr("IDS_NETWORK_ERROR") + QString::fromUtf8(expected);
+    const QString key = QStringLiteral("IDS_NETWORK_ERROR") + QString::fromUtf8(expected);
     QMetaObject::invokeMethod(
         this,
         [protocol, key]() {

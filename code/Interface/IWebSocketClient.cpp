@@ -173,7 +173,8 @@ void IWebSocketClient::onErrorReceived(QWebSocketProtocol::CloseCode errorCode)
     const QString text = closeCodeText(int(errorCode));
     qWarning().noquote() << "WebSocket Error: " + text;
     qWarning().noquote() << "WebSocket Client Error: " + m_socket.errorString();
-    const QString message = tr("IDS_NETWORK_ERROR") + text + QLatin1Char(' ') +
+    // The key first, untranslated (a listener matches it), then the reason.
+    const QString message = QStringLiteral("IDS_NETWORK_ERROR: ") + text + QLatin1Char(' ') +
                             QString::number(int(errorCode)) + QLatin1Char(' ') + m_socket.errorString();
     if (m_firstError)
         m_firstError(message);

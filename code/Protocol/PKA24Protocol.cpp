@@ -464,13 +464,10 @@ bool PKA24Protocol::getTransformAndProcessReplyFor(QString &reply, QString reply
     if (text)
         return processReply(reply, text, marker);
 
-    qCritical() << "Assertion failed: getRoutingInfoForReply didnt find the request";
-    qDebug() << "==================================================";
-    qDebug() << "Critical failiure:";
-    qDebug() << "getRoutingInfoForReply didnt find the request or response received after timeout";
-    qDebug().noquote() << reply.left(256) + " reply prefix " + replyPrefix.left(256) + " Error type " +
-                              marker;
-    qDebug() << "==================================================";
+    // A reply whose request was dropped on purpose (a closed dashboard, a
+    // refresh that ended) or that came after its time-out: nothing waits for it.
+    qDebug().noquote() << "No request waits for this reply (dropped or timed out): " + reply.left(256) +
+                              " reply prefix " + replyPrefix.left(256) + " Error type " + marker;
     return false;
 }
 

@@ -19,8 +19,8 @@ QString excerpt(const QString &text)
 }
 } // namespace
 
-const QString PVXQProtocol::FetchRunningError =
-    QStringLiteral("A status fetch of this amplifier is already running.");
+const QString PVXQProtocol::ClientIdMismatchError =
+    QStringLiteral("The amplifier answered another request of the status fetch.");
 const QString PVXQProtocol::WaitingForMeterDataError = QStringLiteral("Waiting for meter Data");
 
 namespace {
@@ -120,6 +120,13 @@ PVXQProtocol::~PVXQProtocol()
     delete m_pRestApiClient;
 }
 
+int PVXQProtocol::longestFetchMs() const
+{
+    // Four REST steps, each up to the client's limit, then the readings wait
+    // and its last check.
+    return 4 * m_pRestApiClient->timeout() + ReadingsWaitLimitMs + ReadingsCheckIntervalMs;
+}
+
 QString PVXQProtocol::getProtocolName()
 {
     return QStringLiteral("VXQProtocol");
@@ -150,24 +157,11 @@ bool PVXQProtocol::send(TTransform *transform)
     }
     if (m_pRequest) {
         // One fetch at a time: a second one would reset the model under the
-        // first. It is answered from the event loop, never inside send().
-        qDebug() << "VXQ: a status fetch is already running; request answered with an error.";
+        // first. The request waits for the running fetch and gets its answer.
+        qDebug() << "VXQ: a status fetch is already running; the request waits for its answer.";
         request->setParent(this);
-        QPointer<TText> refused(request);
-        QMetaObject::invokeMethod(
-            this,
-            [refused]() {
-                if (!refused)
-                    return;
-                refused->setParent(nullptr);
-                refused->setErrorText(FetchRunningError);
-                QString empty;
-                refused->setReplyData(empty);
-                if (refused)
-                    refused->deleteLater();
-            },
-            Qt::QueuedConnection);
-        return false;
+        m_waitingRequests.append(request);
+        return true;
     }
     // Ours until it is answered; it goes with us if we go first.
     request->setParent(this);
@@ -205,6 +199,7 @@ void PVXQProtocol::sendRequestForPilotToneFaultActiveStatus()
 void PVXQProtocol::enqueueCommandForNetworking(const QJsonDocument &request)
 {
     const quint64 fetchId = m_fetchId;
+    m_expectedClientId = request.object().value(QLatin1String("clientId")).toString();
     // The client is ours and drops its answers when it goes, so the
     // callbacks never outlive this protocol.
     m_pRestApiClient->postJson(
@@ -223,6 +218,20 @@ void PVXQProtocol::onApiReply(quint64 fetchId, const QJsonDocument &reply)
         return;
     }
     const QString name = clientId.mid(4);
+    static const QStringList chain{BackupStrategyName, InputPrioritiesName, MatrixSelectionName,
+                                   PilotToneFaultsName};
+    if (!chain.contains(name)) {
+        processFinalReplyForDeviceStatusDashboard(false, QStringLiteral("Client ID not recognized"));
+        return;
+    }
+    if (clientId != m_expectedClientId) {
+        // An answer to another step of the chain: applying it would post that
+        // step's successor again, for ever. The fetch ends here.
+        qWarning().noquote() << "VXQ: the amplifier answered " + m_expectedClientId + " with the client id " +
+                                    excerpt(clientId) + "; the status fetch ends.";
+        processFinalReplyForDeviceStatusDashboard(false, ClientIdMismatchError);
+        return;
+    }
     if (!parseApiResponse(reply, name)) {
         processFinalReplyForDeviceStatusDashboard(false, QStringLiteral("Could not parse API response"));
         return;
@@ -233,10 +242,8 @@ void PVXQProtocol::onApiReply(quint64 fetchId, const QJsonDocument &reply)
         sendRequestForForMatrixDefinations();
     else if (name == MatrixSelectionName)
         sendRequestForPilotToneFaultActiveStatus();
-    else if (name == PilotToneFaultsName)
-        addWebsocketDataForCurrentDeviceStatusModel();
     else
-        processFinalReplyForDeviceStatusDashboard(false, QStringLiteral("Client ID not recognized"));
+        addWebsocketDataForCurrentDeviceStatusModel();
 }
 
 void PVXQProtocol::onApiFailure(quint64 fetchId, const QString &text)
@@ -252,18 +259,24 @@ void PVXQProtocol::processFinalReplyForDeviceStatusDashboard(bool ok, const QStr
     m_readingsCheckTimer.stop();
     m_readingsLimitTimer.stop();
     ++m_fetchId; // whatever is still on its way belongs to an ended fetch
-    QPointer<TText> request = m_pRequest;
+    m_expectedClientId.clear();
+    QList<QPointer<TText>> requests{m_pRequest};
+    requests += m_waitingRequests;
     m_pRequest.clear();
-    if (!request)
-        return;
-    // The requester may delete this protocol, or start the next fetch, while
-    // it handles the answer: nothing of ours is touched after the emission.
-    request->setParent(nullptr);
-    request->setErrorText(ok ? QString() : message);
-    QString empty;
-    request->setReplyData(empty);
-    if (request)
-        request->deleteLater();
+    m_waitingRequests.clear();
+    // Every request that waited for this fetch gets its answer. A requester
+    // may delete this protocol, or start the next fetch, while it handles an
+    // answer: nothing of ours is touched after the first emission.
+    for (const QPointer<TText> &request : qAsConst(requests)) {
+        if (!request)
+            continue;
+        request->setParent(nullptr);
+        request->setErrorText(ok ? QString() : message);
+        QString empty;
+        request->setReplyData(empty);
+        if (request)
+            request->deleteLater();
+    }
 }
 
 // ---- The request catalogue ----------------------------------------------------
@@ -714,9 +727,15 @@ void PVXQProtocol::onReceiveWebsocketDataSuccess(QString message)
     const QString json = extractJsonFromWebsocketMessage(message);
     if (json.isEmpty())
         return;
-    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &parseError);
     if (!document.isArray()) {
-        qWarning().noquote() << "Invalid JSON Received from WebSocket: " + excerpt(json);
+        const QString reason = parseError.error == QJsonParseError::NoError
+                                   ? QStringLiteral("not an array")
+                                   : parseError.errorString() + QStringLiteral(" at offset ") +
+                                         QString::number(parseError.offset);
+        qWarning().noquote() << "Invalid JSON Received from WebSocket: " + excerpt(json) + " (" + reason +
+                                    ")";
         return;
     }
     const QJsonArray frame = document.array();

@@ -26,8 +26,10 @@ class TText;
 // from the event loop: an empty reply whose error text is empty on success.
 // getLastUpdatedModel() then gives the filled model.
 //
-// One fetch runs at a time; a request that arrives meanwhile is answered at
-// once with FetchRunningError. send() takes over every text it is given and
+// One fetch runs at a time; a request that arrives meanwhile waits for it and
+// gets the same answer. An answer that names another step of the chain than
+// the one asked ends the fetch with ClientIdMismatchError, so a fetch posts
+// at most its four requests. send() takes over every text it is given and
 // releases it after answering; a request still running when the protocol goes
 // is released unanswered (its requester goes with the chassis too).
 class PVXQProtocol : public PProtocol
@@ -40,15 +42,15 @@ public:
     static constexpr int FetchRequestType = 1;
     static constexpr int ReadingsCheckIntervalMs = 100;
     static constexpr int ReadingsWaitLimitMs = 5000;
-    static const QString FetchRunningError;
+    static const QString ClientIdMismatchError;
     static const QString WaitingForMeterDataError;
 
     PVXQProtocol();
     ~PVXQProtocol() override;
 
-    // Starts a fetch. True when a chain was started; false for a transform
-    // that is no text (left with its caller), for another request type and
-    // while a fetch runs (both taken over and released, the latter answered).
+    // Starts a fetch, or joins the running one. True when the request will be
+    // answered; false for a transform that is no text (left with its caller)
+    // and for another request type (taken over and released).
     bool send(TTransform *transform) override;
     QString getProtocolName() override;
     // The amplifier protocol keeps neither a transport nor a model.
@@ -64,6 +66,9 @@ public:
     // A copy of the model of the last fetch (empty lists before the first).
     VxqDetailedModel getLastUpdatedModel() const { return m_detailedModel; }
     bool isFetchRunning() const { return !m_pRequest.isNull(); }
+    // The longest a fetch can take before it is answered: every REST step
+    // at its time limit, then the whole readings wait.
+    int longestFetchMs() const;
 
     // The request envelope of the amplifier's REST interface, with the client
     // id "VNZ-" + name.
@@ -143,6 +148,9 @@ private:
     IRestAPIClient *m_pRestApiClient = nullptr;
     VxqDetailedModel m_detailedModel;
     QPointer<TText> m_pRequest; // the running fetch's request, a child of ours
+    // Requests that came while the fetch ran; answered with it (children too).
+    QList<QPointer<TText>> m_waitingRequests;
+    QString m_expectedClientId; // the client id of the step posted last
     quint64 m_fetchId = 0;      // answers of an ended fetch are dropped
     QTimer m_readingsCheckTimer;
     QTimer m_readingsLimitTimer;

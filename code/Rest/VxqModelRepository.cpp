@@ -22,8 +22,7 @@ constexpr double MinimumDbfs = -50.0;
 constexpr double MaximumDbfs = 0.0;
 } // namespace
 
-VxqModelRepository::VxqModelRepository(QObject *parent)
-    : QObject(parent)
+VxqModelRepository::VxqModelRepository(QObject *parent) : QObject(parent)
 {
     qRegisterMetaType<VxqWebSocketModel>();
 }
@@ -105,9 +104,15 @@ QString VxqModelRepository::_extractJsonFromMsg(const QString &message) const
 
 VxqWebSocketModel VxqModelRepository::_parseJson(const QString &json)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &parseError);
     if (document.isNull() || !document.isArray()) {
-        qWarning().noquote() << "Invalid JSON Received from WebSocket: " + excerpt(json);
+        const QString reason = parseError.error == QJsonParseError::NoError
+                                   ? QStringLiteral("not an array")
+                                   : parseError.errorString() + QStringLiteral(" at offset ") +
+                                         QString::number(parseError.offset);
+        qWarning().noquote() << "Invalid JSON Received from WebSocket: " + excerpt(json) + " (" + reason +
+                                    ")";
         return m_lastModel;
     }
     const QJsonArray frame = document.array();
@@ -162,7 +167,7 @@ VxqWebSocketModel VxqModelRepository::_parseJson(const QString &json)
         m_lastModel.normalizedAnalogInputLevels[i] = _rmsToNormalizedValue(m_lastModel.analogInputLevels[i]);
         m_lastModel.digitalInputLevels[i] = _extractDigitalInputRms(entry);
         m_lastModel.normalizedDigitalInputLevels[i] =
-                _rmsToNormalizedValue(m_lastModel.digitalInputLevels[i]);
+            _rmsToNormalizedValue(m_lastModel.digitalInputLevels[i]);
     }
 
     if (!meters.contains(QLatin1String("output_process"))) {

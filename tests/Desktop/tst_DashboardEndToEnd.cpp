@@ -540,11 +540,6 @@ private slots:
     // build checks the memory at exit) and never a stuck refresh.
     void openCloseOpen()
     {
-        // A close in the middle of a refresh drops the array's open requests;
-        // an answer already on its way then finds none, which the array
-        // protocol reports as a critical message.
-        AllowedWarnings lateAnswers(
-            QStringLiteral("^Assertion failed: getRoutingInfoForReply didnt find the request$"));
         Rig rig;
         START_RIG(rig);
         QVERIFY(rig.openWindow());

@@ -9,10 +9,13 @@
 #include <QApplication>
 #include <QMetaProperty>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QtTest>
+
+#include <cmath>
 
 #include <memory>
 #include <vector>
@@ -117,6 +120,21 @@ public:
     QColor statusBarShadow{"#19231F20"};
     QColor statusBarTextColor{"#000000"};
 };
+
+// The contrast ratio of two colours (1 to 21), from their relative luminance.
+double contrastRatio(const QColor &first, const QColor &second)
+{
+    const auto luminance = [](const QColor &colour) {
+        const auto channel = [](double value) {
+            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+               0.0722 * channel(colour.blueF());
+    };
+    const double a = luminance(first);
+    const double b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
 
 void setPollingSwitch(bool on)
 {
@@ -362,6 +380,31 @@ private slots:
         QVERIFY(!dialog.getIsReloading());
     }
 
+    // A fault row explains itself in red, a warning row in the warning colour.
+    void errorRowTextColours_data()
+    {
+        QTest::addColumn<QString>("indicator");
+        QTest::addColumn<QColor>("textColour");
+        QTest::newRow("fault") << "red" << QColor("#cf000f");
+        QTest::newRow("warning") << "yellow" << QColor("#f5c122");
+    }
+    void errorRowTextColours()
+    {
+        QFETCH(QString, indicator);
+        QTest::failOnWarning(QRegularExpression(".*"));
+        QQmlEngine engine;
+        QQmlComponent component(
+            &engine, QUrl("qrc:/qml/objects/deviceStatusObjects/QmlDeviceFeaturesRowTypeErrorIndicator.qml"));
+        std::unique_ptr<QObject> row(component.createWithInitialProperties(
+            {{"displayName", "Warning at Module: 1"},
+             {"errorDisplayValue", "Temperature Warning (80-95 degree Celsius)"},
+             {"indicatorColor", indicator}}));
+        QVERIFY2(row, qPrintable(component.errorString()));
+        auto *text = row->findChild<QQuickItem *>("errorText");
+        QVERIFY(text);
+        QTEST(text->property("color").value<QColor>(), "textColour");
+    }
+
     // The root view in a real engine: the family card with its doughnut,
     // the refresh state, the detail page in its two layouts (the devices are
     // unreachable, so the split view shows their message and picture) and
@@ -434,6 +477,18 @@ private slots:
             auto *image = view->findChild<QQuickItem *>("splitMessageImage");
             QCOMPARE(image->property("source").toUrl(), QUrl("qrc:/images/warning.png"));
             QTRY_COMPARE(image->property("status").toInt(), 1); // Image.Ready
+
+            // The selected card's status ("Device Unreachable", light grey
+            // like "Restart Required") reads on the selection colour.
+            auto *selected = devices->property("currentItem").value<QQuickItem *>();
+            QVERIFY(selected && selected->property("isSelected").toBool());
+            auto *header = selected->findChild<QQuickItem *>("cardHeader");
+            auto *state = selected->findChild<QQuickItem *>("cardNetworkState");
+            QCOMPARE(state->property("text").toString(), QString("Device Unreachable"));
+            const QColor background = header->property("color").value<QColor>();
+            QCOMPARE(background, QColor("#d6ecfa"));
+            const double ratio = contrastRatio(state->property("color").value<QColor>(), background);
+            QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio)));
         }
 
         // Back to the families, then Close.

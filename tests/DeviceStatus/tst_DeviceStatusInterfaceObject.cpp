@@ -1,6 +1,7 @@
 #include "DeviceStatus/DeviceStatusInterfaceObject.h"
 #include "DeviceStatus/Model/DeviceStatusInterfaceKA24ModuleObject.h"
 #include "Protocol/PProtocol.h"
+#include "RewritingTranslator.h"
 #include "TestEnvironment.h"
 #include "Transforms/TText.h"
 
@@ -346,9 +347,12 @@ private slots:
         QTest::newRow("1.6 is older than 1.56") << "1.6" << true;
         QTest::newRow("1.6.2") << "1.6.2" << true;
         QTest::newRow("1.56.1") << "1.56.1" << false;
-        QTest::newRow("no number") << "abc" << true;
-        QTest::newRow("empty") << "" << true;
-        QTest::newRow("empty part") << "1..56" << true;
+        // A text that is no version is unknown, not older.
+        QTest::newRow("no number") << "abc" << false;
+        QTest::newRow("nan") << "nan" << false;
+        QTest::newRow("inf") << "inf" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("empty part") << "1..56" << false;
     }
     void firmwareVersions()
     {
@@ -444,6 +448,11 @@ private slots:
             << QStringList{"typeWarning|Firmware Version|1.55|Firmaware update recommended@0",
                            "typeText|Active Input Priority|ANALOG@5"}
             << QStringList{"typeText|Backup strategy Input Mode|Signal presence@4"};
+        QTest::newRow("nan is no old firmware")
+            << QHash<QString, QString>{{"18", "nan"}} << 3 << 7
+            << QStringList{"typeText|Firmware Version|nan@0",
+                           "typeText|Backup strategy Input Mode|Signal presence@4"}
+            << QStringList{"typeWarning|Firmware Version|nan|Firmaware update recommended@0"};
         QTest::newRow("1.10 is no old firmware")
             << QHash<QString, QString>{{"18", "1.100"}} << 3 << 7
             << QStringList{"typeText|Firmware Version|1.100@0"} << QStringList{};
@@ -574,6 +583,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, WaitMs);
         QTEST(int(device.getDeviceStatus()), "status");
         QVERIFY(!device.isRefreshRunning());
+        // A device the dashboard cannot query says so in a row.
+        const QStringList unknownRow{
+            "typeError|Unknown Status|gray|The dashboard cannot query this type of device@0"};
+        QCOMPARE(describe(device.getDisplayItemList()), type == "KA24" ? QStringList() : unknownRow);
 
         // A late answer changes nothing.
         for (const QPointer<TText> &text : protocol.silentTexts) {
@@ -777,13 +790,23 @@ private slots:
     {
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("status");
-        QTest::newRow("network") << "IDS_NETWORK_ERROR: no answer" << 2;
-        QTest::newRow("parsing") << "IDS_JSON_PARSING_ERROR_RECEIVED" << 6;
-        QTest::newRow("other") << "Client ID not recognized" << 6;
+        QTest::addColumn<bool>("translated");
+        // Error keys are matched untranslated, whatever translation is installed.
+        for (const bool translated : {false, true}) {
+            const char *suffix = translated ? ", translated" : "";
+            QTest::addRow("network%s", suffix) << "IDS_NETWORK_ERROR: no answer" << 2 << translated;
+            QTest::addRow("network, key alone%s", suffix) << "IDS_NETWORK_ERROR" << 2 << translated;
+            QTest::addRow("parsing%s", suffix) << "IDS_JSON_PARSING_ERROR_RECEIVED" << 6 << translated;
+            QTest::addRow("other%s", suffix) << "Client ID not recognized" << 6 << translated;
+        }
     }
     void amplifierFailures()
     {
         QFETCH(QString, error);
+        QFETCH(bool, translated);
+        RewritingTranslator translator;
+        if (translated)
+            QCoreApplication::installTranslator(&translator);
         ScriptedProtocol protocol("VXQProtocol");
         protocol.script = [error](int, const QString &) { return Answer{QString(), QString(), error}; };
         Device device;

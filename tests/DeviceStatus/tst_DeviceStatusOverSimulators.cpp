@@ -9,6 +9,7 @@
 #include "Patience.h"
 #include "Protocol/PKA24Protocol.h"
 #include "Protocol/PVXQProtocol.h"
+#include "RewritingTranslator.h"
 #include "SimAmplifierRest.h"
 #include "TestEnvironment.h"
 
@@ -284,9 +285,21 @@ private slots:
         QVERIFY(describe(rig.device.getDisplayItemList()).contains("typeIndicator|Warning|green"));
     }
 
-    // An array that never answers ends unreachable, once.
+    // An array that never answers ends unreachable, once, when its transport
+    // gives up (long before the refresh deadline), with or without a
+    // translation installed: error keys are never translated.
+    void silentArrayEndsUnreachableOnce_data()
+    {
+        QTest::addColumn<bool>("translated");
+        QTest::newRow("untranslated") << false;
+        QTest::newRow("translated") << true;
+    }
     void silentArrayEndsUnreachableOnce()
     {
+        QFETCH(bool, translated);
+        RewritingTranslator translator;
+        if (translated)
+            QCoreApplication::installTranslator(&translator);
         ArrayRig rig;
         QVERIFY(rig.started);
         rig.sim.array().setQueryFault("ARRAY", SimArray::QueryFault::Silent);
@@ -296,6 +309,9 @@ private slots:
         QCOMPARE(rig.device.getDeviceStatus(), Device::DeviceUnreachable);
         QCOMPARE(rig.device.getDeviceConnectionStatusForUI(), QString("Device Unreachable"));
         QVERIFY(rig.device.getModuleObjectList().isEmpty());
+        // Answered by the protocol, not ended by the deadline: no routing
+        // entry is left behind.
+        QCOMPARE(rig.protocol.pendingRequestCount(), 0);
         QVERIFY(!ready.wait(1500));
     }
 

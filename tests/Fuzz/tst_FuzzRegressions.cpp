@@ -15,7 +15,7 @@ const QString FuzzFolder = QStringLiteral(VANTOR_SOURCE_DIR "/fuzz");
 constexpr qint64 SlowInputMs = 20000;
 
 // The diagnostics a target's inputs log, as many times as an input asks for:
-// a panel file's links that lead in a circle, replies that answer no request.
+// a panel file's links that lead in a circle.
 QStringList diagnosticsOf(const QString &target)
 {
     if (target == QLatin1String("panel_file"))
@@ -23,8 +23,6 @@ QStringList diagnosticsOf(const QString &target)
             "^Control \".*\" \\(id \\d+\\): its \"link\" \\d+ leads back to itself; the link is refused$")};
     if (target == QLatin1String("skin"))
         return {QStringLiteral("^Fatal error on line \\d+ , column \\d+ : ")};
-    if (target == QLatin1String("array_replies"))
-        return {QStringLiteral("^Assertion failed: getRoutingInfoForReply didnt find the request$")};
     return {};
 }
 } // namespace

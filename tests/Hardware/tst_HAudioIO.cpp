@@ -5,6 +5,7 @@
 #include "Hardware/HDante.h"
 #include "Hardware/HEchoCanel.h"
 #include "Hardware/HKORLink.h"
+#include "RewritingTranslator.h"
 
 #include <QApplication>
 #include <QFile>
@@ -28,9 +29,7 @@ class TestChassis : public HComposite
     Q_OBJECT
 
 public:
-    explicit TestChassis(const QString &platform, bool hexar = false)
-        : m_platform(platform)
-        , m_hexar(hexar)
+    explicit TestChassis(const QString &platform, bool hexar = false) : m_platform(platform), m_hexar(hexar)
     {
         setFlag(FlagChassis);
     }
@@ -138,12 +137,18 @@ private slots:
         QFETCH(QString, moduleType);
         QFETCH(int, direction);
 
-        TestChassis chassis(platform);
-        auto *card = new HAudioIO(moduleType, HAudioIO::iotype(direction));
-        chassis.addNode(card);
-        QTEST(card->getPath("control"), "path");
-        QTEST(card->getNodeCategory(), "category");
-        QCOMPARE(int(card->getIoType()), direction);
+        // The category is a key other nodes match: a translation changes nothing.
+        for (const bool translated : {false, true}) {
+            RewritingTranslator translator;
+            if (translated)
+                QCoreApplication::installTranslator(&translator);
+            TestChassis chassis(platform);
+            auto *card = new HAudioIO(moduleType, HAudioIO::iotype(direction));
+            chassis.addNode(card);
+            QTEST(card->getPath("control"), "path");
+            QTEST(card->getNodeCategory(), "category");
+            QCOMPARE(int(card->getIoType()), direction);
+        }
     }
 
     void nodeWithoutParentHasNoPath()
@@ -162,18 +167,34 @@ private slots:
         QTest::addColumn<bool>("dante");
         QTest::addColumn<QString>("category");
         QTest::addColumn<bool>("listed");
+        QTest::addColumn<bool>("translated");
 
-        QTest::newRow("analog lists analog") << "4ch Mic/Line Input" << false << "Analog I/O" << true;
-        QTest::newRow("analog lists digital") << "8ch AES3 In" << false << "Analog I/O" << true;
-        QTest::newRow("analog lists USB") << "USB" << false << "Analog I/O" << true;
-        QTest::newRow("analog lists Dante") << "Dante 64In64Out" << true << "Analog I/O" << true;
-        QTest::newRow("digital lists digital") << "8ch AES3 In" << false << "Digital I/O" << true;
-        QTest::newRow("digital skips analog") << "4ch Mic/Line Input" << false << "Digital I/O" << false;
-        QTest::newRow("digital skips PSTN") << "PSTN" << false << "Digital I/O" << false;
-        QTest::newRow("Dante lists Dante") << "Dante 64In64Out" << true << "Dante I/O" << true;
-        QTest::newRow("any Dante prefix") << "Dante 64In64Out" << true << "Dante" << true;
-        QTest::newRow("Dante skips analog") << "4ch Mic/Line Input" << false << "Dante I/O" << false;
-        QTest::newRow("own category is no request") << "PSTN" << false << "PSTN I/O" << false;
+        struct Row
+        {
+            const char *name;
+            const char *moduleType;
+            bool dante;
+            const char *category;
+            bool listed;
+        };
+        const Row rows[] = {
+            {"analog lists analog", "4ch Mic/Line Input", false, "Analog I/O", true},
+            {"analog lists digital", "8ch AES3 In", false, "Analog I/O", true},
+            {"analog lists USB", "USB", false, "Analog I/O", true},
+            {"analog lists Dante", "Dante 64In64Out", true, "Analog I/O", true},
+            {"digital lists digital", "8ch AES3 In", false, "Digital I/O", true},
+            {"digital skips analog", "4ch Mic/Line Input", false, "Digital I/O", false},
+            {"digital skips PSTN", "PSTN", false, "Digital I/O", false},
+            {"Dante lists Dante", "Dante 64In64Out", true, "Dante I/O", true},
+            {"any Dante prefix", "Dante 64In64Out", true, "Dante", true},
+            {"Dante skips analog", "4ch Mic/Line Input", false, "Dante I/O", false},
+            {"own category is no request", "PSTN", false, "PSTN I/O", false},
+        };
+        for (const bool translated : {false, true}) {
+            for (const Row &row : rows)
+                QTest::addRow("%s%s", row.name, translated ? ", translated" : "")
+                    << row.moduleType << row.dante << row.category << row.listed << translated;
+        }
     }
 
     void expandedNodeLists()
@@ -183,9 +204,14 @@ private slots:
         QFETCH(QString, category);
         QFETCH(bool, listed);
 
+        // Categories are keys: a translation installed changes no answer.
+        RewritingTranslator translator;
+        QFETCH(bool, translated);
+        if (translated)
+            QCoreApplication::installTranslator(&translator);
         TestChassis chassis("KOR");
-        HAudioIO *card
-            = dante ? new HDante(moduleType, HAudioIO::IoInput) : new HAudioIO(moduleType, HAudioIO::IoInput);
+        HAudioIO *card =
+            dante ? new HDante(moduleType, HAudioIO::IoInput) : new HAudioIO(moduleType, HAudioIO::IoInput);
         chassis.addNode(card);
         card->getPath("control"); // the dictionary sets the card class
 

@@ -134,8 +134,9 @@ private slots:
             return;
         }
         QCOMPARE(errors.size(), 2);
-        QVERIFY(errors[0].startsWith("1:IDS_NETWORK_ERROR"));
-        QVERIFY(errors[1].startsWith("2:IDS_NETWORK_ERROR"));
+        // The key, a separator, then the reason.
+        QVERIFY2(errors[0].startsWith("1:IDS_NETWORK_ERROR: "), qPrintable(errors[0]));
+        QVERIFY2(errors[1].startsWith("2:IDS_NETWORK_ERROR: "), qPrintable(errors[1]));
         if (how == "error")
             QVERIFY2(errors[0].contains("Bad operation 1011"), qPrintable(errors[0]));
     }

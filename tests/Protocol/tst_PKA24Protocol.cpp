@@ -268,10 +268,10 @@ private slots:
         QCOMPARE(secondAnswered.count(), 1);
         QCOMPARE(replyOf(second.get()), QString("GETSBST 0"));
 
-        MessageLog log;
-        protocol.readData("GETSBST 1", "GETSBST"); // nobody waits any more
+        // Nobody waits any more: a normal event, logged at debug level (the
+        // test environment fails a test on any critical message).
+        protocol.readData("GETSBST 1", "GETSBST");
         QCOMPARE(firstAnswered.count() + secondAnswered.count(), 2);
-        QVERIFY(log.contains("Assertion failed: getRoutingInfoForReply didnt find the request"));
     }
 
     // A requester may release its text while the request waits.
@@ -285,7 +285,7 @@ private slots:
         text.reset();
         MessageLog log;
         QVERIFY(protocol.readData("AUDIOLEVEL 3", "AUDIOLEVEL"));
-        QVERIFY(log.contains("didnt find the request"));
+        QVERIFY(log.contains("No request waits for this reply"));
         QCOMPARE(protocol.pendingRequestCount(), 0);
     }
 

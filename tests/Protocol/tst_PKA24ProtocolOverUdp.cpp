@@ -1,6 +1,7 @@
 #include "DeviceSimulator.h"
 #include "Interface/IUDPClient.h"
 #include "Protocol/PKA24Protocol.h"
+#include "RewritingTranslator.h"
 #include "TestEnvironment.h"
 #include "Transforms/TText.h"
 
@@ -181,29 +182,29 @@ private slots:
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("sends");
+        QTest::addColumn<bool>("translated");
         const int silent = int(SimArray::QueryFault::Silent);
         const int busy = int(SimArray::QueryFault::NackBusy);
         const int nack = int(SimArray::QueryFault::Nack);
-        QTest::newRow("silent: four sends, then the timeout")
-            << 8 << QByteArray("GCP") << silent << 0 << "Timeout occoured"
-            << "IDS_NETWORK_ERROR" << 4;
-        QTest::newRow("busy once: sent again and answered")
-            << 7 << QByteArray("GETSBTIME") << busy << 1 << "GETSBTIME 30"
-            << "" << 2;
-        QTest::newRow("busy for ever: four sends, then the timeout")
-            << 7 << QByteArray("GETSBTIME") << busy << 0 << "Timeout occoured"
-            << "IDS_NETWORK_ERROR" << 4;
-        QTest::newRow("NACK") << 5 << QByteArray("GINPUT") << nack << 0 << "GINPUT DANTE"
-                              << "IDS_NACK_RECEIVED" << 1;
-        QTest::newRow("reboot answered")
-            << 34 << QByteArray("REBOOT") << int(SimArray::QueryFault::None) << 0 << "REBOOT"
-            << "" << 1;
-        QTest::newRow("reboot unanswered: written once")
-            << 34 << QByteArray("REBOOT") << silent << 0 << "Timeout occoured"
-            << "IDS_NETWORK_ERROR" << 1;
-        QTest::newRow("reboot busy: written once")
-            << 34 << QByteArray("REBOOT") << busy << 0 << "Timeout occoured"
-            << "IDS_NETWORK_ERROR" << 1;
+        // The markers are keys the protocol matches: a translation installed
+        // changes no answer.
+        const auto row = [](const char *name, int type, const char *query, int fault, int faultCount,
+                            const char *reply, const char *error, int sends) {
+            for (const bool translated : {false, true})
+                QTest::addRow("%s%s", name, translated ? ", translated" : "")
+                    << type << QByteArray(query) << fault << faultCount << QString(reply) << QString(error)
+                    << sends << translated;
+        };
+        row("silent: four sends, then the timeout", 8, "GCP", silent, 0, "Timeout occoured",
+            "IDS_NETWORK_ERROR", 4);
+        row("busy once: sent again and answered", 7, "GETSBTIME", busy, 1, "GETSBTIME 30", "", 2);
+        row("busy for ever: four sends, then the timeout", 7, "GETSBTIME", busy, 0, "Timeout occoured",
+            "IDS_NETWORK_ERROR", 4);
+        row("NACK", 5, "GINPUT", nack, 0, "GINPUT DANTE", "IDS_NACK_RECEIVED", 1);
+        row("reboot answered", 34, "REBOOT", int(SimArray::QueryFault::None), 0, "REBOOT", "", 1);
+        row("reboot unanswered: written once", 34, "REBOOT", silent, 0, "Timeout occoured",
+            "IDS_NETWORK_ERROR", 1);
+        row("reboot busy: written once", 34, "REBOOT", busy, 0, "Timeout occoured", "IDS_NETWORK_ERROR", 1);
     }
 
     void faultsOfOneRequest()
@@ -215,6 +216,10 @@ private slots:
         QFETCH(QString, reply);
         QFETCH(QString, error);
         QFETCH(int, sends);
+        QFETCH(bool, translated);
+        RewritingTranslator translator;
+        if (translated)
+            QCoreApplication::installTranslator(&translator);
         Rig rig;
         QVERIFY(rig.started);
         rig.sim.array().setQueryFault(query, SimArray::QueryFault(fault), faultCount);

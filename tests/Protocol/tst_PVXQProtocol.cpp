@@ -64,7 +64,8 @@ private slots:
         QTest::newRow("socket.io ping") << "2" << false << false << "";
         QTest::newRow("socket.io connect") << "40" << false << false << "";
         QTest::newRow("invalid JSON")
-            << "42[nonsense" << false << false << "Invalid JSON Received from WebSocket: ";
+            << "42[nonsense" << false << false
+            << "Invalid JSON Received from WebSocket: [nonsense (illegal value at offset 3)";
         QTest::newRow("single element")
             << R"(42["readings"])" << false << false << "Unexpected JSON structure obtained from WebSocket: ";
         QTest::newRow("no payload") << R"(42["r",{}])" << false << false

@@ -1,5 +1,6 @@
 #include "Interface/IRestAPIClient.h"
 #include "Interface/IWebSocketClient.h"
+#include "Patience.h"
 #include "Protocol/PVXQProtocol.h"
 #include "SimAmplifierRest.h"
 #include "TestEnvironment.h"
@@ -322,23 +323,108 @@ private slots:
         QCOMPARE(rig.rest.requestCount(), asked + 4);
     }
 
-    // One fetch at a time: a second one is answered at once with an error,
-    // from the event loop, and the first goes on.
-    void secondFetchIsRefusedWhileOneRuns()
+    // One fetch at a time: a request made while a fetch runs waits for it
+    // and gets its answer, never an error of its own.
+    void secondFetchGetsTheRunningFetchsAnswer_data()
     {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("answered") << int(SimAmplifierRest::Fault::None) << QString();
+        QTest::newRow("failed") << int(SimAmplifierRest::Fault::WrongClientId) << "Error decoding JSON";
+    }
+    void secondFetchGetsTheRunningFetchsAnswer()
+    {
+        QFETCH(int, fault);
+        QFETCH(QString, error);
         Rig rig;
         QVERIFY(rig.streamConnected());
         QVERIFY(rig.sendReadings(true, true));
+        rig.rest.setFault(SimAmplifierRest::Fault(fault));
+        rig.rest.setResponseDelay(300);
         Fetch first;
         Fetch second;
         QVERIFY(rig.protocol->send(first.text));
-        QVERIFY(!rig.protocol->send(second.text));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.rest.requestCount(), 1, AnswerTimeoutMs);
+        QVERIFY(rig.protocol->send(second.text));
         QCOMPARE(second.answers, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(second.answers, 1, AnswerTimeoutMs);
-        QCOMPARE(second.error, PVXQProtocol::FetchRunningError);
         QTRY_COMPARE_WITH_TIMEOUT(first.answers, 1, AnswerTimeoutMs);
-        QCOMPARE(first.error, QString());
-        QCOMPARE(rig.rest.requestCount(), 4);
+        QCOMPARE(second.answers, 1);
+        QCOMPARE(first.error, error);
+        QCOMPARE(second.error, error);
+        QTRY_VERIFY(second.guard.isNull()); // released after the answer
+        QCOMPARE(rig.rest.requestCount(), error.isEmpty() ? 4 : 1);
+        QVERIFY(!rig.protocol->isFetchRunning());
+    }
+
+    // An answer that names another step than the one asked ends the fetch
+    // with one error (one warning): a fetch posts at most its four requests,
+    // whatever the amplifier answers, and large answers never hold the GUI
+    // thread.
+    void mismatchedAnswersEndTheFetch_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("padding");
+        QTest::addColumn<int>("posts");
+        QTest::addColumn<QString>("error");
+        using Fault = SimAmplifierRest::Fault;
+        const int large = 4 * 1024 * 1024;
+        const QString mismatch = PVXQProtocol::ClientIdMismatchError;
+        QTest::newRow("second step answered with the first's id")
+            << int(Fault::FirstClientId) << 0 << 2 << mismatch;
+        QTest::newRow("second step answered with the first's id, 4 MB")
+            << int(Fault::FirstClientId) << large << 2 << mismatch;
+        QTest::newRow("each step answered with the next one's id")
+            << int(Fault::NextClientId) << 0 << 1 << mismatch;
+        QTest::newRow("each step answered with the next one's id, 4 MB")
+            << int(Fault::NextClientId) << large << 1 << mismatch;
+        QTest::newRow("4 MB answers, ids right") << int(Fault::None) << large << 4 << QString();
+    }
+    void mismatchedAnswersEndTheFetch()
+    {
+        QFETCH(int, fault);
+        QFETCH(int, padding);
+        QFETCH(int, posts);
+        QFETCH(QString, error);
+        Rig rig;
+        QVERIFY(rig.streamConnected());
+        QVERIFY(rig.sendReadings(true, true));
+        rig.rest.setFault(SimAmplifierRest::Fault(fault));
+        rig.rest.setAnswerPadding(padding);
+        // A large answer takes a while to read in a sanitizer build.
+        rig.protocol->getRestApiClient()->setTimeout(patience(20000));
+        if (!error.isEmpty())
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression("^VXQ: the amplifier answered VNZ-\\w+ with the client id "
+                                                 "VNZ-\\w+; the status fetch ends\\.$"));
+
+        // The longest stretch the GUI thread goes without serving a timer.
+        QElapsedTimer clock;
+        qint64 lastTick = 0;
+        qint64 longestGap = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&]() {
+            longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+            lastTick = clock.elapsed();
+        });
+        clock.start();
+        ticker.start(10);
+
+        Fetch fetch;
+        QVERIFY(rig.protocol->send(fetch.text));
+        QTRY_COMPARE_WITH_TIMEOUT(fetch.answers, 1, AnswerTimeoutMs);
+        QCOMPARE(fetch.error, error);
+        // Nothing more is posted after the answer, and the GUI thread is free:
+        // the test's timer keeps ticking.
+        const qint64 answeredAt = clock.elapsed();
+        QSignalSpy posted(&rig.rest, &SimAmplifierRest::requestReceived);
+        QVERIFY(!posted.wait(500));
+        QCOMPARE(rig.rest.requestCount(), posts);
+        QCOMPARE(fetch.answers, 1);
+        QVERIFY2(clock.elapsed() - lastTick < 200, qPrintable(QString::number(clock.elapsed() - lastTick)));
+        QVERIFY(lastTick > answeredAt);
+        // Reading a large answer takes a while in a sanitizer build, but no
+        // step holds the thread for long.
+        QVERIFY2(longestGap < patience(5000), qPrintable(QString::number(longestGap)));
     }
 
     void readingsThatDoNotCome_data()

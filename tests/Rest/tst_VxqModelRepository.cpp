@@ -100,8 +100,9 @@ private slots:
                                  << "";
         QTest::newRow("slows only") << R"(42["r",{"payload":{"readings":{"slows":{}}}}])"
                                     << "";
+        // The excerpt and the parse error, both.
         QTest::newRow("invalid JSON") << "42[{"
-                                      << "Invalid JSON Received from WebSocket: ";
+                                      << "Invalid JSON Received from WebSocket: [{ (unterminated object at offset 2)";
         QTest::newRow("single element") << R"(42["r"])"
                                         << "Unexpected JSON structure obtained from WebSocket: ";
         QTest::newRow("meters not an object") << R"(42["r",{"payload":{"readings":{"meters":3}}}])"

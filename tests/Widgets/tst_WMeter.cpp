@@ -923,7 +923,7 @@ void TestWMeter::amplifierStreamMovesAndGreysTheBar()
     QTest::ignoreMessage(QtWarningMsg, "WebSocket Error: Abnormal disconnection");
     QTest::ignoreMessage(QtWarningMsg, "WebSocket Client Error: The remote host closed the connection");
     QTest::ignoreMessage(QtWarningMsg,
-                         "VXQ WebSocket stream error: IDS_NETWORK_ERRORAbnormal disconnection 1006 "
+                         "VXQ WebSocket stream error: IDS_NETWORK_ERROR: Abnormal disconnection 1006 "
                          "The remote host closed the connection");
     stream.dropClients();
     QTRY_COMPARE_WITH_TIMEOUT(rig.colours(), (QStringList{Grey, Grey, Grey}), patience());

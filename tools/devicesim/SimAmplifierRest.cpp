@@ -6,7 +6,11 @@
 #include <QHttpServerResponder>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
 
 #include <sys/socket.h>
 
@@ -190,18 +194,50 @@ void SimAmplifierRest::handle(const QHttpServerRequest &request, QHttpServerResp
         return;
     }
     QJsonObject answer = answerFor(body.object());
+    QByteArray bytes;
     switch (m_fault) {
     case Fault::EmptyBody:
-        responder.write(QByteArray(), QByteArrayLiteral("application/json"));
-        return;
+        break;
     case Fault::WrongClientId:
         answer.insert(QStringLiteral("clientId"), QStringLiteral("other-client"));
+        bytes = QJsonDocument(answer).toJson();
         break;
-    case Fault::JsonArray:
-        responder.write(QJsonDocument(QJsonArray{answer}));
-        return;
-    default:
+    case Fault::FirstClientId:
+        answer.insert(QStringLiteral("clientId"), m_requests.first().value(QLatin1String("clientId")));
+        bytes = QJsonDocument(answer).toJson();
+        break;
+    case Fault::NextClientId: {
+        static const QStringList chain{
+            QStringLiteral("VNZ-BackupStategyMode"), QStringLiteral("VNZ-InputPriorities"),
+            QStringLiteral("VNZ-MatrixSelection"), QStringLiteral("VNZ-PilotToneFaults")};
+        const int step = int(chain.indexOf(answer.value(QLatin1String("clientId")).toString()));
+        if (step >= 0)
+            answer.insert(QStringLiteral("clientId"), chain.at((step + 1) % chain.size()));
+        bytes = QJsonDocument(answer).toJson();
         break;
     }
-    responder.write(QJsonDocument(answer));
+    case Fault::JsonArray:
+        bytes = QJsonDocument(QJsonArray{answer}).toJson();
+        break;
+    default:
+        bytes = QJsonDocument(answer).toJson();
+        break;
+    }
+    if (m_answerPadding > 0 && bytes.startsWith('{')) {
+        // Spliced into the text: a large answer costs the simulator nothing
+        // worth measuring.
+        bytes.insert(1, "\"padding\":\"" + QByteArray(m_answerPadding, 'x') + "\",");
+    }
+    if (m_responseDelayMs <= 0) {
+        responder.write(bytes, QByteArrayLiteral("application/json"));
+        return;
+    }
+    // A slow amplifier: the answer is written later, unless the client has
+    // gone by then.
+    auto delayed = std::make_shared<QHttpServerResponder>(std::move(responder));
+    QPointer<QTcpSocket> socket(delayed->socket());
+    QTimer::singleShot(m_responseDelayMs, this, [delayed, socket, bytes]() {
+        if (socket && socket->state() == QAbstractSocket::ConnectedState)
+            delayed->write(bytes, QByteArrayLiteral("application/json"));
+    });
 }

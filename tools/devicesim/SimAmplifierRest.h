@@ -38,7 +38,9 @@ public:
         WrongClientId, // the answer names another client id
         JsonArray,     // the answer is a JSON array instead of an object
         Hang,          // the request is taken and never answered
-        Reset          // the connection is reset when a request arrives
+        Reset,         // the connection is reset when a request arrives
+        FirstClientId, // every answer names the client id of the first request received
+        NextClientId   // each step of a status fetch is answered with the next step's id
     };
 
     static constexpr const char *DefaultAccount = "kelvinmax";
@@ -52,6 +54,11 @@ public:
     void setAccount(const QString &user, const QString &password);
     void setFault(Fault fault) { m_fault = fault; }
     Fault fault() const { return m_fault; }
+    // Every answer is written this long after its request (0: at once).
+    void setResponseDelay(int milliseconds) { m_responseDelayMs = milliseconds; }
+    int responseDelay() const { return m_responseDelayMs; }
+    // Every answer carries a member "padding" of this many bytes (0: none).
+    void setAnswerPadding(int bytes) { m_answerPadding = bytes; }
 
     // The three enables of backup strategy k (0 to 3): all false is "Force",
     // enable + custom threshold "SignalPresence", enable + pilot tone
@@ -88,6 +95,8 @@ private:
     QString m_user = QString::fromLatin1(DefaultAccount);
     QString m_password = QString::fromLatin1(DefaultAccount);
     Fault m_fault = Fault::None;
+    int m_responseDelayMs = 0;
+    int m_answerPadding = 0;
     QHash<QString, QJsonObject> m_values;
     QList<QJsonObject> m_requests;
 };

@@ -35,6 +35,7 @@
 //   amp stop | amp start     stop or resume the readings frames
 //   amp rate METERS SLOWS    frame intervals in ms (defaults 100 and 1000)
 //   amp close | amp drop     end the streams cleanly or drop them
+//   amp delay MS             answer every REST request MS ms late (0: at once)
 //
 // Many processors at once (for measuring the application on large systems):
 //   --devices N              N simulated devices on N consecutive addresses
@@ -186,7 +187,7 @@ struct MovingLevels
     }
 };
 
-bool runAmplifierCommand(SimAmplifierStream *stream, const QByteArray &rest)
+bool runAmplifierCommand(SimAmplifierStream *stream, SimAmplifierRest *ampRest, const QByteArray &rest)
 {
     if (!stream)
         return false;
@@ -202,6 +203,8 @@ bool runAmplifierCommand(SimAmplifierStream *stream, const QByteArray &rest)
     else if (verb == "rate" && words.size() == 3) {
         stream->setMetersInterval(words.at(1).toInt(&first));
         stream->setSlowsInterval(words.at(2).toInt(&second));
+    } else if (verb == "delay" && words.size() == 2 && ampRest) {
+        ampRest->setResponseDelay(words.at(1).toInt(&first));
     } else if (verb == "close")
         stream->closeClients();
     else if (verb == "drop")
@@ -212,7 +215,7 @@ bool runAmplifierCommand(SimAmplifierStream *stream, const QByteArray &rest)
 }
 
 void runCommand(DeviceSimulator &sim, const QByteArray &line, SimAmplifierStream *stream,
-                MovingLevels &moving)
+                SimAmplifierRest *ampRest, MovingLevels &moving)
 {
     const QByteArray trimmed = line.trimmed();
     const int space = trimmed.indexOf(' ');
@@ -257,7 +260,7 @@ void runCommand(DeviceSimulator &sim, const QByteArray &line, SimAmplifierStream
         sim.processor().setMeterValues(query, value.split(','));
         say(QStringLiteral("ok"));
     } else if (verb == "amp") {
-        say(runAmplifierCommand(stream, rest)
+        say(runAmplifierCommand(stream, ampRest, rest)
                 ? QStringLiteral("ok")
                 : QStringLiteral("not an amplifier command (or no --amp-port)"));
     } else if (verb == "quit") {
@@ -407,7 +410,7 @@ int main(int argc, char **argv)
         pending.append(buffer, int(count));
         int end;
         while ((end = pending.indexOf('\n')) >= 0) {
-            runCommand(sim, pending.left(end), stream.get(), moving);
+            runCommand(sim, pending.left(end), stream.get(), &ampRest, moving);
             pending.remove(0, end + 1);
         }
         if (pending.size() > 64 * 1024)

@@ -40,6 +40,29 @@ Rectangle {
         "networkStatusColor": networkStatusColor
     })
 
+    readonly property color headerColor: isSelected ? "#d6ecfa" : "white"
+
+    // The status colour, darkened until it reads on the background (a
+    // contrast ratio of at least 4.5): the light grey of an unreachable
+    // device is lost on the selection colour.
+    function luminance(colour) {
+        function channel(value) {
+            return value <= 0.03928 ? value / 12.92 : Math.pow((value + 0.055) / 1.055, 2.4)
+        }
+        return 0.2126 * channel(colour.r) + 0.7152 * channel(colour.g) + 0.0722 * channel(colour.b)
+    }
+    function contrast(first, second) {
+        const a = luminance(first)
+        const b = luminance(second)
+        return (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05)
+    }
+    function readableOn(colourText, background) {
+        let colour = Qt.color(colourText)
+        for (let step = 0; step < 16 && contrast(colour, background) < 4.5; ++step)
+            colour = Qt.darker(colour, 1.25)
+        return colour
+    }
+
     signal selected()
     signal rebootRequested(var entry)
 
@@ -61,7 +84,7 @@ Rectangle {
             objectName: "cardHeader"
             Layout.fillWidth: true
             Layout.preferredHeight: header.implicitHeight + 16
-            color: card.isSelected ? "#d6ecfa" : "white"
+            color: card.headerColor
             radius: 4
 
             MouseArea {
@@ -122,7 +145,8 @@ Rectangle {
                     text: card.networkState
                     font.pixelSize: card.textFontSize
                     font.bold: true
-                    color: card.networkStatusColor
+                    color: card.isSelected ? card.readableOn(card.networkStatusColor, card.headerColor)
+                                           : card.networkStatusColor
                 }
             }
         }

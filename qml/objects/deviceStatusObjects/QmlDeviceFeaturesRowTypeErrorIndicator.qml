@@ -1,8 +1,9 @@
 import QtQuick
 import QtQuick.Layouts
 
-// A fault or warning row: the name, the explanation in small red letters
-// under it, and a lamp of the row's colour on the right.
+// A fault or warning row: the name, the explanation in small letters under
+// it (red for a fault, the warning colour for a yellow warning row), and a
+// lamp of the row's colour on the right.
 Item {
     id: row
 
@@ -35,7 +36,7 @@ Item {
                 text: qsTr(row.errorDisplayValue)
                 font.pixelSize: 10
                 elide: Text.ElideRight
-                color: "#cf000f"
+                color: row.indicatorColor === "yellow" ? "#f5c122" : "#cf000f"
             }
         }
         QmlDeviceFeaturesLedIndicator {

@@ -1,0 +1,238 @@
+// The device status dashboard with a slow amplifier, in the whole
+// application: the main window runs the demo, whose loudspeaker array is the
+// simulator's UDP array and whose networked amplifier is the simulator's REST
+// side and stream on port 80 of its own loopback address. The amplifier
+// answers each REST request late; the dashboard must still show it healthy.
+
+#include "DemoArchiveBuilder.h"
+#include "DemoOnSimulator.h"
+#include "DeviceSimulator.h"
+#include "Patience.h"
+#include "SimAmplifierRest.h"
+#include "SimAmplifierStream.h"
+#include "TestEnvironment.h"
+
+#include "Desktop/Client/MainWindow.h"
+#include "DeviceStatus/DQmlDeviceStatusDialog.h"
+#include "DeviceStatus/DeviceStatusInterfaceObject.h"
+#include "Model/MModel.h"
+#include "Utilities/USettings.h"
+#include "Views/VModeManager.h"
+#include "Views/VQmlFrame.h"
+
+#include <QElapsedTimer>
+#include <QHttpServer>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+const QHostAddress AmplifierAddress(QStringLiteral("127.0.0.84"));
+constexpr quint16 AmplifierPort = 80;
+
+// The first item of that name under the given one, in the object tree or
+// in the item tree (list delegates are only in the latter).
+QQuickItem *findItem(QObject *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (auto *found = root->findChild<QQuickItem *>(name))
+        return found;
+    auto *item = qobject_cast<QQuickItem *>(root);
+    if (!item)
+        return nullptr;
+    const auto children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// Every "text" of the items under the given one that are shown.
+QStringList shownTexts(QQuickItem *item)
+{
+    QStringList texts;
+    if (!item || !item->isVisible())
+        return texts;
+    const QVariant text = item->property("text");
+    if (text.isValid() && !text.toString().isEmpty())
+        texts.append(text.toString());
+    const auto children = item->childItems();
+    for (QQuickItem *child : children)
+        texts += shownTexts(child);
+    return texts;
+}
+
+bool click(QQuickWindow *window, QQuickItem *item)
+{
+    if (!window || !item || !item->isVisible())
+        return false;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    return true;
+}
+
+// The demo with its processor and array on the simulator and its amplifier
+// on the amplifier's own address.
+bool installDemo(DeviceSimulator &sim)
+{
+    DemoArchiveBuilder builder;
+    DemoOnSimulator::pointAt(builder, sim.tcpPort());
+    builder.replace(QStringLiteral("\"49494\""), QStringLiteral("\"%1\"").arg(sim.udpPort()));
+    builder.replace(QStringLiteral("<Property name=\"deviceType\" value=\"VXQ-8\" />\n"
+                                   "      <Property name=\"ipAddress\" value=\"127.0.0.1\" />"),
+                    QStringLiteral("<Property name=\"deviceType\" value=\"VXQ-8\" />\n"
+                                   "      <Property name=\"ipAddress\" value=\"%1\" />")
+                        .arg(AmplifierAddress.toString()));
+    return DemoOnSimulator::install(builder);
+}
+
+// The simulators and the application on the demo.
+struct Rig
+{
+    bool start()
+    {
+        if (!sim.start())
+            return false;
+        sim.array().loadTypicalValues();
+        rest.install(&ampServer);
+        stream = std::make_unique<SimAmplifierStream>(&sim.log());
+        ampBound = stream->listenWith(&ampServer, AmplifierAddress, AmplifierPort) == AmplifierPort;
+        return installDemo(sim);
+    }
+
+    bool openWindow()
+    {
+        window = std::make_unique<MainWindow>();
+        window->show();
+        return QTest::qWaitForWindowExposed(window.get());
+    }
+
+    VQmlFrame *view() const { return window->getView(); }
+    DQmlDeviceStatusDialog *dialog() const { return window->getModel()->getStatusDialog(); }
+    QQuickItem *dashboard() const { return qobject_cast<QQuickItem *>(dialog()->getQmlObject()); }
+    QQuickItem *item(const QString &name) const { return findItem(dashboard(), name); }
+
+    // A click on the tool bar's icon; the dashboard shows at once.
+    bool clickDashboardIcon()
+    {
+        QQuickItem *icon = findItem(view()->rootObject(), QStringLiteral("dashboardIcon"));
+        if (!QTest::qWaitFor([icon]() { return icon && icon->isVisible(); }, patience()))
+            return false;
+        return click(view(), icon) &&
+               QTest::qWaitFor([this]() { return dashboard() != nullptr; }, patience());
+    }
+
+    bool waitForRefresh(int ms)
+    {
+        return QTest::qWaitFor([this]() { return dialog()->isOpen() && !dialog()->getIsReloading(); }, ms);
+    }
+
+    DeviceStatusInterfaceObject *amplifier() const
+    {
+        for (DeviceStatusInterfaceObject *device : dialog()->getDeviceList()) {
+            if (device->getDeviceType() == DeviceStatusInterfaceObject::DeviceTypeVXQ)
+                return device;
+        }
+        return nullptr;
+    }
+
+    DeviceSimulator sim;
+    QHttpServer ampServer;
+    SimAmplifierRest rest;
+    std::unique_ptr<SimAmplifierStream> stream;
+    bool ampBound = false;
+    std::unique_ptr<MainWindow> window;
+};
+
+} // namespace
+
+// The amplifier is served on port 80, as the application reads it; binding
+// a port below 1024 needs root.
+#define START_RIG(rig)                                                                                       \
+    do {                                                                                                     \
+        QVERIFY((rig).start());                                                                              \
+        if (!(rig).ampBound && ::geteuid() != 0)                                                             \
+            QSKIP("The amplifier is served on port 80, which needs root.");                                  \
+        QVERIFY((rig).ampBound);                                                                             \
+    } while (false)
+
+class TestDashboardReopen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { DemoOnSimulator::setUpTestCase(); }
+    void cleanupTestCase() { DemoOnSimulator::tearDownTestCase(); }
+    void init()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("qml|QML|\\.qml")));
+        USettings::setValue(USettings::Store::Dashboard, QString::fromLatin1(USettings::KeyDashboardPolling),
+                            false);
+    }
+    void cleanup() { DemoOnSimulator::removeDesigns(); }
+
+    // Opened, closed while the amplifier's fetch still runs, opened again:
+    // the new opening gets the running fetch's answer and shows the
+    // amplifier healthy.
+    void reopenWhileTheAmplifierFetchRuns()
+    {
+        Rig rig;
+        START_RIG(rig);
+        rig.rest.setResponseDelay(1500);
+        QVERIFY(rig.openWindow());
+        QSignalSpy posted(&rig.rest, &SimAmplifierRest::requestReceived);
+
+        QVERIFY(rig.clickDashboardIcon());
+        QVERIFY(rig.dialog()->getIsReloading());
+        // The fetch runs: its first request waits for its late answer.
+        QVERIFY(posted.count() > 0 || posted.wait(patience()));
+        QPointer<QQuickItem> dashboard = rig.dashboard();
+        QVERIFY(click(rig.view(), rig.item(QStringLiteral("closeButton"))));
+        QVERIFY(!rig.dialog()->isOpen());
+        QTRY_VERIFY(!dashboard);
+
+        QVERIFY(rig.clickDashboardIcon());
+        QVERIFY(rig.waitForRefresh(patience(40000)));
+        DeviceStatusInterfaceObject *amplifier = rig.amplifier();
+        QVERIFY(amplifier);
+        QCOMPARE(amplifier->getDeviceConnectionStatusForUI(), QString("Connected"));
+        const QStringList texts = shownTexts(rig.item(QStringLiteral("vxqCard")));
+        QVERIFY2(texts.contains("Connected - 1"), qPrintable(texts.join('|')));
+        QVERIFY2(!texts.join('|').contains("Unknown"), qPrintable(texts.join('|')));
+    }
+
+    // An amplifier whose every REST answer takes 3.9 s (within the 5 s limit
+    // of each) needs more than 15.6 s for its chain, longer than the 15 s
+    // deadline of an array: it is still shown healthy, not as failed.
+    void slowAmplifierOutlastsTheArrayDeadline()
+    {
+        Rig rig;
+        START_RIG(rig);
+        rig.rest.setResponseDelay(3900);
+        QVERIFY(rig.openWindow());
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(rig.clickDashboardIcon());
+        QVERIFY(rig.waitForRefresh(patience(60000)));
+        DeviceStatusInterfaceObject *amplifier = rig.amplifier();
+        QVERIFY(amplifier);
+        QVERIFY2(clock.elapsed() > DeviceStatusInterfaceObject::DefaultRefreshDeadlineMs,
+                 qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(rig.rest.requestCount(), 4);
+        QCOMPARE(amplifier->getDeviceConnectionStatusForUI(), QString("Connected"));
+        const QStringList texts = shownTexts(rig.item(QStringLiteral("vxqCard")));
+        QVERIFY2(texts.contains("Connected - 1"), qPrintable(texts.join('|')));
+    }
+};
+
+VANTOR_TEST_MAIN(TestDashboardReopen)
+#include "tst_DashboardReopen.moc"
