@@ -468,6 +468,20 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(devices->property("count").toInt(), 2, WaitMs);
         QCOMPARE(view->findChild<QObject *>("closeButton")->property("text").toString(), QString("Back"));
         QCOMPARE(dialog.getProxyModel()->rowCount(), 2);
+        // Every card's status text reads on its header, selected or not.
+        const auto states = view->findChildren<QQuickItem *>("cardNetworkState");
+        QVERIFY(!states.isEmpty());
+        for (QQuickItem *state : states) {
+            QQuickItem *card = state->parentItem();
+            while (card && !card->findChild<QQuickItem *>("cardHeader"))
+                card = card->parentItem();
+            QVERIFY(card);
+            const QColor background =
+                card->findChild<QQuickItem *>("cardHeader")->property("color").value<QColor>();
+            const double ratio = contrastRatio(state->property("color").value<QColor>(), background);
+            QVERIFY2(ratio >= 4.5,
+                     qPrintable(state->property("text").toString() + " " + QString::number(ratio)));
+        }
         if (list == "splitDeviceList") {
             auto *message = view->findChild<QQuickItem *>("splitMessageText");
             QVERIFY(message && message->isVisible());

@@ -44,7 +44,7 @@ Rectangle {
 
     // The status colour, darkened until it reads on the background (a
     // contrast ratio of at least 4.5): the light grey of an unreachable
-    // device is lost on the selection colour.
+    // device is lost on white and on the selection colour alike.
     function luminance(colour) {
         function channel(value) {
             return value <= 0.03928 ? value / 12.92 : Math.pow((value + 0.055) / 1.055, 2.4)
@@ -145,8 +145,7 @@ Rectangle {
                     text: card.networkState
                     font.pixelSize: card.textFontSize
                     font.bold: true
-                    color: card.isSelected ? card.readableOn(card.networkStatusColor, card.headerColor)
-                                           : card.networkStatusColor
+                    color: card.readableOn(card.networkStatusColor, card.headerColor)
                 }
             }
         }
