@@ -19,9 +19,9 @@
 #include "Desktop/Client/MainWindow.h"
 #include "Model/MModel.h"
 #include "Views/VQmlFrame.h"
+#include "Widgets/WButton.h"
 #include "Widgets/WFrame.h"
 #include "Widgets/WImage.h"
-#include "Widgets/WLevelButtons.h"
 #include "Widgets/WMeter.h"
 #include "Widgets/WWidget.h"
 
@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -226,16 +227,11 @@ double textContrast(const QQuickItem *text, const QImage &shown, const QImage &b
 // Faults that come from how a widget draws itself whatever the panel file
 // says, which the demo's data cannot mend: they are listed in the test's
 // output but do not fail it.
-// - The level buttons draw their plus and minus signs in one colour (the
-//   accent), which cannot stand out from the light and the dark skin alike.
-// - The meter draws its scale beside the bar, partly left of its item.
-bool isWidgetsOwnFault(WWidget *widget, const QQuickItem *text, bool contrastFault)
+// - The meter draws its scale beside the bar, partly left of its own item:
+//   its labels leave the control however much room the panel gives it.
+bool isWidgetsOwnFault(WWidget *widget, bool contrastFault)
 {
-    const QString shown = text->property("text").toString().trimmed();
-    if (contrastFault)
-        return qobject_cast<WLevelButtons *>(widget) &&
-               (shown == QLatin1String("+") || shown == QLatin1String("-"));
-    return qobject_cast<WMeter *>(widget) != nullptr;
+    return !contrastFault && qobject_cast<WMeter *>(widget) != nullptr;
 }
 
 // How many value commands (queries, subscriptions) the simulator has had; the
@@ -315,7 +311,7 @@ private:
             if (measured < 0)
                 faults << QStringLiteral("%1 draws nothing that can be seen").arg(describe(text, widget));
             else if (measured < MinimumContrast)
-                (isWidgetsOwnFault(widget, text, true) ? widgetFaults : faults)
+                (isWidgetsOwnFault(widget, true) ? widgetFaults : faults)
                     << QStringLiteral("%1 has a contrast of %2")
                            .arg(describe(text, widget))
                            .arg(measured, 0, 'f', 2);
@@ -326,7 +322,7 @@ private:
                     sceneRect(qobject_cast<QQuickItem *>(widget->getWidget())).adjusted(-1, -1, 1, 1);
                 const QRectF painted = paintedTextRect(text);
                 if (!outline.contains(painted))
-                    (isWidgetsOwnFault(widget, text, false) ? widgetFaults : faults)
+                    (isWidgetsOwnFault(widget, false) ? widgetFaults : faults)
                         << QStringLiteral(
                                "%1 leaves its control: text %2x%3 at (%4, %5), control %6x%7 at (%8, %9)")
                                .arg(describe(text, widget))
@@ -412,6 +408,57 @@ private slots:
             qInfo().noquote() << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults, listed above").arg(faults.size())));
         QVERIFY2(visited.size() >= 5, qPrintable(visited.join(QLatin1String(", "))));
+    }
+
+    // The virtual GPI and GPO buttons of the Buttons panel work like any
+    // alternating button: a click sends to the device and the button shows
+    // the new state.
+    void virtualButtonsSendAndShowTheirState()
+    {
+        DeviceSimulator sim;
+        sim.loadDemoValues();
+        QVERIFY(sim.start());
+        QVERIFY(DemoOnSimulator::installFor(sim.tcpPort()));
+
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        MModel *model = window.getModel();
+        QTRY_VERIFY_WITH_TIMEOUT(MModel::getLastConnectionIndicatorPath().contains(QLatin1String("grn")),
+                                 patience());
+        QStringList visited;
+        while (currentPanel(model) != QLatin1String("Buttons") && !visited.contains(currentPanel(model))) {
+            visited << currentPanel(model);
+            model->changePanel(1);
+        }
+        QCOMPARE(currentPanel(model), QStringLiteral("Buttons"));
+        QVERIFY(settle(window, sim));
+
+        const Shown shown = shownWidgets(window.getView()->contentItem());
+        const QList<std::pair<QString, QByteArray>> buttons = {
+            {QStringLiteral("Virtual GPI"), QByteArrayLiteral("SA \"Door Logic\">1>1=1")},
+            {QStringLiteral("Virtual GPO"), QByteArrayLiteral("SA \"Door Logic\">1>2=1")}};
+        for (const auto &[name, command] : buttons) {
+            WButton *button = nullptr;
+            for (WWidget *widget : shown.widgets) {
+                if (controlName(widget) == name)
+                    button = qobject_cast<WButton *>(widget);
+            }
+            QVERIFY2(button, qPrintable(name));
+            QVERIFY2(!button->isChecked(), qPrintable(name));
+            auto *item = qobject_cast<QQuickItem *>(button->getWidget());
+            QTest::mouseClick(window.getView(), Qt::LeftButton, Qt::NoModifier,
+                              item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+            QTRY_VERIFY2_WITH_TIMEOUT(sim.log().count(command) == 1, command.constData(), patience());
+            QVERIFY2(button->isChecked(), qPrintable(name));
+            QVERIFY2(item->property("checked").toBool(), qPrintable(name));
+        }
+        const QString grabs = qEnvironmentVariable("VANTOR_TEST_GRABS");
+        if (!grabs.isEmpty()) {
+            QDir().mkpath(grabs);
+            window.getView()->grabWindow().save(
+                QDir(grabs).filePath(QStringLiteral("Light-Buttons-pressed.png")));
+        }
     }
 
     // The simulator starts with a value for everything the demo reads, so

@@ -304,7 +304,8 @@ void TestDemoArchive::everyControlKindIsShown()
     for (const char *action : {"alternating", "sequence", "sendOthenF", "toggle", "pulse", "none",
                                "showSetupMenu", "showConnectionStatus"})
         QVERIFY2(actions.contains(QLatin1String(action)), action);
-    for (const char *type : {"logicChannel", "logicSet", "logicReset", "setup", "connectionIndicator"})
+    for (const char *type : {"logicChannel", "logicSet", "logicReset", "virtualGPI", "virtualGPO", "setup",
+                             "connectionIndicator"})
         QVERIFY2(buttonTypes.contains(QLatin1String(type)), type);
     // Lamps: buttons that only show a state, with the LED pictures.
     QVERIFY(pictures.contains(QStringLiteral("led_on")));
