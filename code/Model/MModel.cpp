@@ -1259,8 +1259,10 @@ QString MModel::noTransportReason(HChassis *chassis)
 
 QString MModel::getVersionString()
 {
-    return QStringLiteral(
-        "Version 3.1.18.0\n\nVantor Remote runs the control panels of installed audio systems.");
+    // The one version text: the setup menu's about box shows it through the
+    // interface object.
+    return QStringLiteral("Version 3.1.18.0\n\n") +
+           QString::fromUtf8("Copyright \u00A9 Talvo. All rights reserved.");
 }
 
 // --- Receive mode ----------------------------------------------------------------------------------

@@ -393,7 +393,8 @@ private slots:
 
     void informationTexts()
     {
-        QVERIFY(MModel::getVersionString().startsWith(QLatin1String("Version 3.1.18.0\n\n")));
+        QCOMPARE(MModel::getVersionString(),
+                 QStringLiteral("Version 3.1.18.0\n\nCopyright \u00A9 Talvo. All rights reserved."));
         QVERIFY(MModel::getMobileIPAddressString().startsWith(QLatin1String("Mobile IP Address:\n\n")));
         const QString addresses = MModel::getNetworkAddressString();
         QVERIFY(!addresses.contains(QLatin1String("127.0.0.")));
