@@ -240,6 +240,10 @@ void MModel::openPanel(QString const &path)
     m_pHardwareRoot->releaseInPanel();
     m_pCurrentPanel = nullptr;
     m_pRootControl->clearControls();
+    // The panel is read at the size of its file: the scale of the controls in
+    // the tree starts again at 1, as at start-up, or the view scale worked out
+    // from their bounds would take the last panel's scale once more.
+    m_scale = 1.0f;
     m_panelPath = path;
     m_openError.clear();
 
