@@ -121,6 +121,7 @@ public:
     void reInitModel();
     float getScale() const { return m_scale; }
     bool isReceiving() const { return m_receiving; }
+    bool isPollingHeld() const override { return m_receiving; }
 
     // --- Sizes -----------------------------------------------------------------------------------
     bool sizeControls();
