@@ -585,9 +585,13 @@ private slots:
         QTest::addColumn<bool>("received");
         QTest::addColumn<QString>("popup"); // what the user is told, "" for nothing
         QTest::newRow("new archive") << "archive" << true << "";
-        QTest::newRow("empty transfer") << "empty" << false << "";
+        QTest::newRow("empty transfer") << "empty" << false << "nothing was received";
         QTest::newRow("cancelled transfer") << "cancel" << false << "";
         QTest::newRow("reset after part of the file") << "reset" << false << "did not end normally";
+        QTest::newRow("over the size limit") << "huge" << false << "larger than the limit of 64 MB";
+        // Told without waiting, as at start-up; the panel opens all the same.
+        QTest::newRow("design project that cannot be read")
+            << "baddesign" << true << "The design project \"Polled.vkp\" could not be read";
         QTest::newRow("random bytes that pass as an archive")
             << "random" << false << "cannot be opened: the archive's file directory is damaged";
         QTest::newRow("truncated archive") << "truncated" << false << "cannot be opened";
@@ -606,6 +610,7 @@ private slots:
         allowed.allow(QStringLiteral("^Fatal error on line "));
         allowed.allow(QStringLiteral("^Receive Mode Failure: "));
         allowed.allow(QStringLiteral("^Receive mode: "));
+        allowed.allow(QStringLiteral("^The design project \".*\" could not be read: "));
         QFETCH(QString, how);
         QFETCH(bool, received);
         QFETCH(QString, popup);
@@ -629,6 +634,8 @@ private slots:
         boxes.expect(QStringLiteral("Receive Control Panel..."), QMessageBox::NoButton);
         if (!popup.isEmpty())
             boxes.expect(popup);
+        // A notice for what opened in part, a box for what failed.
+        const ShownDialog::Kind told = received ? ShownDialog::Notice : ShownDialog::Modal;
 
         InterfaceStandIn standIn;
         auto model = makeModel(standIn);
@@ -656,8 +663,19 @@ private slots:
             if (writeArchive(brokenPath, {{"Broken.cpf", "<VKD><Scenes><Scene name=\"Main\">"},
                                           {"project/Polled.vkp", readFixture("polled.vkp")}}))
                 broken = fileBytes(brokenPath);
+            const QString badDesignPath = folder.filePath(QStringLiteral("baddesign.cpz"));
+            QByteArray badDesign;
+            if (writeArchive(badDesignPath, {{"Polled.cpf", polledFile(QStringLiteral("polled.cpf"),
+                                                                       simulator.tcpPort(), "Received Room")},
+                                             {"project/Polled.vkp", entityBomb()}}))
+                badDesign = fileBytes(badDesignPath);
             if (how == QLatin1String("archive")) {
                 sender = std::make_unique<PanelSender>(port, fileBytes(next));
+            } else if (how == QLatin1String("baddesign")) {
+                sender = std::make_unique<PanelSender>(port, badDesign);
+            } else if (how == QLatin1String("huge")) {
+                // One byte over the limit, in large writes.
+                sender = std::make_unique<PanelSender>(port, QByteArray(64 * 1024 * 1024 + 1, 'x'), 1 << 20);
             } else if (how == QLatin1String("empty")) {
                 sender = std::make_unique<PanelSender>(port, QByteArray());
             } else if (how == QLatin1String("random")) {
@@ -689,7 +707,7 @@ private slots:
         QCOMPARE(model->receivePanel(), received);
         QVERIFY(!model->isReceiving());
         QVERIFY(indicator.count() >= 1);
-        const QStringList popups = boxes.texts(ShownDialog::Modal);
+        const QStringList popups = boxes.texts(told);
         if (popup.isEmpty()) {
             QVERIFY2(popups.isEmpty(), qPrintable(popups.join('|')));
         } else {
@@ -697,11 +715,15 @@ private slots:
             QVERIFY2(popups.first().contains(popup), qPrintable(popups.first()));
         }
         const QString downloaded = MModel::getDesignsFolder() + QStringLiteral("/download.cpn");
+        QCOMPARE(QDir(MModel::getDesignsFolder()).entryList(QDir::Files),
+                 received ? QStringList{"download.cpn"} : QStringList());
 
         if (received) {
-            QCOMPARE(fileBytes(downloaded), fileBytes(next));
+            QCOMPARE(fileBytes(downloaded),
+                     fileBytes(folder.filePath(how == "baddesign" ? "baddesign.cpz" : "next.cpz")));
             QCOMPARE(model->getRootControl()->getTitle(), QStringLiteral("download.cpn"));
-            QCOMPARE(standIn.headerTitle, QStringLiteral("Received Room"));
+            if (how != QLatin1String("baddesign"))
+                QCOMPARE(standIn.headerTitle, QStringLiteral("Received Room"));
             QCOMPARE(standIn.sceneTitle, QStringLiteral("Main"));
             QVERIFY(model->getOnline());
         } else {
@@ -713,7 +735,7 @@ private slots:
         // Either way the shown panel is polled again; a new one also
         // subscribes anew (an old one may have done so already).
         QVERIFY(model->getPollingTimer()->isActive());
-        if (received) {
+        if (received && how != QLatin1String("baddesign")) { // without its design, no device
             const int before = simulator.log().size();
             QTRY_VERIFY_WITH_TIMEOUT(simulator.log().size() >= before + 2, 10000);
         }
