@@ -35,7 +35,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QNetworkInterface>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -44,6 +43,7 @@
 
 #include "Model/MMainView.h"
 #include "Model/MQmlInterface.h"
+#include "Model/MSetupMenu.h"
 
 namespace {
 
@@ -51,8 +51,6 @@ const char *const BuiltInArchive = ":/data/Vantor/Demo.cpz";
 const int PollingIntervalMs = 250;
 const quint16 DefaultReceivePort = 10056;
 const char *const DashboardView = "qrc:/qml/objects/deviceStatusObjects/QmlDeviceStatusRootView.qml";
-const char *const MessageDialogView = "qrc:/qml/objects/QmlMessageDialog.qml";
-const char *const AboutDialogView = "qrc:/qml/objects/QmlAboutDialog.qml";
 
 quint16 &receivePortSeam()
 {
@@ -64,7 +62,7 @@ quint16 &receivePortSeam()
 
 QString MModel::m_sLastConnectionIndicatorPath;
 
-MModel::MModel() : MPanelHost(nullptr)
+MModel::MModel() : MPanelHost(nullptr), m_pSetupMenu(std::make_unique<MSetupMenu>(*this))
 {
     m_pTransports = new IComposite();
 }
@@ -1082,191 +1080,64 @@ void MModel::showNotice(const QString &title, const QString &text, QWidget *pare
 
 // --- Setup menu ------------------------------------------------------------------------------------
 
-namespace {
-
-// Each setup command: its id and the English word a command text starts with,
-// tested in this order. The word, translated, titles the command's dialog.
-struct SetupCommand
-{
-    const char *id;
-    const char *word;
-};
-
-const SetupCommand SetupCommands[] = {
-    {MModel::IpAddressCommand, QT_TRANSLATE_NOOP("MModel", "IP Address")},
-    {MModel::NetworkStatusCommand, QT_TRANSLATE_NOOP("MModel", "Network Status")},
-    {MModel::ProjectInfoCommand, QT_TRANSLATE_NOOP("MModel", "Project Information")},
-    {MModel::AboutCommand, QT_TRANSLATE_NOOP("MModel", "About")},
-    {MModel::ReceiveCommand, QT_TRANSLATE_NOOP("MModel", "Receive")},
-    {MModel::ExitCommand, QT_TRANSLATE_NOOP("MModel", "Exit")},
-    {MModel::DeviceStatusCommand, QT_TRANSLATE_NOOP("MModel", "Device Status")},
-};
-
-} // namespace
-
 QStringList MModel::setupMenuCommands()
 {
-    return {QString::fromLatin1(AboutCommand), QString::fromLatin1(ProjectInfoCommand),
-            QString::fromLatin1(NetworkStatusCommand), QString::fromLatin1(ReceiveCommand)};
+    return MSetupMenu::setupMenuCommands();
 }
 
 QString MModel::setupCommandId(const QString &command)
 {
-    for (const SetupCommand &known : SetupCommands) {
-        if (command == QLatin1String(known.id))
-            return command;
-    }
-    // Menu texts are compared in English: a translation changes what the user
-    // reads, never what a command does.
-    for (const SetupCommand &known : SetupCommands) {
-        if (command.startsWith(QLatin1String(known.word)))
-            return QString::fromLatin1(known.id);
-    }
-    return QString();
+    return MSetupMenu::setupCommandId(command);
 }
 
 bool MModel::systemSettings(QString command)
 {
-    const QString id = setupCommandId(command);
-    if (id.isEmpty())
-        return false;
-    // Dialogs are titled with the command text, or with the word of an id.
-    QString title = command;
-    for (const SetupCommand &known : SetupCommands) {
-        if (command == QLatin1String(known.id))
-            title = tr(known.word);
-    }
-    if (id == QLatin1String(IpAddressCommand))
-        return networkAddressDialog(title);
-    if (id == QLatin1String(NetworkStatusCommand))
-        return networkStatusDialog(title);
-    if (id == QLatin1String(ProjectInfoCommand))
-        return projectInfoDialog(title);
-    if (id == QLatin1String(AboutCommand))
-        return systemAbout(title);
-    if (id == QLatin1String(ReceiveCommand))
-        return receivePanel();
-    if (id == QLatin1String(ExitCommand))
-        return systemSettingsExit();
-    return displayDeviceStatusDashboard(title);
+    return m_pSetupMenu->systemSettings(command);
 }
-
-namespace {
-
-bool runMessageDialog(QQmlContext *context, const char *view, const QString &title, const QString &text,
-                      const QString &button)
-{
-    DQmlMessageDialog dialog;
-    dialog.setPath(QString::fromLatin1(view));
-    dialog.setContext(context);
-    dialog.setTitle(title);
-    dialog.setText(text);
-    if (!button.isEmpty())
-        dialog.setButton(button);
-    return dialog.doModal();
-}
-
-} // namespace
 
 bool MModel::networkAddressDialog(QString title)
 {
-    return runMessageDialog(m_pContext.data(), MessageDialogView, title, getNetworkAddressString(), tr("OK"));
+    return m_pSetupMenu->networkAddressDialog(title);
 }
 
 bool MModel::networkStatusDialog(QString title)
 {
-    return runMessageDialog(m_pContext.data(), MessageDialogView, title, getNetworkStatusString(), tr("OK"));
+    return m_pSetupMenu->networkStatusDialog(title);
 }
 
 bool MModel::projectInfoDialog(QString title)
 {
-    if (!m_pProject)
-        return false;
-    return runMessageDialog(m_pContext.data(), MessageDialogView, title, m_pProject->getDialogString(),
-                            tr("OK"));
+    return m_pSetupMenu->projectInfoDialog(title);
 }
 
 bool MModel::systemAbout(QString title)
 {
-    return runMessageDialog(m_pContext.data(), AboutDialogView, title, getVersionString(), QString());
+    return m_pSetupMenu->systemAbout(title);
 }
 
 bool MModel::systemSettingsExit()
 {
-    if (!m_pInterfaceObject)
-        return true;
-    if (MQmlInterface *userInterface = getUserInterface()) {
-        if (MProject::getExitPIN().isEmpty())
-            userInterface->exitApplication();
-        else
-            emit userInterface->showExitPasscodeDialog();
-    }
-    return true;
+    return m_pSetupMenu->systemSettingsExit();
 }
 
 QString MModel::getNetworkAddressString()
 {
-    const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
-    if (addresses.isEmpty())
-        return QStringLiteral("No network interfaces found.");
-    QString text;
-    for (const QHostAddress &address : addresses) {
-        const QString name = address.toString();
-        if (name.contains(QLatin1Char(':')) || name.startsWith(QLatin1String("127.0.0")))
-            continue;
-        text += name + QLatin1Char('\n');
-    }
-    if (text.isEmpty())
-        return QStringLiteral("No network connection detected.");
-    return text;
+    return MSetupMenu::getNetworkAddressString();
 }
 
 QString MModel::getMobileIPAddressString()
 {
-    return tr("Mobile IP Address:\n\n") + getNetworkAddressString();
+    return MSetupMenu::getMobileIPAddressString();
 }
 
 QString MModel::getNetworkStatusString()
 {
-    QString text;
-    for (HChassis *chassis : chassisList()) {
-        IInterface *transport = chassis->getInterface();
-        // Offline, no device has its transport yet: nothing to tell.
-        if (!transport && !m_online)
-            continue;
-        text += chassis->getLabel();
-        text += transport ? transport->getStatusLabel() : noTransportReason(chassis);
-        text += QStringLiteral("\n\n");
-    }
-    if (text.isEmpty())
-        return tr("No network information available.");
-    return text;
-}
-
-// Why a device of the design has no connection, as a status label.
-QString MModel::noTransportReason(HChassis *chassis)
-{
-    // Texts of the design file: shown shortened, never as markup.
-    auto shown = [](const QString &value) {
-        return value.size() > 64 ? value.left(64) + QStringLiteral("...") : value;
-    };
-    if (!chassis->getProtocol())
-        return tr(" - Offline - no connection: the device type is not supported");
-    if (!HChassis::isValidTransportAddress(chassis->getIPAddress()))
-        return tr(" - Offline - no connection: the address \"%1\" is no IP address")
-            .arg(shown(chassis->getIPAddress()));
-    if (HChassis::parsePort(chassis->getSerialPort()) == 0)
-        return tr(" - Offline - no connection: the port \"%1\" is not from 1 to 65535")
-            .arg(shown(chassis->getSerialPort()));
-    return tr(" - Offline - no connection");
+    return m_pSetupMenu->getNetworkStatusString();
 }
 
 QString MModel::getVersionString()
 {
-    // The one version text: the setup menu's about box shows it through the
-    // interface object.
-    return QStringLiteral("Version 3.1.18.0\n\n") +
-           QString::fromUtf8("Copyright \u00A9 Talvo. All rights reserved.");
+    return MSetupMenu::getVersionString();
 }
 
 // --- Receive mode ----------------------------------------------------------------------------------

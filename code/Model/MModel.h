@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 class CCanvas;
 class CComposite;
@@ -26,6 +27,7 @@ class IInterface;
 class ITcpServer;
 class MProject;
 class MQmlInterface;
+class MSetupMenu;
 class PFileProtocol;
 class QQmlContext;
 class QQuickItem;
@@ -176,6 +178,7 @@ public:
     static QStringList setupMenuCommands();
     // The id of a setup command, or an empty text for none.
     static QString setupCommandId(const QString &command);
+    // The setup menu's operations are MSetupMenu's.
     bool systemSettings(QString command);
     bool receivePanel();
     bool upLoadPanel();
@@ -242,7 +245,6 @@ private:
     CComposite *compositeParent(CControl *control) const;
     void setupSlots(QObject const *application);
     void refusePanel(const QString &path, const QString &reason);
-    static QString noTransportReason(HChassis *chassis);
 
     // The interface; valid while the interface object below is alive.
     MQmlInterface *m_pUserInterface = nullptr;
@@ -280,6 +282,7 @@ private:
     bool m_panelFromArchive = false;
     QString m_openError;
     DQmlDeviceStatusDialog m_statusDialog;
+    std::unique_ptr<MSetupMenu> m_pSetupMenu;
 
     static QString m_sLastConnectionIndicatorPath;
 };

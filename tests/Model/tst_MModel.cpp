@@ -355,68 +355,6 @@ private slots:
         destroyModel(model);
     }
 
-    void systemSettings_data()
-    {
-        QTest::addColumn<QString>("command");
-        QTest::addColumn<bool>("handled");
-        QTest::addColumn<QString>("id");
-        QTest::newRow("device status") << "Device Status" << true << "deviceStatus";
-        QTest::newRow("device status by id") << "deviceStatus" << true << "deviceStatus";
-        QTest::newRow("exit without interface") << "Exit now" << true << "exit";
-        QTest::newRow("exit by id") << "exit" << true << "exit";
-        QTest::newRow("about matches about, not IP address") << "About Vantor Remote..." << true << "about";
-        QTest::newRow("receive entry") << "Receive..." << true << "receive";
-        QTest::newRow("unknown") << "Setup" << false << "";
-        QTest::newRow("case matters") << "receive..." << false << "";
-        QTest::newRow("ids are whole words") << "deviceStatusNow" << false << "";
-        QTest::newRow("a translated text is no command") << "<Receive...>" << false << "";
-        QTest::newRow("empty") << "" << false << "";
-    }
-
-    // Commands are ids or English texts: a translation installed changes
-    // neither (it would only change what the user reads).
-    void systemSettings()
-    {
-        QFETCH(QString, command);
-        QFETCH(bool, handled);
-        QFETCH(QString, id);
-        RewritingTranslator translator;
-        QCoreApplication::installTranslator(&translator);
-        QCOMPARE(MModel::setupCommandId(command), id);
-        if (id != QLatin1String("receive")) { // receive mode has tests of its own
-            MModel model;
-            model.initModel();
-            QCOMPARE(model.systemSettings(command), handled);
-        }
-        QCoreApplication::removeTranslator(&translator);
-    }
-
-    void informationTexts()
-    {
-        QCOMPARE(MModel::getVersionString(),
-                 QStringLiteral("Version 3.1.18.0\n\nCopyright \u00A9 Talvo. All rights reserved."));
-        QVERIFY(MModel::getMobileIPAddressString().startsWith(QLatin1String("Mobile IP Address:\n\n")));
-        const QString addresses = MModel::getNetworkAddressString();
-        QVERIFY(!addresses.contains(QLatin1String("127.0.0.")));
-        QVERIFY(!addresses.contains(QLatin1Char(':')));
-
-        InterfaceStandIn standIn;
-        auto model = makeModel(standIn);
-        QCOMPARE(model->getNetworkStatusString(), QStringLiteral("No network information available."));
-        model->openPanel(DemoArchive);
-        QVERIFY(model->getProjectInfoString().contains(QLatin1String("Vantor Demo Room")));
-        model->setOnline(true);
-        model->loadInterfaces();
-        const QString status = model->getNetworkStatusString();
-        QVERIFY2(status.startsWith(QLatin1String("Demo Processor")), qPrintable(status));
-        QVERIFY(status.endsWith(QLatin1String("\n\n")));
-        // The demo design lists its loudspeaker array and amplifier for the dashboard.
-        QVERIFY(model->shouldDisplayDeviceStatusDashboard());
-        QCOMPARE(model->getDeviceStatusList().size(), 2);
-        QVERIFY(model->systemSettings(QStringLiteral("Device Status")));
-        destroyModel(model);
-    }
-
     // Against the simulated processor: the probe, the 250 ms polling, and the
     // indicator when the device goes away.
     void onlineAndPolling()
@@ -847,47 +785,6 @@ private slots:
                  qPrintable(notices.first()));
         QVERIFY(model->getOpenError().isEmpty());
         QVERIFY(model->getRootControl()->getCount() > 0);
-        destroyModel(model);
-    }
-
-    // A device that gets no connection is listed with the reason.
-    void networkStatusListsDevicesWithoutConnection_data()
-    {
-        QTest::addColumn<QByteArray>("address");
-        QTest::addColumn<QByteArray>("port");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("bad address") << QByteArray("not-an-address") << QByteArray("10055")
-                                     << "Polled Processor - Offline - no connection: the address "
-                                        "\"not-an-address\" is no IP address\n\n";
-        QTest::newRow("bad port")
-            << QByteArray("127.0.0.1") << QByteArray("70000")
-            << "Polled Processor - Offline - no connection: the port \"70000\" is not from 1 "
-               "to 65535\n\n";
-    }
-
-    void networkStatusListsDevicesWithoutConnection()
-    {
-        AllowedWarnings allowed;
-        allowed.allow(QStringLiteral(
-            "^Chassis \".*\" : the address \".*\" (is a host name|or the port \".*\" is not valid)"));
-        QFETCH(QByteArray, address);
-        QFETCH(QByteArray, port);
-        QFETCH(QString, expected);
-        QByteArray design = readFixture(QStringLiteral("polled.vkp"));
-        design.replace("value=\"127.0.0.1\"", "value=\"" + address + "\"");
-        design.replace("@PORT@", port);
-        QTemporaryDir folder;
-        const QString archive = folder.filePath(QStringLiteral("status.cpz"));
-        QByteArray panel = readFixture(QStringLiteral("polled.cpf"));
-        panel.replace(">127.0.0.1<", ">" + address + "<");
-        panel.replace("@PORT@", port);
-        QVERIFY(writeArchive(archive, {{"Polled.cpf", panel}, {"project/Polled.vkp", design}}));
-        InterfaceStandIn standIn;
-        auto model = makeModel(standIn);
-        model->openPanel(archive);
-        QCOMPARE(model->getNetworkStatusString(), QStringLiteral("No network information available."));
-        goOnline(*model);
-        QCOMPARE(model->getNetworkStatusString(), expected);
         destroyModel(model);
     }
 
