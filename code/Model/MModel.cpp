@@ -5,16 +5,12 @@
 #include "Controls/CControl.h"
 #include "DeviceStatus/DeviceStatusInterfaceObject.h"
 #include "Dialog/DDialogService.h"
-#include "Dialog/DQmlMessageDialog.h"
 #include "Hardware/HChassis.h"
 #include "Hardware/HRoot.h"
 #include "Interface/IComposite.h"
-#include "Interface/ITcpServer.h"
 #include "Interface/IUDPClient.h"
 #include "Model/MProject.h"
-#include "Protocol/PFileProtocol.h"
 #include "Protocol/PProtocol.h"
-#include "Protocol/PProtocolFactory.h"
 #include "Protocol/PVXQProtocol.h"
 #include "Utilities/UArchive.h"
 #include "Utilities/UPhaseLog.h"
@@ -31,7 +27,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -43,28 +38,29 @@
 
 #include "Model/MMainView.h"
 #include "Model/MQmlInterface.h"
+#include "Model/MReceiveMode.h"
 #include "Model/MSetupMenu.h"
 
 namespace {
 
 const char *const BuiltInArchive = ":/data/Vantor/Demo.cpz";
 const int PollingIntervalMs = 250;
-const quint16 DefaultReceivePort = 10056;
 const char *const DashboardView = "qrc:/qml/objects/deviceStatusObjects/QmlDeviceStatusRootView.qml";
-
-quint16 &receivePortSeam()
-{
-    static quint16 port = DefaultReceivePort;
-    return port;
-}
 
 } // namespace
 
 QString MModel::m_sLastConnectionIndicatorPath;
 
-MModel::MModel() : MPanelHost(nullptr), m_pSetupMenu(std::make_unique<MSetupMenu>(*this))
+MModel::MModel()
+    : MPanelHost(nullptr), m_pSetupMenu(std::make_unique<MSetupMenu>(*this)),
+      m_pReceiveMode(std::make_unique<MReceiveMode>(*this))
 {
     m_pTransports = new IComposite();
+    QObject::connect(m_pReceiveMode.get(), &MReceiveMode::receiveWaiting, this, &MModel::receiveWaiting);
+    QObject::connect(m_pReceiveMode.get(), &MReceiveMode::receiveCanceled, this, &MModel::receiveCanceled);
+    QObject::connect(m_pReceiveMode.get(), &MReceiveMode::displayMessage, this, &MModel::displayMessage);
+    QObject::connect(m_pReceiveMode.get(), &MReceiveMode::receiveEnded, this,
+                     &MModel::changedStatusIndicator);
 }
 
 MModel::~MModel()
@@ -85,8 +81,6 @@ MModel::~MModel()
     m_pTransports = nullptr;
     delete m_pProject;
     m_pProject = nullptr;
-    delete m_pReceiveServer;
-    m_pReceiveServer = nullptr;
 }
 
 // --- Binding ---------------------------------------------------------------------------------------
@@ -760,7 +754,7 @@ void MModel::interfaceStatusChanged(bool isConnected)
     setInterfaceProperty("connectInd", path);
     m_sLastConnectionIndicatorPath = path;
 
-    if (m_receiving)
+    if (isReceiving())
         return;
     emit changedStatusIndicator();
 
@@ -1034,17 +1028,17 @@ QPointF MModel::getOffset()
 
 void MModel::setReceivePort(quint16 port)
 {
-    receivePortSeam() = port;
+    MReceiveMode::setReceivePort(port);
 }
 
 quint16 MModel::receivePort()
 {
-    return receivePortSeam();
+    return MReceiveMode::receivePort();
 }
 
 quint16 MModel::listeningReceivePort() const
 {
-    return m_pReceiveServer ? m_pReceiveServer->serverPort() : 0;
+    return m_pReceiveMode->listeningReceivePort();
 }
 
 bool MModel::confirm(const QString &title, const QString &text)
@@ -1144,129 +1138,42 @@ QString MModel::getVersionString()
 
 QString MModel::getPanelPath(bool create)
 {
-    const QString folder = getDesignsFolder();
-    if (create && !QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
-        qWarning().noquote() << "Receive mode: cannot create the designs folder" << folder;
-        return QString();
-    }
-    return folder + QStringLiteral("/download.cpn");
+    return m_pReceiveMode->getPanelPath(create);
 }
 
 bool MModel::receivePanel()
 {
-    m_receiving = true;
-    const bool received = upLoadPanel();
-    if (received) {
-        closePanel();
-        openPanel(getStartupPath());
-        selectScene(0);
-        setOnline(true);
-        loadInterfaces();
-        loadControlState();
-    } else if (m_pHardwareRoot) {
-        // Nothing arrived: the old panel stays and goes on being polled.
-        setPolling(m_online);
-    }
-    m_receiving = false;
-    emit changedStatusIndicator();
-    return received;
+    return m_pReceiveMode->receivePanel();
 }
 
 bool MModel::upLoadPanel()
 {
-    PProtocolFactory factory;
-    PProtocol *protocol = factory.getProtocol(QStringLiteral("File"));
-    auto *fileProtocol = qobject_cast<PFileProtocol *>(protocol);
-    if (protocol && !fileProtocol)
-        delete protocol;
-
-    if (m_pReceiveServer) {
-        qDebug() << "Closing a pre-existing TCP server.";
-        m_pReceiveServer->close();
-        delete m_pReceiveServer;
-        m_pReceiveServer = nullptr;
-    }
-    if (!fileProtocol) {
-        qWarning() << "Failed to get protocol for 'File'";
-        return false;
-    }
-
-    const QString path = getPanelPath(true);
-    if (path.isEmpty()) {
-        const QString message = tr("Receive mode stopped: the designs folder cannot be created.");
-        emit displayMessage(message);
-        showMessage(tr("Receive Control Panel..."), message);
-        delete fileProtocol;
-        return false;
-    }
-
-    m_pReceiveServer = new ITcpServer();
-    m_pReceiveServer->setProtocol(fileProtocol);
-    m_pReceiveServer->setPort(receivePort());
-    setPolling(false);
-
-    bool received = false;
-    if (m_pReceiveServer->open()) {
-        fileProtocol->setInterface(m_pReceiveServer);
-        fileProtocol->setModel(this);
-        fileProtocol->setDownloadDialog(
-            [this](PFileProtocol *file, IInterface *transport) { doDownloadDialog(file, transport); });
-        // Only a file that opens takes the place of the working panel.
-        fileProtocol->setFileChecker(&MModel::checkPanelFile);
-        received = fileProtocol->receive(path);
-        qDebug() << (received ? "Received new design." : "Did not receive new design.");
-        qDebug() << "Closing the server after receive process.";
-        m_pReceiveServer->close();
-    } else {
-        qWarning() << "Failed to open receive mode server.";
-        const QString message =
-            tr("Receive mode could not start: port %1 is in use by another program, or cannot be listened on "
-               "(%2).")
-                .arg(receivePort())
-                .arg(m_pReceiveServer->listenError());
-        emit displayMessage(message);
-        showMessage(tr("Receive Control Panel..."), message);
-    }
-
-    delete fileProtocol;
-    qDebug() << "Deleting the server, received or not.";
-    delete m_pReceiveServer;
-    m_pReceiveServer = nullptr;
-    return received;
+    return m_pReceiveMode->upLoadPanel();
 }
 
 void MModel::cancelReceive()
 {
-    emit receiveCanceled();
+    m_pReceiveMode->cancelReceive();
 }
 
 void MModel::doDownloadDialog(PFileProtocol *fileProtocol, IInterface *transport)
 {
-    if (!fileProtocol || !transport)
-        return;
+    m_pReceiveMode->doDownloadDialog(fileProtocol, transport);
+}
 
-    QEventLoop loop;
-    QList<QMetaObject::Connection> connections;
-    connections << QObject::connect(this, &MModel::receiveCanceled, fileProtocol,
-                                    &PFileProtocol::connectionClose);
-    connections << QObject::connect(this, &MModel::receiveCanceled, &loop, &QEventLoop::quit);
-    connections << QObject::connect(transport, &IInterface::connectionClose, &loop, &QEventLoop::quit);
-    if (MQmlInterface *userInterface = getUserInterface())
-        connections << QObject::connect(userInterface, &MQmlInterface::receiveDialogCanceled, this,
-                                        &MModel::cancelReceive);
+bool MModel::isReceiving() const
+{
+    return m_pReceiveMode->isReceiving();
+}
 
-    DQmlMessageDialog dialog;
-    QMessageBox *box = dialog.showReceiveBox(tr("Receive Control Panel..."), getMobileIPAddressString());
-    connections << QObject::connect(&dialog, &DQmlMessageDialog::receiveModeDialogClosed, this,
-                                    &MModel::cancelReceive);
+bool MModel::isPollingHeld() const
+{
+    return isReceiving();
+}
 
-    emit receiveWaiting();
-    loop.exec();
-
-    for (const QMetaObject::Connection &connection : connections)
-        QObject::disconnect(connection);
-    if (box)
-        box->reject();
+ITcpServer *MModel::getReceiveServer() const
+{
+    return m_pReceiveMode->getReceiveServer();
 }
 
 // --- Dashboard -------------------------------------------------------------------------------------

@@ -27,6 +27,7 @@ class IInterface;
 class ITcpServer;
 class MProject;
 class MQmlInterface;
+class MReceiveMode;
 class MSetupMenu;
 class PFileProtocol;
 class QQmlContext;
@@ -122,8 +123,8 @@ public:
     void createTools() {}
     void reInitModel();
     float getScale() const { return m_scale; }
-    bool isReceiving() const { return m_receiving; }
-    bool isPollingHeld() const override { return m_receiving; }
+    bool isReceiving() const;
+    bool isPollingHeld() const override;
 
     // --- Sizes -----------------------------------------------------------------------------------
     bool sizeControls();
@@ -180,6 +181,7 @@ public:
     static QString setupCommandId(const QString &command);
     // The setup menu's operations are MSetupMenu's.
     bool systemSettings(QString command);
+    // Receive mode's operations are MReceiveMode's.
     bool receivePanel();
     bool upLoadPanel();
     // The path of "download.cpn" in the designs folder; with create, the
@@ -206,7 +208,7 @@ public:
     static void setReceivePort(quint16 port);
     static quint16 receivePort();
     quint16 listeningReceivePort() const;
-    ITcpServer *getReceiveServer() const { return m_pReceiveServer; }
+    ITcpServer *getReceiveServer() const;
     // The model's boxes, shown through the dialog service: a yes/no question
     // (true: go ahead) and a warning the user closes.
     static bool confirm(const QString &title, const QString &text);
@@ -256,7 +258,6 @@ private:
     QTimer m_spareTimer1;
     QTimer m_pollingTimer;
     MProject *m_pProject = nullptr;
-    ITcpServer *m_pReceiveServer = nullptr;
     QList<DeviceStatusInterfaceObject *> m_statusDevices;
     float m_viewHeight = 0;
     float m_viewWidth = 0;
@@ -275,7 +276,6 @@ private:
     QString m_designPath;
     bool m_panelChanged = false;
     CCanvas *m_pCanvas = nullptr;
-    bool m_receiving = false;
     QString m_fileVersion = QStringLiteral("3.1");
     // Whether the panel last opened came out of an archive (its design project
     // is then the archive's).
@@ -283,6 +283,7 @@ private:
     QString m_openError;
     DQmlDeviceStatusDialog m_statusDialog;
     std::unique_ptr<MSetupMenu> m_pSetupMenu;
+    std::unique_ptr<MReceiveMode> m_pReceiveMode;
 
     static QString m_sLastConnectionIndicatorPath;
 };
