@@ -79,6 +79,7 @@ void ITcpServer::newConnection()
         m_pClientSocket = socket;
         m_nReceivedBytes = 0;
         m_bTransferFailed = false;
+        m_bTransferTooLarge = false;
         watchConnection(socket);
         qDebug().noquote() << "Receive mode: connection from " + peerText(socket);
         connect(socket, &QTcpSocket::readyRead, this, &ITcpServer::readyRead);
@@ -112,6 +113,7 @@ void ITcpServer::readyRead()
         qWarning().noquote() << "Receive mode: the transfer exceeds " + QString::number(m_nMaxTransferBytes) +
                                     " bytes; cutting it off.";
         m_bTransferFailed = true;
+        m_bTransferTooLarge = true;
         m_pClientSocket->abort();
         return;
     }

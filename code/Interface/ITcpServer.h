@@ -39,9 +39,12 @@ public:
     quint16 serverPort() const;
     bool isListening() const;
     void setMaxTransferBytes(qint64 bytes) { m_nMaxTransferBytes = bytes; }
+    qint64 maxTransferBytes() const { return m_nMaxTransferBytes; }
     // True when the client's transfer went over the limit, was reset or ended
     // with a socket error other than the client closing the connection.
     bool transferFailed() const { return m_bTransferFailed; }
+    // True when the transfer was cut off for going over the limit.
+    bool transferTooLarge() const { return m_bTransferTooLarge; }
     qint64 receivedBytes() const { return m_nReceivedBytes; }
     // Why the last open() could not listen.
     QString listenError() const { return m_listenError; }
@@ -76,6 +79,7 @@ private:
     qint64 m_nMaxTransferBytes = DefaultMaxTransferBytes;
     qint64 m_nReceivedBytes = 0;
     bool m_bTransferFailed = false;
+    bool m_bTransferTooLarge = false;
     int m_nWatchDescriptor = -1;
     QString m_listenError;
 };

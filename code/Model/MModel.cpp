@@ -5,16 +5,12 @@
 #include "Controls/CControl.h"
 #include "DeviceStatus/DeviceStatusInterfaceObject.h"
 #include "Dialog/DDialogService.h"
-#include "Dialog/DQmlMessageDialog.h"
 #include "Hardware/HChassis.h"
 #include "Hardware/HRoot.h"
 #include "Interface/IComposite.h"
-#include "Interface/ITcpServer.h"
 #include "Interface/IUDPClient.h"
 #include "Model/MProject.h"
-#include "Protocol/PFileProtocol.h"
 #include "Protocol/PProtocol.h"
-#include "Protocol/PProtocolFactory.h"
 #include "Protocol/PVXQProtocol.h"
 #include "Utilities/UArchive.h"
 #include "Utilities/UPhaseLog.h"
@@ -31,11 +27,9 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QNetworkInterface>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -44,29 +38,29 @@
 
 #include "Model/MMainView.h"
 #include "Model/MQmlInterface.h"
+#include "Model/MReceiveMode.h"
+#include "Model/MSetupMenu.h"
 
 namespace {
 
 const char *const BuiltInArchive = ":/data/Vantor/Demo.cpz";
 const int PollingIntervalMs = 250;
-const quint16 DefaultReceivePort = 10056;
 const char *const DashboardView = "qrc:/qml/objects/deviceStatusObjects/QmlDeviceStatusRootView.qml";
-const char *const MessageDialogView = "qrc:/qml/objects/QmlMessageDialog.qml";
-const char *const AboutDialogView = "qrc:/qml/objects/QmlAboutDialog.qml";
-
-quint16 &receivePortSeam()
-{
-    static quint16 port = DefaultReceivePort;
-    return port;
-}
 
 } // namespace
 
 QString MModel::m_sLastConnectionIndicatorPath;
 
-MModel::MModel() : MPanelHost(nullptr)
+MModel::MModel()
+    : MPanelHost(nullptr), m_pSetupMenu(std::make_unique<MSetupMenu>(*this)),
+      m_pReceiveMode(std::make_unique<MReceiveMode>(*this))
 {
     m_pTransports = new IComposite();
+    QObject::connect(m_pReceiveMode.get(), &MReceiveMode::receiveWaiting, this, &MModel::receiveWaiting);
+    QObject::connect(m_pReceiveMode.get(), &MReceiveMode::receiveCanceled, this, &MModel::receiveCanceled);
+    QObject::connect(m_pReceiveMode.get(), &MReceiveMode::displayMessage, this, &MModel::displayMessage);
+    QObject::connect(m_pReceiveMode.get(), &MReceiveMode::receiveEnded, this,
+                     &MModel::changedStatusIndicator);
 }
 
 MModel::~MModel()
@@ -87,8 +81,6 @@ MModel::~MModel()
     m_pTransports = nullptr;
     delete m_pProject;
     m_pProject = nullptr;
-    delete m_pReceiveServer;
-    m_pReceiveServer = nullptr;
 }
 
 // --- Binding ---------------------------------------------------------------------------------------
@@ -240,6 +232,10 @@ void MModel::openPanel(QString const &path)
     m_pHardwareRoot->releaseInPanel();
     m_pCurrentPanel = nullptr;
     m_pRootControl->clearControls();
+    // The panel is read at the size of its file: the scale of the controls in
+    // the tree starts again at 1, as at start-up, or the view scale worked out
+    // from their bounds would take the last panel's scale once more.
+    m_scale = 1.0f;
     m_panelPath = path;
     m_openError.clear();
 
@@ -758,7 +754,7 @@ void MModel::interfaceStatusChanged(bool isConnected)
     setInterfaceProperty("connectInd", path);
     m_sLastConnectionIndicatorPath = path;
 
-    if (m_receiving)
+    if (isReceiving())
         return;
     emit changedStatusIndicator();
 
@@ -1032,17 +1028,17 @@ QPointF MModel::getOffset()
 
 void MModel::setReceivePort(quint16 port)
 {
-    receivePortSeam() = port;
+    MReceiveMode::setReceivePort(port);
 }
 
 quint16 MModel::receivePort()
 {
-    return receivePortSeam();
+    return MReceiveMode::receivePort();
 }
 
 quint16 MModel::listeningReceivePort() const
 {
-    return m_pReceiveServer ? m_pReceiveServer->serverPort() : 0;
+    return m_pReceiveMode->listeningReceivePort();
 }
 
 bool MModel::confirm(const QString &title, const QString &text)
@@ -1078,318 +1074,106 @@ void MModel::showNotice(const QString &title, const QString &text, QWidget *pare
 
 // --- Setup menu ------------------------------------------------------------------------------------
 
-namespace {
-
-// Each setup command: its id and the English word a command text starts with,
-// tested in this order. The word, translated, titles the command's dialog.
-struct SetupCommand
-{
-    const char *id;
-    const char *word;
-};
-
-const SetupCommand SetupCommands[] = {
-    {MModel::IpAddressCommand, QT_TRANSLATE_NOOP("MModel", "IP Address")},
-    {MModel::NetworkStatusCommand, QT_TRANSLATE_NOOP("MModel", "Network Status")},
-    {MModel::ProjectInfoCommand, QT_TRANSLATE_NOOP("MModel", "Project Information")},
-    {MModel::AboutCommand, QT_TRANSLATE_NOOP("MModel", "About")},
-    {MModel::ReceiveCommand, QT_TRANSLATE_NOOP("MModel", "Receive")},
-    {MModel::ExitCommand, QT_TRANSLATE_NOOP("MModel", "Exit")},
-    {MModel::DeviceStatusCommand, QT_TRANSLATE_NOOP("MModel", "Device Status")},
-};
-
-} // namespace
-
 QStringList MModel::setupMenuCommands()
 {
-    return {QString::fromLatin1(AboutCommand), QString::fromLatin1(ProjectInfoCommand),
-            QString::fromLatin1(NetworkStatusCommand), QString::fromLatin1(ReceiveCommand)};
+    return MSetupMenu::setupMenuCommands();
 }
 
 QString MModel::setupCommandId(const QString &command)
 {
-    for (const SetupCommand &known : SetupCommands) {
-        if (command == QLatin1String(known.id))
-            return command;
-    }
-    // Menu texts are compared in English: a translation changes what the user
-    // reads, never what a command does.
-    for (const SetupCommand &known : SetupCommands) {
-        if (command.startsWith(QLatin1String(known.word)))
-            return QString::fromLatin1(known.id);
-    }
-    return QString();
+    return MSetupMenu::setupCommandId(command);
 }
 
 bool MModel::systemSettings(QString command)
 {
-    const QString id = setupCommandId(command);
-    if (id.isEmpty())
-        return false;
-    // Dialogs are titled with the command text, or with the word of an id.
-    QString title = command;
-    for (const SetupCommand &known : SetupCommands) {
-        if (command == QLatin1String(known.id))
-            title = tr(known.word);
-    }
-    if (id == QLatin1String(IpAddressCommand))
-        return networkAddressDialog(title);
-    if (id == QLatin1String(NetworkStatusCommand))
-        return networkStatusDialog(title);
-    if (id == QLatin1String(ProjectInfoCommand))
-        return projectInfoDialog(title);
-    if (id == QLatin1String(AboutCommand))
-        return systemAbout(title);
-    if (id == QLatin1String(ReceiveCommand))
-        return receivePanel();
-    if (id == QLatin1String(ExitCommand))
-        return systemSettingsExit();
-    return displayDeviceStatusDashboard(title);
+    return m_pSetupMenu->systemSettings(command);
 }
-
-namespace {
-
-bool runMessageDialog(QQmlContext *context, const char *view, const QString &title, const QString &text,
-                      const QString &button)
-{
-    DQmlMessageDialog dialog;
-    dialog.setPath(QString::fromLatin1(view));
-    dialog.setContext(context);
-    dialog.setTitle(title);
-    dialog.setText(text);
-    if (!button.isEmpty())
-        dialog.setButton(button);
-    return dialog.doModal();
-}
-
-} // namespace
 
 bool MModel::networkAddressDialog(QString title)
 {
-    return runMessageDialog(m_pContext.data(), MessageDialogView, title, getNetworkAddressString(), tr("OK"));
+    return m_pSetupMenu->networkAddressDialog(title);
 }
 
 bool MModel::networkStatusDialog(QString title)
 {
-    return runMessageDialog(m_pContext.data(), MessageDialogView, title, getNetworkStatusString(), tr("OK"));
+    return m_pSetupMenu->networkStatusDialog(title);
 }
 
 bool MModel::projectInfoDialog(QString title)
 {
-    if (!m_pProject)
-        return false;
-    return runMessageDialog(m_pContext.data(), MessageDialogView, title, m_pProject->getDialogString(),
-                            tr("OK"));
+    return m_pSetupMenu->projectInfoDialog(title);
 }
 
 bool MModel::systemAbout(QString title)
 {
-    return runMessageDialog(m_pContext.data(), AboutDialogView, title, getVersionString(), QString());
+    return m_pSetupMenu->systemAbout(title);
 }
 
 bool MModel::systemSettingsExit()
 {
-    if (!m_pInterfaceObject)
-        return true;
-    if (MQmlInterface *userInterface = getUserInterface()) {
-        if (MProject::getExitPIN().isEmpty())
-            userInterface->exitApplication();
-        else
-            emit userInterface->showExitPasscodeDialog();
-    }
-    return true;
+    return m_pSetupMenu->systemSettingsExit();
 }
 
 QString MModel::getNetworkAddressString()
 {
-    const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
-    if (addresses.isEmpty())
-        return QStringLiteral("No network interfaces found.");
-    QString text;
-    for (const QHostAddress &address : addresses) {
-        const QString name = address.toString();
-        if (name.contains(QLatin1Char(':')) || name.startsWith(QLatin1String("127.0.0")))
-            continue;
-        text += name + QLatin1Char('\n');
-    }
-    if (text.isEmpty())
-        return QStringLiteral("No network connection detected.");
-    return text;
+    return MSetupMenu::getNetworkAddressString();
 }
 
 QString MModel::getMobileIPAddressString()
 {
-    return tr("Mobile IP Address:\n\n") + getNetworkAddressString();
+    return MSetupMenu::getMobileIPAddressString();
 }
 
 QString MModel::getNetworkStatusString()
 {
-    QString text;
-    for (HChassis *chassis : chassisList()) {
-        IInterface *transport = chassis->getInterface();
-        // Offline, no device has its transport yet: nothing to tell.
-        if (!transport && !m_online)
-            continue;
-        text += chassis->getLabel();
-        text += transport ? transport->getStatusLabel() : noTransportReason(chassis);
-        text += QStringLiteral("\n\n");
-    }
-    if (text.isEmpty())
-        return tr("No network information available.");
-    return text;
-}
-
-// Why a device of the design has no connection, as a status label.
-QString MModel::noTransportReason(HChassis *chassis)
-{
-    // Texts of the design file: shown shortened, never as markup.
-    auto shown = [](const QString &value) {
-        return value.size() > 64 ? value.left(64) + QStringLiteral("...") : value;
-    };
-    if (!chassis->getProtocol())
-        return tr(" - Offline - no connection: the device type is not supported");
-    if (!HChassis::isValidTransportAddress(chassis->getIPAddress()))
-        return tr(" - Offline - no connection: the address \"%1\" is no IP address")
-            .arg(shown(chassis->getIPAddress()));
-    if (HChassis::parsePort(chassis->getSerialPort()) == 0)
-        return tr(" - Offline - no connection: the port \"%1\" is not from 1 to 65535")
-            .arg(shown(chassis->getSerialPort()));
-    return tr(" - Offline - no connection");
+    return m_pSetupMenu->getNetworkStatusString();
 }
 
 QString MModel::getVersionString()
 {
-    return QStringLiteral(
-        "Version 3.1.18.0\n\nVantor Remote runs the control panels of installed audio systems.");
+    return MSetupMenu::getVersionString();
 }
 
 // --- Receive mode ----------------------------------------------------------------------------------
 
 QString MModel::getPanelPath(bool create)
 {
-    const QString folder = getDesignsFolder();
-    if (create && !QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
-        qWarning().noquote() << "Receive mode: cannot create the designs folder" << folder;
-        return QString();
-    }
-    return folder + QStringLiteral("/download.cpn");
+    return m_pReceiveMode->getPanelPath(create);
 }
 
 bool MModel::receivePanel()
 {
-    m_receiving = true;
-    const bool received = upLoadPanel();
-    if (received) {
-        closePanel();
-        openPanel(getStartupPath());
-        selectScene(0);
-        setOnline(true);
-        loadInterfaces();
-        loadControlState();
-    } else if (m_pHardwareRoot) {
-        // Nothing arrived: the old panel stays and goes on being polled.
-        setPolling(m_online);
-    }
-    m_receiving = false;
-    emit changedStatusIndicator();
-    return received;
+    return m_pReceiveMode->receivePanel();
 }
 
 bool MModel::upLoadPanel()
 {
-    PProtocolFactory factory;
-    PProtocol *protocol = factory.getProtocol(QStringLiteral("File"));
-    auto *fileProtocol = qobject_cast<PFileProtocol *>(protocol);
-    if (protocol && !fileProtocol)
-        delete protocol;
-
-    if (m_pReceiveServer) {
-        qDebug() << "Closing a pre-existing TCP server.";
-        m_pReceiveServer->close();
-        delete m_pReceiveServer;
-        m_pReceiveServer = nullptr;
-    }
-    if (!fileProtocol) {
-        qWarning() << "Failed to get protocol for 'File'";
-        return false;
-    }
-
-    const QString path = getPanelPath(true);
-    if (path.isEmpty()) {
-        const QString message = tr("Receive mode stopped: the designs folder cannot be created.");
-        emit displayMessage(message);
-        showMessage(tr("Receive Control Panel..."), message);
-        delete fileProtocol;
-        return false;
-    }
-
-    m_pReceiveServer = new ITcpServer();
-    m_pReceiveServer->setProtocol(fileProtocol);
-    m_pReceiveServer->setPort(receivePort());
-    setPolling(false);
-
-    bool received = false;
-    if (m_pReceiveServer->open()) {
-        fileProtocol->setInterface(m_pReceiveServer);
-        fileProtocol->setModel(this);
-        fileProtocol->setDownloadDialog(
-            [this](PFileProtocol *file, IInterface *transport) { doDownloadDialog(file, transport); });
-        // Only a file that opens takes the place of the working panel.
-        fileProtocol->setFileChecker(&MModel::checkPanelFile);
-        received = fileProtocol->receive(path);
-        qDebug() << (received ? "Received new design." : "Did not receive new design.");
-        qDebug() << "Closing the server after receive process.";
-        m_pReceiveServer->close();
-    } else {
-        qWarning() << "Failed to open receive mode server.";
-        const QString message =
-            tr("Receive mode could not start: port %1 is in use by another program, or cannot be listened on "
-               "(%2).")
-                .arg(receivePort())
-                .arg(m_pReceiveServer->listenError());
-        emit displayMessage(message);
-        showMessage(tr("Receive Control Panel..."), message);
-    }
-
-    delete fileProtocol;
-    qDebug() << "Deleting the server, received or not.";
-    delete m_pReceiveServer;
-    m_pReceiveServer = nullptr;
-    return received;
+    return m_pReceiveMode->upLoadPanel();
 }
 
 void MModel::cancelReceive()
 {
-    emit receiveCanceled();
+    m_pReceiveMode->cancelReceive();
 }
 
 void MModel::doDownloadDialog(PFileProtocol *fileProtocol, IInterface *transport)
 {
-    if (!fileProtocol || !transport)
-        return;
+    m_pReceiveMode->doDownloadDialog(fileProtocol, transport);
+}
 
-    QEventLoop loop;
-    QList<QMetaObject::Connection> connections;
-    connections << QObject::connect(this, &MModel::receiveCanceled, fileProtocol,
-                                    &PFileProtocol::connectionClose);
-    connections << QObject::connect(this, &MModel::receiveCanceled, &loop, &QEventLoop::quit);
-    connections << QObject::connect(transport, &IInterface::connectionClose, &loop, &QEventLoop::quit);
-    if (MQmlInterface *userInterface = getUserInterface())
-        connections << QObject::connect(userInterface, &MQmlInterface::receiveDialogCanceled, this,
-                                        &MModel::cancelReceive);
+bool MModel::isReceiving() const
+{
+    return m_pReceiveMode->isReceiving();
+}
 
-    DQmlMessageDialog dialog;
-    QMessageBox *box = dialog.showReceiveBox(tr("Receive Control Panel..."), getMobileIPAddressString());
-    connections << QObject::connect(&dialog, &DQmlMessageDialog::receiveModeDialogClosed, this,
-                                    &MModel::cancelReceive);
+bool MModel::isPollingHeld() const
+{
+    return isReceiving();
+}
 
-    emit receiveWaiting();
-    loop.exec();
-
-    for (const QMetaObject::Connection &connection : connections)
-        QObject::disconnect(connection);
-    if (box)
-        box->reject();
+ITcpServer *MModel::getReceiveServer() const
+{
+    return m_pReceiveMode->getReceiveServer();
 }
 
 // --- Dashboard -------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 class CCanvas;
 class CComposite;
@@ -26,6 +27,8 @@ class IInterface;
 class ITcpServer;
 class MProject;
 class MQmlInterface;
+class MReceiveMode;
+class MSetupMenu;
 class PFileProtocol;
 class QQmlContext;
 class QQuickItem;
@@ -120,7 +123,8 @@ public:
     void createTools() {}
     void reInitModel();
     float getScale() const { return m_scale; }
-    bool isReceiving() const { return m_receiving; }
+    bool isReceiving() const;
+    bool isPollingHeld() const override;
 
     // --- Sizes -----------------------------------------------------------------------------------
     bool sizeControls();
@@ -175,7 +179,9 @@ public:
     static QStringList setupMenuCommands();
     // The id of a setup command, or an empty text for none.
     static QString setupCommandId(const QString &command);
+    // The setup menu's operations are MSetupMenu's.
     bool systemSettings(QString command);
+    // Receive mode's operations are MReceiveMode's.
     bool receivePanel();
     bool upLoadPanel();
     // The path of "download.cpn" in the designs folder; with create, the
@@ -202,7 +208,7 @@ public:
     static void setReceivePort(quint16 port);
     static quint16 receivePort();
     quint16 listeningReceivePort() const;
-    ITcpServer *getReceiveServer() const { return m_pReceiveServer; }
+    ITcpServer *getReceiveServer() const;
     // The model's boxes, shown through the dialog service: a yes/no question
     // (true: go ahead) and a warning the user closes.
     static bool confirm(const QString &title, const QString &text);
@@ -241,7 +247,6 @@ private:
     CComposite *compositeParent(CControl *control) const;
     void setupSlots(QObject const *application);
     void refusePanel(const QString &path, const QString &reason);
-    static QString noTransportReason(HChassis *chassis);
 
     // The interface; valid while the interface object below is alive.
     MQmlInterface *m_pUserInterface = nullptr;
@@ -253,7 +258,6 @@ private:
     QTimer m_spareTimer1;
     QTimer m_pollingTimer;
     MProject *m_pProject = nullptr;
-    ITcpServer *m_pReceiveServer = nullptr;
     QList<DeviceStatusInterfaceObject *> m_statusDevices;
     float m_viewHeight = 0;
     float m_viewWidth = 0;
@@ -272,13 +276,14 @@ private:
     QString m_designPath;
     bool m_panelChanged = false;
     CCanvas *m_pCanvas = nullptr;
-    bool m_receiving = false;
     QString m_fileVersion = QStringLiteral("3.1");
     // Whether the panel last opened came out of an archive (its design project
     // is then the archive's).
     bool m_panelFromArchive = false;
     QString m_openError;
     DQmlDeviceStatusDialog m_statusDialog;
+    std::unique_ptr<MSetupMenu> m_pSetupMenu;
+    std::unique_ptr<MReceiveMode> m_pReceiveMode;
 
     static QString m_sLastConnectionIndicatorPath;
 };

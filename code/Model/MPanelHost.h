@@ -38,6 +38,10 @@ public:
     virtual QVariant getInterfaceProperty(char const *name) const = 0;
     virtual QString getConnectionIndicatorPath() const = 0;
 
+    // True while no device may be polled at all (receive mode): the meters,
+    // which keep their own rates, ask before every request.
+    virtual bool isPollingHeld() const { return false; }
+
 signals:
     // Asks the QML canvas to reload or reset itself.
     void reloadCanvas();

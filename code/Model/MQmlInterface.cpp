@@ -21,8 +21,6 @@
 
 namespace {
 const int ExitDelayMs = 10;
-const char *const VersionLine = "Version 3.1.18.0";
-const char *const ClosingLine = "Copyright \u00A9 Talvo. All rights reserved.";
 const char *const ProxyClearedInfo =
     "Proxy Info has been cleared. Restart VNZ to reload data from the VKD configuration.";
 const char *const ProxyTypeRtc = "rtc";
@@ -218,7 +216,7 @@ void MQmlInterface::onDeviceStatusDashboardOpen()
 
 QString MQmlInterface::getVersionText()
 {
-    return QString::fromLatin1(VersionLine) + QStringLiteral("\n\n") + QString::fromUtf8(ClosingLine);
+    return MModel::getVersionString();
 }
 
 QString MQmlInterface::getFileVersionString()

@@ -73,6 +73,9 @@ QString PFileProtocol::failureReason() const
         return QStringLiteral("the transfer was cancelled");
     if (m_bWriteFailed)
         return QStringLiteral("the received data could not be written");
+    if (server && server->transferTooLarge())
+        return QStringLiteral("the panel sent is larger than the limit of %1")
+            .arg(sizeText(server->maxTransferBytes()));
     if (server && server->transferFailed())
         return QStringLiteral("the transfer did not end normally");
     if (!m_bPeerClosed)
@@ -80,6 +83,14 @@ QString PFileProtocol::failureReason() const
     if (m_nBytesWritten == 0)
         return QStringLiteral("nothing was received");
     return QString();
+}
+
+QString PFileProtocol::sizeText(qint64 bytes)
+{
+    const qint64 megabyte = 1024 * 1024;
+    if (bytes >= megabyte && bytes % megabyte == 0)
+        return QStringLiteral("%1 MB").arg(bytes / megabyte);
+    return QStringLiteral("%1 bytes").arg(bytes);
 }
 
 void PFileProtocol::discardFile()
@@ -104,12 +115,13 @@ bool PFileProtocol::swapFile(const QString &path)
     const QString reason = failureReason();
     if (!reason.isEmpty()) {
         qWarning().noquote() << "Receive mode: the panel file is kept because " + reason + ".";
-        // The user ended it or nothing came: nothing to tell. Anything else
-        // broke a transfer the user is waiting for.
-        if (!m_bCancelled && m_nBytesWritten > 0)
+        // Nothing of a failed transfer stays behind while the user reads why.
+        discardFile();
+        // The user ended it: nothing to tell. Anything else, an empty
+        // transfer included, failed a transfer the user is waiting for.
+        if (!m_bCancelled)
             showErrorPopup(QStringLiteral("Receive Mode Failure: ") + reason +
                            QStringLiteral(". The current panel is kept."));
-        discardFile();
         return false;
     }
 

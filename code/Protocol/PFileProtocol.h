@@ -50,6 +50,7 @@ private slots:
 private:
     bool swapFile(const QString &path);
     QString failureReason() const;
+    static QString sizeText(qint64 bytes);
     static bool replaceFile(const QString &from, const QString &to);
     void discardFile();
     void showErrorPopup(const QString &text);

@@ -3,6 +3,7 @@
 #include "Controls/CAttributes.h"
 #include "Hardware/HNode.h"
 #include "Interface/IInterface.h"
+#include "Model/MPanelHost.h"
 #include "Transforms/TTransform.h"
 
 #include <QDebug>
@@ -127,7 +128,7 @@ void PVKDProtocol::getMeterStatus(TTransform *transform)
         qWarning() << "TTransform is not provided for Meter Status";
         return;
     }
-    if (!getInterfaceStatus())
+    if (!getInterfaceStatus() || (m_pModel && m_pModel->isPollingHeld()))
         return;
     if (!transform->getAttributes()) {
         qWarning() << "No attributes available.";

@@ -11,6 +11,9 @@ Item {
     readonly property bool ownProxy: proxyType === "rtc"
     property bool builder: false
     property bool refused: false
+    // The refusal is shown only for text the user can correct: an empty
+    // field is just not filled in yet.
+    readonly property bool showRefusal: refused && field.text !== ""
     property real hmargin: width * 0.025
     property real vmargin: width * 0.01875
 
@@ -115,7 +118,7 @@ Item {
                 height: field.implicitHeight + dialog.vmargin
                 visible: !dialog.ownProxy
                 color: "transparent"
-                border.color: dialog.refused ? "red" : intrf.menuLineColor
+                border.color: dialog.showRefusal ? "red" : intrf.menuLineColor
                 radius: intrf.controlRadius
 
                 TextInput {
@@ -146,7 +149,7 @@ Item {
             Text {
                 objectName: "proxyRefused"
                 width: parent.width
-                visible: dialog.refused
+                visible: dialog.showRefusal
                 text: qsTr("Please enter a valid IP address.")
                 font.family: "Helvetica"
                 font.pixelSize: Math.max(1, intrf.dialogTextSize)

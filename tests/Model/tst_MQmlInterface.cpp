@@ -2,6 +2,7 @@
 #include "Hardware/CParameter.h"
 #include "Hardware/HComposite.h"
 #include "Hardware/HRoot.h"
+#include "Model/MModel.h"
 #include "Model/MProject.h"
 #include "Model/MQmlInterface.h"
 #include "QmlMessageGuard.h"
@@ -363,8 +364,10 @@ void TestMQmlInterface::commandsNeedAModel()
 void TestMQmlInterface::fixedAnswers()
 {
     MQmlInterface intrf;
-    QVERIFY(intrf.getVersionText().startsWith(QStringLiteral("Version 3.1.18.0\n\n")));
-    QCOMPARE(intrf.getVersionText().count(QLatin1Char('\n')), 2);
+    // The about box shows the model's one version text, whole.
+    QCOMPARE(intrf.getVersionText(),
+             QStringLiteral("Version 3.1.18.0\n\nCopyright \u00A9 Talvo. All rights reserved."));
+    QCOMPARE(intrf.getVersionText(), MModel::getVersionString());
     QCOMPARE(intrf.getReceivePanelString(), QStringLiteral("Receive Control Panel..."));
     QCOMPARE(intrf.getDesktopOrMobile(), QStringLiteral("desktop"));
     QCOMPARE(intrf.getAppFunction(), 2u);

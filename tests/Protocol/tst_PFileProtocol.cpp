@@ -82,6 +82,37 @@ struct ReceiveRun
         return names;
     }
 };
+
+// Notes what lies in the folder at the moment a box goes up, then hands the
+// box on to the presenter the test ran with.
+class FolderWhenTold : public DDialogPresenter
+{
+public:
+    explicit FolderWhenTold(const ReceiveRun &run) : m_run(run), m_previous(DDialogService::presenter())
+    {
+        DDialogService::setPresenter(this);
+    }
+    ~FolderWhenTold() override { DDialogService::setPresenter(m_previous); }
+
+    QMessageBox::StandardButton exec(const DMessage &message, QWidget *parent) override
+    {
+        leftovers << m_run.leftovers();
+        return m_previous->exec(message, parent);
+    }
+    void notify(const DMessage &message, QWidget *parent) override
+    {
+        leftovers << m_run.leftovers();
+        m_previous->notify(message, parent);
+    }
+    void open(QMessageBox *box) override { m_previous->open(box); }
+
+    // The leftover files at each box.
+    QList<QStringList> leftovers;
+
+private:
+    const ReceiveRun &m_run;
+    DDialogPresenter *m_previous;
+};
 } // namespace
 
 class TestPFileProtocol : public QObject
@@ -114,38 +145,57 @@ private slots:
     }
 
     // Every way a transfer can go wrong keeps the old panel and leaves no
-    // temporary file behind.
+    // temporary file behind, not even while the user reads why; only the
+    // user's own cancel goes untold.
     void failedTransfersKeepTheOldPanel_data()
     {
         QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("told"); // what the box says, "" for no box
         QTest::addColumn<QStringList>("warnings");
         const QString keptAbnormal =
             "Receive mode: the panel file is kept because the transfer did not end normally.";
         QTest::newRow("connection without data")
-            << "empty" << QStringList{"Receive mode: the panel file is kept because nothing was received."};
+            << "empty"
+            << "Receive Mode Failure: nothing was received. The current panel is kept."
+            << QStringList{"Receive mode: the panel file is kept because nothing was received."};
         QTest::newRow("over the size limit")
             << "overLimit"
-            << QStringList{
-                   "Receive mode: the transfer exceeds 20000 bytes; cutting it off.", keptAbnormal,
-                   "Receive Mode Failure: the transfer did not end normally. The current panel is kept."};
+            << "Receive Mode Failure: the panel sent is larger than the limit of 20000 bytes. The current "
+               "panel is kept."
+            << QStringList{"Receive mode: the transfer exceeds 20000 bytes; cutting it off.",
+                           "Receive mode: the panel file is kept because the panel sent is larger than the "
+                           "limit of 20000 bytes."};
+        QTest::newRow("reset after part of the file")
+            << "reset"
+            << "Receive Mode Failure: the transfer did not end normally. The current panel is kept."
+            << QStringList{"Receive mode: the sender reset the connection; the transfer is incomplete.",
+                           keptAbnormal};
+        QTest::newRow("refused by the file checker")
+            << "refused"
+            << "Receive Mode Failure: the received file cannot be opened: it holds no panel. The current "
+               "panel is kept."
+            << QStringList{};
         QTest::newRow("cancelled after some bytes")
             << "cancel"
-            << QStringList{"Receive mode: the panel file is kept because the transfer was cancelled."};
+            << "" << QStringList{"Receive mode: the panel file is kept because the transfer was cancelled."};
         QTest::newRow("sender never finishes")
             << "dialogEnds"
+            << "Receive Mode Failure: the sender did not finish the transfer. The current panel is kept."
             << QStringList{
-                   "Receive mode: the panel file is kept because the sender did not finish the transfer.",
-                   "Receive Mode Failure: the sender did not finish the transfer. The current panel is "
-                   "kept."};
+                   "Receive mode: the panel file is kept because the sender did not finish the transfer."};
     }
 
     void failedTransfersKeepTheOldPanel()
     {
         QFETCH(QString, scenario);
+        QFETCH(QString, told);
         QFETCH(QStringList, warnings);
         for (const QString &warning : warnings)
             QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+        if (!told.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(told));
         ReceiveRun run;
+        FolderWhenTold boxes(run);
         QVERIFY(run.server.open());
         const quint16 port = run.server.serverPort();
         QByteArray data = randomBytes(50000);
@@ -156,6 +206,20 @@ private slots:
         } else if (scenario == "overLimit") {
             run.server.setMaxTransferBytes(20000);
             end = PanelSender::End::KeepOpen;
+        } else if (scenario == "reset") {
+            data = data.left(30000);
+            end = PanelSender::End::KeepOpen;
+            during = [&run](PanelSender &sender, QEventLoop &) {
+                QObject::connect(&sender, &PanelSender::finished, &sender, [&run, &sender]() {
+                    QTRY_COMPARE(run.server.receivedBytes(), qint64(30000));
+                    sender.resetConnection();
+                });
+            };
+        } else if (scenario == "refused") {
+            run.protocol.setFileChecker([](const QString &, QString *reason) {
+                *reason = QStringLiteral("it holds no panel");
+                return false;
+            });
         } else if (scenario == "cancel") {
             end = PanelSender::End::KeepOpen;
             during = [&run](PanelSender &sender, QEventLoop &loop) {
@@ -175,6 +239,8 @@ private slots:
         QVERIFY(!run.receive(sender, during));
         QCOMPARE(contents(run.panelPath), OldPanel);
         QCOMPARE(run.leftovers(), QStringList());
+        QCOMPARE(run.dialogs.texts(), told.isEmpty() ? QStringList() : QStringList{told});
+        QCOMPARE(boxes.leftovers, told.isEmpty() ? QList<QStringList>() : QList<QStringList>{QStringList()});
     }
 
     // A reset after part of the file, or after all of it, is no orderly end:
@@ -347,6 +413,11 @@ private slots:
         QTest::ignoreMessage(
             QtWarningMsg,
             "Receive mode: the panel file is kept because the sender did not finish the transfer.");
+        const QString told =
+            "Receive Mode Failure: the sender did not finish the transfer. The current panel is kept.";
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(told));
+        ExpectedDialogs dialogs;
+        dialogs.expect(told);
         QVERIFY(!protocol.receive(folder.filePath("download.cpn")));
         QVERIFY(!nested);
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());

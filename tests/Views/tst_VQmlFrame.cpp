@@ -162,6 +162,7 @@ private slots:
     void sceneMenuOpensForSeveralScenes();
     void pageDotsFollowTheInterface();
     void proxyDialogChecksTheAddress();
+    void proxyDialogRefusesOnlyWrittenText();
     void holdingTheTitleClearsProxyData();
     void receiveDialog();
     void aboutDialogRunsModally();
@@ -585,6 +586,56 @@ void TestVQmlFrame::proxyDialogChecksTheAddress()
     desktop.click(desktop.find(QStringLiteral("proxyAccept")));
     QVERIFY(!desktop.visible(QStringLiteral("proxyDialog")));
     QCOMPARE(desktop.intrf()->getVxqPcIp(), QStringLiteral("127.0.0.7"));
+    QVERIFY2(guard.problems().isEmpty(), qPrintable(failureText(guard)));
+}
+
+// The refusal is about what the user wrote: an empty field, saved or not,
+// shows none; text that is no address shows it once saved, until edited.
+void TestVQmlFrame::proxyDialogRefusesOnlyWrittenText()
+{
+    QmlMessageGuard guard;
+    Desktop desktop;
+    QVERIFY(desktop.start());
+    USettings::setValue(USettings::Store::Proxy, QStringLiteral("proxyType"), QStringLiteral("vkd"));
+    desktop.click(desktop.find(QStringLiteral("setupButton")));
+    desktop.click(desktop.find(QStringLiteral("proxyRow")));
+    QVERIFY(desktop.visible(QStringLiteral("proxyDialog")));
+    QQuickItem *field = desktop.find(QStringLiteral("proxyField"));
+    QVERIFY(field && field->hasActiveFocus());
+    QCOMPARE(field->property("text").toString(), QString());
+    QObject *frame = field->parentItem()->property("border").value<QObject *>();
+    QVERIFY(frame);
+    const QColor plain = frame->property("color").value<QColor>();
+    QVERIFY(plain != QColor(Qt::red));
+    QVERIFY(!desktop.visible(QStringLiteral("proxyRefused")));
+
+    // Saving the empty field stores nothing and blames nobody.
+    QTest::ignoreMessage(QtWarningMsg, "Proxy address not stored: not an IP address");
+    desktop.click(desktop.find(QStringLiteral("proxyAccept")));
+    QVERIFY(desktop.visible(QStringLiteral("proxyDialog")));
+    QVERIFY(!desktop.visible(QStringLiteral("proxyRefused")));
+    QCOMPARE(frame->property("color").value<QColor>(), plain);
+    guard.clear(); // the refusal is logged
+
+    // Written text that is no address: refused once saved.
+    for (const char key : QByteArray("designer"))
+        QTest::keyClick(desktop.view.get(), key);
+    QCOMPARE(field->property("text").toString(), QStringLiteral("designer"));
+    QVERIFY(!desktop.visible(QStringLiteral("proxyRefused")));
+    QTest::ignoreMessage(QtWarningMsg, "Proxy address not stored: not an IP address");
+    desktop.click(desktop.find(QStringLiteral("proxyAccept")));
+    QVERIFY(desktop.visible(QStringLiteral("proxyRefused")));
+    QCOMPARE(frame->property("color").value<QColor>(), QColor(Qt::red));
+    guard.clear();
+
+    // Erased again, the field is only empty.
+    field->forceActiveFocus();
+    for (int key = 0; key < 8; ++key)
+        QTest::keyClick(desktop.view.get(), Qt::Key_Backspace);
+    QCOMPARE(field->property("text").toString(), QString());
+    QVERIFY(!desktop.visible(QStringLiteral("proxyRefused")));
+    QCOMPARE(frame->property("color").value<QColor>(), plain);
+    QVERIFY(desktop.intrf()->getVxqPcIp().isEmpty());
     QVERIFY2(guard.problems().isEmpty(), qPrintable(failureText(guard)));
 }
 

@@ -1,0 +1,307 @@
+// Receive mode on a model bound to a stand-in interface: a client on
+// 127.0.0.1 plays the design tool, and what the user is told, the panel that
+// stays or comes and the polling afterwards are checked.
+
+#include "AllowedWarnings.h"
+#include "Controls/CCanvas.h"
+#include "Controls/CComposite.h"
+#include "ExpectedDialogs.h"
+#include "Interface/ITcpServer.h"
+#include "Model/MModel.h"
+#include "Model/MReceiveMode.h"
+#include "Utilities/USettings.h"
+
+#include "DemoOnSimulator.h"
+#include "DeviceSimulator.h"
+#include "InterfaceStandIn.h"
+#include "ModelFixtures.h"
+#include "PanelSender.h"
+#include "Patience.h"
+#include "TestEnvironment.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace ModelFixtures;
+
+namespace {
+const QString DemoArchive = QStringLiteral(":/data/Vantor/Demo.cpz");
+} // namespace
+
+class TestMReceiveMode : public QObject
+{
+    Q_OBJECT
+
+private:
+    CCanvas m_canvas;
+
+    std::unique_ptr<MModel> makeModel(InterfaceStandIn &standIn)
+    {
+        auto model = std::make_unique<MModel>();
+        model->setCanvas(&m_canvas);
+        model->setInterfaceObject(&standIn);
+        model->initModel();
+        return model;
+    }
+
+    void destroyModel(std::unique_ptr<MModel> &model)
+    {
+        model.reset();
+        m_canvas.setModel(nullptr);
+        flushDeletions();
+    }
+
+    void goOnline(MModel &model)
+    {
+        model.setOnline(true);
+        model.loadInterfaces();
+        model.loadControlState();
+    }
+
+    QString designsFolder(const QString &stored)
+    {
+        USettings::setValue(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath),
+                            stored);
+        return MModel::getDesignsFolder();
+    }
+
+private slots:
+    // The models here go online against devices nothing serves, the demo's
+    // amplifier among them.
+    void initTestCase() { DemoOnSimulator::allowAbsentDevices(); }
+    void cleanupTestCase() { DemoOnSimulator::tearDownTestCase(); }
+
+    void cleanup()
+    {
+        USettings::remove(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath));
+        MModel::setReceivePort(10056);
+        flushDeletions();
+    }
+
+    void receive_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("received");
+        QTest::addColumn<QString>("popup"); // what the user is told, "" for nothing
+        QTest::newRow("new archive") << "archive" << true << "";
+        QTest::newRow("empty transfer") << "empty" << false << "nothing was received";
+        QTest::newRow("cancelled transfer") << "cancel" << false << "";
+        QTest::newRow("reset after part of the file") << "reset" << false << "did not end normally";
+        QTest::newRow("over the size limit") << "huge" << false << "larger than the limit of 64 MB";
+        // Told without waiting, as at start-up; the panel opens all the same.
+        QTest::newRow("design project that cannot be read")
+            << "baddesign" << true << "The design project \"Polled.vkp\" could not be read";
+        QTest::newRow("random bytes that pass as an archive")
+            << "random" << false << "cannot be opened: the archive's file directory is damaged";
+        QTest::newRow("truncated archive") << "truncated" << false << "cannot be opened";
+        QTest::newRow("archive without a panel file") << "nopanel" << false << "holds no .cpf file";
+        QTest::newRow("panel file that does not parse")
+            << "broken" << false << "cannot be opened: its panel file cannot be read (line";
+    }
+
+    // Receive mode end to end: a client on 127.0.0.1 plays the design tool.
+    void receive()
+    {
+        // The diagnostics of the bad input each row feeds in.
+        AllowedWarnings allowed;
+        allowed.allow(QStringLiteral("^Archive: "));
+        allowed.allow(QStringLiteral("^Could not read "));
+        allowed.allow(QStringLiteral("^Fatal error on line "));
+        allowed.allow(QStringLiteral("^Receive Mode Failure: "));
+        allowed.allow(QStringLiteral("^Receive mode: "));
+        allowed.allow(QStringLiteral("^The design project \".*\" could not be read: "));
+        QFETCH(QString, how);
+        QFETCH(bool, received);
+        QFETCH(QString, popup);
+
+        DeviceSimulator simulator;
+        // A polled device: every polling pass shows on the wire.
+        simulator.processor().setSubscriptionsSupported(false);
+        QVERIFY(simulator.start());
+        QTemporaryDir folder;
+        const QString first = folder.filePath(QStringLiteral("first.cpz"));
+        QVERIFY(writePolledArchive(first, simulator.tcpPort(), QStringLiteral("First Room")));
+        const QString next = folder.filePath(QStringLiteral("next.cpz"));
+        QVERIFY(writePolledArchive(next, simulator.tcpPort(), QStringLiteral("Received Room")));
+
+        // A designs folder two levels deep that does not exist yet.
+        USettings::setValue(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath),
+                            QStringLiteral("/Receive/") + how + QStringLiteral("/Designs"));
+        MModel::setReceivePort(0);
+        // The receive box stays up for the transfer; failures come in boxes.
+        ExpectedDialogs boxes;
+        boxes.expect(QStringLiteral("Receive Control Panel..."), QMessageBox::NoButton);
+        if (!popup.isEmpty())
+            boxes.expect(popup);
+        // A notice for what opened in part, a box for what failed.
+        const ShownDialog::Kind told = received ? ShownDialog::Notice : ShownDialog::Modal;
+
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        model->openPanel(first);
+        goOnline(*model);
+        model->selectScene(QStringLiteral("Other"));
+        QCOMPARE(standIn.headerTitle, QStringLiteral("First Room"));
+
+        std::unique_ptr<PanelSender> sender;
+        QObject::connect(model.get(), &MModel::receiveWaiting, model.get(), [&]() {
+            QVERIFY(model->isReceiving());
+            QVERIFY(!model->getPollingTimer()->isActive());
+            const quint16 port = model->listeningReceivePort();
+            QVERIFY(port != 0);
+            QByteArray random(60000, '\0');
+            for (int i = 4; i < random.size(); ++i)
+                random[i] = char((i * 7919) % 251);
+            random[0] = '\x10';
+            QByteArray noPanel;
+            const QString noPanelPath = folder.filePath(QStringLiteral("nopanel.cpz"));
+            if (writeArchive(noPanelPath, {{"project/Polled.vkp", readFixture("polled.vkp")}}))
+                noPanel = fileBytes(noPanelPath);
+            const QString brokenPath = folder.filePath(QStringLiteral("broken.cpz"));
+            QByteArray broken;
+            if (writeArchive(brokenPath, {{"Broken.cpf", "<VKD><Scenes><Scene name=\"Main\">"},
+                                          {"project/Polled.vkp", readFixture("polled.vkp")}}))
+                broken = fileBytes(brokenPath);
+            const QString badDesignPath = folder.filePath(QStringLiteral("baddesign.cpz"));
+            QByteArray badDesign;
+            if (writeArchive(badDesignPath, {{"Polled.cpf", polledFile(QStringLiteral("polled.cpf"),
+                                                                       simulator.tcpPort(), "Received Room")},
+                                             {"project/Polled.vkp", entityBomb()}}))
+                badDesign = fileBytes(badDesignPath);
+            if (how == QLatin1String("archive")) {
+                sender = std::make_unique<PanelSender>(port, fileBytes(next));
+            } else if (how == QLatin1String("baddesign")) {
+                sender = std::make_unique<PanelSender>(port, badDesign);
+            } else if (how == QLatin1String("huge")) {
+                // One byte over the limit, in large writes.
+                sender = std::make_unique<PanelSender>(port, QByteArray(64 * 1024 * 1024 + 1, 'x'), 1 << 20);
+            } else if (how == QLatin1String("empty")) {
+                sender = std::make_unique<PanelSender>(port, QByteArray());
+            } else if (how == QLatin1String("random")) {
+                sender = std::make_unique<PanelSender>(port, random);
+            } else if (how == QLatin1String("truncated")) {
+                sender =
+                    std::make_unique<PanelSender>(port, fileBytes(next).left(fileBytes(next).size() / 2));
+            } else if (how == QLatin1String("nopanel")) {
+                sender = std::make_unique<PanelSender>(port, noPanel);
+            } else if (how == QLatin1String("broken")) {
+                sender = std::make_unique<PanelSender>(port, broken);
+            } else if (how == QLatin1String("reset")) {
+                const QByteArray part = fileBytes(next).left(fileBytes(next).size() / 2);
+                sender = std::make_unique<PanelSender>(port, part, 997, PanelSender::End::KeepOpen);
+                QObject::connect(sender.get(), &PanelSender::finished, model.get(), [&, part]() {
+                    // Reset only once the part has arrived whole.
+                    QTRY_COMPARE(model->getReceiveServer()->receivedBytes(), qint64(part.size()));
+                    sender->resetConnection();
+                });
+            } else {
+                sender =
+                    std::make_unique<PanelSender>(port, fileBytes(next), 997, PanelSender::End::KeepOpen);
+                QObject::connect(sender.get(), &PanelSender::finished, model.get(), &MModel::cancelReceive);
+            }
+            sender->start();
+        });
+
+        QSignalSpy indicator(model.get(), &MModel::changedStatusIndicator);
+        QCOMPARE(model->receivePanel(), received);
+        QVERIFY(!model->isReceiving());
+        QVERIFY(indicator.count() >= 1);
+        const QStringList popups = boxes.texts(told);
+        if (popup.isEmpty()) {
+            QVERIFY2(popups.isEmpty(), qPrintable(popups.join('|')));
+        } else {
+            QCOMPARE(popups.size(), 1);
+            QVERIFY2(popups.first().contains(popup), qPrintable(popups.first()));
+        }
+        const QString downloaded = MModel::getDesignsFolder() + QStringLiteral("/download.cpn");
+        QCOMPARE(QDir(MModel::getDesignsFolder()).entryList(QDir::Files),
+                 received ? QStringList{"download.cpn"} : QStringList());
+
+        if (received) {
+            QCOMPARE(fileBytes(downloaded),
+                     fileBytes(folder.filePath(how == "baddesign" ? "baddesign.cpz" : "next.cpz")));
+            QCOMPARE(model->getRootControl()->getTitle(), QStringLiteral("download.cpn"));
+            if (how != QLatin1String("baddesign"))
+                QCOMPARE(standIn.headerTitle, QStringLiteral("Received Room"));
+            QCOMPARE(standIn.sceneTitle, QStringLiteral("Main"));
+            QVERIFY(model->getOnline());
+        } else {
+            QVERIFY(!QFile::exists(downloaded));
+            QCOMPARE(model->getRootControl()->getTitle(), QStringLiteral("first.cpz"));
+            QCOMPARE(standIn.headerTitle, QStringLiteral("First Room"));
+            QCOMPARE(standIn.sceneTitle, QStringLiteral("Other"));
+        }
+        // Either way the shown panel is polled again; a new one also
+        // subscribes anew (an old one may have done so already).
+        QVERIFY(model->getPollingTimer()->isActive());
+        if (received && how != QLatin1String("baddesign")) { // without its design, no device
+            const int before = simulator.log().size();
+            QTRY_VERIFY_WITH_TIMEOUT(simulator.log().size() >= before + 2, patience());
+        }
+
+        sender.reset();
+        destroyModel(model);
+    }
+
+    // Port taken: the user is told, and the old panel stays.
+    void receiveReportsATakenPort()
+    {
+        // What the model reports of the taken port.
+        AllowedWarnings allowed;
+        allowed.allow(QStringLiteral("^Error 8: Starting listener on port: "));
+        allowed.allow(QStringLiteral("^Failed to open receive mode server\\.$"));
+        allowed.allow(QStringLiteral("^Receive Control Panel\\.\\.\\.: Receive mode could not start: "));
+        QTcpServer other;
+        QVERIFY(other.listen(QHostAddress::Any, 0));
+        MModel::setReceivePort(other.serverPort());
+        ExpectedDialogs boxes;
+        boxes.expect(QStringLiteral("Receive mode could not start"));
+        designsFolder(QStringLiteral("/Designs"));
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        model->openPanel(DemoArchive);
+        QSignalSpy waiting(model.get(), &MModel::receiveWaiting);
+        QVERIFY(!model->receivePanel());
+        QCOMPARE(waiting.count(), 0);
+        const QStringList popups = boxes.texts(ShownDialog::Modal);
+        QCOMPARE(popups.size(), 1);
+        QVERIFY2(popups.first().contains(QStringLiteral("port %1 is in use").arg(other.serverPort())),
+                 qPrintable(popups.first()));
+        QCOMPARE(model->getRootControl()->getTitle(), QStringLiteral("Demo.cpz"));
+        destroyModel(model);
+    }
+
+    void receiveStopsWhenFolderCannotBeMade()
+    {
+        // What the model reports of the folder it cannot make.
+        AllowedWarnings allowed;
+        allowed.allow(QStringLiteral("^Receive Control Panel\\.\\.\\.: Receive mode stopped: "));
+        allowed.allow(QStringLiteral("^Receive mode: cannot create the designs folder "));
+        // A file stands where the designs folder should be.
+        QVERIFY(writeFile(QDir::homePath() + QStringLiteral("/Blocked"), "x"));
+        USettings::setValue(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath),
+                            QStringLiteral("/Blocked/Designs"));
+        MModel::setReceivePort(0);
+        ExpectedDialogs boxes;
+        boxes.expect(QStringLiteral("Receive mode stopped"));
+
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        model->openPanel(DemoArchive);
+        model->setPolling(true);
+        QSignalSpy waiting(model.get(), &MModel::receiveWaiting);
+        QVERIFY(!model->receivePanel());
+        QCOMPARE(waiting.count(), 0);
+        QCOMPARE(boxes.texts(ShownDialog::Modal).size(), 1);
+        QCOMPARE(model->getRootControl()->getTitle(), QStringLiteral("Demo.cpz"));
+        QFile::remove(QDir::homePath() + QStringLiteral("/Blocked"));
+        destroyModel(model);
+    }
+};
+
+VANTOR_TEST_MAIN(TestMReceiveMode)
+#include "tst_MReceiveMode.moc"

@@ -1,0 +1,175 @@
+// The setup menu on a model bound to a stand-in interface: its commands
+// under a translation, its texts, and the status it gives of devices that
+// get no connection.
+
+#include "AllowedWarnings.h"
+#include "Controls/CCanvas.h"
+#include "Model/MModel.h"
+#include "Model/MSetupMenu.h"
+#include "RewritingTranslator.h"
+#include "Utilities/USettings.h"
+
+#include "DemoOnSimulator.h"
+#include "InterfaceStandIn.h"
+#include "ModelFixtures.h"
+#include "TestEnvironment.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace ModelFixtures;
+
+namespace {
+const QString DemoArchive = QStringLiteral(":/data/Vantor/Demo.cpz");
+} // namespace
+
+class TestMSetupMenu : public QObject
+{
+    Q_OBJECT
+
+private:
+    CCanvas m_canvas;
+
+    std::unique_ptr<MModel> makeModel(InterfaceStandIn &standIn)
+    {
+        auto model = std::make_unique<MModel>();
+        model->setCanvas(&m_canvas);
+        model->setInterfaceObject(&standIn);
+        model->initModel();
+        return model;
+    }
+
+    void destroyModel(std::unique_ptr<MModel> &model)
+    {
+        model.reset();
+        m_canvas.setModel(nullptr);
+        flushDeletions();
+    }
+
+    void goOnline(MModel &model)
+    {
+        model.setOnline(true);
+        model.loadInterfaces();
+        model.loadControlState();
+    }
+
+private slots:
+    // The models here go online against devices nothing serves, the demo's
+    // amplifier among them.
+    void initTestCase() { DemoOnSimulator::allowAbsentDevices(); }
+    void cleanupTestCase() { DemoOnSimulator::tearDownTestCase(); }
+
+    void cleanup()
+    {
+        USettings::remove(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath));
+        flushDeletions();
+    }
+
+    void systemSettings_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("handled");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("device status") << "Device Status" << true << "deviceStatus";
+        QTest::newRow("device status by id") << "deviceStatus" << true << "deviceStatus";
+        QTest::newRow("exit without interface") << "Exit now" << true << "exit";
+        QTest::newRow("exit by id") << "exit" << true << "exit";
+        QTest::newRow("about matches about, not IP address") << "About Vantor Remote..." << true << "about";
+        QTest::newRow("receive entry") << "Receive..." << true << "receive";
+        QTest::newRow("unknown") << "Setup" << false << "";
+        QTest::newRow("case matters") << "receive..." << false << "";
+        QTest::newRow("ids are whole words") << "deviceStatusNow" << false << "";
+        QTest::newRow("a translated text is no command") << "<Receive...>" << false << "";
+        QTest::newRow("empty") << "" << false << "";
+    }
+
+    // Commands are ids or English texts: a translation installed changes
+    // neither (it would only change what the user reads).
+    void systemSettings()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, handled);
+        QFETCH(QString, id);
+        RewritingTranslator translator;
+        QCoreApplication::installTranslator(&translator);
+        QCOMPARE(MModel::setupCommandId(command), id);
+        if (id != QLatin1String("receive")) { // receive mode has tests of its own
+            MModel model;
+            model.initModel();
+            QCOMPARE(model.systemSettings(command), handled);
+        }
+        QCoreApplication::removeTranslator(&translator);
+    }
+
+    void informationTexts()
+    {
+        QCOMPARE(MModel::getVersionString(),
+                 QStringLiteral("Version 3.1.18.0\n\nCopyright \u00A9 Talvo. All rights reserved."));
+        QVERIFY(MModel::getMobileIPAddressString().startsWith(QLatin1String("Mobile IP Address:\n\n")));
+        const QString addresses = MModel::getNetworkAddressString();
+        QVERIFY(!addresses.contains(QLatin1String("127.0.0.")));
+        QVERIFY(!addresses.contains(QLatin1Char(':')));
+
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        QCOMPARE(model->getNetworkStatusString(), QStringLiteral("No network information available."));
+        model->openPanel(DemoArchive);
+        QVERIFY(model->getProjectInfoString().contains(QLatin1String("Vantor Demo Room")));
+        model->setOnline(true);
+        model->loadInterfaces();
+        const QString status = model->getNetworkStatusString();
+        QVERIFY2(status.startsWith(QLatin1String("Demo Processor")), qPrintable(status));
+        QVERIFY(status.endsWith(QLatin1String("\n\n")));
+        // The demo design lists its loudspeaker array and amplifier for the dashboard.
+        QVERIFY(model->shouldDisplayDeviceStatusDashboard());
+        QCOMPARE(model->getDeviceStatusList().size(), 2);
+        QVERIFY(model->systemSettings(QStringLiteral("Device Status")));
+        destroyModel(model);
+    }
+
+    // A device that gets no connection is listed with the reason.
+    void networkStatusListsDevicesWithoutConnection_data()
+    {
+        QTest::addColumn<QByteArray>("address");
+        QTest::addColumn<QByteArray>("port");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("bad address") << QByteArray("not-an-address") << QByteArray("10055")
+                                     << "Polled Processor - Offline - no connection: the address "
+                                        "\"not-an-address\" is no IP address\n\n";
+        QTest::newRow("bad port")
+            << QByteArray("127.0.0.1") << QByteArray("70000")
+            << "Polled Processor - Offline - no connection: the port \"70000\" is not from 1 "
+               "to 65535\n\n";
+    }
+
+    void networkStatusListsDevicesWithoutConnection()
+    {
+        AllowedWarnings allowed;
+        allowed.allow(QStringLiteral(
+            "^Chassis \".*\" : the address \".*\" (is a host name|or the port \".*\" is not valid)"));
+        QFETCH(QByteArray, address);
+        QFETCH(QByteArray, port);
+        QFETCH(QString, expected);
+        QByteArray design = readFixture(QStringLiteral("polled.vkp"));
+        design.replace("value=\"127.0.0.1\"", "value=\"" + address + "\"");
+        design.replace("@PORT@", port);
+        QTemporaryDir folder;
+        const QString archive = folder.filePath(QStringLiteral("status.cpz"));
+        QByteArray panel = readFixture(QStringLiteral("polled.cpf"));
+        panel.replace(">127.0.0.1<", ">" + address + "<");
+        panel.replace("@PORT@", port);
+        QVERIFY(writeArchive(archive, {{"Polled.cpf", panel}, {"project/Polled.vkp", design}}));
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        model->openPanel(archive);
+        QCOMPARE(model->getNetworkStatusString(), QStringLiteral("No network information available."));
+        goOnline(*model);
+        QCOMPARE(model->getNetworkStatusString(), expected);
+        destroyModel(model);
+    }
+};
+
+VANTOR_TEST_MAIN(TestMSetupMenu)
+#include "tst_MSetupMenu.moc"
