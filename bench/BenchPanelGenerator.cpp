@@ -7,6 +7,8 @@
 #include <QStringConverter>
 #include <QTextStream>
 
+#include <algorithm>
+
 namespace {
 
 // One cycle of control kinds: 8 labels, 5 buttons, 4 faders and 3 meters in
@@ -282,11 +284,28 @@ BenchPanelGenerator::BenchPanelGenerator(int controls, int devices) : m_controls
 {
 }
 
+void BenchPanelGenerator::setPage(const QByteArray &kinds)
+{
+    m_page = kinds;
+    m_controls = int(kinds.size());
+}
+
+char BenchPanelGenerator::kindAt(int control) const
+{
+    return m_page.isEmpty() ? KindCycle[control % KindCycleLength] : m_page.at(control);
+}
+
 BenchPanelGenerator::Counts BenchPanelGenerator::countsFor(int controls)
 {
+    BenchPanelGenerator generator(controls, 1);
+    return generator.counts();
+}
+
+BenchPanelGenerator::Counts BenchPanelGenerator::counts() const
+{
     Counts counts;
-    for (int i = 0; i < controls; ++i) {
-        switch (KindCycle[i % KindCycleLength]) {
+    for (int i = 0; i < m_controls; ++i) {
+        switch (kindAt(i)) {
         case 'L':
             ++counts.labels;
             break;
@@ -305,6 +324,8 @@ BenchPanelGenerator::Counts BenchPanelGenerator::countsFor(int controls)
 
 int BenchPanelGenerator::panelCount() const
 {
+    if (!m_page.isEmpty())
+        return 1;
     return qMax(1, (m_controls + ControlsPerPanel - 1) / ControlsPerPanel);
 }
 
@@ -335,8 +356,8 @@ QString BenchPanelGenerator::panelText() const
         w.element(QStringLiteral("Property"), QStringLiteral("name=\"attributes\""),
                   {{"title", QStringLiteral("KOR-310")},
                    {"ipaddress", deviceAddress(device)},
-                   {"ipport", ProcessorPort},
-                   {"serialport", ProcessorPort},
+                   {"ipport", portOf(device)},
+                   {"serialport", portOf(device)},
                    {"platform", QStringLiteral("KOR")}});
         w.close(QStringLiteral("Connection"));
     }
@@ -376,8 +397,9 @@ QString BenchPanelGenerator::panelText() const
         }
         const QList<QRect> cells = cellsOfPanel(panel);
         int cell = 0;
-        for (int onPanel = 0; onPanel < ControlsPerPanel && made < m_controls; ++onPanel, ++made) {
-            const char kind = KindCycle[made % KindCycleLength];
+        const int perPanel = m_page.isEmpty() ? ControlsPerPanel : m_controls;
+        for (int onPanel = 0; onPanel < perPanel && made < m_controls; ++onPanel, ++made) {
+            const char kind = kindAt(made);
             QRect rect;
             if (made == 0)
                 rect = pressButtonRect();
@@ -414,7 +436,7 @@ QString BenchPanelGenerator::panelText() const
 QString BenchPanelGenerator::designText() const
 {
     // How many gain blocks each device needs: one per button and fader bound to it.
-    const Counts counts = countsFor(m_controls);
+    const Counts counts = this->counts();
     QList<int> blocksOfDevice(m_devices, 0);
     for (int b = 0; b < counts.buttons; ++b)
         ++blocksOfDevice[b % m_devices];
@@ -440,8 +462,8 @@ QString BenchPanelGenerator::designText() const
         property(QStringLiteral("nodeID"), QString::number(chassisNodeId(device)));
         property(QStringLiteral("deviceType"), QStringLiteral("KOR-310"));
         property(QStringLiteral("ipAddress"), deviceAddress(device));
-        property(QStringLiteral("ipPort"), QString::number(ProcessorPort));
-        property(QStringLiteral("serialPortNumber"), QString::number(ProcessorPort));
+        property(QStringLiteral("ipPort"), QString::number(portOf(device)));
+        property(QStringLiteral("serialPortNumber"), QString::number(portOf(device)));
         property(QStringLiteral("isMainKOR"), device == 0 ? QStringLiteral("True") : QStringLiteral("False"));
         text += QStringLiteral("    </Node>\n");
         for (int block = 1; block <= blocksOfDevice.at(device); ++block) {
@@ -471,8 +493,16 @@ QString BenchPanelGenerator::designText() const
 bool BenchPanelGenerator::write(const QString &archivePath, const QString &workFolder)
 {
     m_error.clear();
-    if (m_controls < 2 || m_controls > 100000 || m_devices < 1 || m_devices > MaxDevices) {
-        m_error = QStringLiteral("controls must lie in 2..100000 and devices in 1..%1").arg(MaxDevices);
+    const int fewest = m_page.isEmpty() ? 2 : 1;
+    if (m_controls < fewest || m_controls > 100000 || m_devices < 1 || m_devices > MaxDevices) {
+        m_error = QStringLiteral("controls must lie in %1..100000 and devices in 1..%2")
+                      .arg(fewest)
+                      .arg(MaxDevices);
+        return false;
+    }
+    if (std::any_of(m_page.cbegin(), m_page.cend(),
+                    [](char kind) { return kind != 'L' && kind != 'B' && kind != 'F' && kind != 'M'; })) {
+        m_error = QStringLiteral("a page names its controls by the letters L, B, F and M");
         return false;
     }
     const QDir work(workFolder);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QRect>
 #include <QString>
 
@@ -38,6 +40,13 @@ public:
 
     BenchPanelGenerator(int controls, int devices);
 
+    // Instead of the mix: one page of exactly these controls, in this order,
+    // one letter each (L label, B button, F fader, M meter).
+    void setPage(const QByteArray &kinds);
+    // The port each processor listens on, in order (ProcessorPort for those
+    // not given).
+    void setPorts(const QList<quint16> &ports) { m_ports = ports; }
+
     // False (with the reason in error()) for sizes out of range or a file
     // that cannot be written. The archive is written at `archivePath`; the
     // panel file and design project are left in `workFolder` as well.
@@ -46,6 +55,7 @@ public:
 
     // How the controls divide into kinds; the two marker frames come on top.
     static Counts countsFor(int controls);
+    Counts counts() const;
     int panelCount() const;
     static QString deviceAddress(int device); // device counted from 0
 
@@ -73,7 +83,12 @@ public:
     QString designText() const;
 
 private:
+    char kindAt(int control) const;
+    quint16 portOf(int device) const { return m_ports.value(device, ProcessorPort); }
+
     int m_controls = 0;
     int m_devices = 0;
+    QByteArray m_page; // empty: the mix, ControlsPerPanel to a page
+    QList<quint16> m_ports;
     QString m_error;
 };

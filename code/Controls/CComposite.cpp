@@ -18,7 +18,6 @@
 #include <QIcon>
 #include <QStandardItem>
 #include <QTreeView>
-#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -32,7 +31,7 @@ CComposite::CComposite()
     m_pollingEnabled = true;
     m_stateTimer.setInterval(WalkStepMs);
     m_stateTimer.setSingleShot(true);
-    // A wake-up several steps ahead must not come early, as a coarse one may.
+    // The wait between two queries must not end early, as a coarse one may.
     m_stateTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_stateTimer, &QTimer::timeout, this, &CComposite::onGetStateTimerTimeout);
 }
@@ -182,7 +181,7 @@ void CComposite::clearControls()
         child->clearControls();
         delete child;
     }
-    stopWalkClock();
+    haltWalk();
     m_walkIndex = 0;
 }
 
@@ -505,129 +504,79 @@ bool CComposite::getState()
 {
     if (!m_pollingEnabled)
         return true;
-    // The visits whose steps have passed come first, in their order.
-    catchUpWalk();
+    // A walk that waits between two queries goes on at its own pace; the
+    // tick is kept for when it ends.
+    if (m_stateTimer.isActive()) {
+        m_walkAgain = true;
+        return true;
+    }
     if (m_walkIndex <= 0 || m_walkIndex >= m_children.size())
         m_walkIndex = 0;
-    stopWalkClock();
-    walkStep();
+    walk();
     return true;
-}
-
-void CComposite::setIsPollingEnabled(bool enabled)
-{
-    if (enabled == m_pollingEnabled)
-        return;
-    if (!enabled) {
-        // The steps that came while polling was on are made.
-        catchUpWalk();
-        m_walkDisabledAtMs = m_walkClock.isValid() ? m_walkClock.elapsed() : -1;
-        m_pollingEnabled = false;
-        return;
-    }
-    m_pollingEnabled = true;
-    // A step that came while polling was off held the walk where it stood.
-    if (m_walkClock.isValid() && m_walkDisabledAtMs >= 0 &&
-        m_walkClock.elapsed() / WalkStepMs > m_walkDisabledAtMs / WalkStepMs)
-        stopWalkClock();
-    m_walkDisabledAtMs = -1;
 }
 
 void CComposite::onGetStateTimerTimeout()
 {
     ++m_walkWakeUps;
-    const int target = m_walkTarget;
-    m_walkTarget = -1;
-    if (!m_pollingEnabled) {
-        stopWalkClock();
-        return;
-    }
-    if (target >= 0 && !visitQuietChildren(target))
-        return;
-    walkStep();
+    walk();
 }
 
-// Visits the child whose step it is, then plans the next wake-up.
-bool CComposite::walkStep()
+// Visits the children from the walk index on, in order: those that ask
+// nothing at once, and each one that may ask only once WalkStepMs have passed
+// since the last query. A child that is missing or answers false, or polling
+// switched off, holds the walk there until the next getState().
+void CComposite::walk()
 {
-    if (m_walkIndex >= m_children.size()) {
-        m_walkIndex = 0;
-        stopWalkClock();
-        return false;
-    }
-    CControl *child = getControl(m_walkIndex);
-    if (!child || !m_pollingEnabled || !child->getState()) {
-        stopWalkClock();
-        return false;
-    }
-    ++m_walkIndex;
-    planWalk();
-    return true;
-}
-
-// Wakes up for the first child from m_walkIndex on that may ask its device,
-// or for the last child, at that child's step.
-void CComposite::planWalk()
-{
-    m_walkBase = m_walkIndex - 1;
-    m_walkClock.start();
-    m_walkDisabledAtMs = -1;
-    m_walkTarget = -1;
-    const int count = int(m_children.size());
-    if (m_walkIndex >= count) {
-        stopWalkClock();
-        return;
-    }
-    // A transform met twice ends the look-ahead: the first visit changes what
-    // the second one does.
-    QVarLengthArray<const TTransform *, 32> seen;
-    int target = m_walkIndex;
-    for (; target < count - 1; ++target) {
-        const CControl *child = m_children.at(target);
-        if (!child || child->mayQueryOnNextVisit())
-            break;
-        if (const TTransform *transform = child->getTransform()) {
-            if (std::find(seen.cbegin(), seen.cend(), transform) != seen.cend())
-                break;
-            seen.append(transform);
+    for (;;) {
+        if (m_walkIndex >= m_children.size()) {
+            if (!m_walkAgain || m_children.isEmpty())
+                return;
+            m_walkAgain = false;
+            m_walkIndex = 0;
         }
-    }
-    m_walkTarget = target;
-    m_stateTimer.start((target - m_walkBase) * WalkStepMs);
-}
-
-// Visits the children before `end` that were passed over; false when one of
-// them held the walk.
-bool CComposite::visitQuietChildren(int end)
-{
-    end = qMin(end, int(m_children.size()));
-    while (m_walkIndex < end) {
         CControl *child = getControl(m_walkIndex);
-        if (!child || !m_pollingEnabled || !child->getState()) {
-            stopWalkClock();
-            return false;
+        if (!child || !m_pollingEnabled) {
+            haltWalk();
+            return;
         }
+        if (child->mayQueryOnNextVisit()) {
+            // A transport that has not sent the last query yet would only
+            // pile them up: the walk waits for it, a step at a time.
+            const int wait = child->isTransportBusy() ? WalkStepMs : msUntilNextQuery();
+            if (wait > 0) {
+                m_stateTimer.start(wait);
+                return;
+            }
+        }
+        // A query counts from the start of its visit: the time the visit
+        // itself takes is part of the step, not added to it.
+        if (!m_walkClock.isValid())
+            m_walkClock.start();
+        const qint64 visitNs = m_walkClock.nsecsElapsed();
+        if (!child->getState()) {
+            haltWalk();
+            return;
+        }
+        if (child->lastVisitQueried())
+            m_lastQueryNs = visitNs;
         ++m_walkIndex;
     }
-    return true;
 }
 
-// The visits whose steps have come, up to the child the timer wakes up for.
-void CComposite::catchUpWalk()
-{
-    if (!m_walkClock.isValid())
-        return;
-    qint64 end = m_walkBase + m_walkClock.elapsed() / WalkStepMs + 1;
-    if (m_walkTarget >= 0)
-        end = qMin<qint64>(end, m_walkTarget);
-    visitQuietChildren(int(qMin<qint64>(end, m_children.size())));
-}
-
-void CComposite::stopWalkClock()
+void CComposite::haltWalk()
 {
     m_stateTimer.stop();
-    m_walkTarget = -1;
-    m_walkClock.invalidate();
+    m_walkAgain = false;
+}
+
+int CComposite::msUntilNextQuery() const
+{
+    if (m_lastQueryNs < 0)
+        return 0;
+    const qint64 left = qint64(WalkStepMs) * 1000000 - (m_walkClock.nsecsElapsed() - m_lastQueryNs);
+    // Rounded up: a timer never fires early, so the wait is never too short.
+    return left > 0 ? int((left + 999999) / 1000000) : 0;
 }
 
 // --- Writing and debugging ------------------------------------------------------------------------------

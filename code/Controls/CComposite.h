@@ -16,11 +16,11 @@ class QIODevice;
 // (type "Scenes"), one composite per scene (type "Panels") and one per panel
 // (type "Controls"). It has a panel file read into itself, searches its
 // children, selects the active scene, panel and control, lays out and scales
-// its children, and runs the polling walk: one child every 5 ms, so the
-// queries of a panel reach the transports one at a time. The walk wakes up
-// only for the children that may ask their device (and for its last child);
-// the visits in between, which ask nothing, are made on the next wake-up.
-// What goes out and when stays that of a step every 5 ms.
+// its children, and runs the polling walk: it visits the children in order
+// and lets at least 5 ms pass between two queries, so that the queries of a
+// panel reach the transports one at a time. A visit that asks nothing (a
+// label, a countdown not yet run down, a subscribed value) costs no time, so
+// a control is asked as often beside thousands of labels as on its own.
 class CComposite : public CControl
 {
     Q_OBJECT
@@ -52,7 +52,8 @@ public:
     bool write(XmlWriter *writer) override;
     bool getState() override;
     bool mayQueryOnNextVisit() const override { return true; }
-    void setIsPollingEnabled(bool enabled) override;
+    // A nested walk may have asked on its first step.
+    bool lastVisitQueried() const override { return true; }
     QRectF getBounds() override;
     void setVisible(bool visible) override;
     void scaleControl(float factor, float size, bool multiply) override;
@@ -112,7 +113,7 @@ public:
 
     // The polling walk's position (the next child it visits).
     int getWalkIndex() const { return m_walkIndex; }
-    // Times the walk woke up by its own timer.
+    // Times the walk woke up by its own timer (to let a query's 5 ms pass).
     int getWalkWakeUps() const { return m_walkWakeUps; }
 
 private slots:
@@ -127,25 +128,20 @@ private:
     CControl *placeLastChild(int countBefore, QPointF position);
     static QString findGraphic(QString &name);
     CControl *getPanelTitleLabel();
-    bool walkStep();
-    void planWalk();
-    bool visitQuietChildren(int end);
-    void catchUpWalk();
-    void stopWalkClock();
+    void walk();
+    void haltWalk();
+    int msUntilNextQuery() const;
 
     QList<CControl *> m_children;      // owned, in file order
     QSet<const CControl *> m_childSet; // the same children, to tell one quickly
     int m_activeIndex = 0;
     int m_panelType = PanelNone;
     int m_walkIndex = 0;
-    // The child the walk's timer wakes up for; the children before it, from
-    // m_walkIndex on, ask nothing and are visited on the way.
-    int m_walkTarget = -1;
-    // The last child visited at its own step, and since when: child
-    // m_walkBase + n had its step n * WalkStepMs later.
-    int m_walkBase = 0;
+    // A polling tick came while the walk waited between two queries: the
+    // next walk begins as soon as this one ends.
+    bool m_walkAgain = false;
     QElapsedTimer m_walkClock;
-    qint64 m_walkDisabledAtMs = -1;
+    qint64 m_lastQueryNs = -1; // on the walk clock; -1: none yet
     int m_walkWakeUps = 0;
     QTimer m_stateTimer;
     bool m_expanded = true;

@@ -197,6 +197,7 @@ void CControl::clearControls()
 
 bool CControl::getState()
 {
+    m_lastVisitQueried = false;
     if (m_attributes.getDoNotPoll())
         return true;
     return loadControlState();
@@ -212,6 +213,12 @@ bool CControl::mayQueryOnNextVisit() const
     return m_pTransform->mayPollOnNextCheck();
 }
 
+bool CControl::isTransportBusy() const
+{
+    PProtocol *protocol = m_pNode ? m_pNode->getProtocol() : nullptr;
+    return protocol && protocol->hasQueuedMessages();
+}
+
 bool CControl::loadControlState()
 {
     if (!m_pTransform || !m_pNode)
@@ -225,8 +232,11 @@ bool CControl::loadControlState()
     const bool reachable = protocol->getInterfaceStatus();
     if (reachable && m_pTransform->getPollMissed())
         m_pTransform->pollOnNextVisit();
+    // A subscribed value, among others, is not asked for although its turn came.
+    const quint64 written = protocol->getMessagesWritten();
     if (m_pTransform->isTimeToPoll() && !protocol->receive(m_pTransform) && !reachable)
         m_pTransform->setPollMissed();
+    m_lastVisitQueried = protocol->getMessagesWritten() != written;
     return true;
 }
 

@@ -47,9 +47,15 @@ public:
     virtual bool write(XmlWriter *writer);
     virtual bool getState();
     // Whether the next getState() may ask the device: false only when that
-    // visit surely asks nothing, so that the polling walk need not wake up
-    // for it. A class that overrides getState() overrides this too.
+    // visit surely asks nothing, so that the polling walk need not wait for
+    // it. A class that overrides getState() overrides this too.
     virtual bool mayQueryOnNextVisit() const;
+    // Whether the last getState() handed a query to the device's transport;
+    // only such a visit costs the polling walk a step.
+    virtual bool lastVisitQueried() const { return m_lastVisitQueried; }
+    // Whether the transport of this control's device still holds a message it
+    // has not sent: the walk lets it go out before this control may ask.
+    bool isTransportBusy() const;
     virtual QRectF getBounds();
     virtual void setVisible(bool visible);
     virtual void scaleControl(float factor, float size, bool multiply);
@@ -187,4 +193,5 @@ private:
 
     bool m_transformReferenced = false;
     bool m_linkRefused = false;
+    bool m_lastVisitQueried = false;
 };

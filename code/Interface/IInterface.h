@@ -56,6 +56,8 @@ public:
     virtual bool supportsSubscriptions();
     virtual void setSupportsSubscriptions(bool supported);
     virtual void startStatusTimer();
+    // Messages handed over and not yet sent.
+    virtual int getQueuedMessageCount() const { return 0; }
 
     bool getStatus() const { return m_bStatus; }
     void setOwner(HNode *owner);

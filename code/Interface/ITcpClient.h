@@ -102,7 +102,7 @@ public:
     // hands them to the dispatch worker.
     void receiveData(const QByteArray &chunk);
 
-    int getQueuedMessageCount() const;
+    int getQueuedMessageCount() const override;
     int getReceivedReplyCount() const;
     ITcpClientThread *getWorker() const { return m_pThread; }
 

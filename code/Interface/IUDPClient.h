@@ -48,7 +48,7 @@ public:
     uint getPort() const { return m_nPort; }
     // The local port the socket is bound to, 0 when closed.
     quint16 getLocalPort() const;
-    int getQueuedMessageCount() const;
+    int getQueuedMessageCount() const override;
     IUDPClientThread *getWorker() const { return m_pThread; }
 
     // Sends the bytes as one datagram; the worker calls it directly.

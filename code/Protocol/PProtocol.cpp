@@ -50,6 +50,11 @@ void PProtocol::setInterface(IInterface *transport)
     m_pInterface = transport;
 }
 
+bool PProtocol::hasQueuedMessages() const
+{
+    return m_pInterface && m_pInterface->getQueuedMessageCount() > 0;
+}
+
 IInterface *PProtocol::getInterface() const
 {
     return m_pInterface.data();

@@ -57,10 +57,20 @@ public:
 
     IInterface *getInterface() const;
     MPanelHost *getModel() const { return m_pModel; }
+    // How many messages this protocol has handed to its transport: a poll
+    // that changes it asked the device.
+    quint64 getMessagesWritten() const { return m_messagesWritten; }
+    // Whether the transport still holds a message it has not sent.
+    bool hasQueuedMessages() const;
 
 protected:
+    void countMessageWritten() { ++m_messagesWritten; }
+
     // The transport of the chassis that owns both; guarded, as either may go
     // first.
     QPointer<IInterface> m_pInterface;
     MPanelHost *m_pModel = nullptr;
+
+private:
+    quint64 m_messagesWritten = 0;
 };

@@ -536,6 +536,7 @@ bool PVKDProtocol::writeMessage(const QString &text, WaitType waitType, const QS
     const QByteArray bytes = text.toUtf8();
     const QByteArray key = replyKey.toUtf8();
     m_pInterface->writeData(bytes.constData(), uint(bytes.size()), waitType, key.constData(), timeout);
+    countMessageWritten();
     return true;
 }
 

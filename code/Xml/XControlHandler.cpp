@@ -73,7 +73,8 @@ bool XControlHandler::startElement(const QString &, const QString &localName, co
         return false;
 
     if (localName == QLatin1String("Control")) {
-        startControl(attributes);
+        if (!startControl(attributes))
+            return false;
     } else if (localName == QLatin1String("Version")) {
         m_inElement = true;
         m_currentElement = localName;
@@ -98,13 +99,17 @@ bool XControlHandler::startElement(const QString &, const QString &localName, co
     return true;
 }
 
-void XControlHandler::startControl(const QXmlAttributes &attributes)
+bool XControlHandler::startControl(const QXmlAttributes &attributes)
 {
     const QString name = getAttribute(QStringLiteral("name"), attributes);
     if (!m_filter.isEmpty() && m_filter != name)
-        return;
+        return true;
     if (parentSection() != QLatin1String("Controls") || !m_pActivePanel)
-        return;
+        return true;
+    if (m_pActivePanel->getCount() >= MaxControlsPerPanel) {
+        setErrorString(QStringLiteral("a panel holds more than %1 controls").arg(MaxControlsPerPanel));
+        return false;
+    }
 
     m_inElement = true;
     m_currentElement = QStringLiteral("Control");
@@ -117,6 +122,7 @@ void XControlHandler::startControl(const QXmlAttributes &attributes)
     if (m_pSourceNode)
         control->setNode(m_pSourceNode);
     m_pActivePanel->addControl(control);
+    return true;
 }
 
 void XControlHandler::startScene(const QXmlAttributes &attributes)

@@ -23,6 +23,10 @@ class MProject;
 class XControlHandler : public XmlHandler
 {
 public:
+    // A panel holding more controls is refused: every control costs the GUI
+    // thread time and memory while the panel opens.
+    static constexpr int MaxControlsPerPanel = 12000;
+
     XControlHandler();
     ~XControlHandler() override;
 
@@ -52,7 +56,8 @@ protected:
     bool processText(const QString &text) override;
 
 private:
-    void startControl(const QXmlAttributes &attributes);
+    // False (with the error set) when the panel is full.
+    bool startControl(const QXmlAttributes &attributes);
     void startScene(const QXmlAttributes &attributes);
     void startPanel(const QXmlAttributes &attributes);
     void startConnection(const QXmlAttributes &attributes);

@@ -30,6 +30,20 @@ public:
     int visits = 0;
 };
 
+// A protocol that writes nothing when asked, as for a subscribed value.
+class SubscribedProtocol : public PProtocol
+{
+    Q_OBJECT
+
+public:
+    bool receive(TTransform *) override
+    {
+        ++asked;
+        return true;
+    }
+    int asked = 0;
+};
+
 // Composite controls: the polling walk's cadence, selecting scenes, panels and
 // controls by type, title and path, panel types, bounds and scaling.
 class TestCComposite : public QObject
@@ -47,24 +61,55 @@ private:
         TestBlockNode node{QStringLiteral("Mixer"), QStringLiteral("Blocks"), 1};
         CComposite panel;
 
-        explicit PolledPanel(int count, int interval = 1)
+        explicit PolledPanel(int count, int interval = 1) : PolledPanel(QList<int>(count, interval)) {}
+
+        // One child per poll interval; 0 makes a label, which has no transform.
+        explicit PolledPanel(const QList<int> &intervals)
         {
             node.setProtocol(&protocol);
             panel.setFunction(QStringLiteral("Panel"));
-            for (int i = 0; i < count; ++i) {
+            for (int i = 0; i < intervals.size(); ++i) {
                 auto *control = new CControl();
-                control->setNode(&node);
                 control->setTitle(QStringLiteral("Control %1").arg(i));
-                QString keyword = QStringLiteral("range");
-                QString key = QStringLiteral("transform");
-                control->processAttributes(keyword, key, QStringLiteral("grpV"));
                 panel.addControl(control);
-                control->loadTransform();
-                control->getTransform()->setPollIntervalCount(interval);
+                if (intervals.at(i) > 0)
+                    addTransform(control, &node, intervals.at(i));
             }
             protocol.restartClock();
         }
+        static void addTransform(CControl *control, HNode *node, int interval)
+        {
+            control->setNode(node);
+            QString keyword = QStringLiteral("range");
+            QString key = QStringLiteral("transform");
+            control->processAttributes(keyword, key, QStringLiteral("grpV"));
+            control->loadTransform();
+            control->getTransform()->setPollIntervalCount(interval);
+        }
         TTransform *transform(int index) { return panel.getControl(index)->getTransform(); }
+        // The queries since the clock was restarted, as child indexes.
+        QList<int> askedSince(qsizetype first)
+        {
+            QList<int> asked;
+            for (qsizetype q = first; q < protocol.queries.size(); ++q) {
+                for (int i = 0; i < panel.getCount(); ++i) {
+                    if (transform(i) && protocol.queries.at(q).transform == transform(i)) {
+                        asked << i;
+                        break;
+                    }
+                }
+            }
+            return asked;
+        }
+        // Consecutive queries lie at least a step apart.
+        bool queriesSpacedOut() const
+        {
+            for (qsizetype q = 1; q < protocol.queries.size(); ++q) {
+                if (protocol.queries.at(q).atMs - protocol.queries.at(q - 1).atMs < CComposite::WalkStepMs)
+                    return false;
+            }
+            return true;
+        }
     };
 
     // A leaf control with one "label" widget at the given place.
@@ -161,74 +206,93 @@ private slots:
         QCOMPARE(polled.protocol.queries.size(), 6);
     }
 
-    // The walk wakes up only for the children that may ask (and for its
-    // last child); the others are visited on the way. Queries, their order
-    // and their steps stay those of a visit every 5 ms. Intervals per child;
-    // the walks' queries as child indexes.
-    void walkWakesOnlyForChildrenThatMayAsk_data()
+    // A visit that asks nothing (a label, a countdown not run down) costs no
+    // time: the walk waits only before a child that may ask, and only until
+    // a step has passed since the last query. Queries keep child order and
+    // lie a step apart. Poll intervals per child (0: a label); the walks'
+    // queries as child indexes.
+    void onlyQueriesCostAStep_data()
     {
         QTest::addColumn<QList<int>>("intervals");
         QTest::addColumn<QList<QList<int>>>("queriesPerWalk");
-        QTest::addColumn<QList<int>>("wakeUpsPerWalk");
         QTest::newRow("every fourth walk")
             << QList<int>{4, 4, 4, 4, 4, 4}
-            << QList<QList<int>>{{0, 1, 2, 3, 4, 5}, {}, {}, {}, {0, 1, 2, 3, 4, 5}}
-            << QList<int>{5, 1, 1, 1, 5};
-        QTest::newRow("some every walk")
-            << QList<int>{1, 4, 4, 1, 4, 4, 1, 4}
-            << QList<QList<int>>{{0, 1, 2, 3, 4, 5, 6, 7}, {0, 3, 6}, {0, 3, 6}} << QList<int>{7, 3, 3};
+            << QList<QList<int>>{{0, 1, 2, 3, 4, 5}, {}, {}, {}, {0, 1, 2, 3, 4, 5}};
+        QTest::newRow("some every walk") << QList<int>{1, 4, 4, 1, 4, 4, 1, 4}
+                                         << QList<QList<int>>{{0, 1, 2, 3, 4, 5, 6, 7}, {0, 3, 6}, {0, 3, 6}};
+        QTest::newRow("labels between") << QList<int>{0, 0, 1, 0, 0, 0, 4, 0, 0, 1, 0}
+                                        << QList<QList<int>>{{2, 6, 9}, {2, 9}, {2, 9}, {2, 9}, {2, 6, 9}};
         QTest::newRow("last child asks")
-            << QList<int>{4, 4, 4, 1} << QList<QList<int>>{{0, 1, 2, 3}, {3}, {3}} << QList<int>{3, 1, 1};
+            << QList<int>{4, 4, 4, 1} << QList<QList<int>>{{0, 1, 2, 3}, {3}, {3}};
     }
 
-    void walkWakesOnlyForChildrenThatMayAsk()
+    void onlyQueriesCostAStep()
     {
         QFETCH(QList<int>, intervals);
         QFETCH(QList<QList<int>>, queriesPerWalk);
-        QFETCH(QList<int>, wakeUpsPerWalk);
-        PolledPanel polled(int(intervals.size()));
-        for (int i = 0; i < intervals.size(); ++i)
-            polled.transform(i)->setPollIntervalCount(intervals.at(i));
-        const auto &queries = polled.protocol.queries;
+        PolledPanel polled(intervals);
+        const int count = int(intervals.size());
         for (int walk = 0; walk < queriesPerWalk.size(); ++walk) {
-            const qsizetype before = queries.size();
+            const qsizetype before = polled.protocol.queries.size();
             const int wakeUpsBefore = polled.panel.getWalkWakeUps();
-            QElapsedTimer since;
-            since.start();
-            const qint64 startMs = queries.isEmpty() ? 0 : queries.last().atMs;
             polled.panel.getState();
-            QTRY_COMPARE_WITH_TIMEOUT(polled.panel.getWalkIndex(), int(intervals.size()), patience(5000));
-            const qint64 tookMs = since.elapsed();
-            QList<int> asked;
-            for (qsizetype q = before; q < queries.size(); ++q) {
-                for (int i = 0; i < intervals.size(); ++i) {
-                    if (queries.at(q).transform == polled.transform(i))
-                        asked << i;
-                }
-            }
-            QCOMPARE(asked, queriesPerWalk.at(walk));
-            QCOMPARE(polled.panel.getWalkWakeUps() - wakeUpsBefore, wakeUpsPerWalk.at(walk));
-            // Child i asks i steps after the walk began, never sooner.
-            if (before < queries.size()) {
-                const qint64 firstMs = queries.at(before).atMs;
-                QVERIFY(firstMs >= startMs);
-                for (qsizetype q = before; q < queries.size(); ++q) {
-                    const int steps = asked.at(q - before) - asked.first();
-                    QVERIFY2(queries.at(q).atMs - firstMs >= steps * CComposite::WalkStepMs - 1,
-                             qPrintable(QStringLiteral("child %1 asked after %2 ms")
-                                            .arg(asked.at(q - before))
-                                            .arg(queries.at(q).atMs - firstMs)));
-                }
-            }
-            // And the walk still takes its steps: it ends at its last child's.
-            QVERIFY(tookMs >= (intervals.size() - 1) * CComposite::WalkStepMs - 1);
+            if (queriesPerWalk.at(walk).isEmpty()) // nothing to wait for: done inside the call
+                QCOMPARE(polled.panel.getWalkIndex(), count);
+            QTRY_COMPARE_WITH_TIMEOUT(polled.panel.getWalkIndex(), count, patience());
+            QCOMPARE(polled.askedSince(before), queriesPerWalk.at(walk));
+            // The walk woke up only to let a query's step pass.
+            QVERIFY(polled.panel.getWalkWakeUps() - wakeUpsBefore <= queriesPerWalk.at(walk).size());
         }
+        QVERIFY(polled.queriesSpacedOut());
+    }
+
+    // A control whose protocol writes nothing although its turn came (a
+    // subscribed value) costs no time either.
+    void subscribedValuesCostNoStep()
+    {
+        SubscribedProtocol subscribed;
+        TestBlockNode node(QStringLiteral("Mixer 2"), QStringLiteral("Blocks"), 2);
+        node.setProtocol(&subscribed);
+        PolledPanel polled(QList<int>{1}); // goes before the node it uses
+        for (int i = 0; i < 20; ++i) {
+            auto *control = new CControl();
+            polled.panel.addControl(control);
+            PolledPanel::addTransform(control, &node, 1);
+        }
+        for (int walk = 0; walk < 3; ++walk) {
+            const int wakeUpsBefore = polled.panel.getWalkWakeUps();
+            polled.panel.getState();
+            QTRY_COMPARE_WITH_TIMEOUT(polled.panel.getWalkIndex(), 21, patience());
+            QCOMPARE(polled.protocol.queries.size(), walk + 1);
+            QCOMPARE(subscribed.asked, 20 * (walk + 1));
+            // At most one wait, for the step of the query: the twenty visits
+            // that wrote nothing went by together.
+            QVERIFY(polled.panel.getWalkWakeUps() - wakeUpsBefore <= 1);
+        }
+        QVERIFY(polled.queriesSpacedOut());
+    }
+
+    // A tick that comes while the walk waits between two queries takes no
+    // step of its own: the walk goes on at its pace, and the next one begins
+    // as soon as it ends.
+    void tickDuringAWaitBeginsTheNextWalkAtItsEnd()
+    {
+        PolledPanel polled(3, 1);
+        polled.panel.getState();
+        QCOMPARE(polled.protocol.queries.size(), 1);
+        polled.panel.getState();
+        QCOMPARE(polled.protocol.queries.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(polled.protocol.queries.size(), 6, patience());
+        QCOMPARE(polled.askedSince(0), (QList<int>{0, 1, 2, 0, 1, 2}));
+        QTRY_COMPARE_WITH_TIMEOUT(polled.panel.getWalkIndex(), 3, patience());
+        QCOMPARE(polled.panel.getWalkWakeUps(), 5);
+        QVERIFY(polled.queriesSpacedOut());
     }
 
     // Two children on one transform: the visit of the first uses up the
-    // countdown the second one sees, so the walk wakes up for the second
-    // even when the countdown alone would say it asks nothing.
-    void sharedTransformIsVisitedAtItsStep()
+    // countdown the second one sees, so the second asks on the next walk, a
+    // step after the query before it.
+    void sharedTransformKeepsItsTurns()
     {
         PolledPanel polled(2, 1);
         auto *twin = new CControl();
@@ -244,22 +308,15 @@ private slots:
         QCOMPARE(twin->getTransform(), shared);
         shared->setPollIntervalCount(3);
 
-        // Walk 1: the first of the two asks. Walk 2: the twin does, at its
-        // own step (third), for which the walk woke up.
-        QList<int> wakeUps;
         for (int walk = 0; walk < 2; ++walk) {
-            const int before = polled.panel.getWalkWakeUps();
             polled.panel.getState();
-            QTRY_COMPARE_WITH_TIMEOUT(polled.panel.getWalkIndex(), 4, patience(5000));
-            wakeUps << polled.panel.getWalkWakeUps() - before;
+            QTRY_COMPARE_WITH_TIMEOUT(polled.panel.getWalkIndex(), 4, patience());
         }
         QList<TTransform *> asked;
         for (const auto &query : qAsConst(polled.protocol.queries))
             asked << query.transform;
         QCOMPARE(asked, (QList<TTransform *>{polled.transform(0), shared, polled.transform(0), shared}));
-        QCOMPARE(wakeUps, (QList<int>{2, 2}));
-        const auto &queries = polled.protocol.queries;
-        QVERIFY(queries.at(3).atMs - queries.at(2).atMs >= 2 * CComposite::WalkStepMs - 1);
+        QVERIFY(polled.queriesSpacedOut());
     }
 
     // A control is held once: added twice, added to itself, removed and added

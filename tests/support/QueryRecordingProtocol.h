@@ -25,6 +25,7 @@ public:
     bool receive(TTransform *transform) override
     {
         queries.append({transform, m_clock.elapsed()});
+        countMessageWritten(); // as a device protocol writes its query
         emit queried(transform);
         return true;
     }
