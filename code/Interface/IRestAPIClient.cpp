@@ -125,6 +125,14 @@ void IRestAPIClient::onReplyFinished(QNetworkReply *reply, const std::shared_ptr
     }
 
     const QByteArray body = reply->readAll();
+    // An answer that arrived whole before its progress was seen is held to
+    // the same limit.
+    if (body.size() > MaxReplyBytes) {
+        const QString reason = tr("Reply too large.");
+        answerFailure(pending, NetworkErrorKey + reason);
+        qWarning().noquote() << NetworkErrorKey + "API Error Response: " + reason;
+        return;
+    }
     const QJsonDocument answer = QJsonDocument::fromJson(body);
     if (!answer.isObject()) {
         qWarning().noquote() << "Invalid JSON Response from VXQ API: " + QString::fromUtf8(logExcerpt(body));

@@ -469,19 +469,21 @@ private slots:
         QCOMPARE(view->findChild<QObject *>("closeButton")->property("text").toString(), QString("Back"));
         QCOMPARE(dialog.getProxyModel()->rowCount(), 2);
         // Every card's status text reads on its header, selected or not.
-        const auto states = view->findChildren<QQuickItem *>("cardNetworkState");
-        QVERIFY(!states.isEmpty());
-        for (QQuickItem *state : states) {
-            QQuickItem *card = state->parentItem();
-            while (card && !card->findChild<QQuickItem *>("cardHeader"))
-                card = card->parentItem();
-            QVERIFY(card);
-            const QColor background =
-                card->findChild<QQuickItem *>("cardHeader")->property("color").value<QColor>();
-            const double ratio = contrastRatio(state->property("color").value<QColor>(), background);
+        auto *cards = devices->property("contentItem").value<QQuickItem *>();
+        QVERIFY(cards);
+        int checked = 0;
+        for (QQuickItem *card : cards->childItems()) {
+            auto *state = card->findChild<QQuickItem *>("cardNetworkState");
+            auto *header = card->findChild<QQuickItem *>("cardHeader");
+            if (!state || !header)
+                continue;
+            const double ratio = contrastRatio(state->property("color").value<QColor>(),
+                                               header->property("color").value<QColor>());
             QVERIFY2(ratio >= 4.5,
                      qPrintable(state->property("text").toString() + " " + QString::number(ratio)));
+            ++checked;
         }
+        QCOMPARE(checked, 2);
         if (list == "splitDeviceList") {
             auto *message = view->findChild<QQuickItem *>("splitMessageText");
             QVERIFY(message && message->isVisible());
