@@ -21,6 +21,7 @@
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
 #include "InterfaceStandIn.h"
+#include "ModelFixtures.h"
 #include "PanelSender.h"
 #include "RecordingInterface.h"
 #include "TestEnvironment.h"
@@ -35,94 +36,11 @@
 
 #include <memory>
 
+using namespace ModelFixtures;
+
 namespace {
 
 const QString DemoArchive = QStringLiteral(":/data/Vantor/Demo.cpz");
-
-QString fixture(const QString &name)
-{
-    return QStringLiteral(VANTOR_TESTS_SOURCE_DIR "/Model/fixtures/") + name;
-}
-
-QByteArray readFixture(const QString &name)
-{
-    QFile file(fixture(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// The polled panel and its design with the processor at the given port.
-QByteArray polledFile(const QString &name, quint16 port, const QString &facility)
-{
-    QByteArray bytes = readFixture(name);
-    bytes.replace("@PORT@", QByteArray::number(port));
-    bytes.replace("Polled Room", facility.toUtf8());
-    return bytes;
-}
-
-// Packs the polled panel into an archive at the path.
-bool writePolledArchive(const QString &archivePath, quint16 port, const QString &facility)
-{
-    QTemporaryDir sources;
-    const QString panel = sources.filePath(QStringLiteral("Polled.cpf"));
-    const QString design = sources.filePath(QStringLiteral("Polled.vkp"));
-    if (!writeFile(panel, polledFile(QStringLiteral("polled.cpf"), port, facility)) ||
-        !writeFile(design, polledFile(QStringLiteral("polled.vkp"), port, facility)))
-        return false;
-    UArchive writer;
-    writer.setPath(archivePath);
-    writer.addFile(panel, QString());
-    writer.addFile(design, QStringLiteral("project"));
-    return writer.write();
-}
-
-// An archive of the given files (name in the archive -> contents).
-bool writeArchive(const QString &archivePath, const QList<QPair<QString, QByteArray>> &files)
-{
-    QTemporaryDir sources;
-    UArchive writer;
-    writer.setPath(archivePath);
-    for (const auto &file : files) {
-        const QString folder = file.first.contains('/') ? file.first.section('/', 0, 0) : QString();
-        const QString source = sources.filePath(file.first.section('/', -1));
-        if (!writeFile(source, file.second))
-            return false;
-        writer.addFile(source, folder);
-    }
-    return writer.write();
-}
-
-// A panel file whose one large internal entity is used many times.
-QByteArray entityBomb()
-{
-    QByteArray data = "<?xml version=\"1.0\"?>\n<!DOCTYPE VKD [\n<!ENTITY big \"" + QByteArray(100000, 'x') +
-                      "\">\n]>\n<VKD><Project><v>";
-    for (int i = 0; i < 6000; ++i)
-        data += "&big;";
-    return data + "</v></Project></VKD>\n";
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Sends the deferred deletions the chassis leave behind.
-void flushDeletions()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 } // namespace
 
