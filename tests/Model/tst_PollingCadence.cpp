@@ -247,7 +247,13 @@ private slots:
     // (10 ms) at most, and the walk waits for it.
     void pageOfPolledControls()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizers make every step on the GUI thread several times
+        // slower: 300 queries alone take longer than a round may.
         const int faders = 200;
+#else
+        const int faders = 300;
+#endif
         SimulatorProgram sim;
         QVERIFY(sim.start(4));
         InterfaceStandIn standIn;
