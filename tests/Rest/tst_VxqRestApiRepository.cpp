@@ -100,8 +100,10 @@ private slots:
         QCOMPARE(repository.pollCount(), 1);
         auto *timer = repository.findChild<QTimer *>();
         QVERIFY(timer && timer->isActive());
+        QCOMPARE(timer->interval(), 5000);
+        // A coarse timer may be due up to 5 % later than its interval.
         const int due = timer->remainingTime();
-        QVERIFY2(due > 4500 && due <= 5000, qPrintable(QString::number(due)));
+        QVERIFY2(due > 4500 && due <= 5250, qPrintable(QString::number(due)));
         repository.stopRestPoll();
     }
 };
