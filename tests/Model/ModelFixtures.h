@@ -4,7 +4,12 @@
 // tests/Model/fixtures, archives made of them, and the deletions the chassis
 // leave behind.
 
+#include "Controls/CCanvas.h"
+#include "Model/MModel.h"
 #include "Utilities/UArchive.h"
+#include "Utilities/USettings.h"
+
+#include "InterfaceStandIn.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +19,8 @@
 #include <QList>
 #include <QPair>
 #include <QTemporaryDir>
+
+#include <memory>
 
 namespace ModelFixtures {
 
@@ -101,5 +108,42 @@ inline void flushDeletions()
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// A canvas and the steps every model test takes with a model on it.
+class ModelRig
+{
+protected:
+    CCanvas m_canvas;
+
+    std::unique_ptr<MModel> makeModel(InterfaceStandIn &standIn)
+    {
+        auto model = std::make_unique<MModel>();
+        model->setCanvas(&m_canvas);
+        model->setInterfaceObject(&standIn);
+        model->initModel();
+        return model;
+    }
+
+    void destroyModel(std::unique_ptr<MModel> &model)
+    {
+        model.reset();
+        m_canvas.setModel(nullptr);
+        flushDeletions();
+    }
+
+    static void goOnline(MModel &model)
+    {
+        model.setOnline(true);
+        model.loadInterfaces();
+        model.loadControlState();
+    }
+
+    static QString designsFolder(const QString &stored)
+    {
+        USettings::setValue(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath),
+                            stored);
+        return MModel::getDesignsFolder();
+    }
+};
 
 } // namespace ModelFixtures

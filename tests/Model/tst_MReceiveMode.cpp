@@ -32,42 +32,9 @@ namespace {
 const QString DemoArchive = QStringLiteral(":/data/Vantor/Demo.cpz");
 } // namespace
 
-class TestMReceiveMode : public QObject
+class TestMReceiveMode : public QObject, private ModelRig
 {
     Q_OBJECT
-
-private:
-    CCanvas m_canvas;
-
-    std::unique_ptr<MModel> makeModel(InterfaceStandIn &standIn)
-    {
-        auto model = std::make_unique<MModel>();
-        model->setCanvas(&m_canvas);
-        model->setInterfaceObject(&standIn);
-        model->initModel();
-        return model;
-    }
-
-    void destroyModel(std::unique_ptr<MModel> &model)
-    {
-        model.reset();
-        m_canvas.setModel(nullptr);
-        flushDeletions();
-    }
-
-    void goOnline(MModel &model)
-    {
-        model.setOnline(true);
-        model.loadInterfaces();
-        model.loadControlState();
-    }
-
-    QString designsFolder(const QString &stored)
-    {
-        USettings::setValue(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath),
-                            stored);
-        return MModel::getDesignsFolder();
-    }
 
 private slots:
     // The models here go online against devices nothing serves, the demo's
