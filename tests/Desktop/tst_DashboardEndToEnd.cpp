@@ -9,6 +9,7 @@
 #include "DemoArchiveBuilder.h"
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
+#include "ItemSearch.h"
 #include "Patience.h"
 #include "SimAmplifierRest.h"
 #include "SimAmplifierStream.h"
@@ -40,42 +41,6 @@ const QHostAddress AmplifierAddress(QStringLiteral("127.0.0.84"));
 // timing is checked against these, in the application's own wiring.
 const DQmlDeviceStatusDialog::Periods ShortPeriods{2000, 1200};
 constexpr quint16 AmplifierPort = 80;
-
-// The first item of that name under the given one, in the object tree or
-// in the item tree (list delegates are only in the latter).
-QQuickItem *findItem(QObject *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (auto *found = root->findChild<QQuickItem *>(name))
-        return found;
-    auto *item = qobject_cast<QQuickItem *>(root);
-    if (!item)
-        return nullptr;
-    const auto children = item->childItems();
-    for (QQuickItem *child : children) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-// Every "text" of the items under the given one that are shown.
-QStringList shownTexts(QQuickItem *item)
-{
-    QStringList texts;
-    if (!item || !item->isVisible())
-        return texts;
-    const QVariant text = item->property("text");
-    if (text.isValid() && !text.toString().isEmpty())
-        texts.append(text.toString());
-    const auto children = item->childItems();
-    for (QQuickItem *child : children)
-        texts += shownTexts(child);
-    return texts;
-}
 
 bool clickAt(QQuickWindow *window, QQuickItem *item, QPointF point)
 {
@@ -178,13 +143,13 @@ struct Rig
     VQmlFrame *view() const { return window->getView(); }
     DQmlDeviceStatusDialog *dialog() const { return window->getModel()->getStatusDialog(); }
     QQuickItem *dashboard() const { return qobject_cast<QQuickItem *>(dialog()->getQmlObject()); }
-    QQuickItem *item(const QString &name) const { return findItem(dashboard(), name); }
+    QQuickItem *item(const QString &name) const { return findItemInTrees(dashboard(), name); }
 
     // Opens the dashboard with the tool bar's icon and waits for the first
     // refresh to end.
     bool openDashboard()
     {
-        QQuickItem *icon = findItem(view()->rootObject(), QStringLiteral("dashboardIcon"));
+        QQuickItem *icon = findItemInTrees(view()->rootObject(), QStringLiteral("dashboardIcon"));
         if (!QTest::qWaitFor([icon]() { return icon && icon->isVisible(); }, patience(30000)))
             return false;
         if (!click(view(), icon))
@@ -233,7 +198,7 @@ QQuickItem *shownCard(const Rig &rig)
     QQuickItem *list = rig.item(QStringLiteral("deviceList"));
     if (!list || !list->isVisible())
         return nullptr;
-    QQuickItem *header = findItem(list, QStringLiteral("cardHeader"));
+    QQuickItem *header = findItemInTrees(list, QStringLiteral("cardHeader"));
     // The header sits in the card's column, in the card.
     return header && header->parentItem() ? header->parentItem()->parentItem() : nullptr;
 }
@@ -308,9 +273,9 @@ private slots:
         for (const auto &family : families) {
             QQuickItem *card = rig.item(family.card);
             QVERIFY2(card && card->isVisible(), family.card);
-            QCOMPARE(findItem(card, "countText")->property("text").toString(), QString(family.count));
+            QCOMPARE(findItemInTrees(card, "countText")->property("text").toString(), QString(family.count));
             QAbstractSeries *series = nullptr;
-            QVERIFY(QMetaObject::invokeMethod(findItem(card, "statusChart"), "series",
+            QVERIFY(QMetaObject::invokeMethod(findItemInTrees(card, "statusChart"), "series",
                                               Q_RETURN_ARG(QAbstractSeries *, series), Q_ARG(int, 0)));
             auto *pie = qobject_cast<QPieSeries *>(series);
             QVERIFY(pie);
@@ -331,10 +296,10 @@ private slots:
         QCOMPARE(rig.item("dashboardTitle")->property("text").toString(), QString("KA24 Details"));
         QCOMPARE(rig.item("closeButton")->property("text").toString(), QString("Back"));
         QCOMPARE(rig.item("deviceList")->property("count").toInt(), 1);
-        QVERIFY(findItem(shownCard(rig), "rebootButton")->isVisible());
-        QVERIFY(!findItem(shownCard(rig), "cardRows")->isVisible());
-        QVERIFY(click(rig.view(), findItem(shownCard(rig), "cardHeader")));
-        QTRY_VERIFY(findItem(shownCard(rig), "cardRows")->isVisible());
+        QVERIFY(findItemInTrees(shownCard(rig), "rebootButton")->isVisible());
+        QVERIFY(!findItemInTrees(shownCard(rig), "cardRows")->isVisible());
+        QVERIFY(click(rig.view(), findItemInTrees(shownCard(rig), "cardHeader")));
+        QTRY_VERIFY(findItemInTrees(shownCard(rig), "cardRows")->isVisible());
         grabTo(rig.view(), skin + "-arrays");
         QStringList texts = shownTexts(shownCard(rig));
         for (const char *expected :
@@ -342,7 +307,7 @@ private slots:
               "Currently Active Preset", "Main Hall", "Module 1 Temperature", "44C / 111.2F",
               "Backup strategy Input Mode", "Signal presence"})
             QVERIFY2(texts.contains(expected), qPrintable(QString(expected) + " in " + texts.join('|')));
-        auto *rows = findItem(findItem(shownCard(rig), "cardRows"), "featureRows");
+        auto *rows = findItemInTrees(findItemInTrees(shownCard(rig), "cardRows"), "featureRows");
         QVERIFY(rows);
         QCOMPARE(rows->property("count").toInt(), array->getSortedDisplayItemList().size());
 
@@ -356,9 +321,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shownCard(rig), patience(30000));
         QVERIFY(rig.waitForStack());
         QCOMPARE(rig.item("dashboardTitle")->property("text").toString(), QString("VXQ Details"));
-        QVERIFY(!findItem(shownCard(rig), "rebootButton")->isVisible());
-        QVERIFY(click(rig.view(), findItem(shownCard(rig), "cardHeader")));
-        QTRY_VERIFY(findItem(shownCard(rig), "cardRows")->isVisible());
+        QVERIFY(!findItemInTrees(shownCard(rig), "rebootButton")->isVisible());
+        QVERIFY(click(rig.view(), findItemInTrees(shownCard(rig), "cardHeader")));
+        QTRY_VERIFY(findItemInTrees(shownCard(rig), "cardRows")->isVisible());
         grabTo(rig.view(), skin + "-amplifiers");
         texts = shownTexts(shownCard(rig));
         for (const char *expected :
@@ -385,10 +350,10 @@ private slots:
         QVERIFY(rig.openDashboard());
         QCOMPARE(rig.dialog()->rebootRefreshDelay(), ShortPeriods.rebootRefreshMs);
         QVERIFY(click(rig.view(), rig.item("ka24Card")));
-        QTRY_VERIFY_WITH_TIMEOUT(shownCard(rig) && findItem(shownCard(rig), "rebootButton")->isVisible(),
-                                 patience(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            shownCard(rig) && findItemInTrees(shownCard(rig), "rebootButton")->isVisible(), patience(30000));
         QVERIFY(rig.waitForStack());
-        QVERIFY(click(rig.view(), findItem(shownCard(rig), "rebootButton")));
+        QVERIFY(click(rig.view(), findItemInTrees(shownCard(rig), "rebootButton")));
         QTRY_VERIFY(rig.item("holdButton"));
         QVERIFY(rig.dialog()->getIsRebootDialogOpen());
         QQuickItem *popup = rig.item("rebootPopup");
@@ -445,10 +410,10 @@ private slots:
         QVERIFY(rig.openDashboard());
         QQuickItem *ka24 = rig.item("ka24Card");
         QVERIFY(click(rig.view(), ka24));
-        QTRY_VERIFY_WITH_TIMEOUT(shownCard(rig) && findItem(shownCard(rig), "rebootButton")->isVisible(),
-                                 patience(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            shownCard(rig) && findItemInTrees(shownCard(rig), "rebootButton")->isVisible(), patience(30000));
         QVERIFY(rig.waitForStack());
-        QVERIFY(click(rig.view(), findItem(shownCard(rig), "rebootButton")));
+        QVERIFY(click(rig.view(), findItemInTrees(shownCard(rig), "rebootButton")));
         QTRY_VERIFY(rig.item("holdButton"));
         QSignalSpy rebooted(rig.dialog(), &DQmlDeviceStatusDialog::deviceRebootedSuccessfully);
         QQuickItem *hold = rig.item("holdButton");
@@ -553,7 +518,7 @@ private slots:
             QVERIFY(!VModeManager::instance()->getObject());
         }
         // Closed in the middle of a refresh, then opened again.
-        QQuickItem *icon = findItem(rig.view()->rootObject(), QStringLiteral("dashboardIcon"));
+        QQuickItem *icon = findItemInTrees(rig.view()->rootObject(), QStringLiteral("dashboardIcon"));
         QVERIFY(click(rig.view(), icon));
         QTRY_VERIFY(rig.dashboard());
         QVERIFY(rig.dialog()->getIsReloading());

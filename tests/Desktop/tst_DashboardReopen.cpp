@@ -7,6 +7,7 @@
 #include "DemoArchiveBuilder.h"
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
+#include "ItemSearch.h"
 #include "Patience.h"
 #include "SimAmplifierRest.h"
 #include "SimAmplifierStream.h"
@@ -34,42 +35,6 @@ namespace {
 
 const QHostAddress AmplifierAddress(QStringLiteral("127.0.0.84"));
 constexpr quint16 AmplifierPort = 80;
-
-// The first item of that name under the given one, in the object tree or
-// in the item tree (list delegates are only in the latter).
-QQuickItem *findItem(QObject *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (auto *found = root->findChild<QQuickItem *>(name))
-        return found;
-    auto *item = qobject_cast<QQuickItem *>(root);
-    if (!item)
-        return nullptr;
-    const auto children = item->childItems();
-    for (QQuickItem *child : children) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-// Every "text" of the items under the given one that are shown.
-QStringList shownTexts(QQuickItem *item)
-{
-    QStringList texts;
-    if (!item || !item->isVisible())
-        return texts;
-    const QVariant text = item->property("text");
-    if (text.isValid() && !text.toString().isEmpty())
-        texts.append(text.toString());
-    const auto children = item->childItems();
-    for (QQuickItem *child : children)
-        texts += shownTexts(child);
-    return texts;
-}
 
 bool click(QQuickWindow *window, QQuickItem *item)
 {
@@ -119,12 +84,12 @@ struct Rig
     VQmlFrame *view() const { return window->getView(); }
     DQmlDeviceStatusDialog *dialog() const { return window->getModel()->getStatusDialog(); }
     QQuickItem *dashboard() const { return qobject_cast<QQuickItem *>(dialog()->getQmlObject()); }
-    QQuickItem *item(const QString &name) const { return findItem(dashboard(), name); }
+    QQuickItem *item(const QString &name) const { return findItemInTrees(dashboard(), name); }
 
     // A click on the tool bar's icon; the dashboard shows at once.
     bool clickDashboardIcon()
     {
-        QQuickItem *icon = findItem(view()->rootObject(), QStringLiteral("dashboardIcon"));
+        QQuickItem *icon = findItemInTrees(view()->rootObject(), QStringLiteral("dashboardIcon"));
         if (!QTest::qWaitFor([icon]() { return icon && icon->isVisible(); }, patience()))
             return false;
         return click(view(), icon) &&

@@ -5,6 +5,7 @@
 #include "DemoArchiveBuilder.h"
 #include "DemoOnSimulator.h"
 #include "ExpectedDialogs.h"
+#include "ItemSearch.h"
 #include "Patience.h"
 #include "RewritingTranslator.h"
 #include "TestEnvironment.h"
@@ -80,18 +81,6 @@ WWidget *firstWidget(MModel *model, unsigned int controlId)
 void clickAt(MainWindow &window, QQuickItem *item, QPointF point)
 {
     QTest::mouseClick(window.getView(), Qt::LeftButton, Qt::NoModifier, item->mapToScene(point).toPoint());
-}
-
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (!item || item->objectName() == name)
-        return item;
-    const QList<QQuickItem *> children = item->childItems();
-    for (QQuickItem *child : children) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
 }
 
 QString currentPanel(MModel *model)

@@ -6,6 +6,7 @@
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
 #include "ExpectedDialogs.h"
+#include "ItemSearch.h"
 #include "Patience.h"
 #include "TestEnvironment.h"
 
@@ -28,18 +29,6 @@ namespace {
 // must then stay silent: the slowest poll here asks about once a second.
 constexpr int QuietMs = 1500;
 constexpr int AbsenceMs = 2000;
-
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (!item || item->objectName() == name)
-        return item;
-    const QList<QQuickItem *> children = item->childItems();
-    for (QQuickItem *child : children) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 void click(MainWindow &window, QQuickItem *item)
 {

@@ -6,6 +6,7 @@
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
 #include "ExpectedDialogs.h"
+#include "ItemSearch.h"
 #include "PanelSender.h"
 #include "Patience.h"
 #include "TestEnvironment.h"
@@ -22,18 +23,6 @@
 #include <memory>
 
 namespace {
-
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (!item || item->objectName() == name)
-        return item;
-    const QList<QQuickItem *> children = item->childItems();
-    for (QQuickItem *child : children) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 void click(MainWindow &window, QQuickItem *item)
 {
