@@ -1,18 +1,17 @@
 #include "DeviceStatus/DeviceStatusInterfaceObject.h"
 
+#include "DeviceStatus/AmplifierStatusDecoder.h"
+#include "DeviceStatus/ArrayStatusDecoder.h"
 #include "DeviceStatus/Model/DeviceStatusInterfaceKA24ModuleObject.h"
 #include "Protocol/PProtocol.h"
 #include "Protocol/PVXQProtocol.h"
 #include "Transforms/TText.h"
 
 #include <QDebug>
-#include <QRegularExpression>
 
 #include <algorithm>
 
 using Row = DeviceStatusInterfaceFeatureDisplayObject;
-
-const QString DeviceStatusInterfaceObject::NewQueryFirmwareVersion = QStringLiteral("1.56");
 
 namespace {
 const QString NetworkErrorMarker = QStringLiteral("IDS_NETWORK_ERROR");
@@ -21,49 +20,10 @@ const QString JsonParsingErrorMarker = QStringLiteral("IDS_JSON_PARSING_ERROR_RE
 constexpr int MaxModuleCount = 3;
 // How much longer than an amplifier's longest fetch its refresh may run.
 constexpr int AmplifierDeadlineMarginMs = 2000;
-const QString InvalidCodeText = QStringLiteral("Please connect to Vantor Designer for more info");
 
 Row::FeatureSequenceNumbers sequence(int number)
 {
     return Row::FeatureSequenceNumbers(number);
-}
-
-QString faultText(const QString &code)
-{
-    static const QHash<QString, QString> texts{
-        {"1101", "Amp board detected driver failure"},
-        {"1102", "Module count has decreased at least once after booting"},
-        {"1103", "Beam preset in use has desired module count different from current active module count"},
-        {"1104", "Temperature Fault (over 95 degree Celsius)"},
-        {"1105", "Bad amp board connection (internal flat cable)"},
-        {"1201", "The loudspeaker has fewer modules connected than it had when the presets were stored"},
-        {"1202", "The loudspeaker has more modules connected than it had when the presets were stored"},
-        {"1203", "The loudspeaker modules appear to have been rearranged since the presets were stored"},
-        {"1204",
-         "The loudspeaker modules have mismatched presets and appear to have come from different arrays"}};
-    return texts.value(code);
-}
-
-QString warningText(const QString &code)
-{
-    static const QHash<QString, QString> texts{{"18", "Amplifier exceeds clip level"},
-                                               {"19", "Amplifier exceeds limit level"},
-                                               {"20", "Temperature Warning (80-95 degree Celsius)"}};
-    return texts.value(code);
-}
-
-// The module (1 to 3) whose temperature a request type asks for, else 0.
-int temperatureModule(int type)
-{
-    if (type >= 21 && type <= 32)
-        return (type - 21) / 4 + 1;
-    return 0;
-}
-
-QString firstWord(const QString &text)
-{
-    const int blank = text.indexOf(QLatin1Char(' '));
-    return blank < 0 ? text : text.left(blank);
 }
 } // namespace
 
@@ -224,77 +184,50 @@ QList<Row *> DeviceStatusInterfaceObject::getSortedDisplayItemList() const
     return rows;
 }
 
-void DeviceStatusInterfaceObject::appendDisplayItem(Row *item, int position)
+void DeviceStatusInterfaceObject::appendDisplayRow(const DecodedStatusRow &decoded)
 {
+    auto *row = new Row(this);
+    row->setDisplayType(decoded.type);
+    row->setDisplayName(decoded.name);
+    row->setDisplayValue(decoded.value);
+    row->setIndicatorColor(decoded.color);
+    row->setErrorCode(decoded.code);
+    row->setErrorDisplayValue(decoded.errorText);
+    row->setSequenceNumber(decoded.sequence);
     emit displayItemListAboutToChange();
-    if (position < 0 || position > m_displayItems.size())
-        m_displayItems.append(item);
-    else
-        m_displayItems.insert(position, item);
+    m_displayItems.append(row);
     emit displayItemListChanged();
 }
 
 void DeviceStatusInterfaceObject::addDisplayItemIndicator(QString name, IndicatorDisplayColor color,
                                                           FeatureSequenceNumbers sequence)
 {
-    insertDisplayItemIndicator(-1, name, color, sequence);
+    appendDisplayRow(DecodedStatusRow::indicator(name, color, sequence));
 }
 
 void DeviceStatusInterfaceObject::addDisplayItemText(QString name, QString value,
                                                      FeatureSequenceNumbers sequence)
 {
-    auto *row = new Row(this);
-    row->setDisplayType(Row::TypeText);
-    row->setDisplayName(name);
-    row->setDisplayValue(value);
-    row->setSequenceNumber(sequence);
-    appendDisplayItem(row);
-}
-
-void DeviceStatusInterfaceObject::addDisplayItemTextWithWarning(QString name, QString value, QString warning,
-                                                                FeatureSequenceNumbers sequence)
-{
-    auto *row = new Row(this);
-    row->setDisplayType(Row::TypeWarning);
-    row->setDisplayName(name);
-    row->setDisplayValue(value);
-    row->setErrorDisplayValue(warning);
-    row->setSequenceNumber(sequence);
-    appendDisplayItem(row);
-}
-
-void DeviceStatusInterfaceObject::addDisplayItemIndicatorForStandbyStatus(QString name, QString value,
-                                                                          FeatureSequenceNumbers sequence)
-{
-    const bool standby = value != QLatin1String("0");
-    addDisplayItemIndicator(name, standby ? Row::Yellow : Row::Gray, sequence);
-    if (standby)
-        processDeviceOverallStatus(Standby);
+    appendDisplayRow(DecodedStatusRow::text(name, value, sequence));
 }
 
 void DeviceStatusInterfaceObject::addDisplayItemError(QString name, IndicatorDisplayColor color, QString code,
                                                       QString text, FeatureSequenceNumbers sequence)
 {
-    auto *row = new Row(this);
-    row->setDisplayType(Row::TypeError);
-    row->setDisplayName(name);
-    row->setIndicatorColor(color);
-    row->setErrorCode(code);
-    row->setErrorDisplayValue(text);
-    row->setSequenceNumber(sequence);
-    appendDisplayItem(row);
-}
-
-void DeviceStatusInterfaceObject::addDisplayItemHeader(QString name, FeatureSequenceNumbers sequence)
-{
-    auto *row = new Row(this);
-    row->setDisplayType(Row::TypeHeader);
-    row->setDisplayName(name);
-    row->setSequenceNumber(sequence);
-    appendDisplayItem(row);
+    appendDisplayRow(DecodedStatusRow::error(name, color, code, text, sequence));
 }
 
 // --- Status merge ----------------------------------------------------------------------------------
+
+void DeviceStatusInterfaceObject::applyDecoded(const DecodedDeviceStatus &decoded)
+{
+    for (const DecodedStatusRow &row : decoded.rows)
+        appendDisplayRow(row);
+    if (decoded.status != Connecting)
+        processDeviceOverallStatus(decoded.status);
+    if (decoded.hasFaultRow)
+        m_hasFaultRow = true;
+}
 
 void DeviceStatusInterfaceObject::processDeviceOverallStatus(DeviceStatus status)
 {
@@ -320,39 +253,6 @@ QString DeviceStatusInterfaceObject::stripReplyPrefix(QString reply, QString pre
     if (reply.startsWith(prefix))
         return reply.mid(prefix.size()).trimmed();
     return reply;
-}
-
-bool DeviceStatusInterfaceObject::isFirmwareVersionOlderThan(const QString &version, const QString &reference)
-{
-    auto parts = [](const QString &text, bool &ok) {
-        QList<qlonglong> numbers;
-        ok = !text.isEmpty();
-        for (const QString &part : text.split(QLatin1Char('.'))) {
-            bool partOk = false;
-            const qlonglong number = part.toLongLong(&partOk);
-            if (!partOk || number < 0 || part.startsWith(QLatin1Char('+'))) {
-                ok = false;
-                break;
-            }
-            numbers.append(number);
-        }
-        return numbers;
-    };
-    bool versionOk = false;
-    bool referenceOk = false;
-    const QList<qlonglong> mine = parts(version, versionOk);
-    const QList<qlonglong> theirs = parts(reference, referenceOk);
-    // A text that is no version ("nan", "") is unknown, not older.
-    if (!versionOk)
-        return false;
-    const int count = std::max(mine.size(), theirs.size());
-    for (int i = 0; i < count; ++i) {
-        const qlonglong a = i < mine.size() ? mine.at(i) : 0;
-        const qlonglong b = i < theirs.size() ? theirs.at(i) : 0;
-        if (a != b)
-            return a < b;
-    }
-    return false;
 }
 
 // --- Requests --------------------------------------------------------------------------------------
@@ -631,7 +531,7 @@ void DeviceStatusInterfaceObject::handleArrayReply(TText *text, int type, const 
         runCompletionCheck();
         return;
     case 33:
-        processResponseForTransform(text);
+        handleArrayDeviceReply(text);
         m_isCurrentPresetDone = true;
         ++m_deviceReplyCount;
         runCompletionCheck();
@@ -641,7 +541,7 @@ void DeviceStatusInterfaceObject::handleArrayReply(TText *text, int type, const 
         runCompletionCheck();
         return;
     default:
-        processResponseForTransform(text);
+        handleArrayDeviceReply(text);
         ++m_deviceReplyCount;
         runCompletionCheck();
         return;
@@ -671,7 +571,7 @@ void DeviceStatusInterfaceObject::onModuleObjectDataReady()
     ++m_moduleReplyCount;
     if (m_moduleReplyCount != m_moduleObjects.size())
         return;
-    processResponseForModuleList();
+    handleModuleReplies();
     const QList<TText *> list = m_isOldFirmware ? getTransformListForKA24FirmwareLessThan1_56()
                                                 : getTransformListForKA24FirmwareGreaterThan1_56();
     QList<TTransform *> batch;
@@ -697,455 +597,51 @@ void DeviceStatusInterfaceObject::handleAmplifierReply(int type, const QString &
     else if (type == PVXQProtocol::FetchRequestType && m_pProtocol &&
              m_pProtocol->getProtocolName() == QLatin1String("VXQProtocol")) {
         auto *protocol = qobject_cast<PVXQProtocol *>(m_pProtocol.data());
-        if (protocol)
-            populateObjectForVoltariQ(protocol->getLastUpdatedModel());
+        if (protocol) {
+            applyDecoded(AmplifierStatusDecoder::decode(protocol->getLastUpdatedModel()));
+            qDebug().noquote() << "DEBUG: All data got for " + m_displayTitle + " and IP: " + m_ipAddress;
+        }
     }
     m_pFetchText.clear();
     finishRefresh();
 }
 
-// --- Array decoding --------------------------------------------------------------------------------
+// --- Array replies ---------------------------------------------------------------------------------
 
-QString DeviceStatusInterfaceObject::temperatureText(int celsius)
+void DeviceStatusInterfaceObject::handleModuleReplies()
 {
-    const double fahrenheit = celsius * 9.0 / 5.0 + 32.0;
-    return QString::number(celsius) + QStringLiteral("C / ") + QString::number(fahrenheit, 'g', 6) +
-           QStringLiteral("F");
-}
-
-void DeviceStatusInterfaceObject::processResponseForModuleList()
-{
-    bool warningRow = false;
-    bool driverFault = false;
-    bool reportedWarning20 = false;
-    bool reportedFault1104 = false;
-    int highest[3] = {0, 0, 0};
-    QString version;
-
+    QList<ArrayStatusDecoder::ModuleReply> replies;
     for (DeviceStatusInterfaceKA24ModuleObject *module : qAsConst(m_moduleObjects)) {
-        const int moduleIndex = module->getModuleIndex();
         for (TText *text : module->getTransformList()) {
-            const QString errorText = text->getErrorText();
-            if (!errorText.isEmpty()) {
-                if (getDeviceStatusForErrorResponse(errorText) == DeviceUnreachable)
-                    processDeviceOverallStatus(DeviceUnreachable);
-                continue;
-            }
-            QString raw;
-            text->getReplyData(raw);
-            const QString reply = stripReplyPrefix(raw, text->getReplyPrefix());
-            const int type = text->getRequestType();
-            if (const int temperatureOf = temperatureModule(type)) {
-                bool ok = false;
-                const int celsius = reply.toInt(&ok, 10);
-                if (ok && celsius > highest[temperatureOf - 1])
-                    highest[temperatureOf - 1] = celsius;
-            } else if (type >= 9 && type <= 11) {
-                if (addDisplayItemForWarningAndFault(moduleIndex, true, reply))
-                    m_hasFaultRow = true;
-                if (reply == QLatin1String("1104"))
-                    reportedFault1104 = true;
-            } else if (type >= 12 && type <= 14) {
-                if (addDisplayItemForWarningAndFault(moduleIndex, false, reply))
-                    warningRow = true;
-                if (reply == QLatin1String("20"))
-                    reportedWarning20 = true;
-            } else if (type >= 18 && type <= 20) {
-                if (type == 18)
-                    version = firstWord(reply);
-                if (isFirmwareVersionOlderThan(firstWord(reply), NewQueryFirmwareVersion))
-                    m_isOldFirmware = true;
-            } else if (type >= 15 && type <= 17) {
-                if (reply != QLatin1String("0x00000000")) {
-                    addDisplayItemIndicator(QStringLiteral("Driver Fault at Module: ") +
-                                                QString::number(moduleIndex),
-                                            Row::Red, Row::SeqDriverFaults);
-                    driverFault = true;
-                }
-            }
+            QString reply;
+            text->getReplyData(reply);
+            replies.append({module->getModuleIndex(), text->getRequestType(),
+                            stripReplyPrefix(reply, text->getReplyPrefix()), text->getErrorText()});
         }
     }
-    for (int i = 0; i < 3; ++i) {
-        if (highest[i] > 0)
-            addDisplayItemText(QStringLiteral("Module %1 Temperature").arg(i + 1),
-                               temperatureText(highest[i]), sequence(Row::SeqTemperatureModule1 + i));
-    }
-    for (int i = 0; i < 3; ++i) {
-        if (highest[i] >= 80 && highest[i] <= 95 && !reportedWarning20) {
-            warningRow = true;
-            processDeviceOverallStatus(WarningDetected);
-            addDisplayItemError(QStringLiteral("Warning at Module: ") + QString::number(i + 1), Row::Yellow,
-                                QStringLiteral("20"), warningText(QStringLiteral("20")),
-                                Row::SeqTemperatureWarning);
-        }
-    }
-    for (int i = 0; i < 3; ++i) {
-        if (highest[i] > 95 && !reportedFault1104) {
-            m_hasFaultRow = true;
-            processDeviceOverallStatus(FaultDetected);
-            addDisplayItemError(QStringLiteral("Fault at Module: ") + QString::number(i + 1), Row::Red,
-                                QStringLiteral("1104"), faultText(QStringLiteral("1104")),
-                                Row::SeqTemperatureFault);
-        }
-    }
-    if (!warningRow)
-        addDisplayItemIndicator(QStringLiteral("Warning"), Row::Green, Row::SeqWarningRows);
-    if (!driverFault)
-        addDisplayItemIndicator(QStringLiteral("Driver Faults"), Row::Green, Row::SeqDriverFaults);
-    if (m_isOldFirmware)
-        addDisplayItemTextWithWarning(QStringLiteral("Firmware Version"), version,
-                                      QStringLiteral("Firmaware update recommended"),
-                                      Row::SeqFirmwareVersion);
-    else
-        addDisplayItemText(QStringLiteral("Firmware Version"), version, Row::SeqFirmwareVersion);
+    const ArrayStatusDecoder::ModuleStatus decoded = ArrayStatusDecoder::decodeModuleReplies(replies);
+    m_isOldFirmware = decoded.isOldFirmware;
+    applyDecoded(decoded);
 }
 
-bool DeviceStatusInterfaceObject::addDisplayItemForWarningAndFault(int moduleIndex, bool isFault,
-                                                                   QString code)
+void DeviceStatusInterfaceObject::handleArrayDeviceReply(TText *text)
 {
-    if (code == QLatin1String("0"))
-        return false;
-    QString shownCode = code;
-    QString text = isFault ? faultText(code) : warningText(code);
-    if (text.isEmpty()) {
-        shownCode = QStringLiteral("API Invalid response ") + code;
-        text = InvalidCodeText;
-    }
-    if (isFault) {
-        processDeviceOverallStatus(FaultDetected);
-        addDisplayItemError(QStringLiteral("Fault at Module: ") + QString::number(moduleIndex), Row::Red,
-                            shownCode, text, Row::SeqFaultRows);
-    } else {
-        processDeviceOverallStatus(WarningDetected);
-        addDisplayItemError(QStringLiteral("Warning at Module: ") + QString::number(moduleIndex), Row::Yellow,
-                            shownCode, text, Row::SeqWarningRows);
-    }
-    return true;
-}
-
-void DeviceStatusInterfaceObject::processResponseForTransform(TText *text)
-{
-    if (!text)
-        return;
-    const QString errorText = text->getErrorText();
-    if (!errorText.isEmpty()) {
-        const DeviceStatus status = getDeviceStatusForErrorResponse(errorText);
-        processDeviceOverallStatus(status == DeviceUnreachable ? RestartRequired : status);
-        return;
-    }
-    QString raw;
-    text->getReplyData(raw);
-    const QString reply = stripReplyPrefix(raw, text->getReplyPrefix());
-    switch (text->getRequestType()) {
-    case 2:
-        addDisplayItemIndicatorForAudioLevel(reply);
-        break;
-    case 3:
-    case 5:
-        addDisplayItemText(QStringLiteral("Active Input Priority"), reply, Row::SeqActiveInputPriority);
-        break;
-    case 4:
-        addDisplayItemText(QStringLiteral("Backup strategy Input Mode"),
-                           reply == QLatin1String("FORCE") ? reply : QStringLiteral("Signal presence"),
-                           Row::SeqBackupStrategyInputMode);
-        break;
-    case 6:
-        addDisplayItemIndicatorForStandbyStatus(QStringLiteral("Standby Status"), reply,
-                                                Row::SeqStandbyStatus);
-        break;
-    case 7:
-        addDisplayItemText(QStringLiteral("Auto-Standby"),
-                           reply == QLatin1String("0") ? QStringLiteral("Disabled")
-                                                       : QStringLiteral("Enabled"),
-                           Row::SeqAutoStandby);
-        break;
-    case 33:
-        if (!reply.isEmpty())
-            addDisplayItemText(QStringLiteral("Currently Active Preset"), reply, Row::SeqCurrentPreset);
-        break;
-    default:
-        break;
-    }
-}
-
-void DeviceStatusInterfaceObject::addDisplayItemIndicatorForAudioLevel(QString reply)
-{
-    const QString word = firstWord(reply);
-    if (word == QLatin1String("18")) {
-        processDeviceOverallStatus(WarningDetected);
-        addDisplayItemIndicator(QStringLiteral("Amplifier Clip"), Row::Red, Row::SeqAmplifierClipAndLimit);
-        addDisplayItemIndicator(QStringLiteral("Signal Presence"), Row::Green, Row::SeqSignalPresence);
-    } else {
-        addDisplayItemIndicator(QStringLiteral("Amplifier Clip"), Row::Gray, Row::SeqAmplifierClipAndLimit);
-    }
-    if (word == QLatin1String("19")) {
-        processDeviceOverallStatus(WarningDetected);
-        addDisplayItemIndicator(QStringLiteral("Amplifier Limit"), Row::Orange,
-                                Row::SeqAmplifierClipAndLimit);
-        addDisplayItemIndicator(QStringLiteral("Signal Presence"), Row::Green, Row::SeqSignalPresence);
-    } else {
-        addDisplayItemIndicator(QStringLiteral("Amplifier Limit"), Row::Gray, Row::SeqAmplifierClipAndLimit);
-    }
-    if (word == QLatin1String("1"))
-        addDisplayItemIndicator(QStringLiteral("Signal Presence"), Row::Green, Row::SeqSignalPresence);
-    else if (word == QLatin1String("0"))
-        addDisplayItemIndicator(QStringLiteral("Signal Presence"), Row::Gray, Row::SeqSignalPresence);
+    QString reply;
+    text->getReplyData(reply);
+    applyDecoded(ArrayStatusDecoder::decodeDeviceReply(
+        text->getRequestType(), stripReplyPrefix(reply, text->getReplyPrefix()), text->getErrorText()));
 }
 
 void DeviceStatusInterfaceObject::validateResponseForPresetData(QString moduleNumber, QString reply)
 {
     ++m_presetReplyCount;
-    static const QRegularExpression pattern(QStringLiteral("MDN(\\d+):MDC(\\d+):"));
-    const QRegularExpressionMatch match = pattern.match(reply);
-    if (!match.hasMatch()) {
+    const ArrayStatusDecoder::PresetCheck check = ArrayStatusDecoder::checkPresetData(
+        moduleNumber, reply, m_moduleObjects.size(), {m_hasBeamPresetError, m_hasModuleCountMismatch});
+    if (!check.isRecognised) {
         qDebug().noquote() << "Preset response " + m_ipAddress + " Pattern not found! " + reply.left(256);
         return;
     }
-    const QString mdn = match.captured(1);
-    const int mdc = match.captured(2).toInt();
-    const int modules = m_moduleObjects.size();
-    if (moduleNumber == mdn && mdc == modules)
-        return;
-    processDeviceOverallStatus(FaultDetected);
-    if (moduleNumber.toInt() != mdn.toInt() && !m_hasBeamPresetError) {
-        addDisplayItemError(QStringLiteral("Fault"), Row::Red, QStringLiteral("1201"),
-                            QStringLiteral("Beam Preset Error"), Row::SeqFaultRows);
-        m_hasBeamPresetError = true;
-    }
-    if (modules != mdc && !m_hasModuleCountMismatch) {
-        addDisplayItemError(QStringLiteral("Fault"), Row::Red, QStringLiteral("1103"),
-                            QStringLiteral("Module count mismatch error"), Row::SeqFaultRows);
-        m_hasModuleCountMismatch = true;
-    }
-    m_hasFaultRow = true;
-}
-
-// --- Amplifier decoding ----------------------------------------------------------------------------
-
-void DeviceStatusInterfaceObject::insertDisplayItemIndicator(int position, QString name,
-                                                             IndicatorDisplayColor color,
-                                                             FeatureSequenceNumbers sequence)
-{
-    auto *row = new Row(this);
-    row->setDisplayType(Row::TypeIndicator);
-    row->setDisplayName(name);
-    row->setIndicatorColor(color);
-    row->setSequenceNumber(sequence);
-    appendDisplayItem(row, position);
-}
-
-void DeviceStatusInterfaceObject::addVXQFaultForClipAtIndex(int index)
-{
-    insertDisplayItemIndicator(index, QStringLiteral("Amplifier clip"), Row::Red, sequence(1));
-}
-
-void DeviceStatusInterfaceObject::addVXQFaultForLimitAtIndex(int index)
-{
-    insertDisplayItemIndicator(index, QStringLiteral("Amplifier Limit"), Row::Red, sequence(1));
-}
-
-void DeviceStatusInterfaceObject::addVoltariQDeviceRows(const VxqDetailedModel &model, bool &fault,
-                                                        bool &warning)
-{
-    const FeatureSequenceNumbers device = sequence(0);
-    addDisplayItemIndicatorForStandbyStatus(QStringLiteral("Standby Status"),
-                                            model.standby == 0 ? QStringLiteral("0") : QStringLiteral("1"),
-                                            device);
-    addDisplayItemIndicator(QStringLiteral("Auto Standby (NRG SAVE)"),
-                            model.isEnergySaveEnabled ? Row::Yellow : Row::Gray, device);
-    addDisplayItemText(QStringLiteral("Amp Temp. CH 1 and CH 2"), temperatureText(model.temperatureCh1Ch2),
-                       device);
-    addDisplayItemText(QStringLiteral("Amp Temp. CH 3 and CH 4"), temperatureText(model.temperatureCh3Ch4),
-                       device);
-
-    auto addWarning = [&](const QString &name, const QString &text) {
-        addDisplayItemError(name, Row::Yellow, QString(), text, device);
-        processDeviceOverallStatus(WarningDetected);
-        warning = true;
-    };
-    auto addFault = [&](const QString &name, const QString &text) {
-        addDisplayItemError(name, Row::Red, QString(), text, device);
-        processDeviceOverallStatus(FaultDetected);
-        fault = true;
-    };
-    switch (model.mains) {
-    case 1:
-        addWarning(QStringLiteral("Warning: Power Supply "),
-                   QStringLiteral("power-supply operating near to overvoltage or overvoltage area"));
-        break;
-    case 2:
-        addFault(QStringLiteral("Fault: Power Supply"),
-                 QStringLiteral("power supply undervoltage operation"));
-        break;
-    case 3:
-        addFault(QStringLiteral("Fault: Power Supply"), QStringLiteral("power supply overvoltage operation"));
-        break;
-    case 4:
-        addFault(QStringLiteral("Fault: fuseblown"), QStringLiteral("main fuse is blown"));
-        break;
-    default:
-        break;
-    }
-    switch (model.fan) {
-    case 1:
-        addWarning(QStringLiteral("Warning: Fan "), QStringLiteral("fan control is short-circuited"));
-        break;
-    case 2:
-        addWarning(QStringLiteral("Warning: Fan "), QStringLiteral("fan is stuck"));
-        break;
-    case 3:
-        addWarning(QStringLiteral("Warning: Fan "),
-                   QStringLiteral("fan is broken, no/low current flowing from fan power-supply"));
-        break;
-    default:
-        break;
-    }
-    if (model.genericHardwareFault != 0)
-        addFault(QStringLiteral("Fault: critical hardware fault"),
-                 QStringLiteral("recoverable only with a power off/on cycle"));
-    if (model.powerSupply == 1)
-        addFault(QStringLiteral("Fault: over temperature"),
-                 QStringLiteral("power-supply thermal limiter engaged, global mute could be applied"));
-}
-
-void DeviceStatusInterfaceObject::addVoltariQOutputRows(const VxqDetailedModel &model, int channel,
-                                                        int position, bool &fault, bool &warning,
-                                                        bool &clipAdded, bool &limitAdded)
-{
-    const OutputObject &output = model.outputs.at(channel);
-    const FeatureSequenceNumbers plain = sequence(0);
-    const FeatureSequenceNumbers channelRow = sequence(1);
-    bool outputFault = false;
-    auto addFault = [&](const QString &name, const QString &text) {
-        addDisplayItemError(name, Row::Red, QString(), text, plain);
-        outputFault = true;
-    };
-
-    addDisplayItemHeader(QStringLiteral("Output Channel: ") + QString::number(channel + 1), channelRow);
-    if (output.isThermalLimiting)
-        addFault(QStringLiteral("Fault: Thermal Limiter"),
-                 QStringLiteral("channel thermal limiter engaged, channel mute could be applied"));
-    if (output.isLoadMonitorEnabled) {
-        if (output.isLoadMonitorAlarm) {
-            addFault(QStringLiteral("Fault: Pilot Tone Load Alarm"),
-                     QStringLiteral("Pilot tone load alarm detected"));
-            addDisplayItemText(QStringLiteral("Detected Pilot Tone Load Impedance"),
-                               output.pilotToneDetectionImpedance, plain);
-        } else {
-            addDisplayItemIndicator(QStringLiteral("Pilot Tone Load Alarm"), Row::Green, plain);
-        }
-    }
-    if (output.isPilotToneEnabled) {
-        if (output.isPilotToneVoltageAlarm) {
-            addFault(QStringLiteral("Fault: Pilot Tone Voltage Alarm"),
-                     QStringLiteral("Pilot tone load voltage alarm detected"));
-            addDisplayItemText(QStringLiteral("Detected Pilot Tone Voltage Amplitude"),
-                               output.pilotToneDetection, plain);
-        } else {
-            addDisplayItemIndicator(QStringLiteral("Pilot Tone Voltage Alarm"), Row::Green, plain);
-        }
-    }
-    if (output.isNominalImpedanceEnabled) {
-        if (output.isNominalImpedanceAlarm) {
-            addFault(QStringLiteral("Fault: Nominal Impedance Alarm"),
-                     QStringLiteral("Nominal impedance alarm detected"));
-            addDisplayItemText(QStringLiteral("Detected Nominal Impedance"), output.detectionNominalImpedance,
-                               plain);
-        } else {
-            addDisplayItemIndicator(QStringLiteral("Nominal Impedance Alarm"), Row::Green, plain);
-        }
-    }
-    if (output.isProtectionActive) {
-        if (model.isEnergySaveEnabled) {
-            addDisplayItemError(QStringLiteral("Warning"), Row::Red, QString(),
-                                QStringLiteral("NRG Save is enabled, output is in standby"), plain);
-            processDeviceOverallStatus(WarningDetected);
-            warning = true;
-        } else if (model.standby != 0) {
-            addFault(QStringLiteral("Fault: Standby"),
-                     QStringLiteral("channel output is turned-off because the device is in standby"));
-        } else {
-            addFault(QStringLiteral("Fault: protection"),
-                     QStringLiteral("channel output is turned-off for unknown reason"));
-        }
-    }
-    if (output.isProtectionUnrecoverable)
-        addFault(QStringLiteral("Fault: critical hardware fault"),
-                 QStringLiteral("recoverable only with a power off/on cycle"));
-    if (!outputFault) {
-        addDisplayItemIndicator(QStringLiteral("Fault"), Row::Green, channelRow);
-    } else {
-        processDeviceOverallStatus(FaultDetected);
-        // An output fault is a fault of the device as well.
-        fault = true;
-    }
-
-    const QList<const SignalSourceObject *> sources = model.routedSources(output);
-    const bool numbered = sources.size() >= 2;
-    for (int i = 0; i < sources.size(); ++i) {
-        const SignalSourceObject *source = sources.at(i);
-        auto name = [&](const QString &base) {
-            return numbered ? base + QStringLiteral(": ") + QString::number(i + 1) : base;
-        };
-        const PriorityObject *priority = source->pSelectedPriority();
-        addDisplayItemText(name(QStringLiteral("Backup Strategy")), source->backupStrategyName, channelRow);
-        addDisplayItemText(name(QStringLiteral("Active Source")), priority ? priority->name : QString(),
-                           channelRow);
-        addDisplayItemIndicator(name(QStringLiteral("Input Source Clip")),
-                                source->isSignalClipping ? Row::Red : Row::Gray, channelRow);
-        addDisplayItemIndicator(name(QStringLiteral("Input Source Signal")),
-                                source->isSignalPresent ? Row::Green : Row::Gray, channelRow);
-        if (source->isSignalClipping) {
-            processDeviceOverallStatus(WarningDetected);
-            if (!clipAdded)
-                addVXQFaultForClipAtIndex(position);
-            clipAdded = true;
-            warning = true;
-        }
-    }
-
-    addDisplayItemIndicator(QStringLiteral("Output Clip"), output.isClipping ? Row::Red : Row::Gray,
-                            channelRow);
-    if (output.isClipping) {
-        if (!clipAdded)
-            addVXQFaultForClipAtIndex(position);
-        clipAdded = true;
-        warning = true;
-        processDeviceOverallStatus(WarningDetected);
-    }
-    addDisplayItemIndicator(QStringLiteral("Output Limit"), output.isLimiting ? Row::Red : Row::Gray,
-                            channelRow);
-    if (output.isLimiting) {
-        if (!limitAdded)
-            addVXQFaultForLimitAtIndex(position);
-        limitAdded = true;
-        warning = true;
-        processDeviceOverallStatus(WarningDetected);
-    }
-    addDisplayItemIndicator(QStringLiteral("Output Signal"), output.isSignalPresent ? Row::Green : Row::Gray,
-                            channelRow);
-}
-
-void DeviceStatusInterfaceObject::populateObjectForVoltariQ(VxqDetailedModel model)
-{
-    bool fault = false;
-    bool warning = false;
-    bool clipAdded = false;
-    bool limitAdded = false;
-
-    addVoltariQDeviceRows(model, fault, warning);
-    const int position = m_displayItems.size();
-    if (model.signalSources.size() == 4 && model.outputs.size() == 4) {
-        for (int channel = 0; channel < model.outputs.size(); ++channel)
-            addVoltariQOutputRows(model, channel, position, fault, warning, clipAdded, limitAdded);
-    }
-    if (m_deviceStatus == Connecting)
-        m_deviceStatus = Connected;
-    if (!fault)
-        insertDisplayItemIndicator(position, QStringLiteral("Fault"), Row::Green, sequence(1));
-    if (!warning)
-        insertDisplayItemIndicator(position, QStringLiteral("Warning"), Row::Green, sequence(1));
-    else
-        processDeviceOverallStatus(WarningDetected);
-    qDebug().noquote() << "DEBUG: All data got for " + m_displayTitle + " and IP: " + m_ipAddress;
+    m_hasBeamPresetError = check.shown.beamPreset;
+    m_hasModuleCountMismatch = check.shown.moduleCount;
+    applyDecoded(check);
 }

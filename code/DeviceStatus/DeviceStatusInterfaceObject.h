@@ -1,7 +1,6 @@
 #pragma once
 
 #include "DeviceStatus/Model/DeviceStatusInterfaceFeatureDisplayObject.h"
-#include "Rest/VxqDetailedModel.h"
 
 #include <QList>
 #include <QObject>
@@ -12,13 +11,16 @@
 class DeviceStatusInterfaceKA24ModuleObject;
 class PProtocol;
 class TText;
+struct DecodedDeviceStatus;
+struct DecodedStatusRow;
 
 // One device of the status dashboard: a loudspeaker array or a networked
 // amplifier. The model creates one per listed chassis, with the chassis as
 // its parent, and fills in how to reach and how to name the device.
 //
-// A refresh asks the device through its protocol, turns the replies into
-// display rows and merges them into one overall status. Every refresh ends,
+// A refresh asks the device through its protocol, has the replies decoded
+// into display rows (ArrayStatusDecoder, AmplifierStatusDecoder) and merges
+// what they report into one overall status. Every refresh ends,
 // once, with interfaceObjectDataReady(): with the device's data, with a
 // failure, or at the refresh deadline (the device then reads unreachable).
 // Replies that come after the end are dropped.
@@ -45,8 +47,6 @@ public:
     Q_ENUM(DeviceStatus)
 
     static constexpr int DefaultRefreshDeadlineMs = 15000;
-    // The oldest array firmware that takes the newer input-mode queries.
-    static const QString NewQueryFirmwareVersion;
 
     explicit DeviceStatusInterfaceObject(QObject *parent = nullptr);
     ~DeviceStatusInterfaceObject() override;
@@ -103,35 +103,18 @@ public:
     void processDeviceOverallStatus(DeviceStatus status);
     static DeviceStatus getDeviceStatusForErrorResponse(QString errorText);
     static QString stripReplyPrefix(QString reply, QString prefix);
-    // Part by part as numbers ("1.10" is newer than "1.9"); a text that is
-    // no such version is unknown and counts as not older.
-    static bool isFirmwareVersionOlderThan(const QString &version, const QString &reference);
 
     QList<TText *> getTransformListForKA24FirmwareLessThan1_56();
     QList<TText *> getTransformListForKA24FirmwareGreaterThan1_56();
 
     void addDisplayItemIndicator(QString name, IndicatorDisplayColor color, FeatureSequenceNumbers sequence);
     void addDisplayItemText(QString name, QString value, FeatureSequenceNumbers sequence);
-    void addDisplayItemTextWithWarning(QString name, QString value, QString warning,
-                                       FeatureSequenceNumbers sequence);
-    void addDisplayItemIndicatorForStandbyStatus(QString name, QString value,
-                                                 FeatureSequenceNumbers sequence);
     void addDisplayItemError(QString name, IndicatorDisplayColor color, QString code, QString text,
                              FeatureSequenceNumbers sequence);
-    void addDisplayItemHeader(QString name, FeatureSequenceNumbers sequence);
 
-    // Loudspeaker-array decoding.
-    void processResponseForModuleList();
-    bool addDisplayItemForWarningAndFault(int moduleIndex, bool isFault, QString code);
-    void processResponseForTransform(TText *text);
-    void addDisplayItemIndicatorForAudioLevel(QString reply);
+    // One module's stored preset data against the module it was asked for;
+    // each preset error is shown once a refresh.
     void validateResponseForPresetData(QString moduleNumber, QString reply);
-    static QString temperatureText(int celsius);
-
-    // Amplifier decoding.
-    void populateObjectForVoltariQ(VxqDetailedModel model);
-    void addVXQFaultForClipAtIndex(int index);
-    void addVXQFaultForLimitAtIndex(int index);
 
 signals:
     void interfaceObjectDataReady();
@@ -151,17 +134,15 @@ private:
     void finishRefresh();
     void finishRefreshLater(DeviceStatus status);
     void onRefreshDeadline();
-    // At the position, or at the end for -1.
-    void insertDisplayItemIndicator(int position, QString name, IndicatorDisplayColor color,
-                                    FeatureSequenceNumbers sequence);
-    void appendDisplayItem(DeviceStatusInterfaceFeatureDisplayObject *item, int position = -1);
+    void appendDisplayRow(const DecodedStatusRow &decoded);
+    // Adds the rows and merges the status a decoder made of replies.
+    void applyDecoded(const DecodedDeviceStatus &decoded);
     void handleArrayReply(TText *text, int type, const QString &reply, const QString &errorText);
+    void handleArrayDeviceReply(TText *text);
+    void handleModuleReplies();
     void handleAmplifierReply(int type, const QString &errorText);
     void handlePresetDataReply(TText *text);
     void releaseRefreshTexts();
-    void addVoltariQDeviceRows(const VxqDetailedModel &model, bool &fault, bool &warning);
-    void addVoltariQOutputRows(const VxqDetailedModel &model, int channel, int position, bool &fault,
-                               bool &warning, bool &clipAdded, bool &limitAdded);
 
     QList<QPointer<TText>> m_transforms; // device-level requests of an array's refresh
     bool m_isExpanded = false;
