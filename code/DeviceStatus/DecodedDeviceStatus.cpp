@@ -2,25 +2,30 @@
 
 using Row = DeviceStatusInterfaceFeatureDisplayObject;
 
+namespace {
+DecodedStatusRow namedRow(int type, const QString &name, Row::FeatureSequenceNumbers sequence)
+{
+    DecodedStatusRow row;
+    row.type = type;
+    row.name = name;
+    row.sequence = sequence;
+    return row;
+}
+} // namespace
+
 DecodedStatusRow DecodedStatusRow::indicator(const QString &name, Row::IndicatorDisplayColor color,
                                              Row::FeatureSequenceNumbers sequence)
 {
-    DecodedStatusRow row;
-    row.type = Row::TypeIndicator;
-    row.name = name;
+    DecodedStatusRow row = namedRow(Row::TypeIndicator, name, sequence);
     row.color = color;
-    row.sequence = sequence;
     return row;
 }
 
 DecodedStatusRow DecodedStatusRow::text(const QString &name, const QString &value,
                                         Row::FeatureSequenceNumbers sequence)
 {
-    DecodedStatusRow row;
-    row.type = Row::TypeText;
-    row.name = name;
+    DecodedStatusRow row = namedRow(Row::TypeText, name, sequence);
     row.value = value;
-    row.sequence = sequence;
     return row;
 }
 
@@ -48,23 +53,16 @@ DecodedStatusRow DecodedStatusRow::error(const QString &name, Row::IndicatorDisp
                                          const QString &code, const QString &text,
                                          Row::FeatureSequenceNumbers sequence)
 {
-    DecodedStatusRow row;
+    DecodedStatusRow row = indicator(name, color, sequence);
     row.type = Row::TypeError;
-    row.name = name;
-    row.color = color;
     row.code = code;
     row.errorText = text;
-    row.sequence = sequence;
     return row;
 }
 
 DecodedStatusRow DecodedStatusRow::header(const QString &name, Row::FeatureSequenceNumbers sequence)
 {
-    DecodedStatusRow row;
-    row.type = Row::TypeHeader;
-    row.name = name;
-    row.sequence = sequence;
-    return row;
+    return namedRow(Row::TypeHeader, name, sequence);
 }
 
 void DecodedDeviceStatus::report(DeviceStatusInterfaceObject::DeviceStatus found)

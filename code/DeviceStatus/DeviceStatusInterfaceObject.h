@@ -20,10 +20,10 @@ struct DecodedStatusRow;
 //
 // A refresh asks the device through its protocol, has the replies decoded
 // into display rows (ArrayStatusDecoder, AmplifierStatusDecoder) and merges
-// what they report into one overall status. Every refresh ends,
-// once, with interfaceObjectDataReady(): with the device's data, with a
-// failure, or at the refresh deadline (the device then reads unreachable).
-// Replies that come after the end are dropped.
+// what they report into one overall status. Every refresh ends, once, with
+// interfaceObjectDataReady(): with the device's data, with a failure, or at
+// the refresh deadline (the device then reads unreachable). Replies that
+// come after the end are dropped.
 class DeviceStatusInterfaceObject : public QObject
 {
     Q_OBJECT
