@@ -198,6 +198,14 @@ private slots:
                            "typeText|Backup Strategy: 3|SignalPresence@1",
                            "typeText|Active Source: 2|Analog 2@1"}
             << QStringList{};
+        QTest::newRow("two routed sources are numbered")
+            << quietAmplifier([](VxqDetailedModel &model) {
+                   model.outputs[2].routedSources = {2, 3};
+               })
+            << 7
+            << QStringList{"typeText|Active Source: 1|Analog 3@1",
+                           "typeIndicator|Input Source Signal: 2|green@1"}
+            << QStringList{};
         QTest::newRow("a routed source that does not exist is left out")
             << quietAmplifier([](VxqDetailedModel &model) {
                    model.outputs[0].routedSources = {0, 9, -1};
