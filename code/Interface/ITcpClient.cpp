@@ -79,23 +79,20 @@ bool isConnectedToItself(int descriptor)
 
 ITcpClient::ITcpClient()
 {
-    m_pThread = new ITcpClientThread(this);
-    m_pMessagesToSendQueue = new ICountedQueue<MessageItem>;
-    m_pReceivedMessagesQueue = new ICountedQueue<QByteArray>;
-    m_pThread->initializeThreadObjects(m_pMessagesToSendQueue, m_pReceivedMessagesQueue);
+    m_Worker.initializeThreadObjects(&m_MessagesToSendQueue, &m_ReceivedMessagesQueue);
 
-    connect(this, &ITcpClient::startMessageProcessing, m_pThread, &ITcpClientThread::onStartMessageProcessing,
+    connect(this, &ITcpClient::startMessageProcessing, &m_Worker, &ITcpClientThread::onStartMessageProcessing,
             Qt::DirectConnection);
-    connect(this, &ITcpClient::quitMessageProcessing, m_pThread, &ITcpClientThread::onQuitMessageProcessing,
+    connect(this, &ITcpClient::quitMessageProcessing, &m_Worker, &ITcpClientThread::onQuitMessageProcessing,
             Qt::DirectConnection);
-    connect(this, &ITcpClient::replyReady, m_pThread, &ITcpClientThread::onReplyReady, Qt::DirectConnection);
-    connect(m_pThread, &ITcpClientThread::sendMessage, this, &ITcpClient::onSendMessage,
+    connect(this, &ITcpClient::replyReady, &m_Worker, &ITcpClientThread::onReplyReady, Qt::DirectConnection);
+    connect(&m_Worker, &ITcpClientThread::sendMessage, this, &ITcpClient::onSendMessage,
             Qt::DirectConnection);
-    connect(m_pThread, &ITcpClientThread::messageError, this, &ITcpClient::onMessageSendError,
+    connect(&m_Worker, &ITcpClientThread::messageError, this, &ITcpClient::onMessageSendError,
             Qt::DirectConnection);
-    connect(m_pThread, &ITcpClientThread::replyAccepted, this, &ITcpClient::onReplyAccepted,
+    connect(&m_Worker, &ITcpClientThread::replyAccepted, this, &ITcpClient::onReplyAccepted,
             Qt::DirectConnection);
-    m_pThread->start(QThread::InheritPriority);
+    m_Worker.start(QThread::InheritPriority);
 
     initializeState();
 
@@ -142,14 +139,7 @@ ITcpClient::~ITcpClient()
         m_TcpSocket->disconnect(this);
         m_TcpSocket->abort();
     }
-    m_pThread->onQuitMessageProcessing();
-    m_pThread->initializeThreadObjects(nullptr, nullptr);
-    if (m_pThread->isRunning()) {
-        m_pThread->quit();
-        m_pThread->wait(3000);
-    }
-    delete m_pMessagesToSendQueue;
-    delete m_pReceivedMessagesQueue;
+    m_Worker.shutDown();
 }
 
 void ITcpClient::initializeState()
@@ -219,7 +209,7 @@ bool ITcpClient::connectToServer()
 
 bool ITcpClient::close()
 {
-    if (m_pThread->isMessageProcessingActive())
+    if (m_Worker.isMessageProcessingActive())
         emit quitMessageProcessing();
 
     QPointer<QTcpSocket> socket = m_TcpSocket;
@@ -307,7 +297,7 @@ int ITcpClient::writeData(const char *data, uint length, WaitType waitType, cons
     case WaitForAck:
     case WaitForResponse:
     case NoWait:
-        if (m_pMessagesToSendQueue->size() >= MaxQueuedMessages) {
+        if (m_MessagesToSendQueue.size() >= MaxQueuedMessages) {
             // Warned once per overflow, not once per dropped message.
             if (!m_bQueueFullWarned)
                 qWarning().noquote() << "ITcpClient: outgoing queue full (" +
@@ -318,7 +308,7 @@ int ITcpClient::writeData(const char *data, uint length, WaitType waitType, cons
             return 0;
         }
         m_bQueueFullWarned = false;
-        m_pMessagesToSendQueue->enqueue(MessageItem(waitType, message, expected, timeout));
+        m_MessagesToSendQueue.enqueue(MessageItem(waitType, message, expected, timeout));
         return 0;
     default:
         qWarning() << "ITcpClient: wait type" << int(waitType) << "is not carried over TCP; message dropped";
@@ -449,11 +439,11 @@ int ITcpClient::frameReceivedData(const QByteArray &chunk)
 
 void ITcpClient::queueReply(const QByteArray &reply)
 {
-    if (m_pReceivedMessagesQueue->size() >= MaxQueuedReplies) {
+    if (m_ReceivedMessagesQueue.size() >= MaxQueuedReplies) {
         qWarning() << "ITcpClient: too many replies waiting; dropping the oldest";
-        m_pReceivedMessagesQueue->dropOldest();
+        m_ReceivedMessagesQueue.dropOldest();
     }
-    m_pReceivedMessagesQueue->enqueue(reply);
+    m_ReceivedMessagesQueue.enqueue(reply);
 }
 
 void ITcpClient::onConnected()
@@ -957,12 +947,12 @@ void ITcpClient::setHostStatusInterval(int ms)
 
 int ITcpClient::getQueuedMessageCount() const
 {
-    return m_pMessagesToSendQueue->size();
+    return m_MessagesToSendQueue.size();
 }
 
 int ITcpClient::getReceivedReplyCount() const
 {
-    return m_pReceivedMessagesQueue->size();
+    return m_ReceivedMessagesQueue.size();
 }
 
 QString ITcpClient::getStatusLabel()
@@ -1017,7 +1007,7 @@ void ITcpClient::setProtocol(PProtocol *protocol)
 {
     m_pProtocol = protocol;
     // The worker holds the protocol guarded as well.
-    m_pThread->setProtocol(protocol);
+    m_Worker.setProtocol(protocol);
 }
 
 bool ITcpClient::isSubscriptionSupportKnown()
@@ -1033,7 +1023,7 @@ void ITcpClient::clearSubscriptions()
     // Until the next probe is answered the device is dispatched as one that
     // takes no subscriptions: every message waits for its own answer.
     m_bSupportsSubscriptions = false;
-    m_pThread->setSupportsSubscriptions(false);
+    m_Worker.setSupportsSubscriptions(false);
     if (m_nSocketState != QAbstractSocket::UnconnectedState)
         m_pProtocol->clearSubscriptions();
     else
@@ -1049,7 +1039,7 @@ void ITcpClient::setSupportsSubscriptions(bool supported)
 {
     m_bSupportsSubscriptions = supported;
     m_bSubscriptionSupportKnown = true;
-    m_pThread->setSupportsSubscriptions(supported);
+    m_Worker.setSupportsSubscriptions(supported);
 }
 
 void ITcpClient::startStatusTimer()

@@ -2,6 +2,7 @@
 
 #include "Interface/ICountedQueue.h"
 #include "Interface/IInterface.h"
+#include "Interface/ITcpClientThread.h"
 #include "Interface/MessageItem.h"
 
 #include <QAbstractSocket>
@@ -11,7 +12,6 @@
 #include <QStringList>
 #include <QTimer>
 
-class ITcpClientThread;
 class QSocketNotifier;
 class QTcpSocket;
 
@@ -104,7 +104,8 @@ public:
 
     int getQueuedMessageCount() const override;
     int getReceivedReplyCount() const;
-    ITcpClientThread *getWorker() const { return m_pThread; }
+    ITcpClientThread *getWorker() { return &m_Worker; }
+    const ITcpClientThread *getWorker() const { return &m_Worker; }
 
 signals:
     void startMessageProcessing();
@@ -165,9 +166,11 @@ private:
     ConnectionState m_eConnectionState = Idle;
     QTimer m_RetryTimer;
     QTimer m_HostStatusTimer;
-    ITcpClientThread *m_pThread = nullptr;
-    ICountedQueue<MessageItem> *m_pMessagesToSendQueue = nullptr;
-    ICountedQueue<QByteArray> *m_pReceivedMessagesQueue = nullptr;
+    // The worker is declared after the queues it reads, so it goes before
+    // them.
+    ICountedQueue<MessageItem> m_MessagesToSendQueue;
+    ICountedQueue<QByteArray> m_ReceivedMessagesQueue;
+    ITcpClientThread m_Worker{this};
     bool m_bQueueFullWarned = false;
     bool m_bSupportsSubscriptions = false;
     bool m_bSubscriptionSupportKnown = false;

@@ -13,19 +13,16 @@
 
 IUDPClient::IUDPClient()
 {
-    m_pThread = new IUDPClientThread(this);
-    m_pMessagesToSendQueue = new ICountedQueue<UDPMessageItem>;
-    m_pReceivedMessagesQueue = new ICountedQueue<QByteArray>;
-    m_pThread->initializeThreadObjects(m_pMessagesToSendQueue, m_pReceivedMessagesQueue);
+    m_Worker.initializeThreadObjects(&m_MessagesToSendQueue, &m_ReceivedMessagesQueue);
 
-    connect(this, &IUDPClient::startMessageProcessing, m_pThread, &IUDPClientThread::onStartMessageProcessing,
+    connect(this, &IUDPClient::startMessageProcessing, &m_Worker, &IUDPClientThread::onStartMessageProcessing,
             Qt::DirectConnection);
-    connect(this, &IUDPClient::quitMessageProcessing, m_pThread, &IUDPClientThread::onQuitMessageProcessing,
+    connect(this, &IUDPClient::quitMessageProcessing, &m_Worker, &IUDPClientThread::onQuitMessageProcessing,
             Qt::DirectConnection);
-    connect(this, &IUDPClient::replyReady, m_pThread, &IUDPClientThread::onReplyReady, Qt::DirectConnection);
-    connect(m_pThread, &IUDPClientThread::messageError, this, &IUDPClient::onMessageSendError,
+    connect(this, &IUDPClient::replyReady, &m_Worker, &IUDPClientThread::onReplyReady, Qt::DirectConnection);
+    connect(&m_Worker, &IUDPClientThread::messageError, this, &IUDPClient::onMessageSendError,
             Qt::DirectConnection);
-    m_pThread->start(QThread::InheritPriority);
+    m_Worker.start(QThread::InheritPriority);
 }
 
 IUDPClient::~IUDPClient()
@@ -34,14 +31,7 @@ IUDPClient::~IUDPClient()
         m_pUDPSocket->disconnect(this);
         m_pUDPSocket->close();
     }
-    m_pThread->onQuitMessageProcessing();
-    m_pThread->initializeThreadObjects(nullptr, nullptr);
-    if (m_pThread->isRunning()) {
-        m_pThread->quit();
-        m_pThread->wait(3000);
-    }
-    delete m_pMessagesToSendQueue;
-    delete m_pReceivedMessagesQueue;
+    m_Worker.shutDown();
 }
 
 bool IUDPClient::open()
@@ -69,7 +59,7 @@ bool IUDPClient::open()
 bool IUDPClient::close()
 {
     qDebug() << "IUDPClient::close, m_pUDPSocket = " << static_cast<void *>(m_pUDPSocket);
-    if (m_pThread->isMessageProcessingActive())
+    if (m_Worker.isMessageProcessingActive())
         emit quitMessageProcessing();
     if (!m_pUDPSocket)
         return false;
@@ -95,7 +85,7 @@ void IUDPClient::release()
 
 int IUDPClient::writeData(const char *data, uint length, WaitType waitType, const char *expected, int timeout)
 {
-    if (!m_pThread->isMessageProcessingActive())
+    if (!m_Worker.isMessageProcessingActive())
         emit startMessageProcessing();
 
     if (!data || length == 0 || length > uint(std::numeric_limits<int>::max()))
@@ -103,7 +93,7 @@ int IUDPClient::writeData(const char *data, uint length, WaitType waitType, cons
     const QByteArray message(data, int(length));
     if (!m_pUDPSocket) {
         if (waitType != SendImmediate)
-            m_pThread->failLater(QByteArray(expected ? expected : ""));
+            m_Worker.failLater(QByteArray(expected ? expected : ""));
         return 0;
     }
 
@@ -116,7 +106,7 @@ int IUDPClient::writeData(const char *data, uint length, WaitType waitType, cons
     case WaitForResponse:
     case WaitForMultiResponse:
     case WaitForResponseOnce:
-        if (m_pMessagesToSendQueue->size() >= MaxQueuedMessages) {
+        if (m_MessagesToSendQueue.size() >= MaxQueuedMessages) {
             // Warned once per overflow, not once per dropped message.
             if (!m_bQueueFullWarned)
                 qWarning().noquote() << "IUDPClient: outgoing queue full (" +
@@ -124,11 +114,11 @@ int IUDPClient::writeData(const char *data, uint length, WaitType waitType, cons
                                             " messages); dropping messages, the first:"
                                      << message.trimmed();
             m_bQueueFullWarned = true;
-            m_pThread->failLater(QByteArray(expected ? expected : ""));
+            m_Worker.failLater(QByteArray(expected ? expected : ""));
             return 0;
         }
         m_bQueueFullWarned = false;
-        m_pMessagesToSendQueue->enqueue(UDPMessageItem(waitType, message, expected, timeout));
+        m_MessagesToSendQueue.enqueue(UDPMessageItem(waitType, message, expected, timeout));
         return 0;
     default:
         // Every datagram waits for its answer; the other kinds have no
@@ -189,11 +179,11 @@ void IUDPClient::receiveDatagram(const QByteArray &data, const QHostAddress &sen
 
 void IUDPClient::queueReply(const QByteArray &reply)
 {
-    if (m_pReceivedMessagesQueue->size() >= MaxQueuedReplies) {
+    if (m_ReceivedMessagesQueue.size() >= MaxQueuedReplies) {
         qWarning() << "IUDPClient: too many replies waiting; dropping the oldest";
-        m_pReceivedMessagesQueue->dropOldest();
+        m_ReceivedMessagesQueue.dropOldest();
     }
-    m_pReceivedMessagesQueue->enqueue(reply);
+    m_ReceivedMessagesQueue.enqueue(reply);
 }
 
 void IUDPClient::error(QAbstractSocket::SocketError socketError)
@@ -229,7 +219,7 @@ quint16 IUDPClient::getLocalPort() const
 
 int IUDPClient::getQueuedMessageCount() const
 {
-    return m_pMessagesToSendQueue->size();
+    return m_MessagesToSendQueue.size();
 }
 
 QString IUDPClient::getStatusLabel()
@@ -267,5 +257,5 @@ void IUDPClient::setProtocol(PProtocol *protocol)
 {
     m_pProtocol = protocol;
     // The worker holds the protocol guarded as well.
-    m_pThread->setProtocol(protocol);
+    m_Worker.setProtocol(protocol);
 }

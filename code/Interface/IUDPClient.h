@@ -2,13 +2,13 @@
 
 #include "Interface/ICountedQueue.h"
 #include "Interface/IInterface.h"
+#include "Interface/IUDPClientThread.h"
 #include "Interface/UDPMessageItem.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QHostAddress>
 
-class IUDPClientThread;
 class QUdpSocket;
 
 // The UDP transport of the loudspeaker arrays: ASCII datagrams from a local
@@ -49,7 +49,8 @@ public:
     // The local port the socket is bound to, 0 when closed.
     quint16 getLocalPort() const;
     int getQueuedMessageCount() const override;
-    IUDPClientThread *getWorker() const { return m_pThread; }
+    IUDPClientThread *getWorker() { return &m_Worker; }
+    const IUDPClientThread *getWorker() const { return &m_Worker; }
 
     // Sends the bytes as one datagram; the worker calls it directly.
     void onSendMessage(const QByteArray &bytes, uint &bytesWritten);
@@ -76,8 +77,10 @@ private:
     uint m_nPort = 0;
     int m_nSocketError = -1;
     int m_nSocketState = 0;
-    IUDPClientThread *m_pThread = nullptr;
-    ICountedQueue<UDPMessageItem> *m_pMessagesToSendQueue = nullptr;
-    ICountedQueue<QByteArray> *m_pReceivedMessagesQueue = nullptr;
+    // The worker is declared after the queues it reads, so it goes before
+    // them.
+    ICountedQueue<UDPMessageItem> m_MessagesToSendQueue;
+    ICountedQueue<QByteArray> m_ReceivedMessagesQueue;
+    IUDPClientThread m_Worker{this};
     bool m_bQueueFullWarned = false;
 };
