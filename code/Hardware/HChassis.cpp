@@ -62,9 +62,9 @@ HChassis::HChassis(const QString &type)
 
 void HChassis::construct(const QString &type)
 {
-    m_webSocketClient = new IWebSocketClient(nullptr);
-    m_webSocketRepository = new VxqModelRepository(nullptr);
-    m_restRepository = new VxqRestApiRepository(nullptr);
+    m_webSocketClient = std::make_unique<IWebSocketClient>(nullptr);
+    m_webSocketRepository = std::make_unique<VxqModelRepository>(nullptr);
+    m_restRepository = std::make_unique<VxqRestApiRepository>(nullptr);
     setFlag(FlagChassis);
 
     if (type == QLatin1String(LoudspeakerArrayType)) {
@@ -84,44 +84,44 @@ void HChassis::construct(const QString &type)
     QObject::connect(&m_proxyMonitorTimer, &QTimer::timeout, this, &HChassis::onPcProxyIpMonitorTimeout);
 }
 
+// Nothing that outlives this chassis may reach it, its transport or its
+// WebSocket client: the client is silenced first; the device protocol and the
+// transport go by deferred deletion, because the chassis may be deleted from
+// inside one of their signals (a reply or a change of the connection state
+// that ends in closing the panel). They hold each other through guarded
+// pointers, so either may go first. The amplifier side goes with the members,
+// in the order they are declared in.
 HChassis::~HChassis()
 {
     m_proxyMonitorTimer.stop();
-    releaseOwnedObjects();
+    silenceWebSocketClient();
+    releaseTransport();
+    releaseProtocol();
 }
 
-// Nothing that outlives this chassis may reach it, its transport or its
-// WebSocket client: the amplifier side goes now, in an order in which no
-// object is left with a pointer to one already gone; the device protocol and
-// the transport go by deferred deletion (the chassis may be deleted from
-// inside one of their signals). They hold each other through guarded
-// pointers, so either may go first.
-void HChassis::releaseOwnedObjects()
+// While the client goes, it calls back into no one.
+void HChassis::silenceWebSocketClient()
 {
-    if (m_webSocketClient) {
-        m_webSocketClient->disconnect();
-        m_webSocketClient->setFirstSuccessCallBack({});
-        m_webSocketClient->setFirstErrorCallBack({});
-        m_webSocketClient->setSecondSuccessCallBack({});
-        m_webSocketClient->setSecondErrorCallBack({});
-    }
-    delete m_vxqProtocol;
-    delete m_webSocketRepository;
-    delete m_restRepository;
-    m_vxqProtocol = nullptr;
-    m_webSocketRepository = nullptr;
-    m_restRepository = nullptr;
-    delete m_webSocketClient;
-    m_webSocketClient = nullptr;
+    if (!m_webSocketClient)
+        return;
+    m_webSocketClient->disconnect();
+    m_webSocketClient->setFirstSuccessCallBack({});
+    m_webSocketClient->setFirstErrorCallBack({});
+    m_webSocketClient->setSecondSuccessCallBack({});
+    m_webSocketClient->setSecondErrorCallBack({});
+}
 
-    releaseTransport();
-    if (PProtocol *protocol = m_protocol) {
-        m_protocol = nullptr;
-        // Its listeners are cut off; destroyed() stays connected so that
-        // whoever still holds it is told when it goes.
-        QObject::disconnect(protocol, &PProtocol::onlineStateChanged, nullptr, nullptr);
-        protocol->deleteLater();
-    }
+// The device protocol goes by deferred deletion. Its listeners are cut off;
+// destroyed() stays connected so that whoever still holds it is told when it
+// goes.
+void HChassis::releaseProtocol()
+{
+    PProtocol *protocol = m_protocol;
+    if (!protocol)
+        return;
+    m_protocol = nullptr;
+    QObject::disconnect(protocol, &PProtocol::onlineStateChanged, nullptr, nullptr);
+    protocol->deleteLater();
 }
 
 // The transport stops serving this chassis at once: it is unlinked from the
@@ -311,10 +311,10 @@ void HChassis::completeVxqNode()
     if (m_vxqProtocol)
         return;
     m_webSocketClient->open(m_ipAddress);
-    m_vxqProtocol = new PVXQProtocol();
+    m_vxqProtocol = std::make_unique<PVXQProtocol>();
     m_vxqProtocol->setAddress(m_ipAddress);
-    m_vxqProtocol->connectWithWebsocketInstance(m_webSocketClient);
-    m_webSocketRepository->connectWithWebsocketInstance(m_webSocketClient);
+    m_vxqProtocol->connectWithWebsocketInstance(m_webSocketClient.get());
+    m_webSocketRepository->connectWithWebsocketInstance(m_webSocketClient.get());
     m_restRepository->setVxqIpAddress(m_ipAddress);
     if (!m_restRepository->isPollRunning())
         m_restRepository->startRestPoll();

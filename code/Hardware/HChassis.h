@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class IWebSocketClient;
 class PVXQProtocol;
@@ -106,10 +107,10 @@ public:
     // The key configureInterface hands the transport factory: "VXQ" for a
     // networked amplifier, else the platform.
     QString getTransportKey() const;
-    VxqModelRepository *getVxqWebSocketRepository() const { return m_webSocketRepository; }
-    VxqRestApiRepository *getVxqRestRepository() const { return m_restRepository; }
-    IWebSocketClient *getWebSocketClient() const { return m_webSocketClient; }
-    PVXQProtocol *getVXQProtocol() const { return m_vxqProtocol; }
+    VxqModelRepository *getVxqWebSocketRepository() const { return m_webSocketRepository.get(); }
+    VxqRestApiRepository *getVxqRestRepository() const { return m_restRepository.get(); }
+    IWebSocketClient *getWebSocketClient() const { return m_webSocketClient.get(); }
+    PVXQProtocol *getVXQProtocol() const { return m_vxqProtocol.get(); }
     HRCGroupInfo *getRCGroupInfo() { return &m_rcGroupInfo; }
     void clearRCGroupInfo();
     bool isNodeForHealthDashboard() const { return m_isHealthDashboardNode; }
@@ -141,8 +142,9 @@ private:
     QString decideVxqProxy(IInterface *&transport, bool &isNullTransport);
     void resetProxySettingsWithoutVxq();
     void completeVxqNode();
-    void releaseOwnedObjects();
+    void silenceWebSocketClient();
     void releaseTransport();
+    void releaseProtocol();
 
     // Owned: the chassis is the only owner of its transport and of its
     // device protocol (the node's protocol field). Transports, protocols and
@@ -160,12 +162,14 @@ private:
     bool m_isHexar = false;
     bool m_isLoudspeakerArray = false; // built as "Zarn": always the array platform
     HRCGroupInfo m_rcGroupInfo;
-    // Owned; the destructor deletes the repositories and the amplifier
-    // protocol before the WebSocket client they keep a pointer to.
-    VxqModelRepository *m_webSocketRepository = nullptr;
-    VxqRestApiRepository *m_restRepository = nullptr;
-    PVXQProtocol *m_vxqProtocol = nullptr;
-    IWebSocketClient *m_webSocketClient = nullptr;
+    // The amplifier side, owned. Members go in the reverse order of their
+    // declaration: the amplifier protocol and the repositories go before the
+    // WebSocket client they keep a pointer to (and take their callbacks out
+    // of as they go), so the client is declared first.
+    std::unique_ptr<IWebSocketClient> m_webSocketClient;
+    std::unique_ptr<VxqRestApiRepository> m_restRepository;
+    std::unique_ptr<VxqModelRepository> m_webSocketRepository;
+    std::unique_ptr<PVXQProtocol> m_vxqProtocol;
     bool m_isHealthDashboardNode = false;
     bool m_proxyMonitorActive = false;
     QTimer m_proxyMonitorTimer;

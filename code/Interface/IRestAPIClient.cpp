@@ -32,10 +32,8 @@ QByteArray logExcerpt(const QByteArray &body)
 }
 } // namespace
 
-IRestAPIClient::IRestAPIClient(QObject *parent)
-    : QObject(nullptr), m_pManager(new QNetworkAccessManager(this))
+IRestAPIClient::IRestAPIClient() : m_pManager(new QNetworkAccessManager(this))
 {
-    Q_UNUSED(parent)
     // Amplifiers sit on the local network; never hand their credential to a proxy.
     m_pManager->setProxy(QNetworkProxy::NoProxy);
 }

@@ -32,8 +32,8 @@ public:
     // An amplifier's answers are a few kilobytes; anything near this is not one.
     static constexpr qint64 MaxReplyBytes = 8 * 1024 * 1024;
 
-    // The client is made without a parent; whoever makes it deletes it.
-    explicit IRestAPIClient(QObject *parent = nullptr);
+    // The client has no parent: whoever makes it owns and deletes it.
+    IRestAPIClient();
     ~IRestAPIClient() override;
 
     // Sends one request and returns at once. Either callback may be empty.

@@ -37,6 +37,7 @@
 #include <QScreen>
 
 #include "Model/MMainView.h"
+#include "Model/MPollingCadence.h"
 #include "Model/MQmlInterface.h"
 #include "Model/MReceiveMode.h"
 #include "Model/MSetupMenu.h"
@@ -44,7 +45,6 @@
 namespace {
 
 const char *const BuiltInArchive = ":/data/Vantor/Demo.cpz";
-const int PollingIntervalMs = 250;
 const char *const DashboardView = "qrc:/qml/objects/deviceStatusObjects/QmlDeviceStatusRootView.qml";
 
 } // namespace
@@ -53,7 +53,8 @@ QString MModel::m_sLastConnectionIndicatorPath;
 
 MModel::MModel()
     : MPanelHost(nullptr), m_pSetupMenu(std::make_unique<MSetupMenu>(*this)),
-      m_pReceiveMode(std::make_unique<MReceiveMode>(*this))
+      m_pReceiveMode(std::make_unique<MReceiveMode>(*this)),
+      m_pPollingCadence(new MPollingCadence([this] { return m_pCurrentPanel; }, this))
 {
     m_pTransports = new IComposite();
     QObject::connect(m_pReceiveMode.get(), &MReceiveMode::receiveWaiting, this, &MModel::receiveWaiting);
@@ -65,7 +66,7 @@ MModel::MModel()
 
 MModel::~MModel()
 {
-    m_pollingTimer.stop();
+    m_pPollingCadence->getPollingTimer()->stop();
     m_pCurrentPanel = nullptr;
     delete m_pRootControl;
     m_pRootControl = nullptr;
@@ -161,11 +162,8 @@ void MModel::createModel()
 
 void MModel::createTimers()
 {
-    m_pollingTimer.stop();
-    m_pollingTimer.setObjectName(QStringLiteral("polling"));
-    m_pollingTimer.setParent(this);
-    m_pollingTimer.setInterval(PollingIntervalMs);
-    QObject::connect(&m_pollingTimer, SIGNAL(timeout()), this, SLOT(doPolling()), Qt::UniqueConnection);
+    // A model loaded again does not poll until it goes online.
+    m_pPollingCadence->getPollingTimer()->stop();
 }
 
 void MModel::createSingletons()
@@ -683,36 +681,32 @@ void MModel::loadControlState()
 
 void MModel::doPolling()
 {
-    if (m_pCurrentPanel)
-        m_pCurrentPanel->getState();
-    setIsPollingEnabled(true);
+    m_pPollingCadence->doPolling();
 }
 
 void MModel::setPolling(bool polling)
 {
-    if (polling)
-        m_pollingTimer.start(PollingIntervalMs);
-    else
-        m_pollingTimer.stop();
-    setIsPollingEnabled(polling);
+    m_pPollingCadence->setPolling(polling);
 }
 
 void MModel::setIsPollingEnabled(bool enabled)
 {
-    m_pollingEnabled = enabled;
-    if (m_pCurrentPanel)
-        m_pCurrentPanel->setIsPollingEnabled(enabled);
+    m_pPollingCadence->setIsPollingEnabled(enabled);
+}
+
+bool MModel::getIsPollingEnabled() const
+{
+    return m_pPollingCadence->getIsPollingEnabled();
 }
 
 void MModel::setPollingEnable(bool enabled)
 {
-    if (enabled) {
-        setIsPollingEnabled(true);
-        return;
-    }
-    setIsPollingEnabled(false);
-    if (m_pollingTimer.isActive())
-        m_pollingTimer.start(PollingIntervalMs);
+    m_pPollingCadence->setPollingEnable(enabled);
+}
+
+QTimer *MModel::getPollingTimer()
+{
+    return m_pPollingCadence->getPollingTimer();
 }
 
 void MModel::interfaceStatusChanged(bool isConnected)
@@ -960,7 +954,7 @@ void MModel::setPageState()
         return;
     m_pCurrentPanel = m_pRootControl->getActiveControl(QStringLiteral("Panels"));
     if (m_pCurrentPanel)
-        m_pCurrentPanel->setIsPollingEnabled(m_pollingEnabled);
+        m_pCurrentPanel->setIsPollingEnabled(m_pPollingCadence->getIsPollingEnabled());
     if (CComposite *parent = compositeParent(m_pCurrentPanel)) {
         setInterfaceProperty("pageCount", parent->getCount());
         setInterfaceProperty("pageIndex", parent->getActiveIndex());

@@ -25,6 +25,7 @@ class HNode;
 class IComposite;
 class IInterface;
 class ITcpServer;
+class MPollingCadence;
 class MProject;
 class MQmlInterface;
 class MReceiveMode;
@@ -98,7 +99,7 @@ public:
     CComposite *getRootControl() const { return m_pRootControl; }
     IComposite *getTransports() const { return m_pTransports; }
     CControl *getCurrentPanel() const { return m_pCurrentPanel; }
-    QTimer *getPollingTimer() { return &m_pollingTimer; }
+    QTimer *getPollingTimer();
     QString getModelPath() const { return m_designPath; }
     QString getPanelFilePath() const { return m_panelPath; }
     QObject *getQmlView() const;
@@ -141,9 +142,10 @@ public:
     void connect(MModel *model);
     void loadInterfaces();
     void loadControlState();
+    // The polling cadence's operations are MPollingCadence's.
     void setPolling(bool polling);
     void setIsPollingEnabled(bool enabled);
-    bool getIsPollingEnabled() const { return m_pollingEnabled; }
+    bool getIsPollingEnabled() const;
     void setPollingEnable(bool enabled);
     void clearSubscriptions();
     static QString getLastConnectionIndicatorPath();
@@ -256,14 +258,12 @@ private:
     IComposite *m_pTransports = nullptr;
     CComposite *m_pRootControl = nullptr;
     QTimer m_spareTimer1;
-    QTimer m_pollingTimer;
     MProject *m_pProject = nullptr;
     QList<DeviceStatusInterfaceObject *> m_statusDevices;
     float m_viewHeight = 0;
     float m_viewWidth = 0;
     bool m_online = false;
     CControl *m_pCurrentPanel = nullptr;
-    bool m_pollingEnabled = false;
     QTimer m_spareTimer2;
     // Process-wide singletons, fetched once; they own themselves.
     UTesselator *m_pTesselator = nullptr;
@@ -284,6 +284,8 @@ private:
     DQmlDeviceStatusDialog m_statusDialog;
     std::unique_ptr<MSetupMenu> m_pSetupMenu;
     std::unique_ptr<MReceiveMode> m_pReceiveMode;
+    // A child of the model: the timer lookup by name (getTimer) finds its timer.
+    MPollingCadence *m_pPollingCadence = nullptr;
 
     static QString m_sLastConnectionIndicatorPath;
 };

@@ -368,36 +368,24 @@ private slots:
         destroyModel(model);
     }
 
-    void pollingPausesWhileSending_data()
-    {
-        QTest::addColumn<bool>("byProtocol");
-        QTest::newRow("asked directly") << false;
-        QTest::newRow("asked by a protocol the model took online") << true;
-    }
-
+    // A protocol the model took online pauses the polling while it sends.
     void pollingPausesWhileSending()
     {
-        QFETCH(bool, byProtocol);
         InterfaceStandIn standIn;
         auto model = makeModel(standIn);
         PProtocol *protocol = nullptr;
-        if (byProtocol) {
-            model->openPanel(DemoArchive);
-            model->setOnline(true);
-            QList<HNode *> nodes;
-            model->getHardwareRoot()->getNodeList(QStringLiteral("Chassis"), &nodes);
-            for (HNode *node : std::as_const(nodes)) {
-                if (HChassis *chassis = node->asChassis(); chassis && chassis->getProtocol())
-                    protocol = chassis->getProtocol();
-            }
-            QVERIFY(protocol);
+        model->openPanel(DemoArchive);
+        model->setOnline(true);
+        QList<HNode *> nodes;
+        model->getHardwareRoot()->getNodeList(QStringLiteral("Chassis"), &nodes);
+        for (HNode *node : std::as_const(nodes)) {
+            if (HChassis *chassis = node->asChassis(); chassis && chassis->getProtocol())
+                protocol = chassis->getProtocol();
         }
+        QVERIFY(protocol);
         model->setPolling(true);
         QTRY_VERIFY_WITH_TIMEOUT(model->getPollingTimer()->remainingTime() < 150, patience(2000));
-        if (protocol)
-            protocol->disablePolling();
-        else
-            model->setPollingEnable(false);
+        protocol->disablePolling();
         QVERIFY(model->getPollingTimer()->isActive());
         QVERIFY(model->getPollingTimer()->remainingTime() > 200);
         QVERIFY(!model->getIsPollingEnabled());

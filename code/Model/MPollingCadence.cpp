@@ -1,0 +1,52 @@
+#include "Model/MPollingCadence.h"
+
+#include "Controls/CControl.h"
+
+MPollingCadence::MPollingCadence(ShownPanel shownPanel, QObject *parent)
+    : QObject(parent), m_shownPanel(std::move(shownPanel)), m_timer(this)
+{
+    m_timer.setObjectName(QStringLiteral("polling"));
+    m_timer.setInterval(IntervalMs);
+    QObject::connect(&m_timer, &QTimer::timeout, this, &MPollingCadence::doPolling);
+}
+
+MPollingCadence::~MPollingCadence() = default;
+
+CControl *MPollingCadence::shownPanel() const
+{
+    return m_shownPanel ? m_shownPanel() : nullptr;
+}
+
+void MPollingCadence::doPolling()
+{
+    if (CControl *panel = shownPanel())
+        panel->getState();
+    setIsPollingEnabled(true);
+}
+
+void MPollingCadence::setPolling(bool polling)
+{
+    if (polling)
+        m_timer.start(IntervalMs);
+    else
+        m_timer.stop();
+    setIsPollingEnabled(polling);
+}
+
+void MPollingCadence::setIsPollingEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    if (CControl *panel = shownPanel())
+        panel->setIsPollingEnabled(enabled);
+}
+
+void MPollingCadence::setPollingEnable(bool enabled)
+{
+    if (enabled) {
+        setIsPollingEnabled(true);
+        return;
+    }
+    setIsPollingEnabled(false);
+    if (m_timer.isActive())
+        m_timer.start(IntervalMs);
+}
