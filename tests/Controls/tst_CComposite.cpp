@@ -1,5 +1,6 @@
 #include "Controls/CComposite.h"
 #include "Controls/CControl.h"
+#include "EventMarkers.h"
 #include "FakeWidgets.h"
 #include "Patience.h"
 #include "QueryRecordingProtocol.h"
@@ -186,8 +187,9 @@ private slots:
         QVERIFY2(queries.at(2).atMs - queries.at(1).atMs >= 4, "third visit came too early");
         QVERIFY(queries.at(2).atMs - queries.at(0).atMs < 2000);
         // The walk is over: nothing more until the next tick, which starts at
-        // the first child again.
-        QTest::qWait(30);
+        // the first child again (no step of the walk is left to fire).
+        QCOMPARE(polled.panel.getWalkIndex(), 3);
+        QVERIFY(waitPastTimersDueWithin(CComposite::WalkStepMs));
         QCOMPARE(polled.protocol.queries.size(), 3);
         QCOMPARE(polled.panel.getWalkIndex(), 3);
         polled.panel.getState();
@@ -357,14 +359,15 @@ private slots:
         PolledPanel polled(3);
         polled.panel.setIsPollingEnabled(false);
         QVERIFY(polled.panel.getState());
-        QTest::qWait(30);
+        QVERIFY(waitPastTimersDueWithin(CComposite::WalkStepMs));
         QVERIFY(polled.protocol.queries.isEmpty());
 
         // Switched off during a walk, the pending step does not advance.
         polled.panel.setIsPollingEnabled(true);
         polled.panel.getState();
         polled.panel.setIsPollingEnabled(false);
-        QTest::qWait(30);
+        // The step the walk waits for comes and finds polling off.
+        QVERIFY(waitPastTimersDueWithin(CComposite::WalkStepMs));
         QCOMPARE(polled.protocol.queries.size(), 1);
         QCOMPARE(polled.panel.getWalkIndex(), 1);
         // The next tick continues with the child where it stopped.
@@ -387,7 +390,7 @@ private slots:
         gates[2]->open = false;
         panel.getState();
         QTRY_COMPARE_WITH_TIMEOUT(gates[2]->visits, 1, patience(5000));
-        QTest::qWait(30);
+        QVERIFY(waitPastTimersDueWithin(CComposite::WalkStepMs));
         QCOMPARE(panel.getWalkIndex(), 2);
         QCOMPARE(gates[3]->visits, 0);
 
