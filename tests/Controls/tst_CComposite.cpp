@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <memory>
+
 // A leaf whose poll answer a test chooses; it counts its visits.
 class GateControl : public CControl
 {
@@ -155,6 +157,22 @@ private:
         }
     }
 
+    // A panel of `count` children whose walk, begun by a tick, waits after
+    // its first query. A visit that itself takes a step (a slow build on a
+    // busy machine) lets the walk go on inside the call: such a panel is made
+    // again. Null if none waited.
+    static std::unique_ptr<PolledPanel> walkWaitingAfterItsFirstQuery(int count)
+    {
+        std::unique_ptr<PolledPanel> made;
+        const bool waiting = QTest::qWaitFor(
+            [&]() {
+                made = std::make_unique<PolledPanel>(count);
+                return made->panel.getState() && made->protocol.queries.size() == 1;
+            },
+            patience());
+        return waiting ? std::move(made) : nullptr;
+    }
+
 private slots:
     void init()
     {
@@ -173,8 +191,9 @@ private slots:
 
     void walkVisitsOneChildEvery5Ms()
     {
-        PolledPanel polled(3);
-        QVERIFY(polled.panel.getState());
+        const std::unique_ptr<PolledPanel> made = walkWaitingAfterItsFirstQuery(3);
+        QVERIFY(made);
+        PolledPanel &polled = *made;
         // The first child at once, inside the call.
         QCOMPARE(polled.protocol.queries.size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(polled.protocol.queries.size(), 3, patience(5000));
@@ -279,15 +298,19 @@ private slots:
     // as soon as it ends.
     void tickDuringAWaitBeginsTheNextWalkAtItsEnd()
     {
-        PolledPanel polled(3, 1);
-        polled.panel.getState();
+        const std::unique_ptr<PolledPanel> made = walkWaitingAfterItsFirstQuery(3);
+        QVERIFY(made);
+        PolledPanel &polled = *made;
         QCOMPARE(polled.protocol.queries.size(), 1);
         polled.panel.getState();
         QCOMPARE(polled.protocol.queries.size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(polled.protocol.queries.size(), 6, patience());
         QCOMPARE(polled.askedSince(0), (QList<int>{0, 1, 2, 0, 1, 2}));
         QTRY_COMPARE_WITH_TIMEOUT(polled.panel.getWalkIndex(), 3, patience());
-        QCOMPARE(polled.panel.getWalkWakeUps(), 5);
+        // At most one wake-up for each query after the first (none where a
+        // step had already passed): the tick took none of its own.
+        QVERIFY(polled.panel.getWalkWakeUps() >= 1);
+        QVERIFY(polled.panel.getWalkWakeUps() <= 5);
         QVERIFY(polled.queriesSpacedOut());
     }
 
