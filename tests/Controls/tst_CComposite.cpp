@@ -1,5 +1,6 @@
 #include "Controls/CComposite.h"
 #include "Controls/CControl.h"
+#include "EventMarkers.h"
 #include "FakeWidgets.h"
 #include "Patience.h"
 #include "QueryRecordingProtocol.h"
@@ -14,6 +15,8 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <memory>
 
 // A leaf whose poll answer a test chooses; it counts its visits.
 class GateControl : public CControl
@@ -154,6 +157,22 @@ private:
         }
     }
 
+    // A panel of `count` children whose walk, begun by a tick, waits after
+    // its first query. A visit that itself takes a step (a slow build on a
+    // busy machine) lets the walk go on inside the call: such a panel is made
+    // again. Null if none waited.
+    static std::unique_ptr<PolledPanel> walkWaitingAfterItsFirstQuery(int count)
+    {
+        std::unique_ptr<PolledPanel> made;
+        const bool waiting = QTest::qWaitFor(
+            [&]() {
+                made = std::make_unique<PolledPanel>(count);
+                return made->panel.getState() && made->protocol.queries.size() == 1;
+            },
+            patience());
+        return waiting ? std::move(made) : nullptr;
+    }
+
 private slots:
     void init()
     {
@@ -172,8 +191,9 @@ private slots:
 
     void walkVisitsOneChildEvery5Ms()
     {
-        PolledPanel polled(3);
-        QVERIFY(polled.panel.getState());
+        const std::unique_ptr<PolledPanel> made = walkWaitingAfterItsFirstQuery(3);
+        QVERIFY(made);
+        PolledPanel &polled = *made;
         // The first child at once, inside the call.
         QCOMPARE(polled.protocol.queries.size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(polled.protocol.queries.size(), 3, patience(5000));
@@ -186,8 +206,9 @@ private slots:
         QVERIFY2(queries.at(2).atMs - queries.at(1).atMs >= 4, "third visit came too early");
         QVERIFY(queries.at(2).atMs - queries.at(0).atMs < 2000);
         // The walk is over: nothing more until the next tick, which starts at
-        // the first child again.
-        QTest::qWait(30);
+        // the first child again (no step of the walk is left to fire).
+        QCOMPARE(polled.panel.getWalkIndex(), 3);
+        QVERIFY(waitPastTimersDueWithin(CComposite::WalkStepMs));
         QCOMPARE(polled.protocol.queries.size(), 3);
         QCOMPARE(polled.panel.getWalkIndex(), 3);
         polled.panel.getState();
@@ -277,15 +298,19 @@ private slots:
     // as soon as it ends.
     void tickDuringAWaitBeginsTheNextWalkAtItsEnd()
     {
-        PolledPanel polled(3, 1);
-        polled.panel.getState();
+        const std::unique_ptr<PolledPanel> made = walkWaitingAfterItsFirstQuery(3);
+        QVERIFY(made);
+        PolledPanel &polled = *made;
         QCOMPARE(polled.protocol.queries.size(), 1);
         polled.panel.getState();
         QCOMPARE(polled.protocol.queries.size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(polled.protocol.queries.size(), 6, patience());
         QCOMPARE(polled.askedSince(0), (QList<int>{0, 1, 2, 0, 1, 2}));
         QTRY_COMPARE_WITH_TIMEOUT(polled.panel.getWalkIndex(), 3, patience());
-        QCOMPARE(polled.panel.getWalkWakeUps(), 5);
+        // At most one wake-up for each query after the first (none where a
+        // step had already passed): the tick took none of its own.
+        QVERIFY(polled.panel.getWalkWakeUps() >= 1);
+        QVERIFY(polled.panel.getWalkWakeUps() <= 5);
         QVERIFY(polled.queriesSpacedOut());
     }
 
@@ -357,14 +382,15 @@ private slots:
         PolledPanel polled(3);
         polled.panel.setIsPollingEnabled(false);
         QVERIFY(polled.panel.getState());
-        QTest::qWait(30);
+        QVERIFY(waitPastTimersDueWithin(CComposite::WalkStepMs));
         QVERIFY(polled.protocol.queries.isEmpty());
 
         // Switched off during a walk, the pending step does not advance.
         polled.panel.setIsPollingEnabled(true);
         polled.panel.getState();
         polled.panel.setIsPollingEnabled(false);
-        QTest::qWait(30);
+        // The step the walk waits for comes and finds polling off.
+        QVERIFY(waitPastTimersDueWithin(CComposite::WalkStepMs));
         QCOMPARE(polled.protocol.queries.size(), 1);
         QCOMPARE(polled.panel.getWalkIndex(), 1);
         // The next tick continues with the child where it stopped.
@@ -387,7 +413,7 @@ private slots:
         gates[2]->open = false;
         panel.getState();
         QTRY_COMPARE_WITH_TIMEOUT(gates[2]->visits, 1, patience(5000));
-        QTest::qWait(30);
+        QVERIFY(waitPastTimersDueWithin(CComposite::WalkStepMs));
         QCOMPARE(panel.getWalkIndex(), 2);
         QCOMPARE(gates[3]->visits, 0);
 

@@ -4,6 +4,7 @@
 
 #include "DemoArchiveBuilder.h"
 #include "DemoOnSimulator.h"
+#include "EventMarkers.h"
 #include "ExpectedDialogs.h"
 #include "ItemSearch.h"
 #include "Patience.h"
@@ -234,7 +235,10 @@ private slots:
         // The region: a press beside the arrow's head does nothing, one on its shaft jumps.
         QQuickItem *region = itemOf(firstWidget(model, HomeRegion));
         clickAt(window, region, QPointF(region->width() * 0.9, region->height() * 0.1));
-        QTest::qWait(100);
+        // A press that counts starts the region's jump timer inside the press.
+        auto *regionWidget = qobject_cast<WRegion *>(firstWidget(model, HomeRegion));
+        QVERIFY(regionWidget && !regionWidget->isJumpPending());
+        QVERIFY(waitPastTimersDueWithin(WRegion::JumpInterval));
         QCOMPARE(currentPanel(model), QStringLiteral("Home"));
         clickAt(window, region, QPointF(region->width() * 0.3, region->height() / 2));
         QTRY_COMPARE_WITH_TIMEOUT(currentPanel(model), QStringLiteral("Mixer"), patience());

@@ -189,7 +189,14 @@ private slots:
         for (; moves < 60; ++moves) {
             at.ry() += moves < 40 ? 2 : -1; // down, then a little back up
             QTest::mouseMove(window.getView(), at);
-            QTest::qWait(3);
+            // The drag spans several send intervals: every tenth step waits
+            // until the value in hand has reached the device.
+            if ((moves + 1) % 10 == 0 && moves + 1 < 60) {
+                const QByteArray inHand =
+                    LevelSet + deviceText(knobItem->property("value").toInt()).toLatin1();
+                QTRY_VERIFY_WITH_TIMEOUT(!levelSets(sim).isEmpty() && levelSets(sim).last().command == inHand,
+                                         patience());
+            }
         }
         const qint64 moveMs = drag.elapsed();
         // Still holding the knob: its last value reaches the device ...

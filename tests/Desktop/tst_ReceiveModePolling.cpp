@@ -5,6 +5,7 @@
 
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
+#include "EventMarkers.h"
 #include "ExpectedDialogs.h"
 #include "ItemSearch.h"
 #include "Patience.h"
@@ -12,23 +13,27 @@
 
 #include "Controls/CControl.h"
 #include "Desktop/Client/MainWindow.h"
+#include "Interface/IComposite.h"
+#include "Interface/ITcpClient.h"
+#include "Interface/ITcpClientThread.h"
 #include "Model/MModel.h"
 #include "Views/VQmlFrame.h"
+#include "Widgets/WMeter.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QQuickItem>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
 
 namespace {
 
-// How long a poll may be silent before it counts as stopped, and how long it
-// must then stay silent: the slowest poll here asks about once a second.
+// How long a poll may be silent before it counts as stopped: the slowest
+// poll here asks about once a second.
 constexpr int QuietMs = 1500;
-constexpr int AbsenceMs = 2000;
 
 void click(MainWindow &window, QQuickItem *item)
 {
@@ -46,6 +51,26 @@ int requestsOnWire(DeviceSimulator &sim, const QByteArray &prefix)
             ++count;
     }
     return count;
+}
+
+// Every device transport has sent all it was given: no message waits in a
+// worker, and no byte in a socket.
+bool transportsDrained(MModel *model)
+{
+    IComposite *transports = model->getTransports();
+    for (int index = 0; transports && index < transports->getCount(); ++index) {
+        auto *client = qobject_cast<ITcpClient *>(transports->getInterface(index));
+        if (!client)
+            continue;
+        if (client->getWorker()->isTicking())
+            return false;
+        const auto sockets = client->findChildren<QTcpSocket *>();
+        for (const QTcpSocket *socket : sockets) {
+            if (socket->bytesToWrite() > 0)
+                return false;
+        }
+    }
+    return true;
 }
 
 QMessageBox *receiveBox()
@@ -134,7 +159,15 @@ private slots:
                 }(),
                 patience());
             const int before = requestsOnWire(sim, request);
-            QTest::qWait(AbsenceMs); // absence: nothing may arrive
+            // The polling tick is stopped. The timers that still run (the
+            // meters' own, the walk's step, the visibility checks: none
+            // longer than a meter's visibility check) have had their turn;
+            // what they handed to a transport has gone out, and the
+            // simulator, in this thread, has read it.
+            QVERIFY(!model->getPollingTimer()->isActive());
+            QVERIFY(waitPastTimersDueWithin(WMeter::VisibilityCheckMs));
+            QTRY_VERIFY_WITH_TIMEOUT(transportsDrained(model), patience());
+            QVERIFY(waitPastTimersDueWithin(0));
             QCOMPARE(requestsOnWire(sim, request), before);
             held = true;
             resumedFrom = before;

@@ -11,6 +11,7 @@
 
 #include "Desktop/Client/MainWindow.h"
 #include "Hardware/HNode.h"
+#include "Hardware/HRCRoom.h"
 #include "Model/MModel.h"
 #include "Utilities/UScreenMetrics.h"
 #include "Utilities/USettings.h"
@@ -225,9 +226,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             window.getModel()->getInterfaceProperty("connectInd").toString().contains("red"), patience());
         pressSwatch(view, 0);
+        // A press that counts tells its room node at once, inside the press;
+        // all the rest (the tile's colour, the command) follows from that.
+        QSignalSpy clicks1(qobject_cast<HRCRoom *>(tile(view, 1)->getNode()), &HRCRoom::roomControlClicked);
+        QSignalSpy clicks2(qobject_cast<HRCRoom *>(tile(view, 2)->getNode()), &HRCRoom::roomControlClicked);
+        QVERIFY(clicks1.isValid() && clicks2.isValid());
         pressTile(view, 1);
         pressTile(view, 2);
-        QTest::qWait(300);
+        QCOMPARE(clicks1.count() + clicks2.count(), 0);
         QVERIFY(!selected(view, 1) && !selected(view, 2));
     }
 };

@@ -10,11 +10,15 @@
 
 #include "Desktop/Client/MainWindow.h"
 #include "Utilities/UPhaseLog.h"
+#include "Views/VQmlFrame.h"
 
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 QMutex phaseMutex;
@@ -36,6 +40,23 @@ QStringList takePhaseLines()
     QMutexLocker lock(&phaseMutex);
     return phaseLines;
 }
+
+// Counts the frames a window swaps (from the render thread). Made before
+// the frame it waits for, it sees that frame after the first-frame mark,
+// which was connected earlier.
+class FrameCounter
+{
+public:
+    explicit FrameCounter(QQuickWindow *window)
+    {
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window, [this] { ++m_frames; }, Qt::DirectConnection);
+    }
+    int frames() const { return m_frames; }
+
+private:
+    std::atomic_int m_frames{0};
+};
 } // namespace
 
 class TestStartupPhases : public QObject
@@ -94,8 +115,10 @@ private slots:
         QCOMPARE(names, QStringList({"design-read", "panel-read", "online", "first-frame"}));
 
         // Later frames add nothing.
+        FrameCounter later(window.getView());
         window.update();
-        QTest::qWait(200);
+        window.getView()->update();
+        QTRY_VERIFY_WITH_TIMEOUT(later.frames() >= 1, patience());
         QCOMPARE(takePhaseLines().size(), 4);
     }
 
@@ -103,9 +126,11 @@ private slots:
     {
         QLoggingCategory::setFilterRules(QString());
         MainWindow window;
+        // Every phase but the first frame is passed inside the constructor.
+        FrameCounter frames(window.getView());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(frames.frames() >= 1, patience());
         QCOMPARE(takePhaseLines(), QStringList());
     }
 

@@ -1,5 +1,6 @@
 #include "DeviceStatus/DQmlDeviceStatusDialog.h"
 #include "DeviceStatus/DeviceStatusInterfaceObject.h"
+#include "EventMarkers.h"
 #include "Protocol/PProtocol.h"
 #include "TestEnvironment.h"
 #include "Transforms/TText.h"
@@ -352,8 +353,10 @@ private slots:
         dialog->closeDeviceStatusDialog();
         QVERIFY(openAndComplete(*dialog, arrays));
         QCOMPARE(arrays.fetches(0), 3);
-        // The cancelled follow-up never comes.
-        QTest::qWait(6 * ShortMs);
+        // The cancelled follow-up never comes: its timer is off, and any
+        // timer of the dialog as long as the follow-up delay has had its turn.
+        QVERIFY(!dialog->isRebootRefreshPending());
+        QVERIFY(waitPastTimersDueWithin(dialog->rebootRefreshDelay()));
         QCOMPARE(arrays.fetches(0), 3);
         QVERIFY(!dialog->getIsReloading());
     }

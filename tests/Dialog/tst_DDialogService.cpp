@@ -1,4 +1,5 @@
 #include "Dialog/DDialogService.h"
+#include "EventMarkers.h"
 #include "ExpectedDialogs.h"
 #include "TestEnvironment.h"
 
@@ -178,7 +179,9 @@ private slots:
         QVERIFY(box->isVisible());
         QCOMPARE(boxes.shown().first().kind, ShownDialog::Open);
         if (answer == QMessageBox::NoButton) {
-            QTest::qWait(50);
+            // A press for the test would be posted when the box opens: once
+            // what was posted has been delivered, the box is still open.
+            QVERIFY(waitPastPostedEvents());
             QCOMPARE(finished.count(), 0);
             box->button(QMessageBox::Cancel)->click();
         }

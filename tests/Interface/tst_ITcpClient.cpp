@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -305,12 +306,19 @@ private slots:
                 QtWarningMsg,
                 QRegularExpression("^ITcpClient: 127\\.0\\.0\\.1 sent more than 64 KiB without a "
                                    "terminator; dropped \\d+ bytes$"));
+        // Each write is read (and framed) before the next one goes out.
+        auto *socket = rig.client.findChild<QTcpSocket *>();
+        QVERIFY(socket);
+        QSignalSpy reads(socket, &QIODevice::readyRead);
         for (const QByteArray &bytes : writes) {
+            const qsizetype readsBefore = reads.count();
             rig.sim.tcp().sendRaw(bytes);
-            QTest::qWait(60);
+            QTRY_VERIFY_WITH_TIMEOUT(reads.count() > readsBefore, patience());
         }
         QTRY_COMPARE(rig.protocol.replies(), replies);
-        QTest::qWait(150);
+        // Everything framed has been handed on: nothing more is to come.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            rig.client.getReceivedReplyCount() == 0 && !rig.client.getWorker()->isTicking(), patience());
         QCOMPARE(rig.protocol.replies(), replies);
     }
 

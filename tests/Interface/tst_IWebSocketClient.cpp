@@ -1,5 +1,6 @@
 #include "AllowedWarnings.h"
 #include "ClosedPort.h"
+#include "EventMarkers.h"
 #include "Interface/IWebSocketClient.h"
 #include "MessageLog.h"
 #include "Patience.h"
@@ -81,7 +82,11 @@ private slots:
         server.sendText("2");
         server.sendText("end");
         if (expected.isEmpty()) {
-            QTest::qWait(200);
+            // The peer's close follows the texts on the same stream: once
+            // its end is reported, every text has been handed on.
+            QSignalSpy ended(&client, &IWebSocketClient::websocketDisconnected);
+            server.closeClients();
+            QVERIFY(ended.count() == 1 || ended.wait(patience()));
             QVERIFY(seen.isEmpty());
             return;
         }
@@ -127,7 +132,10 @@ private slots:
 
         QTRY_COMPARE(ended.count(), 1);
         QVERIFY(!client.getIsRunning());
-        QTest::qWait(100);
+        // Both ends are closed, and what the socket had posted has been
+        // delivered.
+        QTRY_COMPARE_WITH_TIMEOUT(server.clientCount(), 0, patience());
+        QVERIFY(waitPastPostedEvents());
         QCOMPARE(ended.count(), 1);
         if (!errorExpected) {
             QVERIFY(errors.isEmpty());
@@ -152,7 +160,9 @@ private slots:
         QVERIFY(client.getIsRunning());
         QTRY_COMPARE(ended.count(), 1);
         QVERIFY(!client.getIsRunning());
-        QTest::qWait(100);
+        // The attempt has ended, and what the socket had posted has been
+        // delivered.
+        QVERIFY(waitPastPostedEvents());
         QCOMPARE(ended.count(), 1);
     }
 
@@ -197,8 +207,11 @@ private slots:
         QVERIFY(log.contains("refusing"));
         client.restart(); // nothing stored to reopen
         QVERIFY(!client.getIsRunning());
-        QTest::qWait(100);
-        QCOMPARE(server.requestedPaths().size(), 0);
+        // A client that does open: the server sees its request after any the
+        // refused one would have made.
+        IWebSocketClient later;
+        connectTo(later, server);
+        QCOMPARE(server.requestedPaths().size(), 1);
     }
 
     void closeOnANeverOpenedClientOnlyClearsFlags()
@@ -207,7 +220,9 @@ private slots:
         QSignalSpy ended(&client, &IWebSocketClient::websocketDisconnected);
         client.close();
         QVERIFY(!client.getIsRunning());
-        QTest::qWait(50);
+        // Nothing was open: no socket event is to come, and what was posted
+        // has been delivered.
+        QVERIFY(waitPastPostedEvents());
         QCOMPARE(ended.count(), 0);
     }
 

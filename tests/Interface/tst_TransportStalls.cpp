@@ -4,7 +4,9 @@
 #include "Interface/IUDPClientThread.h"
 
 #include "DeviceSimulator.h"
+#include "EventMarkers.h"
 #include "NeverAcceptingListener.h"
+#include "Patience.h"
 #include "RecordingProtocol.h"
 #include "TestEnvironment.h"
 
@@ -12,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
 
@@ -48,6 +51,7 @@ public:
     }
 
     qint64 worstWaitMs() const { return m_nWorstWait; }
+    int ticks() const { return m_nTicks; }
     qint64 worstLatenessMs() const { return m_nWorstLateness; }
 
     QString report() const
@@ -92,6 +96,7 @@ private:
             m_nWorstWait = qMax(m_nWorstWait, lateness - (cpu - m_nLastCpu) / 1000000);
         }
         m_nLast = now;
+        ++m_nTicks;
         m_nLastQueued = queued;
         m_nLastCpu = cpu;
     }
@@ -99,12 +104,30 @@ private:
     QTimer m_Timer;
     QElapsedTimer m_Clock;
     qint64 m_nLast = -1;
+    int m_nTicks = 0;
     qint64 m_nLastQueued = 0;
     qint64 m_nLastCpu = 0;
     qint64 m_nWorstRaw = 0;
     qint64 m_nWorstLateness = 0;
     qint64 m_nWorstWait = 0;
 };
+
+// The watch has measured a few ticks from now on: the GUI thread went round
+// its loop at least that often.
+void waitForTicks(const StallWatch &watch, int ticks = 3)
+{
+    const int until = watch.ticks() + ticks;
+    QTRY_VERIFY_WITH_TIMEOUT(watch.ticks() >= until, patience());
+}
+
+// Sockets of closed connections that still send what they hold, in the
+// background, under the application object.
+qsizetype lingeringSockets()
+{
+    return QCoreApplication::instance()
+        ->findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly)
+        .size();
+}
 
 // Neither check depends on the number of devices: a single blocking connect
 // or close of old (100 ms, 500 ms) fails the first, and work that grew badly
@@ -167,14 +190,16 @@ private slots:
 
         // Each transport starts its worker thread when it is made; that is
         // not what is measured.
-        QTest::qWait(500);
+        for (int i = 0; i < Devices; ++i) {
+            QTRY_VERIFY_WITH_TIMEOUT(toSwitchedOff.at(i)->client.getWorker()->eventDispatcher(), patience());
+            QTRY_VERIFY_WITH_TIMEOUT(toSilent.at(i)->client.getWorker()->eventDispatcher(), patience());
+        }
         StallWatch watch;
-        QTest::qWait(20);
+        waitForTicks(watch);
+        const qsizetype lingeringBefore = lingeringSockets();
         // Each switched-off device logs its first failed connect, and no more.
         for (int i = 0; i < Devices; ++i)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Socket error \\d+ "));
-        QElapsedTimer clock;
-        clock.start();
         for (int i = 0; i < Devices; ++i) {
             QVERIFY(!toSwitchedOff.at(i)->client.open());
             toSilent.at(i)->client.open();
@@ -184,10 +209,13 @@ private slots:
 
         // Each open gives up after the connect timeout and reconnecting
         // begins; two rounds of retries follow.
-        for (auto &device : toSwitchedOff)
+        for (auto &device : toSwitchedOff) {
             QTRY_COMPARE(device->client.getConnectionState(), int(ITcpClient::Reconnecting));
-        const qint64 firstRetries = qint64(2 * ITcpClient::RetryIntervalMs + 300);
-        QTest::qWait(int(qMax<qint64>(0, firstRetries - clock.elapsed())));
+            QVERIFY(device->client.isRetryTimerActive());
+        }
+        // Each marker comes after a round of the running retry timers.
+        for (int round = 0; round < 2; ++round)
+            QVERIFY(waitPastTimersDueWithin(ITcpClient::RetryIntervalMs));
         for (int i = 0; i < Devices; ++i) {
             QVERIFY(!toSwitchedOff.at(i)->client.getStatus());
             QVERIFY(toSwitchedOff.at(i)->client.isRetryTimerActive());
@@ -200,7 +228,9 @@ private slots:
             QVERIFY(toSwitchedOff.at(i)->client.close());
             QVERIFY(toSilent.at(i)->client.close());
         }
-        QTest::qWait(50);
+        // The watch sees the closes through to their end in the background.
+        QTRY_COMPARE_WITH_TIMEOUT(lingeringSockets(), lingeringBefore, patience());
+        waitForTicks(watch);
         verifyNoStall(watch);
     }
 
@@ -223,13 +253,18 @@ private slots:
             device->write(bulk, SendImmediate);
 
         StallWatch watch;
-        QTest::qWait(20);
+        waitForTicks(watch);
+        const qsizetype lingeringBefore = lingeringSockets();
         QSignalSpy offline(&devices.front()->client, &IInterface::interfaceStateChanged);
         for (auto &device : devices)
             QVERIFY(device->client.close());
         QCOMPARE(offline.count(), 1);
         QCOMPARE(offline.at(0).at(0).toBool(), false);
-        QTest::qWait(ITcpClient::CloseWaitMs + 200);
+        // Every connection lingers until its grace ends (nobody reads what
+        // it holds); the watch sees that through.
+        QCOMPARE(lingeringSockets(), lingeringBefore + Devices);
+        QTRY_COMPARE_WITH_TIMEOUT(lingeringSockets(), lingeringBefore, patience());
+        waitForTicks(watch);
         verifyNoStall(watch);
     }
 
@@ -265,7 +300,13 @@ private slots:
             tcpSteps << tcp.at(i)->client.getWorker()->getDispatchStepCount();
             udpSteps << udp.at(i)->getWorker()->getDispatchStepCount();
         }
-        QTest::qWait(1000);
+        // The workers' timers run in this thread (they belong to the worker
+        // objects, which live here); the longest is the reply time-out the
+        // writes give. Once every one of them has had its turn, a worker that
+        // is still asleep was never woken.
+        QCOMPARE(tcp.front()->client.getWorker()->thread(), QThread::currentThread());
+        QCOMPARE(udp.front()->getWorker()->thread(), QThread::currentThread());
+        QVERIFY(waitPastTimersDueWithin(qMax(200, ITcpClientThread::DispatchIntervalMs)));
         for (int i = 0; i < Devices; ++i) {
             QVERIFY(tcp.at(i)->client.isOnline());
             QVERIFY(udp.at(i)->getWorker()->isMessageProcessingActive());

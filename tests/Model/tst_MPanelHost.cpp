@@ -2,6 +2,7 @@
 // recording stand-in in the model's place shows each request arriving, in
 // order, and nothing arriving once no model is set.
 
+#include "EventMarkers.h"
 #include "FakePanelHost.h"
 #include "QmlCanvasStandIn.h"
 #include "TestEnvironment.h"
@@ -105,7 +106,12 @@ private slots:
         }
         const QStringList expected{QStringLiteral("select ..\\Demo\\Mixer")};
         QTRY_COMPARE(host.calls, expected);
-        QTest::qWait(50);
+        // The jump timer has fired and is not running again: no second call.
+        if (auto *link = qobject_cast<WPanelLink *>(widget))
+            QVERIFY(!link->isJumpPending());
+        else
+            QVERIFY(!qobject_cast<WRegion *>(widget)->isJumpPending());
+        QVERIFY(waitPastTimersDueWithin(qMax(WPanelLink::JumpInterval, WRegion::JumpInterval)));
         QCOMPARE(host.calls, expected);
     }
 

@@ -472,9 +472,14 @@ private slots:
         rig.protocol.reset();
         QVERIFY(fetch.guard.isNull()); // the request went with it, unanswered
         QCOMPARE(fetch.answers, 0);
-        // Readings arriving afterwards reach nobody.
+        // Readings arriving afterwards reach nobody: the stream hands them
+        // to its first consumer (the protocol's, gone) and then to a second
+        // one, which marks their arrival.
+        int arrived = 0;
+        rig.stream.setSecondSuccessCallBack([&arrived](const QString &) { ++arrived; });
         rig.sendText(SlowsFrame);
-        QTest::qWait(300);
+        QTRY_COMPARE_WITH_TIMEOUT(arrived, 1, patience());
+        QCOMPARE(fetch.answers, 0);
     }
 };
 

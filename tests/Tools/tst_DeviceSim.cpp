@@ -176,7 +176,8 @@ private slots:
         const QString program = QStringLiteral(VANTOR_BINARY_DIR "/tools/devicesim/vantor-devicesim");
         QProcess sim;
         sim.start(program, {QStringLiteral("--tcp-port"), QStringLiteral("0"), QStringLiteral("--udp-port"),
-                            QStringLiteral("0"), QStringLiteral("--quiet")});
+                            QStringLiteral("0"), QStringLiteral("--quiet"), QStringLiteral("--watch"),
+                            QStringLiteral("GA\"Mixer 1\">3")});
         QVERIFY2(sim.waitForStarted(5000), qPrintable(sim.errorString()));
 
         QByteArray out;
@@ -195,7 +196,10 @@ private slots:
         sim.write("set GA\"Mixer 1\">3 -10.5\nfault silent\n");
         QTRY_VERIFY_WITH_TIMEOUT((out += sim.readAllStandardOutput()).endsWith("ok\nok\n"), patience(5000));
         socket.write("GA\"Mixer 1\">3\r");
-        QTest::qWait(300);
+        // The simulator says it took the query; silent, it answers nothing.
+        // An answer would come before the one to the query below, which the
+        // comparison there would show.
+        QTRY_VERIFY_WITH_TIMEOUT((out += sim.readAllStandardOutput()).contains("\nwatch "), patience(5000));
         QCOMPARE(socket.readAll(), QByteArray());
 
         sim.write("fault none\n");

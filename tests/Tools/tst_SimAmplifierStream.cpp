@@ -7,6 +7,7 @@
 #include "SimAmplifierStream.h"
 #include "SimCommandLog.h"
 
+#include "EventMarkers.h"
 #include "TestEnvironment.h"
 
 #include "Interface/IWebSocketClient.h"
@@ -142,12 +143,21 @@ private slots:
         QCOMPARE(source.value(QStringLiteral("meter_peak_0")).toDouble(), 4.0);
         QCOMPARE(source.value(QStringLiteral("meter_peak_1")).toDouble(), 4.0);
 
-        // Stopped: the stream stays, the frames stop.
+        // Stopped: the stream stays, the frames stop. The answer to a ping
+        // comes after every frame sent before it.
+        const auto frames = [&reader]() { return int(reader.texts.size() - reader.texts.count("3")); };
+        const auto pingAnswered = [&reader]() {
+            const qsizetype answers = reader.texts.count("3");
+            reader.socket.sendTextMessage(QStringLiteral("2"));
+            return QTest::qWaitFor([&]() { return reader.texts.count("3") > answers; }, patience());
+        };
         stream.setStreaming(false);
-        QTest::qWait(100);
-        const int stopped = int(reader.texts.size());
-        QTest::qWait(300); // absence: nothing may arrive
-        QCOMPARE(int(reader.texts.size()), stopped);
+        QVERIFY(pingAnswered());
+        const int stopped = frames();
+        // Both frame timers keep running and have had their turn since.
+        QVERIFY(waitPastTimersDueWithin(qMax(stream.metersInterval(), stream.slowsInterval())));
+        QVERIFY(pingAnswered());
+        QCOMPARE(frames(), stopped);
         QCOMPARE(stream.clientCount(), 1);
         stream.setStreaming(true);
         QTRY_VERIFY_WITH_TIMEOUT(reader.texts.size() > stopped, patience());

@@ -2,6 +2,7 @@
 // queries of a line, and how the actions move the call state.
 
 #include "DeviceSimulator.h"
+#include "EventMarkers.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -113,7 +114,10 @@ private slots:
         sim.processor().handle(1, "MA \"Telephone\">3");
         sim.processor().handle(1, "MA \"Telephone\">2=\"5559876\"");
         sim.processor().handle(1, "MA \"Telephone\">3");
-        QTest::qWait(500);
+        // The ring-back (the simulator's, 200 ms after dialling), then the far
+        // end's answer after it, have had their turn.
+        QVERIFY(waitPastTimersDueWithin(qMax(200, sim.telephone().answerDelay())));
+        QVERIFY(waitPastTimersDueWithin(sim.telephone().answerDelay()));
         QCOMPARE(sim.telephone().state("Telephone"), QByteArray("IDLE"));
     }
 

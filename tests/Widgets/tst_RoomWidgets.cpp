@@ -1,6 +1,7 @@
 // The room tile, the combined-rooms list and the combo selector from their
 // real QML files, bound to the nodes of a room-combining group.
 
+#include "EventMarkers.h"
 #include "QmlMessageGuard.h"
 #include "TestEnvironment.h"
 #include "WidgetScene.h"
@@ -162,16 +163,22 @@ private slots:
         partner->setTransform(&transform);
         partner->setProtocol(&protocol);
 
+        // A press that counts tells its room at once.
+        QSignalSpy clicks3(rooms.room(3), &HRCRoom::roomControlClicked);
+        QSignalSpy clicks4(rooms.room(4), &HRCRoom::roomControlClicked);
         QVERIFY(partner->outputPressed(25, 25));
         QVERIFY(tiles.at(0)->outputPressed(25, 25));
         QTRY_COMPARE(protocol.sent, QStringList{"SRC 1,[3,4]\r"});
         QTRY_VERIFY(tiles.at(0)->isSelected() && tiles.at(1)->isSelected());
-        QTest::qWait(20);
+        // One click each; the command reaches both tiles of room 4 in one
+        // delivery, and one of them sent it. (A second one would also show
+        // before the next command, below.)
+        QCOMPARE(clicks3.count() + clicks4.count(), 2);
         QCOMPARE(protocol.sent.size(), 1);
 
         // Outside the outline: nothing.
         QVERIFY(tiles.at(1)->outputPressed(80, 25));
-        QTest::qWait(20);
+        QCOMPARE(clicks4.count(), 1);
         QCOMPARE(protocol.sent.size(), 1);
 
         // The device confirmed [3,4]; room 4 leaves, but the command fails.
@@ -181,7 +188,10 @@ private slots:
         QVERIFY(tiles.at(1)->outputPressed(25, 25));
         QTRY_COMPARE(protocol.sent.size(), 2);
         QCOMPARE(protocol.sent.last(), QString("SRC 1,3,4,S\r"));
-        QTest::qWait(50);
+        QCOMPARE(protocol.sent, (QStringList{"SRC 1,[3,4]\r", "SRC 1,3,4,S\r"}));
+        // The click's colour and the restored state are posted to the tiles
+        // by now; once delivered, the tiles show the device's last word.
+        QVERIFY(waitPastPostedEvents());
         QVERIFY(tiles.at(0)->isSelected() && tiles.at(1)->isSelected());
         QCOMPARE(rooms.book()->getRCGroup(1)->getCombo(0)->getRoomList(), (QList<int>{3, 4}));
     }
@@ -252,7 +262,7 @@ private slots:
         QTRY_COMPARE(list->getRoomNames(), (QList<QString>{"One", "Five"}));
         QCOMPARE(list->getCount(), 2);
         rooms.group->setQueryResponse("GRC 1,[1,3,5]\r"); // the same names: no change
-        QTest::qWait(20);
+        QVERIFY(waitPastPostedEvents());                  // the list has taken the reply
         QCOMPARE(changes.count(), 1);
 
         // What the list shows, wide enough for both names.

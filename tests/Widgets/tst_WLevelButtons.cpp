@@ -1,3 +1,4 @@
+#include "EventMarkers.h"
 #include "FaderRig.h"
 #include "Patience.h"
 #include "QmlMessageGuard.h"
@@ -49,6 +50,16 @@ struct Buttons
     }
 
     QString valueText() const { return item->property("valueText").toString(); }
+    // The QML file's timer that repeats a held button's step.
+    QObject *repeatTimer() const
+    {
+        const auto objects = item->findChildren<QObject *>();
+        for (QObject *object : objects) {
+            if (object->property("repeated").isValid() && object->property("running").isValid())
+                return object;
+        }
+        return nullptr;
+    }
     int value() const { return item->property("value").toInt(); }
 
     // Clicks, presses or releases the "+" (up) or "-" button in the QML file.
@@ -278,7 +289,12 @@ void TestWLevelButtons::heldButtonRepeatsUntilReleased()
     }
     const int count = sent.size();
     const int value = buttons.value();
-    QTest::qWait(600);
+    // The repeat has stopped; a step it had due, and a value held back
+    // for the send delay, have had their turn.
+    QObject *repeat = buttons.repeatTimer();
+    QVERIFY(repeat);
+    QTRY_VERIFY_WITH_TIMEOUT(!repeat->property("running").toBool(), patience());
+    QVERIFY(waitPastTimersDueWithin(qMax(repeat->property("interval").toInt(), WSlider::sendDelayInterval)));
     QCOMPARE(sent.size(), count);
     QCOMPARE(buttons.value(), value);
     if (stop != QLatin1String("release"))

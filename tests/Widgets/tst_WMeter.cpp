@@ -2,6 +2,7 @@
 // line and images; rates, visibility and online changes; labels; the levels
 // of a networked amplifier's meter feed, live from the simulator's stream.
 
+#include "EventMarkers.h"
 #include "FakeHardwareNode.h"
 #include "Patience.h"
 #include "SimAmplifierStream.h"
@@ -509,7 +510,10 @@ void TestWMeter::hiddenMeterDoesNotPoll()
     MeterRig rig(QStringLiteral("meter"), {{"meterRate", "5x/s"}}, &node);
     rig.meter()->onOnlineStateChanged(true);
     rig.control->setVisible(false);
-    QTest::qWait(700); // absence: nothing may arrive
+    // Hidden, the meter stops its poll; the visibility check (the longest
+    // of its timers) has had its turn and left it stopped.
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.meter()->isPolling(), patience());
+    QVERIFY(waitPastTimersDueWithin(WMeter::VisibilityCheckMs));
     QCOMPARE(rig.protocol.requests, 0);
     QVERIFY(!rig.meter()->isPolling());
 
@@ -521,7 +525,8 @@ void TestWMeter::hiddenMeterDoesNotPoll()
 
     rig.control->setVisible(false);
     const int before = rig.protocol.requests;
-    QTest::qWait(700);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.meter()->isPolling(), patience());
+    QVERIFY(waitPastTimersDueWithin(WMeter::VisibilityCheckMs));
     QCOMPARE(rig.protocol.requests, before);
 }
 
@@ -534,10 +539,13 @@ void TestWMeter::shownByItsPanelPollsWithinTheVisibilityCheck()
     rig.control->setVisible(true);
     // The panel above the meter is hidden: the meter is not on screen.
     rig.scene.container()->setVisible(false);
-    QTest::qWait(1300);
+    // Its poll finds it off screen and stops; the visibility check, which
+    // would start it again, has had its turn since.
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.meter()->isPolling(), patience());
     const int hidden = rig.protocol.requests;
-    QTest::qWait(700);
+    QVERIFY(waitPastTimersDueWithin(WMeter::VisibilityCheckMs));
     QCOMPARE(rig.protocol.requests, hidden);
+    QVERIFY(!rig.meter()->isPolling());
 
     QElapsedTimer clock;
     clock.start();
@@ -762,15 +770,18 @@ void TestWMeter::imagePollsOnlyOnScreen()
     MeterRig rig(QStringLiteral("meterimage"), {{"meterRate", "5x/s"}}, &node);
     // Never online: no polling at all.
     rig.control->setVisible(true);
-    QTest::qWait(500);
+    QVERIFY(!rig.image()->isPolling());
+    QVERIFY(waitPastTimersDueWithin(rig.image()->getStatusInterval()));
     QCOMPARE(rig.protocol.requests, 0);
 
     rig.image()->onOnlineStateChanged(true);
     QTRY_VERIFY_WITH_TIMEOUT(rig.protocol.requests >= 2, patience(5000));
     rig.control->setVisible(false);
-    QTest::qWait(100);
     const int hidden = rig.protocol.requests;
-    QTest::qWait(600);
+    // Off screen it keeps its rate: three of its ticks come and ask nothing.
+    QVERIFY(rig.image()->isPolling());
+    for (int tick = 0; tick < 3; ++tick)
+        QVERIFY(waitPastTimersDueWithin(rig.image()->getStatusInterval()));
     QCOMPARE(rig.protocol.requests, hidden);
     // Shown again: the next tick asks.
     rig.control->setVisible(true);

@@ -1,6 +1,7 @@
 // Panel links from their real QML file: their keys, their picture, and the
 // jump a click starts (once for clicks in quick succession).
 
+#include "EventMarkers.h"
 #include "QmlMessageGuard.h"
 #include "TestEnvironment.h"
 #include "WidgetScene.h"
@@ -157,7 +158,9 @@ private slots:
         rig.link->selectPanel();
         QVERIFY(rig.link->isJumpPending());
         QTRY_COMPARE(jumps.count(), 1);
-        QTest::qWait(50);
+        // The jump timer has fired and is not running again: no second jump.
+        QVERIFY(!rig.link->isJumpPending());
+        QVERIFY(waitPastTimersDueWithin(WPanelLink::JumpInterval));
         QCOMPARE(jumps.count(), 1);
 
         // A real click on the link.

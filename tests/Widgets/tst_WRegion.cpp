@@ -2,6 +2,7 @@
 // jump to the linked panel once, presses outside it do nothing and stop at
 // the region.
 
+#include "EventMarkers.h"
 #include "QmlMessageGuard.h"
 #include "TestEnvironment.h"
 #include "WidgetScene.h"
@@ -95,7 +96,9 @@ private slots:
         QVERIFY(rig.region->outputPressed(31, 44));
         QVERIFY(rig.region->isJumpPending());
         QTRY_COMPARE(jumps.count(), 1);
-        QTest::qWait(50);
+        // The jump timer has fired and is not running again: no second jump.
+        QVERIFY(!rig.region->isJumpPending());
+        QVERIFY(waitPastTimersDueWithin(WRegion::JumpInterval));
         QCOMPARE(jumps.count(), 1);
 
         // A press outside the outline: nothing.
@@ -128,7 +131,9 @@ private slots:
         QSignalSpy jumps(&rig.model, &MModel::reloadCanvas);
 
         QTest::mouseClick(rig.scene.window(), Qt::LeftButton, Qt::NoModifier, rig.at(point.x(), point.y()));
-        QTest::qWait(50);
+        // A press that counts starts the jump timer inside the press.
+        QVERIFY(!rig.region->isJumpPending());
+        QVERIFY(waitPastTimersDueWithin(WRegion::JumpInterval));
         QCOMPARE(jumps.count(), 0);
         QCOMPARE(rig.beneathPresses(), 0);
 

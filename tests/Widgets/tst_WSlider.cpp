@@ -1,3 +1,4 @@
+#include "EventMarkers.h"
 #include "FaderRig.h"
 #include "QmlMessageGuard.h"
 #include "TestEnvironment.h"
@@ -62,6 +63,14 @@ void typeText(QWindow *window, const QString &text)
 {
     for (const QChar c : text)
         QTest::keyClick(window, c.toLatin1());
+}
+
+// Nothing more goes out on its own: the send delay, if it ran, has had its
+// turn, and no value is held back for it.
+[[nodiscard]] bool nothingHeldBack(const WSlider *slider)
+{
+    return waitPastTimersDueWithin(WSlider::sendDelayInterval) &&
+           slider->getPendingValue() == WSlider::noPendingValue;
 }
 
 } // namespace
@@ -249,7 +258,7 @@ void TestWSlider::replyMovesKnobAndFieldWithoutEcho()
     QCOMPARE(fader.shown(), fieldText);
     QCOMPARE(fader.slider->isSendNeeded(), false);
     // Nothing goes back, not even later.
-    QTest::qWait(3 * WSlider::sendDelayInterval);
+    QVERIFY(nothingHeldBack(fader.slider));
     QVERIFY(fader.rig.protocol.sent.isEmpty());
 }
 
@@ -315,7 +324,7 @@ void TestWSlider::typedValueSendsOnce()
     QCOMPARE(fader.shown(), QStringLiteral("-6.5"));
     // Leaving the field afterwards sends nothing more.
     field->childItems().first()->setFocus(false);
-    QTest::qWait(3 * WSlider::sendDelayInterval);
+    QVERIFY(nothingHeldBack(fader.slider));
     QCOMPARE(fader.rig.protocol.sent.size(), 1);
 
     // A reply updates the field.
@@ -360,7 +369,7 @@ void TestWSlider::linkWithoutTransformIsIgnored()
     field->linkValue(slider);
     QVERIFY(FaderRig::item(field)->property("text").toString().isEmpty());
     slider->outputValue(3);
-    QTest::qWait(3 * WSlider::sendDelayInterval);
+    QVERIFY(nothingHeldBack(slider));
     QVERIFY(rig.protocol.sent.isEmpty());
 }
 
@@ -427,7 +436,7 @@ void TestWSlider::dragOnTheQmlKnob()
     // A press beside the knob moves nothing.
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
                       item->mapToScene(QPointF(item->width() / 2, item->height() - 2)).toPoint());
-    QTest::qWait(3 * WSlider::sendDelayInterval);
+    QVERIFY(nothingHeldBack(fader.slider));
     QVERIFY(fader.rig.protocol.sent.isEmpty());
 
     // Knob at 0 dB; drag it down to the bottom.
