@@ -15,6 +15,7 @@ class AllowedWarnings
 public:
     AllowedWarnings() = default;
     explicit AllowedWarnings(const QString &pattern) { allow(pattern); }
+    AllowedWarnings(const QString &category, const QString &pattern) { allow(category, pattern); }
     ~AllowedWarnings();
     AllowedWarnings(const AllowedWarnings &) = delete;
     AllowedWarnings &operator=(const AllowedWarnings &) = delete;
