@@ -1,6 +1,7 @@
 #include "Controls/CAttributes.h"
 
 #include "Controls/CControl.h"
+#include "Controls/CLog.h"
 #include "Hardware/HNode.h"
 #include "Transforms/TTransform.h"
 #include "Xml/XmlWriter.h"
@@ -23,7 +24,8 @@ QString CAttributes::cleanCommandText(const QString &text, const QString &key)
         clean.append(c);
     }
     if (clean.size() != text.size())
-        qWarning() << "Attribute" << key << ": removed line breaks, NUL or double quotes from" << text;
+        qCWarning(lcControls) << "Attribute" << key << ": removed line breaks, NUL or double quotes from"
+                              << text;
     return clean;
 }
 
@@ -34,7 +36,8 @@ float CAttributes::toFloat(const QString &text, const QString &key)
     if (!ok)
         return 0.0f;
     if (!std::isfinite(value)) {
-        qWarning() << "Attribute" << key << ": the value" << text << "is no finite number; using 0";
+        qCWarning(lcControls) << "Attribute" << key << ": the value" << text
+                              << "is no finite number; using 0";
         return 0.0f;
     }
     return value;
@@ -183,11 +186,11 @@ TTransform *CAttributes::getTransformLink() const
 
 void CAttributes::trace() const
 {
-    qDebug().nospace().noquote() << "Attributes " << m_attributeType << " index1 " << m_index1 << " index2 "
-                                 << m_index2 << " set \"" << m_set << "\" format \"" << m_format
-                                 << "\" units \"" << m_units << "\" minimum " << m_minimum << " maximum "
-                                 << m_maximum << " step " << m_step;
-    qDebug() << "----------------------------------------";
+    qCDebug(lcControls).nospace().noquote()
+        << "Attributes " << m_attributeType << " index1 " << m_index1 << " index2 " << m_index2 << " set \""
+        << m_set << "\" format \"" << m_format << "\" units \"" << m_units << "\" minimum " << m_minimum
+        << " maximum " << m_maximum << " step " << m_step;
+    qCDebug(lcControls) << "----------------------------------------";
 }
 
 bool CAttributes::write(XmlWriter *writer)

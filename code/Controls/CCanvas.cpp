@@ -13,6 +13,7 @@
 
 #include <cmath>
 
+#include "Controls/CLog.h"
 #include "Model/MPanelHost.h"
 #include "Views/VQmlFrame.h"
 
@@ -47,7 +48,7 @@ bool CCanvas::load(VQmlFrame *view)
         m_pView->setSource(QUrl(QStringLiteral("qrc") + path));
         return true;
     }
-    qDebug() << "File at " << path << " does not exist.";
+    qCDebug(lcControls) << "File at " << path << " does not exist.";
     return false;
 }
 
@@ -90,8 +91,9 @@ void CCanvas::clampToScreen()
     if (m_width <= maxWidth && m_height <= maxHeight)
         return;
     const double factor = std::min(double(maxWidth) / m_width, double(maxHeight) / m_height);
-    qWarning().nospace() << "Canvas " << m_width << " x " << m_height << " does not fit the screen "
-                         << screen.width() << " x " << screen.height() << "; scaled down";
+    qCWarning(lcControls).nospace() << "Canvas " << m_width << " x " << m_height
+                                    << " does not fit the screen " << screen.width() << " x "
+                                    << screen.height() << "; scaled down";
     m_width = std::min(maxWidth, int(m_width * factor));
     m_height = std::min(maxHeight, int(m_height * factor));
 }
@@ -127,8 +129,9 @@ float CCanvas::checkedNumber(const QString &key, const QString &text, float mini
     // The minimum itself is refused: a size or aspect of 0 is no canvas.
     if (ok && std::isfinite(value) && value > minimum && value <= maximum)
         return value;
-    qWarning().nospace().noquote() << "Canvas \"" << key << "\": \"" << text << "\" is no number above "
-                                   << minimum << " and up to " << maximum << "; using " << fallback;
+    qCWarning(lcControls).nospace().noquote()
+        << "Canvas \"" << key << "\": \"" << text << "\" is no number above " << minimum << " and up to "
+        << maximum << "; using " << fallback;
     return fallback;
 }
 
@@ -162,7 +165,8 @@ void CCanvas::processAttributes(QString &key, const QString &value)
         if (isAllowedRow(value))
             setInterfaceProperty(key.toLatin1().constData(), value);
         else
-            qWarning() << "Canvas" << key << ": only built-in QML files may be named, not" << value;
+            qCWarning(lcControls) << "Canvas" << key << ": only built-in QML files may be named, not"
+                                  << value;
     } else if (key == QLatin1String("multiplyScaleFactor")) {
         m_multiplyScaleFactor = true;
     }

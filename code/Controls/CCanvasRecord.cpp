@@ -1,4 +1,5 @@
 #include "Controls/CCanvasRecord.h"
+#include "Controls/CLog.h"
 
 #include <QDebug>
 
@@ -34,5 +35,5 @@ void CCanvasRecord::setAspectText(QString text)
 
 void CCanvasRecord::trace() const
 {
-    qDebug() << "Canvas record" << m_device << m_size << m_aspect << m_aspectText;
+    qCDebug(lcControls) << "Canvas record" << m_device << m_size << m_aspect << m_aspectText;
 }

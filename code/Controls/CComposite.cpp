@@ -23,6 +23,7 @@
 
 #include <cmath>
 
+#include "Controls/CLog.h"
 #include "Model/MPanelHost.h"
 
 CComposite::CComposite()
@@ -459,12 +460,12 @@ void CComposite::scalePanel(float size, bool multiply)
     // A panel without size (or a canvas without size) cannot be scaled: the
     // factor would divide by zero here or in the widgets.
     if (!(dimension > 0.0f) || !std::isfinite(dimension)) {
-        qDebug() << "Panel" << m_title << "has no size; not scaled";
+        qCDebug(lcControls) << "Panel" << m_title << "has no size; not scaled";
         return;
     }
     const float factor = size / dimension;
     if (!(factor > 0.0f) || !std::isfinite(factor)) {
-        qDebug() << "Panel" << m_title << "not scaled to the size" << size;
+        qCDebug(lcControls) << "Panel" << m_title << "not scaled to the size" << size;
         return;
     }
     for (CControl *child : qAsConst(m_children))
@@ -608,7 +609,7 @@ bool CComposite::write(XmlWriter *writer)
 
 void CComposite::trace()
 {
-    qDebug() << "----------------------------------------" << getPanelType();
+    qCDebug(lcControls) << "----------------------------------------" << getPanelType();
     CControl::trace();
     for (CControl *child : qAsConst(m_children))
         child->trace();

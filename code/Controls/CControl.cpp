@@ -1,5 +1,6 @@
 #include "Controls/CControl.h"
 
+#include "Controls/CLog.h"
 #include "Hardware/HNode.h"
 #include "Protocol/PProtocol.h"
 #include "Transforms/TTransform.h"
@@ -343,8 +344,9 @@ void CControl::refuseLinkRing()
     if (m_linkRefused)
         return;
     m_linkRefused = true;
-    qWarning().nospace().noquote() << "Control \"" << m_title << "\" (id " << m_id << "): its \"link\" "
-                                   << m_attributes.getLink() << " leads back to itself; the link is refused";
+    qCWarning(lcControls).nospace().noquote()
+        << "Control \"" << m_title << "\" (id " << m_id << "): its \"link\" " << m_attributes.getLink()
+        << " leads back to itself; the link is refused";
 }
 
 // --- Searching ----------------------------------------------------------------------------
@@ -683,15 +685,15 @@ void CControl::connectModelSignalSlots(MPanelHost *model)
 
 void CControl::trace()
 {
-    qDebug().nospace() << "Control \"" << m_title << "\" type " << m_type << " id " << m_id;
+    qCDebug(lcControls).nospace() << "Control \"" << m_title << "\" type " << m_type << " id " << m_id;
     for (WWidget *widget : liveWidgets())
         widget->trace();
 }
 
 void CControl::traceLinks()
 {
-    qDebug().nospace() << "Control \"" << m_title << "\" type " << m_type;
+    qCDebug(lcControls).nospace() << "Control \"" << m_title << "\" type " << m_type;
     for (WWidget *widget : liveWidgets())
-        qDebug().nospace() << "  widget " << widget->getType() << " id " << widget->getID() << " link "
-                           << widget->getLink();
+        qCDebug(lcControls).nospace()
+            << "  widget " << widget->getType() << " id " << widget->getID() << " link " << widget->getLink();
 }

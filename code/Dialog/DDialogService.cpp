@@ -1,4 +1,5 @@
 #include "Dialog/DDialogService.h"
+#include "Dialog/DLog.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -14,7 +15,8 @@ public:
     QMessageBox::StandardButton exec(const DMessage &message, QWidget *parent) override
     {
         if (!hasWidgets()) {
-            qInfo().noquote() << "Message box without a window:" << message.title << "-" << message.text;
+            qCInfo(lcDialog).noquote()
+                << "Message box without a window:" << message.title << "-" << message.text;
             return escapeButton(message.buttons);
         }
         QScopedPointer<QMessageBox> box(DDialogService::createBox(message, parent));
@@ -24,7 +26,8 @@ public:
     void notify(const DMessage &message, QWidget *parent) override
     {
         if (!hasWidgets()) {
-            qInfo().noquote() << "Message box without a window:" << message.title << "-" << message.text;
+            qCInfo(lcDialog).noquote()
+                << "Message box without a window:" << message.title << "-" << message.text;
             return;
         }
         QMessageBox *box = DDialogService::createBox(message, parent);

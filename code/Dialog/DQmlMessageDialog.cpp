@@ -1,6 +1,7 @@
 #include "Dialog/DQmlMessageDialog.h"
 
 #include "Dialog/DDialogService.h"
+#include "Dialog/DLog.h"
 #include "Views/VModeManager.h"
 
 #include <QCoreApplication>
@@ -17,10 +18,7 @@ namespace {
 const Qt::WindowFlags BoxFlags = Qt::Dialog | Qt::CustomizeWindowHint;
 }
 
-DQmlMessageDialog::DQmlMessageDialog()
-    : QObject(nullptr)
-{
-}
+DQmlMessageDialog::DQmlMessageDialog() : QObject(nullptr) {}
 
 DQmlMessageDialog::~DQmlMessageDialog()
 {
@@ -94,7 +92,7 @@ void DQmlMessageDialog::initialize()
     QQmlComponent component(engine, QUrl(m_path));
     QObject *object = component.isReady() ? component.create(m_context) : nullptr;
     if (!object) {
-        qWarning() << "Message dialog not created:" << m_path << component.errors();
+        qCWarning(lcDialog) << "Message dialog not created:" << m_path << component.errors();
         return;
     }
     QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
@@ -117,7 +115,7 @@ void DQmlMessageDialog::initialize()
 
 bool DQmlMessageDialog::doModal()
 {
-    qDebug() << "DoModal called.";
+    qCDebug(lcDialog) << "DoModal called.";
     initialize();
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(application, &QGuiApplication::applicationStateChanged, this,

@@ -1,5 +1,6 @@
 #include "Hardware/HComposite.h"
 
+#include "Hardware/HLog.h"
 #include "Xml/XVKPHandler.h"
 #include "Xml/XmlParser.h"
 
@@ -276,7 +277,7 @@ bool HComposite::loadModel(const QString &path, MProject *project, bool reload)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "Cannot open design file" << path << ":" << file.errorString();
+        qCWarning(lcHardware).noquote() << "Cannot open design file" << path << ":" << file.errorString();
         return false;
     }
     // Refused unread when too large; otherwise read once, in binary: the XML

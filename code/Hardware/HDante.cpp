@@ -1,4 +1,5 @@
 #include "Hardware/HDante.h"
+#include "Hardware/HLog.h"
 
 #include <QDebug>
 #include <QXmlAttributes>
@@ -45,10 +46,10 @@ void HDante::updateFromReload(HNode *) {}
 
 void HDante::trace()
 {
-    qDebug() << "==================";
-    qDebug() << m_label;
+    qCDebug(lcHardware) << "==================";
+    qCDebug(lcHardware) << m_label;
     for (int i = 0; i < m_channelLabels.size(); ++i)
-        qDebug() << getChannelLabel(i);
+        qCDebug(lcHardware) << getChannelLabel(i);
 }
 
 QString HDante::getChannelLabel(int index)

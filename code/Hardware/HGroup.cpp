@@ -1,6 +1,7 @@
 #include "Hardware/HGroup.h"
 
 #include "Hardware/HGroupLookup.h"
+#include "Hardware/HLog.h"
 
 #include <QDebug>
 #include <QStandardItemModel>
@@ -45,15 +46,15 @@ void HGroup::addSelectorRange(const QXmlAttributes &attributes)
         return;
     if (step <= 0) {
         if (minimum <= maximum)
-            qWarning() << "Selector group" << m_label << ": step" << step
-                       << "does not advance; range ignored.";
+            qCWarning(lcHardware) << "Selector group" << m_label << ": step" << step
+                                  << "does not advance; range ignored.";
         return;
     }
     int added = 0;
     for (qint64 value = minimum; value <= maximum; value += step) {
         if (added == MaxSelectorEntries) {
-            qWarning() << "Selector group" << m_label << ": range" << minimum << "to" << maximum << "cut at"
-                       << MaxSelectorEntries << "entries.";
+            qCWarning(lcHardware) << "Selector group" << m_label << ": range" << minimum << "to" << maximum
+                                  << "cut at" << MaxSelectorEntries << "entries.";
             break;
         }
         m_labelList.append("<" + QString::number(value) + ">");
@@ -79,7 +80,7 @@ bool HGroup::processAssignment(const QXmlAttributes &attributes, bool)
 
     HNode *chassis = getChassisNode();
     if (!chassis) {
-        qWarning() << "No chassis for HGroup found.";
+        qCWarning(lcHardware) << "No chassis for HGroup found.";
         return true;
     }
     if (chassis->getTitle().toLower().contains("vxq") && !m_vxqMemberIds.contains(target))

@@ -1,4 +1,5 @@
 #include "Hardware/HKORLink.h"
+#include "Hardware/HLog.h"
 
 #include <QDebug>
 #include <QXmlAttributes>
@@ -32,10 +33,10 @@ void HKORLink::updateFromReload(HNode *) {}
 
 void HKORLink::trace()
 {
-    qDebug() << "==================";
-    qDebug() << m_label;
+    qCDebug(lcHardware) << "==================";
+    qCDebug(lcHardware) << m_label;
     for (int i = 0; i < m_channelLabels.size(); ++i)
-        qDebug() << getChannelLabel(i);
+        qCDebug(lcHardware) << getChannelLabel(i);
 }
 
 QString HKORLink::getChannelLabel(int index)

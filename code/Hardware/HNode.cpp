@@ -1,6 +1,7 @@
 #include "Hardware/HNode.h"
 
 #include "Hardware/CParameter.h"
+#include "Hardware/HLog.h"
 #include "Hardware/HNodeIndex.h"
 #include "Utilities/USettings.h"
 
@@ -124,8 +125,8 @@ QString HNode::getAttribute(QString name, const QXmlAttributes &attributes)
     for (int i = 0; i < attributes.count(); ++i) {
         // Without namespace processing the reader leaves local names empty;
         // the qualified name is then the attribute's name.
-        const QString local
-            = attributes.localName(i).isEmpty() ? attributes.qName(i) : attributes.localName(i);
+        const QString local =
+            attributes.localName(i).isEmpty() ? attributes.qName(i) : attributes.localName(i);
         if (local == name)
             return attributes.value(i);
     }
@@ -203,8 +204,8 @@ void HNode::processTitleProperty(const QString &name, const QString &value, cons
                 m_micCount = toNumber(value);
             } else if (name == "roomCombine") {
                 m_roomCombine = value;
-            } else if (name == "masterVolume" || name == "micMixLevel" || name == "programMixLevel"
-                       || name == "preAecMicsLevel" || name == "programLevel" || name == "teleconLevel1") {
+            } else if (name == "masterVolume" || name == "micMixLevel" || name == "programMixLevel" ||
+                       name == "preAecMicsLevel" || name == "programLevel" || name == "teleconLevel1") {
                 storeGainLevels(name, attributes);
             }
         }
@@ -296,9 +297,9 @@ QString HNode::getField(const QString &name)
 
 QString HNode::getPcProxyIp() const
 {
-    const QString value
-        = USettings::value(USettings::Store::Fullscreen, USettings::KeyVxqIp, m_pcProxyIp).toString();
-    qDebug() << "Getting Pc Proxy value: " << value;
+    const QString value =
+        USettings::value(USettings::Store::Fullscreen, USettings::KeyVxqIp, m_pcProxyIp).toString();
+    qCDebug(lcHardware) << "Getting Pc Proxy value: " << value;
     return value;
 }
 
@@ -314,7 +315,7 @@ HChassis *HNode::getChassisObj()
             break;
         node = node->m_parent;
     }
-    qWarning() << "No chassis found in a parent search from " << node->m_label;
+    qCWarning(lcHardware) << "No chassis found in a parent search from " << node->m_label;
     return nullptr;
 }
 
@@ -328,7 +329,7 @@ HNode *HNode::getChassisNode()
             break;
         node = node->m_parent;
     }
-    qWarning() << "No chassis node found in a parent search from " << node->m_label;
+    qCWarning(lcHardware) << "No chassis node found in a parent search from " << node->m_label;
     return nullptr;
 }
 
@@ -407,8 +408,8 @@ bool HNode::replacePhoneName(QString &text, bool reverse)
     const QRegularExpressionMatch match = QRegularExpression(pattern).match(text);
     if (!match.hasMatch())
         return false;
-    const QString replacement
-        = reverse ? getReverseTranslatedName(match.captured(0)) : getTranslatedName(match.captured(0));
+    const QString replacement =
+        reverse ? getReverseTranslatedName(match.captured(0)) : getTranslatedName(match.captured(0));
     if (replacement.isEmpty())
         return false;
     text.replace(match.capturedStart(0), match.capturedLength(0), replacement);
@@ -431,9 +432,9 @@ int HNode::extractChannelIndex(QString text) const
     bool ok = false;
     const int channel = words.size() >= 2 ? words.at(1).toInt(&ok, 10) : 0;
     if (!ok) {
-        qWarning() << "Failed to convert string attribute to channel number. "
-                      "Original value: "
-                   << text;
+        qCWarning(lcHardware) << "Failed to convert string attribute to channel number. "
+                                 "Original value: "
+                              << text;
         return -1;
     }
     return channel - 1;
@@ -598,7 +599,7 @@ bool HNode::qualifyLoad(const QString &, MPanelHost *)
 
 void HNode::addNode(HNode *node)
 {
-    qDebug() << "Adding node: " << (node ? node->getLabel() : QString());
+    qCDebug(lcHardware) << "Adding node: " << (node ? node->getLabel() : QString());
 }
 
 void HNode::reorderNodeList(HNode *) {}
@@ -684,7 +685,7 @@ QString HNode::getPath(const QString &control)
     QString title = m_title;
     title.remove(' ');
     const QString path = ":/data/" + getPlatform() + "/" + title + "_" + m_typeNum + ".xml";
-    qDebug() << "HNode::getPath returning " << path << ", control = " << control;
+    qCDebug(lcHardware) << "HNode::getPath returning " << path << ", control = " << control;
     return path;
 }
 
@@ -701,8 +702,8 @@ HNode *HNode::isNodeAlreadyPresent(HNode *chassis)
     if (!chassis->getExpandedNodeList(getNodeCategory(), &candidates))
         return nullptr;
     for (HNode *candidate : qAsConst(candidates)) {
-        if (candidate && candidate->m_nodeID == m_nodeID && candidate->m_title == m_title
-            && candidate->m_typeNum == m_typeNum && candidate->m_index == m_index)
+        if (candidate && candidate->m_nodeID == m_nodeID && candidate->m_title == m_title &&
+            candidate->m_typeNum == m_typeNum && candidate->m_index == m_index)
             return candidate;
     }
     return nullptr;

@@ -1,5 +1,6 @@
 #include "Hardware/RCGroup.h"
 
+#include "Hardware/HLog.h"
 #include "Hardware/HRCGroupInfo.h"
 #include "Hardware/RCCombo.h"
 
@@ -101,8 +102,8 @@ RCCombo *RCGroup::targetComboFor(const QList<int> &rooms) const
 void RCGroup::setCombos(const QList<QList<int>> &combos)
 {
     if (combos.size() > m_combos.size())
-        qDebug() << "RCGroup::setCombos: Combo count mismatch; too many new combos "
-                 << QStringLiteral("%1/%2").arg(combos.size()).arg(m_combos.size());
+        qCDebug(lcHardware) << "RCGroup::setCombos: Combo count mismatch; too many new combos "
+                            << QStringLiteral("%1/%2").arg(combos.size()).arg(m_combos.size());
 
     QList<int> single;
     getSingleSelectionRoomIDs(single);

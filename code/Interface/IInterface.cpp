@@ -1,6 +1,7 @@
 #include "Interface/IInterface.h"
 
 #include "Hardware/HNode.h"
+#include "Interface/ILog.h"
 #include "Protocol/PProtocol.h"
 
 #include <QDebug>
@@ -50,7 +51,7 @@ QString IInterface::getStatusLabel()
 
 void IInterface::trace()
 {
-    qDebug() << this << getInterfaceName();
+    qCDebug(lcInterface) << this << getInterfaceName();
 }
 
 QString IInterface::getInterfaceName()

@@ -1,5 +1,6 @@
 #include "Interface/ITcpServer.h"
 
+#include "Interface/ILog.h"
 #include "Protocol/PProtocol.h"
 
 #include <QDebug>
@@ -34,7 +35,7 @@ ITcpServer::~ITcpServer()
 
 bool ITcpServer::open()
 {
-    qDebug() << "ITcpServer::open()";
+    qCDebug(lcInterface) << "ITcpServer::open()";
     if (!m_pTcpServer) {
         m_pTcpServer = new QTcpServer(this);
         connect(m_pTcpServer, &QTcpServer::newConnection, this, &ITcpServer::newConnection);
@@ -46,23 +47,25 @@ bool ITcpServer::open()
 bool ITcpServer::openServer()
 {
     if (!m_pTcpServer) {
-        qWarning() << "Attempting to open a QTcpServer that is null.";
+        qCWarning(lcInterface) << "Attempting to open a QTcpServer that is null.";
         return false;
     }
     const quint16 port = quint16(m_nPort);
     if (m_pTcpServer->isListening() && (port == 0 || m_pTcpServer->serverPort() == port)) {
-        qDebug().noquote() << "ITCPServer is already listening on port " + QString::number(serverPort());
+        qCDebug(lcInterface).noquote()
+            << "ITCPServer is already listening on port " + QString::number(serverPort());
         return true;
     }
     // The design tool runs on another computer: every local address is meant.
     if (m_pTcpServer->listen(QHostAddress::Any, port)) {
-        qDebug().noquote() << "ITCPServer has started listening on port " + QString::number(serverPort());
+        qCDebug(lcInterface).noquote()
+            << "ITCPServer has started listening on port " + QString::number(serverPort());
         return true;
     }
     m_listenError = m_pTcpServer->errorString();
-    qWarning().noquote() << "Error " + QString::number(int(m_pTcpServer->serverError())) +
-                                ": Starting listener on port: " + QString::number(port) + " - " +
-                                m_pTcpServer->errorString();
+    qCWarning(lcInterface).noquote() << "Error " + QString::number(int(m_pTcpServer->serverError())) +
+                                            ": Starting listener on port: " + QString::number(port) + " - " +
+                                            m_pTcpServer->errorString();
     return false;
 }
 
@@ -81,7 +84,7 @@ void ITcpServer::newConnection()
         m_bTransferFailed = false;
         m_bTransferTooLarge = false;
         watchConnection(socket);
-        qDebug().noquote() << "Receive mode: connection from " + peerText(socket);
+        qCDebug(lcInterface).noquote() << "Receive mode: connection from " + peerText(socket);
         connect(socket, &QTcpSocket::readyRead, this, &ITcpServer::readyRead);
         connect(socket, &QTcpSocket::readChannelFinished, this, &ITcpServer::readChannelFinished);
         connect(socket, &QTcpSocket::connected, this, &ITcpServer::connected);
@@ -97,7 +100,7 @@ void ITcpServer::newConnection()
 // Connections that slipped in together with the first one.
 void ITcpServer::refuse(QTcpSocket *socket)
 {
-    qWarning().noquote() << "Receive mode: refusing a second connection from " + peerText(socket);
+    qCWarning(lcInterface).noquote() << "Receive mode: refusing a second connection from " + peerText(socket);
     socket->abort();
     socket->deleteLater();
 }
@@ -110,8 +113,9 @@ void ITcpServer::readyRead()
     if (bytes.isEmpty() || m_bTransferFailed)
         return;
     if (m_nReceivedBytes + bytes.size() > m_nMaxTransferBytes) {
-        qWarning().noquote() << "Receive mode: the transfer exceeds " + QString::number(m_nMaxTransferBytes) +
-                                    " bytes; cutting it off.";
+        qCWarning(lcInterface).noquote() << "Receive mode: the transfer exceeds " +
+                                                QString::number(m_nMaxTransferBytes) +
+                                                " bytes; cutting it off.";
         m_bTransferFailed = true;
         m_bTransferTooLarge = true;
         m_pClientSocket->abort();
@@ -130,7 +134,8 @@ void ITcpServer::disconnected()
     if (m_pClientSocket->bytesAvailable() > 0)
         readyRead();
     if (connectionWasReset()) {
-        qWarning() << "Receive mode: the sender reset the connection; the transfer is incomplete.";
+        qCWarning(lcInterface)
+            << "Receive mode: the sender reset the connection; the transfer is incomplete.";
         m_bTransferFailed = true;
     }
     releaseWatch();
@@ -148,7 +153,7 @@ void ITcpServer::error(QAbstractSocket::SocketError socketError)
     if (socketError == QAbstractSocket::RemoteHostClosedError || !m_pClientSocket)
         return;
     m_bTransferFailed = true;
-    qDebug().noquote() << "Receive Mode TCP Error: " + m_pClientSocket->errorString();
+    qCDebug(lcInterface).noquote() << "Receive Mode TCP Error: " + m_pClientSocket->errorString();
 }
 
 void ITcpServer::serverror(QAbstractSocket::SocketError socketError)
@@ -234,7 +239,7 @@ void ITcpServer::releaseWatch()
 
 bool ITcpServer::close()
 {
-    qDebug() << "TCP Server closed cleanly.";
+    qCDebug(lcInterface) << "TCP Server closed cleanly.";
     releaseWatch();
     if (m_pClientSocket) {
         m_pClientSocket->disconnect(this);
@@ -253,7 +258,7 @@ bool ITcpServer::close()
 
 void ITcpServer::trace()
 {
-    qDebug() << this << getInterfaceName();
+    qCDebug(lcInterface) << this << getInterfaceName();
 }
 
 QString ITcpServer::getInterfaceName()
@@ -279,5 +284,5 @@ bool ITcpServer::isListening() const
 void ITcpServer::debugMessage(const QString &text)
 {
     if (m_bDebugMessages)
-        qDebug().noquote() << text;
+        qCDebug(lcInterface).noquote() << text;
 }

@@ -1,5 +1,6 @@
 #include "Model/MProject.h"
 
+#include "Model/MLog.h"
 #include "Xml/XmlHandler.h"
 #include "Xml/XmlWriter.h"
 
@@ -173,11 +174,11 @@ QString MProject::getDialogString() const
     const QString nl = QStringLiteral("\n");
     QString text;
     text += heading("Facility") + nl + m_facilityName + nl + nl;
-    text += heading("Business Manager") + nl + m_businessName + nl + m_businessEmail + nl + m_businessTel + nl
-            + nl;
+    text += heading("Business Manager") + nl + m_businessName + nl + m_businessEmail + nl + m_businessTel +
+            nl + nl;
     text += heading("Engineer") + nl + m_engineerName + nl + m_engineerEmail + nl + m_engineerTel + nl + nl;
-    text += heading("Customer") + nl + m_customerName + nl + m_customerAddress + nl + m_customerEmail + nl
-            + m_customerTel + nl + nl;
+    text += heading("Customer") + nl + m_customerName + nl + m_customerAddress + nl + m_customerEmail + nl +
+            m_customerTel + nl + nl;
     return text;
 }
 
@@ -190,8 +191,8 @@ bool MProject::write(XmlWriter *writer) const
 
     ok = writer->openSection(QStringLiteral("Facility")) && ok;
     ok = writer->writeValue(QStringLiteral("name"),
-                            m_facilityName.isEmpty() ? QStringLiteral("None") : m_facilityName)
-         && ok;
+                            m_facilityName.isEmpty() ? QStringLiteral("None") : m_facilityName) &&
+         ok;
     ok = writer->closeSection(QStringLiteral("Facility")) && ok;
 
     const auto person = [&](const QString &section, const QList<QPair<const char *, QString>> &keys) {
@@ -201,16 +202,16 @@ bool MProject::write(XmlWriter *writer) const
         return writer->closeSection(section) && written;
     };
     ok = person(QStringLiteral("BusinessManeger"),
-                {{"name", m_businessName}, {"email", m_businessEmail}, {"tel", m_businessTel}})
-         && ok;
+                {{"name", m_businessName}, {"email", m_businessEmail}, {"tel", m_businessTel}}) &&
+         ok;
     ok = person(QStringLiteral("Engineer"),
-                {{"name", m_engineerName}, {"email", m_engineerEmail}, {"tel", m_engineerTel}})
-         && ok;
+                {{"name", m_engineerName}, {"email", m_engineerEmail}, {"tel", m_engineerTel}}) &&
+         ok;
     ok = person(QStringLiteral("Customer"), {{"name", m_customerName},
                                              {"address", m_customerAddress},
                                              {"email", m_customerEmail},
-                                             {"tel", m_customerTel}})
-         && ok;
+                                             {"tel", m_customerTel}}) &&
+         ok;
 
     ok = writer->openSection(QStringLiteral("Comments")) && ok;
     for (int i = 0; i < CommentCount; ++i)
@@ -229,9 +230,9 @@ bool MProject::write(XmlWriter *writer) const
 
 void MProject::trace() const
 {
-    qDebug() << "Business" << m_businessName << m_businessEmail << m_businessTel;
-    qDebug() << "Engineer" << m_engineerName << m_engineerEmail << m_engineerTel;
-    qDebug() << "Customer" << m_customerName << m_customerEmail << m_customerTel << m_customerAddress;
-    qDebug() << "Comment" << m_comments[0] << m_comments[1] << m_comments[2] << m_comments[3] << m_comments[4]
-             << m_comments[5];
+    qCDebug(lcModel) << "Business" << m_businessName << m_businessEmail << m_businessTel;
+    qCDebug(lcModel) << "Engineer" << m_engineerName << m_engineerEmail << m_engineerTel;
+    qCDebug(lcModel) << "Customer" << m_customerName << m_customerEmail << m_customerTel << m_customerAddress;
+    qCDebug(lcModel) << "Comment" << m_comments[0] << m_comments[1] << m_comments[2] << m_comments[3]
+                     << m_comments[4] << m_comments[5];
 }

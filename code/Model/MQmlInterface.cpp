@@ -17,6 +17,7 @@
 #include <QQmlContext>
 #include <QVariant>
 
+#include "Model/MLog.h"
 #include "Model/MModel.h"
 
 namespace {
@@ -112,7 +113,7 @@ void MQmlInterface::loadSceneMenu(CComposite *scenes)
 {
     QQmlContext *context = m_pContext.data();
     if (!context) {
-        qDebug() << "Context not set when loading scene menu.";
+        qCDebug(lcModel) << "Context not set when loading scene menu.";
         return;
     }
     QStringList titles;
@@ -293,7 +294,7 @@ bool MQmlInterface::isValidProxyAddress(const QString &address)
 bool MQmlInterface::setVxqPcIp(QString ipValue)
 {
     if (!isValidProxyAddress(ipValue)) {
-        qWarning() << "Proxy address not stored: not an IP address";
+        qCWarning(lcModel) << "Proxy address not stored: not an IP address";
         return false;
     }
     const auto store = USettings::Store::Proxy;
@@ -412,7 +413,7 @@ QString MQmlInterface::builtInQmlUrl(QString path)
     if (url.startsWith(QLatin1String(":/")))
         url.prepend(QLatin1String("qrc"));
     if (!url.startsWith(QLatin1String("qrc:/"))) {
-        qWarning() << "Only built-in QML files may be loaded, not" << path;
+        qCWarning(lcModel) << "Only built-in QML files may be loaded, not" << path;
         return QString();
     }
     return url;

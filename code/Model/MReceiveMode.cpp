@@ -2,6 +2,7 @@
 
 #include "Dialog/DQmlMessageDialog.h"
 #include "Interface/ITcpServer.h"
+#include "Model/MLog.h"
 #include "Model/MModel.h"
 #include "Model/MQmlInterface.h"
 #include "Protocol/PFileProtocol.h"
@@ -49,7 +50,7 @@ QString MReceiveMode::getPanelPath(bool create)
 {
     const QString folder = MModel::getDesignsFolder();
     if (create && !QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
-        qWarning().noquote() << "Receive mode: cannot create the designs folder" << folder;
+        qCWarning(lcModel).noquote() << "Receive mode: cannot create the designs folder" << folder;
         return QString();
     }
     return folder + QStringLiteral("/download.cpn");
@@ -84,12 +85,12 @@ bool MReceiveMode::upLoadPanel()
         delete protocol;
 
     if (m_pServer) {
-        qDebug() << "Closing a pre-existing TCP server.";
+        qCDebug(lcModel) << "Closing a pre-existing TCP server.";
         m_pServer->close();
         m_pServer.reset();
     }
     if (!fileProtocol) {
-        qWarning() << "Failed to get protocol for 'File'";
+        qCWarning(lcModel) << "Failed to get protocol for 'File'";
         return false;
     }
 
@@ -116,11 +117,11 @@ bool MReceiveMode::upLoadPanel()
         // Only a file that opens takes the place of the working panel.
         fileProtocol->setFileChecker(&MModel::checkPanelFile);
         received = fileProtocol->receive(path);
-        qDebug() << (received ? "Received new design." : "Did not receive new design.");
-        qDebug() << "Closing the server after receive process.";
+        qCDebug(lcModel) << (received ? "Received new design." : "Did not receive new design.");
+        qCDebug(lcModel) << "Closing the server after receive process.";
         m_pServer->close();
     } else {
-        qWarning() << "Failed to open receive mode server.";
+        qCWarning(lcModel) << "Failed to open receive mode server.";
         const QString message =
             QCoreApplication::translate(
                 "MModel", "Receive mode could not start: port %1 is in use by another program, or cannot be "
@@ -132,7 +133,7 @@ bool MReceiveMode::upLoadPanel()
     }
 
     fileProtocol.reset();
-    qDebug() << "Deleting the server, received or not.";
+    qCDebug(lcModel) << "Deleting the server, received or not.";
     m_pServer.reset();
     return received;
 }

@@ -3,6 +3,7 @@
 #include "Dialog/DDialogService.h"
 #include "Interface/IInterface.h"
 #include "Interface/ITcpServer.h"
+#include "Protocol/PLog.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -35,7 +36,7 @@ bool PFileProtocol::receive(const QString &path)
     }
 
     if (m_pFile) {
-        qWarning() << "Receive mode: a receive is already running; refusing a second one.";
+        qCWarning(lcProtocol) << "Receive mode: a receive is already running; refusing a second one.";
         return false;
     }
 
@@ -105,7 +106,7 @@ void PFileProtocol::discardFile()
 
 bool PFileProtocol::swapFile(const QString &path)
 {
-    qDebug() << "RM: PFileProtocol::swapFile()";
+    qCDebug(lcProtocol) << "RM: PFileProtocol::swapFile()";
     if (!m_pFile)
         return false;
 
@@ -114,7 +115,7 @@ bool PFileProtocol::swapFile(const QString &path)
     m_pFile->close();
     const QString reason = failureReason();
     if (!reason.isEmpty()) {
-        qWarning().noquote() << "Receive mode: the panel file is kept because " + reason + ".";
+        qCWarning(lcProtocol).noquote() << "Receive mode: the panel file is kept because " + reason + ".";
         // Nothing of a failed transfer stays behind while the user reads why.
         discardFile();
         // The user ended it: nothing to tell. Anything else, an empty
@@ -143,7 +144,7 @@ bool PFileProtocol::swapFile(const QString &path)
                        QStringLiteral("it cannot be overwritten."));
         return false;
     }
-    qDebug().noquote() << "Receive mode: " + QString::number(m_nBytesWritten) + " bytes received.";
+    qCDebug(lcProtocol).noquote() << "Receive mode: " + QString::number(m_nBytesWritten) + " bytes received.";
     return true;
 }
 
@@ -163,7 +164,8 @@ bool PFileProtocol::readData(const QByteArray &bytes, QString key)
     if (!m_pFile || m_bCancelled || m_bWriteFailed)
         return false;
     if (m_pFile->write(bytes) != bytes.size()) {
-        qWarning().noquote() << "Receive mode: writing the received data failed: " + m_pFile->errorString();
+        qCWarning(lcProtocol).noquote()
+            << "Receive mode: writing the received data failed: " + m_pFile->errorString();
         m_bWriteFailed = true;
         return false;
     }
@@ -175,7 +177,7 @@ void PFileProtocol::connectionClose()
 {
     if (!m_pFile || m_bCancelled)
         return;
-    qDebug() << "Receive mode: transfer cancelled.";
+    qCDebug(lcProtocol) << "Receive mode: transfer cancelled.";
     m_bCancelled = true;
 }
 
@@ -186,7 +188,7 @@ void PFileProtocol::onTransportClosed()
 
 void PFileProtocol::showErrorPopup(const QString &text)
 {
-    qWarning().noquote() << text;
+    qCWarning(lcProtocol).noquote() << text;
     DMessage message;
     message.icon = QMessageBox::Warning;
     message.title = QCoreApplication::translate("PFileProtocol", "Receive Mode");

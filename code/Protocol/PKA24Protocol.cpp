@@ -1,6 +1,7 @@
 #include "Protocol/PKA24Protocol.h"
 
 #include "Interface/IInterface.h"
+#include "Protocol/PLog.h"
 #include "Protocol/RoutingInfo.h"
 #include "Transforms/TText.h"
 
@@ -308,7 +309,7 @@ bool PKA24Protocol::sendQuery(TText *text, const QString &query, bool firmwarePr
         return false;
     // The query ends in its own carriage return and nowhere else.
     if (!isSafeArgument(query.chopped(1))) {
-        qWarning() << "KA24: refusing a request text that holds a line break or NUL.";
+        qCWarning(lcProtocol) << "KA24: refusing a request text that holds a line break or NUL.";
         return false;
     }
     QString prefix = query.chopped(1);
@@ -435,7 +436,7 @@ bool PKA24Protocol::readData(const QByteArray &replyBytes, QString key)
             if (!own.isEmpty())
                 getTransformAndProcessReplyFor(reply, own, QString());
             else
-                qDebug() << "some thing went wrong!! ideally it should never happen";
+                qCDebug(lcProtocol) << "some thing went wrong!! ideally it should never happen";
         }
         return true;
     }
@@ -445,7 +446,7 @@ bool PKA24Protocol::readData(const QByteArray &replyBytes, QString key)
         if (!own.isEmpty())
             delivered = getTransformAndProcessReplyFor(reply, own, marker);
         else
-            qDebug() << "some thing went wrong!! ideally it should never happen";
+            qCDebug(lcProtocol) << "some thing went wrong!! ideally it should never happen";
         if (!delivered)
             deliverToEvery();
         return true;
@@ -466,8 +467,9 @@ bool PKA24Protocol::getTransformAndProcessReplyFor(QString &reply, QString reply
 
     // A reply whose request was dropped on purpose (a closed dashboard, a
     // refresh that ended) or that came after its time-out: nothing waits for it.
-    qDebug().noquote() << "No request waits for this reply (dropped or timed out): " + reply.left(256) +
-                              " reply prefix " + replyPrefix.left(256) + " Error type " + marker;
+    qCDebug(lcProtocol).noquote() << "No request waits for this reply (dropped or timed out): " +
+                                         reply.left(256) + " reply prefix " + replyPrefix.left(256) +
+                                         " Error type " + marker;
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "Protocol/PProtocol.h"
 
 #include "Interface/IInterface.h"
+#include "Protocol/PLog.h"
 
 #include <QDebug>
 
@@ -98,5 +99,5 @@ void PProtocol::disablePolling()
 
 void PProtocol::trace()
 {
-    qDebug() << this << getProtocolName() << static_cast<QObject *>(m_pInterface.data());
+    qCDebug(lcProtocol) << this << getProtocolName() << static_cast<QObject *>(m_pInterface.data());
 }

@@ -4,6 +4,7 @@
 #include "Hardware/HNode.h"
 #include "Interface/IInterface.h"
 #include "Model/MPanelHost.h"
+#include "Protocol/PLog.h"
 #include "Transforms/TTransform.h"
 
 #include <QDebug>
@@ -125,13 +126,13 @@ bool PVKDProtocol::dispatch(TTransform *transform, mode m, uint structure)
 void PVKDProtocol::getMeterStatus(TTransform *transform)
 {
     if (!transform) {
-        qWarning() << "TTransform is not provided for Meter Status";
+        qCWarning(lcProtocol) << "TTransform is not provided for Meter Status";
         return;
     }
     if (!getInterfaceStatus() || (m_pModel && m_pModel->isPollingHeld()))
         return;
     if (!transform->getAttributes()) {
-        qWarning() << "No attributes available.";
+        qCWarning(lcProtocol) << "No attributes available.";
         return;
     }
     sendStruct10(transform, Set, transform->getAttributes()->getStruct());
@@ -193,8 +194,8 @@ bool PVKDProtocol::sendModuleStruct(TTransform *transform, mode m, uint structur
         bool valueMissing = false;
         const QString command = buildSendStruct(transform, structure, &valueMissing);
         if (valueMissing) {
-            qWarning().noquote() << "PVKDProtocol: no value to send for" << withoutCR(command)
-                                 << "- nothing written";
+            qCWarning(lcProtocol).noquote()
+                << "PVKDProtocol: no value to send for" << withoutCR(command) << "- nothing written";
             return false;
         }
         const WaitType waitType = isHexStructure(structure) ? NoWait : setWaitType();
@@ -204,8 +205,8 @@ bool PVKDProtocol::sendModuleStruct(TTransform *transform, mode m, uint structur
 
     const QString query = buildQueryStruct(transform, structure);
     if (!isCommandTextSafe(query)) {
-        qWarning().noquote() << "PVKDProtocol: refusing a query that holds a line break or NUL:"
-                             << withoutCR(query).toUtf8().toPercentEncoding(" \"<>=,");
+        qCWarning(lcProtocol).noquote() << "PVKDProtocol: refusing a query that holds a line break or NUL:"
+                                        << withoutCR(query).toUtf8().toPercentEncoding(" \"<>=,");
         return false;
     }
     const QString bareQuery = withoutCR(query);
@@ -264,8 +265,9 @@ bool PVKDProtocol::isQuotedFieldSafe(TTransform *transform, uint structure)
         m_QuoteWarned.insert(transform);
         QObject::connect(transform, &QObject::destroyed, this,
                          [this, transform] { m_QuoteWarned.remove(transform); });
-        qWarning().noquote() << "PVKDProtocol: the label" << field.toUtf8().toPercentEncoding(" \"<>=,")
-                             << "holds a double quote; its commands are not sent";
+        qCWarning(lcProtocol).noquote()
+            << "PVKDProtocol: the label" << field.toUtf8().toPercentEncoding(" \"<>=,")
+            << "holds a double quote; its commands are not sent";
     }
     return false;
 }
@@ -477,12 +479,12 @@ bool PVKDProtocol::sendStruct9(TTransform *transform, mode m, uint)
 
     const QString query = transform->getQueryMessage();
     if (query.isEmpty()) {
-        qDebug() << "PVKDProtocol: the pass-through transform has no query to send";
+        qCDebug(lcProtocol) << "PVKDProtocol: the pass-through transform has no query to send";
         return false;
     }
     if (!isCommandTextSafe(query)) {
-        qWarning().noquote() << "PVKDProtocol: refusing a query that holds a line break or NUL:"
-                             << withoutCR(query).toUtf8().toPercentEncoding(" \"<>=,");
+        qCWarning(lcProtocol).noquote() << "PVKDProtocol: refusing a query that holds a line break or NUL:"
+                                        << withoutCR(query).toUtf8().toPercentEncoding(" \"<>=,");
         return false;
     }
     m_SubscriptionManager.subscribe(query, 9, transform, QString());
@@ -497,16 +499,16 @@ bool PVKDProtocol::sendStruct9(TTransform *transform, mode m, uint)
 bool PVKDProtocol::sendStruct10(TTransform *transform, mode, uint structure)
 {
     if (!transform) {
-        qWarning().noquote() << timeStamp() + " sendStruct10, pTransorm not defined.";
+        qCWarning(lcProtocol).noquote() << timeStamp() + " sendStruct10, pTransorm not defined.";
         return true;
     }
     if (!transform->getAttributes() || !transform->getNode() || !m_pInterface) {
-        qWarning().noquote() << timeStamp() + " sendStruct10, Interfaces are not defined.";
+        qCWarning(lcProtocol).noquote() << timeStamp() + " sendStruct10, Interfaces are not defined.";
         return true;
     }
     if (transform->getNode()->getSlotIndex() < 0) {
-        qWarning().noquote() << "PVKDProtocol: the meter of" << transform->getNode()->getLabel()
-                             << "has no card slot; nothing sent";
+        qCWarning(lcProtocol).noquote() << "PVKDProtocol: the meter of" << transform->getNode()->getLabel()
+                                        << "has no card slot; nothing sent";
         return false;
     }
     const QString query = buildQueryStruct10(transform);
@@ -528,9 +530,9 @@ bool PVKDProtocol::writeMessage(const QString &text, WaitType waitType, const QS
     if (!m_pInterface)
         return false;
     if (!isCommandTextSafe(text)) {
-        qWarning().noquote() << "PVKDProtocol: refusing to send a" << what
-                             << "that holds a line break or NUL:"
-                             << withoutCR(text).toUtf8().toPercentEncoding(" \"<>=,");
+        qCWarning(lcProtocol).noquote()
+            << "PVKDProtocol: refusing to send a" << what
+            << "that holds a line break or NUL:" << withoutCR(text).toUtf8().toPercentEncoding(" \"<>=,");
         return false;
     }
     const QByteArray bytes = text.toUtf8();
@@ -759,7 +761,7 @@ bool PVKDProtocol::meterReply(const QByteArray &reply, TTransform *transform)
         return false;
     HNode *node = transform->getNode();
     if (!node) {
-        qDebug() << "PVKDProtocol: a meter reply for a transform without a node is dropped";
+        qCDebug(lcProtocol) << "PVKDProtocol: a meter reply for a transform without a node is dropped";
         return false;
     }
 
@@ -833,8 +835,9 @@ bool PVKDProtocol::meterReply(const QByteArray &reply, TTransform *transform)
         value = text;
     } else if (value.isNull()) {
         if (position < 0 || position >= n) {
-            qWarning().noquote() << QString::fromLatin1(badIndexMessage).arg(position) << "- meter reply of"
-                                 << n << "values ignored for" << node->getLabel();
+            qCWarning(lcProtocol).noquote()
+                << QString::fromLatin1(badIndexMessage).arg(position) << "- meter reply of" << n
+                << "values ignored for" << node->getLabel();
             return false;
         }
         value = values.at(position);

@@ -2,6 +2,7 @@
 
 #include "Interface/IRestAPIClient.h"
 #include "Interface/IWebSocketClient.h"
+#include "Protocol/PLog.h"
 #include "Transforms/TText.h"
 
 #include <algorithm>
@@ -158,7 +159,7 @@ bool PVXQProtocol::send(TTransform *transform)
     if (m_pRequest) {
         // One fetch at a time: a second one would reset the model under the
         // first. The request waits for the running fetch and gets its answer.
-        qDebug() << "VXQ: a status fetch is already running; the request waits for its answer.";
+        qCDebug(lcProtocol) << "VXQ: a status fetch is already running; the request waits for its answer.";
         request->setParent(this);
         m_waitingRequests.append(request);
         return true;
@@ -205,7 +206,8 @@ void PVXQProtocol::enqueueCommandForNetworking(const QJsonDocument &request)
     m_pRestApiClient->postJson(
         m_address, request, [this, fetchId](QJsonDocument reply) { onApiReply(fetchId, reply); },
         [this, fetchId](QString text) { onApiFailure(fetchId, text); });
-    qDebug().noquote() << "API Call Enqueued:" + request.object().value(QLatin1String("clientId")).toString();
+    qCDebug(lcProtocol).noquote() << "API Call Enqueued:" +
+                                         request.object().value(QLatin1String("clientId")).toString();
 }
 
 void PVXQProtocol::onApiReply(quint64 fetchId, const QJsonDocument &reply)
@@ -227,8 +229,9 @@ void PVXQProtocol::onApiReply(quint64 fetchId, const QJsonDocument &reply)
     if (clientId != m_expectedClientId) {
         // An answer to another step of the chain: applying it would post that
         // step's successor again, for ever. The fetch ends here.
-        qWarning().noquote() << "VXQ: the amplifier answered " + m_expectedClientId + " with the client id " +
-                                    excerpt(clientId) + "; the status fetch ends.";
+        qCWarning(lcProtocol).noquote() << "VXQ: the amplifier answered " + m_expectedClientId +
+                                               " with the client id " + excerpt(clientId) +
+                                               "; the status fetch ends.";
         processFinalReplyForDeviceStatusDashboard(false, ClientIdMismatchError);
         return;
     }
@@ -250,7 +253,7 @@ void PVXQProtocol::onApiFailure(quint64 fetchId, const QString &text)
 {
     if (fetchId != m_fetchId || !m_pRequest)
         return;
-    qDebug().noquote() << "API Call Failed:" + text;
+    qCDebug(lcProtocol).noquote() << "API Call Failed:" + text;
     processFinalReplyForDeviceStatusDashboard(false, text);
 }
 
@@ -332,7 +335,7 @@ bool PVXQProtocol::isObjectContainsMember(const QJsonObject &object, const QStri
 {
     if (object.contains(name))
         return true;
-    qWarning().noquote() << "Json object does not contain expected member: " + name;
+    qCWarning(lcProtocol).noquote() << "Json object does not contain expected member: " + name;
     return false;
 }
 
@@ -342,7 +345,7 @@ bool PVXQProtocol::isObjectContainsValidObject(const QJsonObject &object, const 
         return false;
     if (object.value(name).isObject())
         return true;
-    qWarning().noquote() << "Json member is not an object: " + name;
+    qCWarning(lcProtocol).noquote() << "Json member is not an object: " + name;
     return false;
 }
 
@@ -352,7 +355,7 @@ bool PVXQProtocol::isObjectContainsValidList(const QJsonObject &object, const QS
         return false;
     if (object.value(name).isArray())
         return true;
-    qWarning().noquote() << "Json member is not an array: " + name;
+    qCWarning(lcProtocol).noquote() << "Json member is not an array: " + name;
     return false;
 }
 
@@ -369,7 +372,7 @@ QJsonArray PVXQProtocol::stripAPIResponseAndGetValues(const QJsonDocument &reply
         return {};
     const QJsonArray values = action.value(QLatin1String("values")).toArray();
     if (values.isEmpty())
-        qWarning() << "Values list is empty.";
+        qCWarning(lcProtocol) << "Values list is empty.";
     return values;
 }
 
@@ -386,7 +389,7 @@ bool findData(const QJsonArray &values, const QString &id, QJsonObject *data)
             return true;
         }
     }
-    qDebug() << "ID not found!";
+    qCDebug(lcProtocol) << "ID not found!";
     return false;
 }
 } // namespace
@@ -693,8 +696,10 @@ void PVXQProtocol::connectWithWebsocketInstance(IWebSocketClient *client)
     m_pWebSocketClient = client;
     client->setFirstSuccessCallBack(
         [this](const QString &message) { onReceiveWebsocketDataSuccess(message); });
+    // The stream ends whenever the amplifier goes away or restarts; the
+    // connection reports its own faults.
     client->setFirstErrorCallBack(
-        [](const QString &text) { qWarning().noquote() << "VXQ WebSocket stream error: " + text; });
+        [](const QString &text) { qCInfo(lcProtocol).noquote() << "VXQ WebSocket stream error: " + text; });
     connect(client, &IWebSocketClient::websocketDisconnected, this, &PVXQProtocol::onWebsocketDisconnect);
 }
 
@@ -734,31 +739,33 @@ void PVXQProtocol::onReceiveWebsocketDataSuccess(QString message)
                                    ? QStringLiteral("not an array")
                                    : parseError.errorString() + QStringLiteral(" at offset ") +
                                          QString::number(parseError.offset);
-        qWarning().noquote() << "Invalid JSON Received from WebSocket: " + excerpt(json) + " (" + reason +
-                                    ")";
+        qCWarning(lcProtocol).noquote()
+            << "Invalid JSON Received from WebSocket: " + excerpt(json) + " (" + reason + ")";
         return;
     }
     const QJsonArray frame = document.array();
     if (frame.size() < 2 || !frame.at(1).isObject()) {
-        qWarning().noquote() << "Unexpected JSON structure obtained from WebSocket: " + excerpt(json);
+        qCWarning(lcProtocol).noquote()
+            << "Unexpected JSON structure obtained from WebSocket: " + excerpt(json);
         return;
     }
     const QJsonObject event = frame.at(1).toObject();
     if (!event.contains(QLatin1String("payload"))) {
-        qWarning().noquote() << "WebSocket JSON does not have payload member: " + excerpt(json);
+        qCWarning(lcProtocol).noquote() << "WebSocket JSON does not have payload member: " + excerpt(json);
         return;
     }
     if (!event.value(QLatin1String("payload")).isObject()) {
-        qWarning().noquote() << "WebSocket payload member is not an object: " + excerpt(json);
+        qCWarning(lcProtocol).noquote() << "WebSocket payload member is not an object: " + excerpt(json);
         return;
     }
     const QJsonObject payload = event.value(QLatin1String("payload")).toObject();
     if (!payload.contains(QLatin1String("readings"))) {
-        qWarning().noquote() << "WebSocket payload does not contain readings member: " + excerpt(json);
+        qCWarning(lcProtocol).noquote()
+            << "WebSocket payload does not contain readings member: " + excerpt(json);
         return;
     }
     if (!payload.value(QLatin1String("readings")).isObject()) {
-        qWarning().noquote() << "WebSocket readings member is not an object. " + excerpt(json);
+        qCWarning(lcProtocol).noquote() << "WebSocket readings member is not an object. " + excerpt(json);
         return;
     }
     m_isWaitingForFirstReadings = false;

@@ -1,6 +1,7 @@
 #include "Rest/VxqModelRepository.h"
 
 #include "Interface/IWebSocketClient.h"
+#include "Rest/RestLog.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -52,7 +53,7 @@ void VxqModelRepository::connectWithWebsocketInstance(IWebSocketClient *client)
 void VxqModelRepository::start()
 {
     if (!m_pWebSocketClient) {
-        qWarning() << "VXQ meter feed: no stream to start.";
+        qCWarning(lcRest) << "VXQ meter feed: no stream to start.";
         return;
     }
     if (!m_pWebSocketClient->getIsRunning())
@@ -73,7 +74,7 @@ bool VxqModelRepository::isRunning() const
 void VxqModelRepository::restartWebSocketClient()
 {
     if (!m_pWebSocketClient) {
-        qWarning() << "VXQ meter feed: no stream to restart.";
+        qCWarning(lcRest) << "VXQ meter feed: no stream to restart.";
         return;
     }
     m_pWebSocketClient->restart();
@@ -111,48 +112,49 @@ VxqWebSocketModel VxqModelRepository::_parseJson(const QString &json)
                                    ? QStringLiteral("not an array")
                                    : parseError.errorString() + QStringLiteral(" at offset ") +
                                          QString::number(parseError.offset);
-        qWarning().noquote() << "Invalid JSON Received from WebSocket: " + excerpt(json) + " (" + reason +
-                                    ")";
+        qCWarning(lcRest).noquote() << "Invalid JSON Received from WebSocket: " + excerpt(json) + " (" +
+                                           reason + ")";
         return m_lastModel;
     }
     const QJsonArray frame = document.array();
     if (frame.size() < 2 || !frame.at(1).isObject()) {
-        qWarning().noquote() << "Unexpected JSON structure obtained from WebSocket: " + excerpt(json);
+        qCWarning(lcRest).noquote() << "Unexpected JSON structure obtained from WebSocket: " + excerpt(json);
         return m_lastModel;
     }
     const QJsonObject event = frame.at(1).toObject();
     if (!event.contains(QLatin1String("payload"))) {
-        qWarning().noquote() << "WebSocket JSON does not have payload member: " + excerpt(json);
+        qCWarning(lcRest).noquote() << "WebSocket JSON does not have payload member: " + excerpt(json);
         return m_lastModel;
     }
     if (!event.value(QLatin1String("payload")).isObject()) {
-        qWarning().noquote() << "WebSocket payload member is not an object: " + excerpt(json);
+        qCWarning(lcRest).noquote() << "WebSocket payload member is not an object: " + excerpt(json);
         return m_lastModel;
     }
     const QJsonObject payload = event.value(QLatin1String("payload")).toObject();
     if (!payload.contains(QLatin1String("readings"))) {
-        qWarning().noquote() << "WebSocket payload does not contain readings member: " + excerpt(json);
+        qCWarning(lcRest).noquote() << "WebSocket payload does not contain readings member: " + excerpt(json);
         return m_lastModel;
     }
     if (!payload.value(QLatin1String("readings")).isObject()) {
-        qWarning().noquote() << "WebSocket readings member is not an object. " + excerpt(json);
+        qCWarning(lcRest).noquote() << "WebSocket readings member is not an object. " + excerpt(json);
         return m_lastModel;
     }
     const QJsonObject readings = payload.value(QLatin1String("readings")).toObject();
     if (!readings.contains(QLatin1String("meters")))
         return m_lastModel; // a slows frame
     if (!readings.value(QLatin1String("meters")).isObject()) {
-        qWarning().noquote() << "WebSocket meters member is not an object: " + excerpt(json);
+        qCWarning(lcRest).noquote() << "WebSocket meters member is not an object: " + excerpt(json);
         return m_lastModel;
     }
     const QJsonObject meters = readings.value(QLatin1String("meters")).toObject();
 
     if (!meters.contains(QLatin1String("source_selection"))) {
-        qWarning().noquote() << "WebSocket meters does not contain source_selection member: " + excerpt(json);
+        qCWarning(lcRest).noquote() << "WebSocket meters does not contain source_selection member: " +
+                                           excerpt(json);
         return m_lastModel;
     }
     if (!meters.value(QLatin1String("source_selection")).isArray()) {
-        qWarning().noquote() << "WebSocket source_selection member is not an array: " + excerpt(json);
+        qCWarning(lcRest).noquote() << "WebSocket source_selection member is not an array: " + excerpt(json);
         return m_lastModel;
     }
     const QJsonArray sources = meters.value(QLatin1String("source_selection")).toArray();
@@ -171,11 +173,12 @@ VxqWebSocketModel VxqModelRepository::_parseJson(const QString &json)
     }
 
     if (!meters.contains(QLatin1String("output_process"))) {
-        qWarning().noquote() << "WebSocket meters does not contain output_process member: " + excerpt(json);
+        qCWarning(lcRest).noquote() << "WebSocket meters does not contain output_process member: " +
+                                           excerpt(json);
         return m_lastModel;
     }
     if (!meters.value(QLatin1String("output_process")).isArray()) {
-        qWarning().noquote() << "WebSocket output_process is not an array: " + excerpt(json);
+        qCWarning(lcRest).noquote() << "WebSocket output_process is not an array: " + excerpt(json);
         return m_lastModel;
     }
     const QJsonArray outputs = meters.value(QLatin1String("output_process")).toArray();

@@ -2,14 +2,14 @@
 
 #include "Interface/IRestAPIClient.h"
 #include "Protocol/PVXQProtocol.h"
+#include "Rest/RestLog.h"
 
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTimer>
 
-VxqRestApiRepository::VxqRestApiRepository(QObject *parent)
-    : QObject(parent)
+VxqRestApiRepository::VxqRestApiRepository(QObject *parent) : QObject(parent)
 {
     _initRestPoll(DefaultPollIntervalMs);
 }
@@ -76,7 +76,7 @@ void VxqRestApiRepository::_sendPoll()
 void VxqRestApiRepository::_multiPoll()
 {
     _postVxqRestRequest(
-            _createPollReadPayload(QStringLiteral("/Device/Audio/Presets/Live/OutputProcess/Channels/")));
+        _createPollReadPayload(QStringLiteral("/Device/Audio/Presets/Live/OutputProcess/Channels/")));
 }
 
 void VxqRestApiRepository::_pollInputMutes()
@@ -93,13 +93,14 @@ QJsonDocument VxqRestApiRepository::_createPollReadPayload(QString path) const
 void VxqRestApiRepository::_postVxqRestRequest(QJsonDocument document)
 {
     if (m_address.isEmpty()) {
-        qWarning() << "Trying to POST while VXQ IP is not set.";
+        qCWarning(lcRest) << "Trying to POST while VXQ IP is not set.";
         return;
     }
     PreparedRequest prepared;
     prepared.request = IRestAPIClient::buildRequest(m_address);
     if (prepared.request.url().isEmpty()) {
-        qWarning() << "VXQ REST poll: the amplifier's address is neither an IP address nor a host name.";
+        qCWarning(lcRest)
+            << "VXQ REST poll: the amplifier's address is neither an IP address nor a host name.";
         return;
     }
     prepared.body = document.toJson(QJsonDocument::Indented);

@@ -1,6 +1,7 @@
 #include "Transforms/TBin8.h"
 
 #include "Hardware/HNode.h"
+#include "Transforms/TLog.h"
 
 #include <QDebug>
 
@@ -27,7 +28,7 @@ void TBin8::setData(int &value)
 
 void TBin8::setData(unsigned char &value)
 {
-    qDebug().nospace() << "T8in8::setData(" << int(value) << ")";
+    qCDebug(lcTransforms).nospace() << "T8in8::setData(" << int(value) << ")";
     m_value = value;
 }
 
@@ -47,7 +48,7 @@ void TBin8::setReplyData(QString &text)
     if (readNumber(text, number))
         m_reply = number;
     else
-        qWarning() << "TBin8: the reply" << text << "is no number; keeping" << m_reply;
+        qCWarning(lcTransforms) << "TBin8: the reply" << text << "is no number; keeping" << m_reply;
     emit replyValueReady();
 }
 

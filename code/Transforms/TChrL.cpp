@@ -1,6 +1,7 @@
 #include "Transforms/TChrL.h"
 
 #include "Controls/CAttributes.h"
+#include "Transforms/TLog.h"
 
 #include <QDebug>
 
@@ -13,8 +14,8 @@ void TChrL::init()
         return;
     m_choices = m_pAttributes->getSet().split(QLatin1Char(','), Qt::KeepEmptyParts);
     if (m_choices.size() > 256)
-        qWarning() << "TChrL: the set holds" << m_choices.size()
-                   << "entries; only the first 256 can be chosen";
+        qCWarning(lcTransforms) << "TChrL: the set holds" << m_choices.size()
+                                << "entries; only the first 256 can be chosen";
 }
 
 int TChrL::positionOf(const QString &text) const

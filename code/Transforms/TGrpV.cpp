@@ -2,6 +2,7 @@
 
 #include "Controls/CAttributes.h"
 #include "Hardware/HNode.h"
+#include "Transforms/TLog.h"
 
 #include <QDebug>
 
@@ -82,7 +83,7 @@ void TGrpV::setData(int &value)
 void TGrpV::setData(float &value)
 {
     if (std::isnan(value)) {
-        qWarning() << "TGrpV::setData: not a number; the value stays" << m_value;
+        qCWarning(lcTransforms) << "TGrpV::setData: not a number; the value stays" << m_value;
         return;
     }
     // Far outside the range every value ends at the floor or the top anyway.
@@ -117,7 +118,7 @@ void TGrpV::setReplyData(QString &text)
     if (readsAsCode(text))
         m_reply = text;
     else
-        qWarning() << "TGrpV: the reply" << text << "is no level code; keeping" << m_reply;
+        qCWarning(lcTransforms) << "TGrpV: the reply" << text << "is no level code; keeping" << m_reply;
     emit replyValueReady();
 }
 

@@ -1,4 +1,5 @@
 #include "Transforms/THexL.h"
+#include "Transforms/TLog.h"
 
 #include <QDebug>
 
@@ -22,7 +23,8 @@ void THexL::init()
         if (ok && code <= 0x7F)
             m_table[position] = static_cast<unsigned char>(code);
         else
-            qWarning() << "THexL: the set entry" << field << "is no code from 00 to 7F; it stays unused";
+            qCWarning(lcTransforms) << "THexL: the set entry" << field
+                                    << "is no code from 00 to 7F; it stays unused";
         ++position;
     }
 }

@@ -1,6 +1,7 @@
 #include "Transforms/TListTransform.h"
 
 #include "Controls/CAttributes.h"
+#include "Transforms/TLog.h"
 
 #include <QDebug>
 
@@ -20,8 +21,10 @@ QStringList TListTransform::leadingSetFields(int limit, const char *what) const
         if (field.isEmpty())
             break;
         if (result.size() >= limit) {
-            qWarning() << qPrintable(typeName() + QStringLiteral(": the set holds more than")) << limit
-                       << qPrintable(QString::fromLatin1(what) + QStringLiteral("; the rest is ignored"));
+            qCWarning(lcTransforms) << qPrintable(typeName() + QStringLiteral(": the set holds more than"))
+                                    << limit
+                                    << qPrintable(QString::fromLatin1(what) +
+                                                  QStringLiteral("; the rest is ignored"));
             break;
         }
         result.append(field);
@@ -31,7 +34,8 @@ QStringList TListTransform::leadingSetFields(int limit, const char *what) const
 
 void TListTransform::setData(unsigned char &value)
 {
-    qDebug().nospace() << qPrintable(typeName() + QStringLiteral("::setData(")) << int(value) << ")";
+    qCDebug(lcTransforms).nospace() << qPrintable(typeName() + QStringLiteral("::setData(")) << int(value)
+                                    << ")";
     m_index = value;
 }
 
@@ -41,9 +45,10 @@ void TListTransform::setReplyData(QString &text)
     if (position >= 0)
         m_replyIndex = static_cast<unsigned char>(position);
     else
-        qWarning() << qPrintable(typeName() + QStringLiteral(": the reply")) << text
-                   << qPrintable(QString::fromLatin1(unknownReplyText()) + QStringLiteral("; keeping index"))
-                   << int(m_replyIndex);
+        qCWarning(lcTransforms) << qPrintable(typeName() + QStringLiteral(": the reply")) << text
+                                << qPrintable(QString::fromLatin1(unknownReplyText()) +
+                                              QStringLiteral("; keeping index"))
+                                << int(m_replyIndex);
     emit replyValueReady();
 }
 

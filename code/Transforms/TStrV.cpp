@@ -1,6 +1,7 @@
 #include "Transforms/TStrV.h"
 
 #include "Controls/CAttributes.h"
+#include "Transforms/TLog.h"
 
 #include <QDebug>
 
@@ -52,7 +53,7 @@ void TStrV::setData(int &value)
 void TStrV::setData(float &value)
 {
     if (!std::isfinite(value)) {
-        qWarning() << "TStrV::setData: no finite number; the value stays" << m_value;
+        qCWarning(lcTransforms) << "TStrV::setData: no finite number; the value stays" << m_value;
         return;
     }
     m_value = QString::number(value, 'f', 1);
@@ -60,7 +61,7 @@ void TStrV::setData(float &value)
 
 void TStrV::setData(unsigned char &value)
 {
-    qDebug().nospace() << "TStrV::setData(" << int(value) << ")";
+    qCDebug(lcTransforms).nospace() << "TStrV::setData(" << int(value) << ")";
     m_value = QString::number(value);
 }
 
@@ -74,7 +75,7 @@ void TStrV::setReplyData(QString &text)
     if (readsAsNumber(text))
         m_reply = text;
     else
-        qWarning() << "TStrV: the reply" << text << "is no number; keeping" << m_reply;
+        qCWarning(lcTransforms) << "TStrV: the reply" << text << "is no number; keeping" << m_reply;
     emit replyValueReady();
 }
 

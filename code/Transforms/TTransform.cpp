@@ -1,36 +1,37 @@
 #include "Transforms/TTransform.h"
 
 #include "Controls/CAttributes.h"
+#include "Transforms/TLog.h"
 
 #include <QDebug>
 #include <QSet>
 
-TTransform::TTransform() : QObject(nullptr), m_pRoot(this) { }
+TTransform::TTransform() : QObject(nullptr), m_pRoot(this) {}
 
 TTransform::~TTransform() = default;
 
-void TTransform::init() { }
-void TTransform::setData(int &) { }
-void TTransform::setData(float &) { }
-void TTransform::setData(unsigned char &) { }
-void TTransform::setData(const QString &) { }
-void TTransform::setReplyData(QString &) { }
-void TTransform::getData(int &) { }
-void TTransform::getData(float &) { }
-void TTransform::getData(unsigned char &) { }
-void TTransform::getData(QString &) { }
-void TTransform::getReplyData(int &) { }
-void TTransform::getReplyData(float &) { }
-void TTransform::getReplyData(unsigned char &) { }
-void TTransform::getReplyData(QString &) { }
-void TTransform::replyData(QString &) { }
+void TTransform::init() {}
+void TTransform::setData(int &) {}
+void TTransform::setData(float &) {}
+void TTransform::setData(unsigned char &) {}
+void TTransform::setData(const QString &) {}
+void TTransform::setReplyData(QString &) {}
+void TTransform::getData(int &) {}
+void TTransform::getData(float &) {}
+void TTransform::getData(unsigned char &) {}
+void TTransform::getData(QString &) {}
+void TTransform::getReplyData(int &) {}
+void TTransform::getReplyData(float &) {}
+void TTransform::getReplyData(unsigned char &) {}
+void TTransform::getReplyData(QString &) {}
+void TTransform::replyData(QString &) {}
 
 QString TTransform::getLinkData()
 {
     return QString();
 }
 
-void TTransform::setLinkData(float) { }
+void TTransform::setLinkData(float) {}
 
 bool TTransform::isTimeToPoll()
 {
@@ -64,7 +65,8 @@ TTransform *TTransform::findRoot()
     while (current->m_pRoot && current->m_pRoot != current) {
         seen.insert(current);
         if (seen.contains(current->m_pRoot)) {
-            qWarning() << "TTransform::findRoot: the links form a ring; the chain stops at" << this;
+            qCWarning(lcTransforms) << "TTransform::findRoot: the links form a ring; the chain stops at"
+                                    << this;
             return this;
         }
         current = current->m_pRoot;
@@ -77,7 +79,7 @@ int TTransform::indexOrAttribute(int own, int which, const char *getter) const
     if (own >= 0)
         return own;
     if (!m_pAttributes) {
-        qWarning() << "TTransform::" << getter << ": no attribute block; answering -1";
+        qCWarning(lcTransforms) << "TTransform::" << getter << ": no attribute block; answering -1";
         return -1;
     }
     return which == 1 ? m_pAttributes->getIndex1() : m_pAttributes->getIndex2();
@@ -137,7 +139,7 @@ void TTransform::trace()
         seen.insert(t);
         QString text;
         t->getData(text);
-        qDebug().nospace().noquote() << "Transform " << t << " type " << t->getType() << " data \"" << text
-                                     << "\"";
+        qCDebug(lcTransforms).nospace().noquote()
+            << "Transform " << t << " type " << t->getType() << " data \"" << text << "\"";
     }
 }

@@ -1,6 +1,7 @@
 #include "Utilities/UArchive.h"
 
 #include "Utilities/UArchiveHeaderRecord.h"
+#include "Utilities/ULog.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -63,7 +64,7 @@ bool UArchive::extract(const QString &path)
     const bool unpacked = m_header.extract(&file);
     file.close();
     if (!unpacked)
-        qWarning() << "Archive: could not unpack" << path;
+        qCWarning(lcUtilities) << "Archive: could not unpack" << path;
     return unpacked;
 }
 
@@ -112,7 +113,8 @@ bool UArchive::fixPath(QString &path) const
     if (m_header.fixPath(path))
         return true;
     if (!path.isEmpty() && !isResourcePath(path)) {
-        qWarning() << "Archive: the image" << path << "is no file of the panel archive and is not loaded.";
+        qCWarning(lcUtilities) << "Archive: the image" << path
+                               << "is no file of the panel archive and is not loaded.";
         path.clear();
     }
     return false;
@@ -125,7 +127,7 @@ void UArchive::clear()
 
 void UArchive::trace() const
 {
-    qDebug() << "Archive:" << m_archivePath;
+    qCDebug(lcUtilities) << "Archive:" << m_archivePath;
     m_header.trace();
 }
 

@@ -1,6 +1,7 @@
 #include "Utilities/UArchiveHeader.h"
 
 #include "Utilities/UArchiveHeaderRecord.h"
+#include "Utilities/ULog.h"
 
 #include <QDebug>
 #include <QDir>
@@ -72,11 +73,11 @@ QString UArchiveHeader::documentsFolder()
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) {
-        qWarning() << "Archive: no Documents folder is known; the archive is not unpacked.";
+        qCWarning(lcUtilities) << "Archive: no Documents folder is known; the archive is not unpacked.";
         return {};
     }
     if (!QDir().mkpath(folder)) {
-        qWarning() << "Archive: could not create the Documents folder" << folder;
+        qCWarning(lcUtilities) << "Archive: could not create the Documents folder" << folder;
         return {};
     }
     if (!folder.endsWith(QLatin1Char('/')))
@@ -113,11 +114,12 @@ QString UArchiveHeader::makeArchive()
             candidate += QStringLiteral("-%1").arg(i);
         const QFileInfo info(candidate);
         if (info.isSymLink()) {
-            qWarning() << "Archive:" << candidate << "is a symbolic link; it is left alone.";
+            qCWarning(lcUtilities) << "Archive:" << candidate << "is a symbolic link; it is left alone.";
             continue;
         }
         if (info.exists() && !isOurFolder(candidate)) {
-            qWarning() << "Archive:" << candidate << "was not made by Vantor Remote; it is left alone.";
+            qCWarning(lcUtilities) << "Archive:" << candidate
+                                   << "was not made by Vantor Remote; it is left alone.";
             continue;
         }
         const QString made = makeDirectory(candidate, true);
@@ -125,12 +127,12 @@ QString UArchiveHeader::makeArchive()
         if (made != candidate || !madeInfo.isDir() || madeInfo.isSymLink())
             continue;
         if (!writeMarker(candidate)) {
-            qWarning() << "Archive: could not mark the folder" << candidate;
+            qCWarning(lcUtilities) << "Archive: could not mark the folder" << candidate;
             continue;
         }
         return candidate;
     }
-    qWarning() << "Archive: no folder to unpack into could be prepared in" << documents;
+    qCWarning(lcUtilities) << "Archive: no folder to unpack into could be prepared in" << documents;
     return {};
 }
 
@@ -141,12 +143,13 @@ bool UArchiveHeader::readHeader(QFileDevice *file)
     unsigned int marker = 0;
     unsigned int count = 0;
     if (!file->seek(0) || !readUint(file, marker) || !readUint(file, count)) {
-        qWarning() << "Archive: the file is too short to hold a directory.";
+        qCWarning(lcUtilities) << "Archive: the file is too short to hold a directory.";
         return false;
     }
     Q_UNUSED(marker) // any first word that passed the archive test will do
     if (count > MaxFileCount || 8 + quint64(count) * 12 > fileSize) {
-        qWarning() << "Archive: the directory declares" << count << "files, more than the file can hold.";
+        qCWarning(lcUtilities) << "Archive: the directory declares" << count
+                               << "files, more than the file can hold.";
         return false;
     }
 
@@ -157,12 +160,12 @@ bool UArchiveHeader::readHeader(QFileDevice *file)
             m_records.append(record);
             break;
         case UArchiveHeaderRecord::EntryStatus::Refused:
-            qWarning() << "Archive: entry" << i << "is skipped: its name has" << record->getNameLength()
-                       << "characters, more than" << MaxNameLength;
+            qCWarning(lcUtilities) << "Archive: entry" << i << "is skipped: its name has"
+                                   << record->getNameLength() << "characters, more than" << MaxNameLength;
             delete record;
             break;
         case UArchiveHeaderRecord::EntryStatus::Truncated:
-            qWarning() << "Archive: the directory runs past the end of the file.";
+            qCWarning(lcUtilities) << "Archive: the directory runs past the end of the file.";
             delete record;
             clear();
             return false;
@@ -189,7 +192,8 @@ bool UArchiveHeader::acceptRecord(UArchiveHeaderRecord *record, QFileDevice *fil
     const QString name = record->getName();
     auto skip = [&name](const QString &reason) {
         // The quoted name shows control characters escaped.
-        qWarning() << "Archive: the entry" << name << "is skipped:" << reason.toUtf8().constData();
+        qCWarning(lcUtilities) << "Archive: the entry" << name
+                               << "is skipped:" << reason.toUtf8().constData();
         return false;
     };
 
@@ -278,16 +282,16 @@ QString UArchiveHeader::makeSaferDirectory(QString path, bool remove)
 {
     const QFileInfo info(path);
     if (remove && info.exists() && !removeFolder(path))
-        displayExtractionWarning(QStringLiteral("Unable to remove the existing directory at: ")
-                                 + info.absoluteFilePath());
+        displayExtractionWarning(QStringLiteral("Unable to remove the existing directory at: ") +
+                                 info.absoluteFilePath());
     if (QDir(path).exists())
         return path;
 
     QDir parent = info.dir();
     const QString name = info.fileName();
     if (!parent.exists()) {
-        displayExtractionWarning(QStringLiteral("Could not access parent directory of: ")
-                                 + info.absoluteFilePath());
+        displayExtractionWarning(QStringLiteral("Could not access parent directory of: ") +
+                                 info.absoluteFilePath());
         return path;
     }
     if (!parent.mkdir(name)) {
@@ -303,7 +307,7 @@ QString UArchiveHeader::makeSaferDirectory(QString path, bool remove)
 
 void UArchiveHeader::displayExtractionWarning(const QString &message)
 {
-    qWarning().noquote() << message;
+    qCWarning(lcUtilities).noquote() << message;
 }
 
 QString UArchiveHeader::findFile(const QString &text) const
@@ -399,8 +403,8 @@ bool UArchiveHeader::readUint(QFileDevice *file, unsigned int &value)
     const QByteArray raw = file->read(4);
     if (raw.size() != 4)
         return false;
-    value = (unsigned(uchar(raw.at(0))) << 24) | (unsigned(uchar(raw.at(1))) << 16)
-            | (unsigned(uchar(raw.at(2))) << 8) | unsigned(uchar(raw.at(3)));
+    value = (unsigned(uchar(raw.at(0))) << 24) | (unsigned(uchar(raw.at(1))) << 16) |
+            (unsigned(uchar(raw.at(2))) << 8) | unsigned(uchar(raw.at(3)));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "Utilities/UArchiveHeaderRecord.h"
 
 #include "Utilities/UArchiveHeader.h"
+#include "Utilities/ULog.h"
 
 #include <QDebug>
 #include <QDir>
@@ -17,10 +18,7 @@ namespace {
 constexpr qint64 ChunkSize = 64 * 1024;
 } // namespace
 
-UArchiveHeaderRecord::UArchiveHeaderRecord(UArchiveHeader *header)
-    : m_header(header)
-{
-}
+UArchiveHeaderRecord::UArchiveHeaderRecord(UArchiveHeader *header) : m_header(header) {}
 
 UArchiveHeaderRecord::~UArchiveHeaderRecord() = default;
 
@@ -186,7 +184,7 @@ bool UArchiveHeaderRecord::fixPath(QString &path) const
 
 void UArchiveHeaderRecord::trace() const
 {
-    qDebug() << m_offset << m_size << m_nameLength << m_name << m_path;
+    qCDebug(lcUtilities) << m_offset << m_size << m_nameLength << m_name << m_path;
 }
 
 QString UArchiveHeaderRecord::addFile(const QString &source, const QString &folder)
@@ -208,8 +206,8 @@ bool UArchiveHeaderRecord::writeHeader(QFileDevice *file)
         raw.append(char(c.unicode() & 0xFF));
         raw.append(char(c.unicode() >> 8));
     }
-    return UArchiveHeader::writeUint(file, m_nameLength) && file->write(raw) == raw.size()
-           && UArchiveHeader::writeUint(file, m_offset) && UArchiveHeader::writeUint(file, m_size);
+    return UArchiveHeader::writeUint(file, m_nameLength) && file->write(raw) == raw.size() &&
+           UArchiveHeader::writeUint(file, m_offset) && UArchiveHeader::writeUint(file, m_size);
 }
 
 bool UArchiveHeaderRecord::writeFile(QFileDevice *file)
@@ -224,7 +222,7 @@ bool UArchiveHeaderRecord::writeFile(QFileDevice *file)
     if (source.open(QIODevice::ReadOnly))
         block = qCompress(source.readAll(), -1);
     else
-        qWarning() << "Archive: cannot read" << getFPath() << "- it is stored as an empty block.";
+        qCWarning(lcUtilities) << "Archive: cannot read" << getFPath() << "- it is stored as an empty block.";
 
     if (file->write(block) != block.size())
         return false;

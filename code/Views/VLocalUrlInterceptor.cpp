@@ -1,4 +1,5 @@
 #include "Views/VLocalUrlInterceptor.h"
+#include "Views/VLog.h"
 
 #include <QDebug>
 
@@ -21,7 +22,8 @@ QUrl VLocalUrlInterceptor::intercept(const QUrl &url, DataType)
 {
     if (isLocal(url))
         return url;
-    qWarning().noquote() << "Refused to load" << url.toDisplayString() << "in the panel view: only built-in"
-                         << "resources and local files are loaded";
+    qCWarning(lcViews).noquote() << "Refused to load" << url.toDisplayString()
+                                 << "in the panel view: only built-in"
+                                 << "resources and local files are loaded";
     return QUrl();
 }

@@ -2,6 +2,7 @@
 
 #include "Model/MQmlInterface.h"
 #include "Views/MeterGaugeLocalization.h"
+#include "Views/VLog.h"
 #include "Widgets/WWidgetTypes.h"
 
 #include <QCoreApplication>
@@ -74,7 +75,7 @@ void VQmlFrame::loadQmlInterface(QQmlEngine *qmlEngine)
     if (!qmlEngine)
         return;
     if (m_pInterface) {
-        qWarning() << "The QML interface object exists already";
+        qCWarning(lcViews) << "The QML interface object exists already";
         return;
     }
     delete m_pInterfaceComponent;
@@ -84,7 +85,7 @@ void VQmlFrame::loadQmlInterface(QQmlEngine *qmlEngine)
     QObject *object = m_pInterfaceComponent->isReady() ? m_pInterfaceComponent->create(nullptr) : nullptr;
     m_pInterface = qobject_cast<MQmlInterface *>(object);
     if (object && !m_pInterface) {
-        qWarning() << InterfaceFile << "does not make an MQmlInterface";
+        qCWarning(lcViews) << InterfaceFile << "does not make an MQmlInterface";
         delete object;
     }
     if (m_pInterface) {
@@ -113,8 +114,8 @@ void VQmlFrame::dumpErrors(QQmlComponent *component)
         return;
     const QList<QQmlError> errors = component->errors();
     for (int index = 0; index < errors.size(); ++index)
-        qDebug() << index << errors.at(index);
-    qDebug() << "------------------------";
+        qCDebug(lcViews) << index << errors.at(index);
+    qCDebug(lcViews) << "------------------------";
 }
 
 void VQmlFrame::setModel(MModel *model)

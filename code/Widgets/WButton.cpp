@@ -7,6 +7,7 @@
 #include "Protocol/PProtocol.h"
 #include "Transforms/TTransform.h"
 #include "Utilities/UArchive.h"
+#include "Widgets/WLog.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -232,7 +233,7 @@ void WButton::configure(CAttributes *attributes)
             bool isNumber = false;
             int channel = m_channel.toInt(&isNumber, 10);
             if (!isNumber) {
-                qWarning() << "m_channel is not convertable to int. Value is: " << m_channel;
+                qCWarning(lcWidgets) << "m_channel is not convertable to int. Value is: " << m_channel;
                 channel = 0;
             }
             attributes->swapIndex2(channel);
@@ -269,7 +270,7 @@ void WButton::setTransform(TTransform *transform)
         disconnect(m_pTransform, &TTransform::replyValueReady, this, &WButton::setState);
     WWidget::setTransform(transform);
     if (!transform) {
-        qWarning() << "Setting a null TTranform on WButton.";
+        qCWarning(lcWidgets) << "Setting a null TTranform on WButton.";
         return;
     }
     connect(transform, &TTransform::replyValueReady, this, &WButton::setState, Qt::UniqueConnection);
@@ -288,8 +289,8 @@ bool WButton::positionValue(int position, const char *letter, unsigned char &val
     if (position < 0) {
         // Position -1 would go out as 255, which no device knows.
         if (!m_missingLetterWarned)
-            qWarning().noquote() << "WButton: the value set has no" << letter
-                                 << "- this button sends nothing.";
+            qCWarning(lcWidgets).noquote()
+                << "WButton: the value set has no" << letter << "- this button sends nothing.";
         m_missingLetterWarned = true;
         return false;
     }
@@ -306,7 +307,7 @@ void WButton::showDeviceState()
 void WButton::outputPressed()
 {
     if (!m_pWidget) {
-        qWarning() << "WButton::m_pWidget is null on button press.";
+        qCWarning(lcWidgets) << "WButton::m_pWidget is null on button press.";
         return;
     }
     if (m_action == ActionNone || m_action == ActionShowSetupMenu || isConnectionIndicator() ||
@@ -329,7 +330,7 @@ void WButton::outputPressed()
     setProperty("checked", m_checked);
 
     if (!m_pTransform) {
-        qWarning() << "WButton press on a button with no TTransform.";
+        qCWarning(lcWidgets) << "WButton press on a button with no TTransform.";
         showDeviceState();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "Controls/CControl.h"
 #include "Hardware/HNode.h"
+#include "Widgets/WLog.h"
 
 #include <QDebug>
 
@@ -64,7 +65,7 @@ void WComboSelection::setSelectedIndex(int index)
 {
     if (!isComboIndex(index)) {
         if (m_pNode)
-            qWarning() << "WComboSelection: no combination" << index;
+            qCWarning(lcWidgets) << "WComboSelection: no combination" << index;
         return;
     }
     m_pNode->setSelectedComboIndex(index);

@@ -4,6 +4,7 @@
 #include "Protocol/PProtocol.h"
 #include "Protocol/PVKDProtocol.h"
 #include "Transforms/TTransform.h"
+#include "Widgets/WLog.h"
 
 #include <QDebug>
 #include <QStringList>
@@ -136,7 +137,8 @@ bool WDialer::process(QString &key, const QString &value)
         if (isKnownColorName(name)) {
             m_primaryColor = name;
         } else {
-            qWarning().noquote() << "WDialer: unknown colour" << value << "- the keypad is drawn in black";
+            qCWarning(lcWidgets).noquote()
+                << "WDialer: unknown colour" << value << "- the keypad is drawn in black";
             m_primaryColor = QStringLiteral("black");
         }
         emit primaryColorChanged();
@@ -200,7 +202,7 @@ void WDialer::scale(float factor, bool multiply)
     if (!m_pWidget)
         return;
     if (!std::isfinite(factor) || factor == 0.0f) {
-        qWarning() << "WDialer::scale: factor" << factor << "skipped";
+        qCWarning(lcWidgets) << "WDialer::scale: factor" << factor << "skipped";
         return;
     }
     const QRectF r = getBounds();
@@ -625,8 +627,8 @@ void WDialer::onCallOrEnd(bool doNotSendEnd)
             // The number goes between quotes into the command: only what a
             // keypad can type is dialled.
             if (!isDiallable(m_number)) {
-                qWarning().noquote() << "WDialer: the number" << m_number.left(MaxNumberLength)
-                                     << "cannot be dialled";
+                qCWarning(lcWidgets).noquote()
+                    << "WDialer: the number" << m_number.left(MaxNumberLength) << "cannot be dialled";
                 return;
             }
             m_lastDialled = m_number;

@@ -7,6 +7,7 @@
 #include "Transforms/TTransform.h"
 #include "Views/VModeManager.h"
 #include "Widgets/WDelegate.h"
+#include "Widgets/WLog.h"
 
 #include <QDebug>
 #include <QDir>
@@ -148,30 +149,32 @@ QString WDropList::resolveListFile(const QString &folder, const QString &value)
     const QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || QDir::isAbsolutePath(name) ||
         name.contains(QLatin1Char(':')) || name.contains(QChar(0)) || parts.contains(QStringLiteral(".."))) {
-        qWarning() << "Drop list: the list file" << value
-                   << "is not a plain name inside the panel's folder; the list stays empty.";
+        qCWarning(lcWidgets) << "Drop list: the list file" << value
+                             << "is not a plain name inside the panel's folder; the list stays empty.";
         return QString();
     }
     const QString base = folder.isEmpty() ? QString() : QDir(folder).canonicalPath();
     if (base.isEmpty()) {
-        qWarning() << "Drop list: no panel folder to read the list file" << value
-                   << "from; the list stays empty.";
+        qCWarning(lcWidgets) << "Drop list: no panel folder to read the list file" << value
+                             << "from; the list stays empty.";
         return QString();
     }
     const QFileInfo info(QDir::cleanPath(base + QLatin1Char('/') + name));
     const QString target = info.canonicalFilePath();
     if (target.isEmpty()) {
-        qWarning() << "Drop list: the list file" << value << "does not exist; the list stays empty.";
+        qCWarning(lcWidgets) << "Drop list: the list file" << value
+                             << "does not exist; the list stays empty.";
         return QString();
     }
     // A symbolic link may not lead out of the folder.
     if (!target.startsWith(base + QLatin1Char('/'))) {
-        qWarning() << "Drop list: the list file" << value
-                   << "leads out of the panel's folder; the list stays empty.";
+        qCWarning(lcWidgets) << "Drop list: the list file" << value
+                             << "leads out of the panel's folder; the list stays empty.";
         return QString();
     }
     if (!QFileInfo(target).isFile()) {
-        qWarning() << "Drop list: the list file" << value << "is not a regular file; the list stays empty.";
+        qCWarning(lcWidgets) << "Drop list: the list file" << value
+                             << "is not a regular file; the list stays empty.";
         return QString();
     }
     return target;
@@ -182,13 +185,13 @@ bool WDropList::readListFile(const QString &path, QStringList &lines)
     lines.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << "Drop list: cannot read the list file" << path << "- the list stays empty.";
+        qCWarning(lcWidgets) << "Drop list: cannot read the list file" << path << "- the list stays empty.";
         return false;
     }
     const QByteArray bytes = file.read(MaxListFileBytes + 1);
     if (bytes.size() > MaxListFileBytes) {
-        qWarning() << "Drop list: the list file" << path << "is larger than" << MaxListFileBytes
-                   << "bytes; the list stays empty.";
+        qCWarning(lcWidgets) << "Drop list: the list file" << path << "is larger than" << MaxListFileBytes
+                             << "bytes; the list stays empty.";
         return false;
     }
     // Plain text: UTF-8 unless a byte-order mark names another encoding.
@@ -198,8 +201,8 @@ bool WDropList::readListFile(const QString &path, QStringList &lines)
         text.chop(1);
     QStringList result = text.isEmpty() && bytes.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
     if (result.size() > MaxListFileLines) {
-        qWarning() << "Drop list: the list file" << path << "has more than" << MaxListFileLines
-                   << "lines; the list stays empty.";
+        qCWarning(lcWidgets) << "Drop list: the list file" << path << "has more than" << MaxListFileLines
+                             << "lines; the list stays empty.";
         return false;
     }
     for (QString &line : result) {

@@ -2,6 +2,7 @@
 
 #include "Utilities/UArchive.h"
 #include "Widgets/WImageBudget.h"
+#include "Widgets/WLog.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -151,7 +152,7 @@ bool WImage::process(QString &key, const QString &value)
 QRectF WImage::getWidgetBounds()
 {
     if (m_fillMode >= 0) {
-        qDebug() << "Returning empty bounds for image";
+        qCDebug(lcWidgets) << "Returning empty bounds for image";
         return QRectF();
     }
     return WWidget::getWidgetBounds();
@@ -184,7 +185,8 @@ QString WImage::resolveImageSource(const QString &path)
         return QString::fromLatin1(FallbackSource);
     const QString file = localFileOf(source);
     if (file.isEmpty() || !QImageReader(file).canRead()) {
-        qWarning().noquote() << "Image:" << path << "cannot be read; the default picture is shown instead";
+        qCWarning(lcWidgets).noquote()
+            << "Image:" << path << "cannot be read; the default picture is shown instead";
         return QString::fromLatin1(FallbackSource);
     }
     return qmlSourceOf(source);

@@ -1,4 +1,5 @@
 #include "Widgets/WImageBudget.h"
+#include "Widgets/WLog.h"
 
 #include <QDebug>
 
@@ -38,10 +39,10 @@ bool WImageBudget::book(const void *holder, const Decode &wanted, const Decode &
         m_refused.remove(holder);
     } else {
         if (m_refused.isEmpty())
-            qWarning().noquote() << "Image: the panel's pictures need more than"
-                                 << QString::number(m_limit / (1024.0 * 1024.0), 'g', 3) << "MB once decoded;"
-                                 << wanted.source
-                                 << "and any further pictures show the default picture instead";
+            qCWarning(lcWidgets).noquote()
+                << "Image: the panel's pictures need more than"
+                << QString::number(m_limit / (1024.0 * 1024.0), 'g', 3) << "MB once decoded;" << wanted.source
+                << "and any further pictures show the default picture instead";
         m_refused.insert(holder);
     }
     if (m_used < before && !m_refused.isEmpty())

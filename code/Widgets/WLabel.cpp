@@ -1,6 +1,7 @@
 #include "Widgets/WLabel.h"
 
 #include "Controls/CControl.h"
+#include "Widgets/WLog.h"
 
 #include <QDebug>
 
@@ -60,7 +61,7 @@ bool WLabel::process(QString &key, const QString &value)
     } else if (key == QLatin1String("autosize")) {
         setProperty("autoSize", value == QLatin1String("true"));
     } else {
-        qDebug() << "Unexpected value for WLabel attribute name: " << key;
+        qCDebug(lcWidgets) << "Unexpected value for WLabel attribute name: " << key;
         return false;
     }
     return true;
@@ -76,7 +77,7 @@ QString WLabel::substituteLabel(const QString &text) const
 {
     CControl *control = getParentControl();
     if (!control) {
-        qDebug() << "Null parent found when processing WLabel";
+        qCDebug(lcWidgets) << "Null parent found when processing WLabel";
         return text;
     }
     const QString nodeLabel = control->getLabel();

@@ -7,6 +7,7 @@
 #include "Protocol/PProtocol.h"
 #include "Rest/VxqModelRepository.h"
 #include "Transforms/TTransform.h"
+#include "Widgets/WLog.h"
 #include "Widgets/WMeterCommon.h"
 
 #include <QDebug>
@@ -182,7 +183,7 @@ bool WMeter::_isDigitalMeter() const
 void WMeter::setVisible(bool visible)
 {
     WWidget::setVisible(visible);
-    qDebug() << "Meter visibility changed: " << visible;
+    qCDebug(lcWidgets) << "Meter visibility changed: " << visible;
     if (!m_online)
         return;
     if (visible) {

@@ -5,6 +5,7 @@
 #include "Hardware/HNode.h"
 #include "Rest/VxqWebSocketModel.h"
 #include "Transforms/TTransform.h"
+#include "Widgets/WLog.h"
 #include "Widgets/WWidget.h"
 
 #include <QDebug>
@@ -114,12 +115,12 @@ bool WMeterCommon::pickVxqLevel(WWidget *widget, const VxqWebSocketModel &model,
         levels = &model.normalizedOutputLevels;
         missing = messages.noOutput;
     } else {
-        qWarning() << messages.unknownDirection;
+        qCWarning(lcWidgets) << messages.unknownDirection;
         return false;
     }
     if (index < 0 || index >= levels->size()) {
         if (index >= levels->size())
-            qDebug().noquote() << QString::fromLatin1(missing) + QString::number(channel);
+            qCDebug(lcWidgets).noquote() << QString::fromLatin1(missing) + QString::number(channel);
         return false;
     }
     level = levels->at(index);
@@ -155,7 +156,7 @@ bool WMeterCommon::swapTransform(WWidget *widget, TTransform *transform, const c
         QObject::disconnect(old, nullptr, widget, nullptr);
     widget->WWidget::setTransform(transform);
     if (!transform) {
-        qWarning() << "Setting a null TTransform on" << who;
+        qCWarning(lcWidgets) << "Setting a null TTransform on" << who;
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Rest/VxqModelRepository.h"
+#include "Widgets/WLog.h"
 #include "Widgets/WWidget.h"
 
 #include <QDebug>
@@ -70,7 +71,7 @@ public:
     {
         VxqModelRepository *repository = meter->getVxqWebSocketRepository(meter->_getParentChassis());
         if (!repository) {
-            qWarning() << noRepository;
+            qCWarning(lcWidgets) << noRepository;
             return;
         }
         QObject::connect(repository, &VxqModelRepository::audioModelUpdate, meter,

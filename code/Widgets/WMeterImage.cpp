@@ -7,6 +7,7 @@
 #include "Rest/VxqModelRepository.h"
 #include "Transforms/TTransform.h"
 #include "Utilities/UArchive.h"
+#include "Widgets/WLog.h"
 #include "Widgets/WMeterCommon.h"
 
 #include <QDebug>
@@ -146,7 +147,8 @@ void WMeterImage::setTransform(TTransform *transform)
     if (_isThisVxqWidget()) {
         m_isVxqMeter = true;
         HNode *node = _getTransformNode();
-        qDebug().noquote() << "Setting meterImage for VXQ: " + (node ? node->getLabel() : QString());
+        qCDebug(lcWidgets).noquote() << "Setting meterImage for VXQ: " +
+                                            (node ? node->getLabel() : QString());
         WMeterCommon::followVxqFeed(this,
                                     "The parent chassis for a VXQ meterImage does not have a VXQ repository");
         return;

@@ -1,6 +1,7 @@
 #include "Widgets/WPolygon.h"
 
 #include "Controls/CControl.h"
+#include "Widgets/WLog.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -117,7 +118,7 @@ void WPolygon::loadPolygon(const QString &text)
         m_vertices.append(vertex);
     }
     if (dropped)
-        qWarning() << "WPolygon: more than" << MaximumVertices << "vertices; the rest is dropped";
+        qCWarning(lcWidgets) << "WPolygon: more than" << MaximumVertices << "vertices; the rest is dropped";
 }
 
 void WPolygon::scale(float factor, bool multiply)

@@ -5,6 +5,7 @@
 #include "Model/MPanelHost.h"
 #include "Protocol/PProtocol.h"
 #include "Transforms/TTransform.h"
+#include "Widgets/WLog.h"
 
 #include <QDebug>
 
@@ -99,7 +100,7 @@ void WRoomSelection::onSendMessage(QString message, int)
     m_pTransform->setData(message);
     if (m_pProtocol->send(m_pTransform))
         return;
-    qWarning() << "WRoomSelection: the room-combining command could not be sent";
+    qCWarning(lcWidgets) << "WRoomSelection: the room-combining command could not be sent";
     if (auto *room = qobject_cast<HRCRoom *>(m_pNode.data()))
         room->reportCommandNotSent();
 }
@@ -108,7 +109,7 @@ void WRoomSelection::onShowErrorDialog(QString message, int)
 {
     if (!claimRoomMessage())
         return;
-    qWarning().noquote() << "Room Combine Failure:" << message;
+    qCWarning(lcWidgets).noquote() << "Room Combine Failure:" << message;
     emit roomCombineFailed(message);
 }
 

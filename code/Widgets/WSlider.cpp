@@ -5,6 +5,7 @@
 #include "Hardware/HNode.h"
 #include "Protocol/PProtocol.h"
 #include "Transforms/TTransform.h"
+#include "Widgets/WLog.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -61,8 +62,8 @@ void WSlider::configure(CAttributes *attributes)
     m_maximumSteps = attributes->getMaximum() / m_step;
     m_minimumSteps = attributes->getMinimum() / m_step;
     if (!std::isfinite(m_maximumSteps) || !std::isfinite(m_minimumSteps)) {
-        qWarning() << "WSlider: the range" << attributes->getMinimum() << "to" << attributes->getMaximum()
-                   << "is no number; using 0 to 0";
+        qCWarning(lcWidgets) << "WSlider: the range" << attributes->getMinimum() << "to"
+                             << attributes->getMaximum() << "is no number; using 0 to 0";
         m_maximumSteps = m_minimumSteps = 0.0f;
     }
 
@@ -140,7 +141,7 @@ void WSlider::followReplies(TTransform *transform, const char *who)
         disconnect(m_pTransform, &TTransform::replyValueReady, this, &WSlider::setState);
     WWidget::setTransform(transform);
     if (!transform) {
-        qWarning() << "Setting a null TTransform on" << who;
+        qCWarning(lcWidgets) << "Setting a null TTransform on" << who;
         return;
     }
     connect(transform, &TTransform::replyValueReady, this, &WSlider::setState, Qt::UniqueConnection);
@@ -252,7 +253,7 @@ void WSlider::sendNextValue()
 void WSlider::setState()
 {
     if (!m_pTransform) {
-        qWarning() << "Cannot set state on WSlider with no TTransform";
+        qCWarning(lcWidgets) << "Cannot set state on WSlider with no TTransform";
         return;
     }
     // The knob belongs to the user while a drag lasts: what the device says
@@ -289,7 +290,7 @@ bool WSlider::linkedTransformMissing(const char *who)
 {
     if (m_pTransform)
         return false;
-    qWarning() << who << "is linked but its control has no transform; the link is ignored";
+    qCWarning(lcWidgets) << who << "is linked but its control has no transform; the link is ignored";
     return true;
 }
 
@@ -308,7 +309,7 @@ void WSlider::linkValue(WWidget *source)
         return;
     if (m_pWidget) {
         m_updating = true;
-        qDebug() << "WSlider::linkValue setting value: " << value;
+        qCDebug(lcWidgets) << "WSlider::linkValue setting value: " << value;
         setProperty("value", qRound(value / m_step));
         m_updating = false;
         m_lastValue = value;

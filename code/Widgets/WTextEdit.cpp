@@ -1,6 +1,7 @@
 #include "Widgets/WTextEdit.h"
 
 #include "Transforms/TTransform.h"
+#include "Widgets/WLog.h"
 #include "Widgets/WSlider.h"
 
 #include <QDebug>
@@ -71,9 +72,9 @@ void WTextEdit::outputCurrentText(QString text)
     float value = 0.0f;
     if (!target || !m_pTransform || !parseTypedValue(text, &value)) {
         if (!target)
-            qDebug() << "WTextEdit: typed text" << text << "has no fader to go to";
+            qCDebug(lcWidgets) << "WTextEdit: typed text" << text << "has no fader to go to";
         else
-            qDebug() << "WTextEdit: typed text" << text << "is no number";
+            qCDebug(lcWidgets) << "WTextEdit: typed text" << text << "is no number";
         if (m_pTransform)
             setProperty("text", m_pTransform->getLinkData());
         return;

@@ -7,6 +7,7 @@
 #include "Hardware/HNode.h"
 #include "Protocol/PProtocol.h"
 #include "Transforms/TTransform.h"
+#include "Widgets/WLog.h"
 
 #include <QColor>
 #include <QDebug>
@@ -44,7 +45,7 @@ void WWidget::scale(float factor, bool multiply)
         return;
     // A zero or broken factor would put the item at infinity.
     if (!std::isfinite(factor) || factor == 0.0f) {
-        qWarning() << "WWidget::scale: factor" << factor << "skipped for" << m_type;
+        qCWarning(lcWidgets) << "WWidget::scale: factor" << factor << "skipped for" << m_type;
         return;
     }
     const QRectF r = getBounds();
@@ -107,12 +108,13 @@ void WWidget::doCommand(QString) {}
 
 void WWidget::trace()
 {
-    qDebug() << "widget" << m_type << m_pWidget.data();
+    qCDebug(lcWidgets) << "widget" << m_type << m_pWidget.data();
 }
 
 void WWidget::traceLinks()
 {
-    qDebug() << "widget" << m_type << "id" << m_id << "link" << m_link << "linked to" << m_pLink.data();
+    qCDebug(lcWidgets) << "widget" << m_type << "id" << m_id << "link" << m_link << "linked to"
+                       << m_pLink.data();
 }
 
 void WWidget::connectModelSignalSlots(MPanelHost *) {}
@@ -121,7 +123,7 @@ void WWidget::disconnectNodeSignalSlots() {}
 
 void WWidget::linkValue(WWidget *source)
 {
-    qDebug() << "WWidget::linkValue from" << (source ? source->getType() : QString());
+    qCDebug(lcWidgets) << "WWidget::linkValue from" << (source ? source->getType() : QString());
 }
 
 bool WWidget::hasProperties()
@@ -278,7 +280,7 @@ QString WWidget::withoutRemoteImages(const QString &text)
         if (isLocalImageSource(location))
             result += tag.captured();
         else
-            qWarning() << "Widget text: the image" << location << "is not loaded.";
+            qCWarning(lcWidgets) << "Widget text: the image" << location << "is not loaded.";
         copied = tag.capturedEnd();
     }
     result += text.mid(copied);
@@ -294,7 +296,7 @@ bool WWidget::processRect(QString &key, const QString &value)
     if (!isFloatKey && key != QLatin1String("z"))
         return false;
     if (!m_pWidget) {
-        qWarning() << "WWidget::processRect m_pWidget is not defined";
+        qCWarning(lcWidgets) << "WWidget::processRect m_pWidget is not defined";
         return false;
     }
     const QByteArray name = key.toLatin1();
@@ -330,14 +332,14 @@ bool WWidget::processGeometry(QString &key, const QString &)
 HNode *WWidget::_getTransformNode()
 {
     if (!m_pTransform) {
-        qWarning() << "Attempting to get Transform Node "
-                   << "witout a Transform set on the WMeter.";
+        qCWarning(lcWidgets) << "Attempting to get Transform Node "
+                             << "witout a Transform set on the WMeter.";
         return nullptr;
     }
     HNode *node = m_pTransform->getNode();
     if (!node)
-        qWarning() << "Attempting to get Transform Node "
-                   << "and Transform doesn't have a Node set.";
+        qCWarning(lcWidgets) << "Attempting to get Transform Node "
+                             << "and Transform doesn't have a Node set.";
     return node;
 }
 
@@ -361,7 +363,7 @@ bool WWidget::_isThisVxqWidget()
 int WWidget::getMeterIndex(HNode *node)
 {
     if (!node) {
-        qWarning() << "The Meter does not have a transformNode";
+        qCWarning(lcWidgets) << "The Meter does not have a transformNode";
         return -1;
     }
     return node->getPinIndex();
@@ -370,7 +372,7 @@ int WWidget::getMeterIndex(HNode *node)
 VxqModelRepository *WWidget::getVxqWebSocketRepository(HChassis *chassis)
 {
     if (!chassis) {
-        qWarning() << "The Meter does not have a chassis.";
+        qCWarning(lcWidgets) << "The Meter does not have a chassis.";
         return nullptr;
     }
     return chassis->getVxqWebSocketRepository();
@@ -379,7 +381,7 @@ VxqModelRepository *WWidget::getVxqWebSocketRepository(HChassis *chassis)
 bool WWidget::isInputMeter(HNode *node)
 {
     if (!node) {
-        qWarning() << "Trying to get Meter IO Type and WMeter doesn't have a transform node.";
+        qCWarning(lcWidgets) << "Trying to get Meter IO Type and WMeter doesn't have a transform node.";
         return false;
     }
     auto *io = qobject_cast<HAudioIO *>(node);
@@ -389,7 +391,7 @@ bool WWidget::isInputMeter(HNode *node)
 bool WWidget::isOutputMeter(HNode *node)
 {
     if (!node) {
-        qWarning() << "Trying to get Meter IO Type and WMeter doesn't have a transform node.";
+        qCWarning(lcWidgets) << "Trying to get Meter IO Type and WMeter doesn't have a transform node.";
         return false;
     }
     auto *io = qobject_cast<HAudioIO *>(node);
@@ -402,25 +404,25 @@ void WWidget::onOnlineStateChanged(bool) {}
 
 void WWidget::outputValue(int value)
 {
-    qDebug() << "WWidget::outputValue: " << value;
+    qCDebug(lcWidgets) << "WWidget::outputValue: " << value;
 }
 
 void WWidget::outputChecked(bool state)
 {
-    qDebug() << "WWidget::outputChecked: " << state;
+    qCDebug(lcWidgets) << "WWidget::outputChecked: " << state;
 }
 
 void WWidget::outputCurrentIndex(int index)
 {
-    qDebug() << "WWidget::outputCurrentIndex: " << index;
+    qCDebug(lcWidgets) << "WWidget::outputCurrentIndex: " << index;
 }
 
 void WWidget::outputCurrentText(QString text)
 {
-    qDebug() << "WWidget::outputCurrentText: " << text;
+    qCDebug(lcWidgets) << "WWidget::outputCurrentText: " << text;
 }
 
 void WWidget::onTextChanged()
 {
-    qDebug() << "WWidget::onTextChanged";
+    qCDebug(lcWidgets) << "WWidget::onTextChanged";
 }

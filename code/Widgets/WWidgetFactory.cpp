@@ -1,5 +1,6 @@
 #include "Widgets/WWidgetFactory.h"
 
+#include "Widgets/WLog.h"
 #include "Widgets/WWidget.h"
 
 #include <QDebug>
@@ -189,7 +190,7 @@ WWidget *WWidgetFactory::loadWidget(const QString &path, bool deferCompletion)
     auto *widget = item->findChild<WWidget *>(QStringLiteral("widget"), Qt::FindChildrenRecursively);
     if (!widget) {
         // Nothing would ever show or remove the item: do not leave it behind.
-        qWarning() << "No widget item named \"widget\" in" << path;
+        qCWarning(lcWidgets) << "No widget item named \"widget\" in" << path;
         finishWidget();
         delete item;
         return nullptr;
@@ -204,14 +205,14 @@ QQuickItem *WWidgetFactory::loadQuickItem(const QString &path, bool deferComplet
     // One item at a time is left incomplete: the one before is done now.
     finishWidget();
     if (!m_pContext || !m_pParent) {
-        qDebug() << "Context and parent not ready for creation of quick item "
-                 << "at path: " << path;
+        qCDebug(lcWidgets) << "Context and parent not ready for creation of quick item "
+                           << "at path: " << path;
         return nullptr;
     }
     QQmlEngine *engine = m_pContext->engine();
     if (!engine) {
-        qWarning() << "QQmlEngine not available for loading of quick item at "
-                   << "path: " << path;
+        qCWarning(lcWidgets) << "QQmlEngine not available for loading of quick item at "
+                             << "path: " << path;
         return nullptr;
     }
 
@@ -228,17 +229,18 @@ QQuickItem *WWidgetFactory::loadQuickItem(const QString &path, bool deferComplet
     if (component->isError()) {
         const QList<QQmlError> errors = component->errors();
         for (const QQmlError &error : errors)
-            qWarning() << "Error loading QML at path: " << path << " Error message: " << error.toString();
+            qCWarning(lcWidgets) << "Error loading QML at path: " << path
+                                 << " Error message: " << error.toString();
         finishWidget();
         delete object;
         return nullptr;
     }
     if (!object && component->isLoading())
-        qWarning() << "QML still loading at path: " << path;
+        qCWarning(lcWidgets) << "QML still loading at path: " << path;
 
     auto *item = qobject_cast<QQuickItem *>(object);
     if (!item) {
-        qWarning() << "Creation of QML component yielded null at path: " << path;
+        qCWarning(lcWidgets) << "Creation of QML component yielded null at path: " << path;
         finishWidget();
         delete object;
         return nullptr;

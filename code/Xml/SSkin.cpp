@@ -1,5 +1,6 @@
 #include "Xml/SSkin.h"
 
+#include "Xml/XLog.h"
 #include "Xml/XSkinHandler.h"
 
 #include <QDebug>
@@ -14,8 +15,8 @@ const QString FallbackSkin = QStringLiteral("Light");
 // the skin folder.
 bool isPlainName(const QString &name)
 {
-    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-           && !name.contains(QChar(0));
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           !name.contains(QChar(0));
 }
 } // namespace
 
@@ -33,7 +34,7 @@ bool SSkin::loadSkin(QString &name)
     makeValidName(name);
     QFile file(getPath(name));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qWarning() << "Skin file not readable:" << file.fileName();
+        qCWarning(lcXml) << "Skin file not readable:" << file.fileName();
         return false;
     }
     return loadFromDevice(file);

@@ -12,6 +12,7 @@
 #include <QDebug>
 
 #include "Model/MPanelHost.h"
+#include "Xml/XLog.h"
 
 namespace {
 const QString ChassisType = QStringLiteral("Chassis");
@@ -163,7 +164,8 @@ void XControlHandler::startConnection(const QXmlAttributes &attributes)
         // Only a composite root can own a new chassis.
         auto *root = qobject_cast<HComposite *>(m_pRootNode);
         if (!root) {
-            qWarning() << "Panel file: no chassis" << reference << "and the hardware root cannot hold one";
+            qCWarning(lcXml) << "Panel file: no chassis" << reference
+                             << "and the hardware root cannot hold one";
             return;
         }
         chassis = new HChassis();
@@ -239,7 +241,7 @@ void XControlHandler::handOn(const QString &text)
         if (m_pActiveControl)
             m_pActiveControl->processWidget(parent, key, text);
         else
-            qDebug() << "m_pActiveControl not defined while trying to processWidget( " << text << ")";
+            qCDebug(lcXml) << "m_pActiveControl not defined while trying to processWidget( " << text << ")";
         return;
     }
     if (m_propertyName == QLatin1String("attributes")) {

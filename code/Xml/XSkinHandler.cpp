@@ -1,4 +1,5 @@
 #include "Xml/XSkinHandler.h"
+#include "Xml/XLog.h"
 
 #include <QDebug>
 #include <QObject>
@@ -78,8 +79,8 @@ bool XSkinHandler::processingInstruction(const QString &, const QString &)
 
 bool XSkinHandler::fatalError(const QXmlParseException &exception)
 {
-    qWarning() << "Fatal error on line" << exception.lineNumber() << ", column" << exception.columnNumber()
-               << ":" << exception.message();
+    qCWarning(lcXml) << "Fatal error on line" << exception.lineNumber() << ", column"
+                     << exception.columnNumber() << ":" << exception.message();
     m_failed = true;
     return false;
 }
@@ -145,8 +146,8 @@ void XSkinHandler::processString(const QString &text)
         return;
     char name[PropertyNameBufferSize];
     if (!getPropertyName(name, PropertyNameBufferSize)) {
-        qWarning() << "Skin property name not usable, skipped:"
-                   << m_propertyName.left(PropertyNameBufferSize);
+        qCWarning(lcXml) << "Skin property name not usable, skipped:"
+                         << m_propertyName.left(PropertyNameBufferSize);
         return;
     }
     m_target->setProperty(name, QVariant(text));

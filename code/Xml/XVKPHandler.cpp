@@ -8,6 +8,7 @@
 #include "Hardware/HParameterSetList.h"
 #include "Model/MProject.h"
 #include "Utilities/USettings.h"
+#include "Xml/XLog.h"
 
 #include <QDebug>
 #include <QHostAddress>
@@ -32,7 +33,7 @@ XVKPHandler::XVKPHandler() : m_factory(new HNodeFactory) {}
 
 XVKPHandler::~XVKPHandler()
 {
-    qDebug() << "XVKPHandler is destroyed.";
+    qCDebug(lcXml) << "XVKPHandler is destroyed.";
     dropCurrentNode();
     delete m_factory;
 }
@@ -145,28 +146,28 @@ bool XVKPHandler::startElement(const QString &, const QString &, const QString &
 void XVKPHandler::processProxyOnPC(const QXmlAttributes &attributes)
 {
     const QString value = getAttribute("value", attributes);
-    qDebug() << "RunVXQProxyOnPC attribute value: " << value;
+    qCDebug(lcXml) << "RunVXQProxyOnPC attribute value: " << value;
     if (value == "PCProxyOnly")
         m_usePcProxy = true;
-    qDebug() << "VXQ Use PC Proxy: " << m_usePcProxy;
+    qCDebug(lcXml) << "VXQ Use PC Proxy: " << m_usePcProxy;
 }
 
 void XVKPHandler::processProxyIpOnPC(const QXmlAttributes &attributes)
 {
     const QString value = getAttribute("value", attributes);
-    qDebug() << "Loading VXQProxyIpOnPC attribute value: " << value;
+    qCDebug(lcXml) << "Loading VXQProxyIpOnPC attribute value: " << value;
     // The address is kept in the settings across runs: only a real IP address
     // is taken.
     if (!value.isEmpty() && QHostAddress(value).isNull()) {
-        qWarning() << "VXQProxyIpOnPC is no IP address; ignored:" << value;
+        qCWarning(lcXml) << "VXQProxyIpOnPC is no IP address; ignored:" << value;
         return;
     }
     m_pcProxyIp = value;
     if (USettings::value(USettings::Store::Proxy, USettings::KeyIsVxqIpSet, false).toBool()) {
         m_pcProxyIp = USettings::value(USettings::Store::Proxy, USettings::KeyVxqIp, value).toString();
-        qDebug() << "PC Ip Setting already set. Using that value instead of VKD: " << m_pcProxyIp;
+        qCDebug(lcXml) << "PC Ip Setting already set. Using that value instead of VKD: " << m_pcProxyIp;
     } else {
-        qDebug() << "PC Ip not yet set. Using VKD's value: " << value;
+        qCDebug(lcXml) << "PC Ip not yet set. Using VKD's value: " << value;
         USettings::update(USettings::Store::Proxy, {{QString::fromLatin1(USettings::KeyVxqIp), value},
                                                     {QString::fromLatin1(USettings::KeyIsVxqIpSet), true}});
     }
@@ -183,7 +184,7 @@ bool XVKPHandler::processProject(const QString &name, const QXmlAttributes &attr
     if (isSupportedVersion(version))
         return true;
 
-    qWarning() << "Design file version" << version << "is older than 4.2; the file is refused.";
+    qCWarning(lcXml) << "Design file version" << version << "is older than 4.2; the file is refused.";
     const QString title = tr("Open Vantor Designer File Error");
     const QString text =
         tr("Vantor Remote builder cannot open this file. (version: ") + version +
@@ -214,7 +215,7 @@ void XVKPHandler::dropCurrentNode()
 void XVKPHandler::beginNode(const QString &type, const QString &subType)
 {
     if (m_currentNode) {
-        qWarning() << "Design file: a node starts inside another; the unfinished one is dropped.";
+        qCWarning(lcXml) << "Design file: a node starts inside another; the unfinished one is dropped.";
         dropCurrentNode();
     }
     m_currentNode = m_factory->getNode(type, subType);
@@ -308,7 +309,7 @@ void XVKPHandler::processParamSet(const QXmlAttributes &attributes)
         openDefinition(ModeNode, QStringLiteral("ParameterSet"));
         beginNode(QStringLiteral("ParameterSet"), QString());
         if (!m_currentNode) {
-            qDebug() << "XVKPHandler::processParamSet - Failed to create HParameterSet";
+            qCDebug(lcXml) << "XVKPHandler::processParamSet - Failed to create HParameterSet";
             return;
         }
         m_currentNode->setID(id);
@@ -442,7 +443,7 @@ void XVKPHandler::addMeteredNode(HNode *node)
     if (title != "Analog In" && title != "Amp Output")
         return;
     if (!m_activeChassis) {
-        qWarning() << "Metered HNode does not have an active chassis set.";
+        qCWarning(lcXml) << "Metered HNode does not have an active chassis set.";
         return;
     }
     QList<HNode *> *metered = m_activeChassis->getMeteredNodeList();
@@ -467,7 +468,7 @@ void XVKPHandler::addChassis(HNode *node)
     }
     if (kept == node) {
         if (!m_pRoot) {
-            qDebug() << "Error in XVKPHandler::addActiveNode() - m_pRoot is null.";
+            qCDebug(lcXml) << "Error in XVKPHandler::addActiveNode() - m_pRoot is null.";
             delete node;
             return;
         }
@@ -481,7 +482,7 @@ void XVKPHandler::addChassis(HNode *node)
         m_chassisList.append(chassis);
     if (isMain) {
         m_mainChassis = chassis;
-        qDebug() << "Main Chassis set: " << chassis->getTitle();
+        qCDebug(lcXml) << "Main Chassis set: " << chassis->getTitle();
         for (HChassis *each : qAsConst(m_chassisList))
             each->setMainChassis(chassis);
     }
@@ -500,12 +501,12 @@ void XVKPHandler::addActiveNode(HNode *node)
     // and need no active one; other nodes belong to the chassis read last.
     HNode *parent = node->selectChassis(m_mainChassis, m_activeChassis);
     if (!m_activeChassis && !parent) {
-        qDebug() << "ActiveChassis is null. Deleting parsed node.";
+        qCDebug(lcXml) << "ActiveChassis is null. Deleting parsed node.";
         delete node;
         return;
     }
     if (!parent) {
-        qDebug() << "Failed to select chassis to attach node.";
+        qCDebug(lcXml) << "Failed to select chassis to attach node.";
         delete node;
         return;
     }

@@ -1,4 +1,5 @@
 #include "Xml/XmlHandler.h"
+#include "Xml/XLog.h"
 
 #include <QDebug>
 #include <QStringList>
@@ -46,8 +47,8 @@ bool XmlHandler::processingInstruction(const QString &, const QString &)
 
 bool XmlHandler::fatalError(const QXmlParseException &exception)
 {
-    qWarning().nospace() << "Fatal error on line " << exception.lineNumber() << ", column "
-                         << exception.columnNumber() << ": " << qPrintable(exception.message());
+    qCWarning(lcXml).nospace() << "Fatal error on line " << exception.lineNumber() << ", column "
+                               << exception.columnNumber() << ": " << qPrintable(exception.message());
     return false;
 }
 
@@ -75,7 +76,7 @@ bool XmlHandler::popSection()
     if (!flushText())
         return false;
     if (m_sectionDepth <= 0) {
-        qWarning() << "XmlHandler: closing a level while none is open";
+        qCWarning(lcXml) << "XmlHandler: closing a level while none is open";
         return true;
     }
     --m_sectionDepth;
@@ -96,8 +97,8 @@ void XmlHandler::traceSection(const QString &first, const QString &second) const
     QStringList levels;
     for (int level = 0; level < m_sectionDepth - 1 && level < SectionSlots; ++level)
         levels << m_sections[level];
-    qDebug().noquote() << second << "level:" << m_sectionDepth << levels.join(QStringLiteral(" : ")) << "{"
-                       << first << "}";
+    qCDebug(lcXml).noquote() << second << "level:" << m_sectionDepth << levels.join(QStringLiteral(" : "))
+                             << "{" << first << "}";
 }
 
 QString XmlHandler::sectionAt(int level) const

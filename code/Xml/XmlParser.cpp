@@ -1,4 +1,5 @@
 #include "Xml/XmlParser.h"
+#include "Xml/XLog.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -161,7 +162,7 @@ bool XmlParser::parseFile(const QString &path, QXmlDefaultHandler *handler, qint
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         setLastError(QStringLiteral("the file cannot be read: ") + file.errorString());
-        qWarning().noquote() << "Cannot open XML file" << path << ":" << file.errorString();
+        qCWarning(lcXml).noquote() << "Cannot open XML file" << path << ":" << file.errorString();
         return false;
     }
     return parseDevice(&file, handler, path, maxBytes);
@@ -176,12 +177,12 @@ bool XmlParser::parseDevice(QIODevice *device, QXmlDefaultHandler *handler, cons
     // time in proportion.
     if (device && !device->isSequential() && device->size() > maxBytes) {
         setLastError(tooLargeText(device->size(), maxBytes));
-        qWarning().noquote() << "Could not read" << name << ":" << lastError();
+        qCWarning(lcXml).noquote() << "Could not read" << name << ":" << lastError();
         return false;
     }
     if (!handler || !device || !device->isReadable()) {
         setLastError(QStringLiteral("the file cannot be read"));
-        qWarning().noquote() << "Cannot read" << name << ": no handler or unreadable input";
+        qCWarning(lcXml).noquote() << "Cannot read" << name << ": no handler or unreadable input";
         return false;
     }
     QXmlInputSource source(device);
@@ -196,7 +197,7 @@ bool XmlParser::parseDevice(QIODevice *device, QXmlDefaultHandler *handler, cons
     if (!parsed) {
         setLastError(errors.message().isEmpty() ? QStringLiteral("the file is no readable XML")
                                                 : errors.message());
-        qWarning().noquote() << "Could not read" << name;
+        qCWarning(lcXml).noquote() << "Could not read" << name;
     }
     return parsed;
 }

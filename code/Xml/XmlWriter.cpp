@@ -1,4 +1,5 @@
 #include "Xml/XmlWriter.h"
+#include "Xml/XLog.h"
 
 #include <QByteArray>
 #include <QDebug>
@@ -11,8 +12,8 @@ namespace {
 // Characters XML 1.0 allows at all (as themselves or as references).
 bool isXmlChar(char32_t code)
 {
-    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF)
-           || (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+           (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
 }
 
 QString reference(char32_t code)
@@ -116,8 +117,8 @@ bool XmlWriter::openSection(const QString &name, const QString &value, const QSt
 
 bool XmlWriter::openSection(const QString &name, const QString &category, const QString &label, int id)
 {
-    const QString value
-        = (!category.isEmpty() && id > 0) ? QStringLiteral("%1|||%2").arg(category).arg(id) : label;
+    const QString value =
+        (!category.isEmpty() && id > 0) ? QStringLiteral("%1|||%2").arg(category).arg(id) : label;
     return openSection(name, value);
 }
 
@@ -136,10 +137,10 @@ bool XmlWriter::closeSection(const QString &name)
     if (!canWrite(name))
         return false;
     if (m_openSections.isEmpty() || m_openSections.last() != name) {
-        qWarning().noquote() << "XmlWriter: refusing to close" << name << "while"
-                             << (m_openSections.isEmpty() ? QStringLiteral("no section")
-                                                          : m_openSections.last())
-                             << "is open";
+        qCWarning(lcXml).noquote() << "XmlWriter: refusing to close" << name << "while"
+                                   << (m_openSections.isEmpty() ? QStringLiteral("no section")
+                                                                : m_openSections.last())
+                                   << "is open";
         return false;
     }
     m_openSections.removeLast();
@@ -156,8 +157,7 @@ bool XmlWriter::writeValue(const QString &name, const QString &text)
     return true;
 }
 
-template<typename Number>
-bool XmlWriter::writeNumber(const QString &name, Number value)
+template <typename Number> bool XmlWriter::writeNumber(const QString &name, Number value)
 {
     if (!canWrite(name))
         return false;
@@ -185,7 +185,8 @@ bool XmlWriter::canWrite(const QString &name) const
     if (!m_stream)
         return false;
     if (!isValidName(name)) {
-        qWarning().noquote() << "XmlWriter: refusing the element name" << (name.isEmpty() ? "(empty)" : name);
+        qCWarning(lcXml).noquote() << "XmlWriter: refusing the element name"
+                                   << (name.isEmpty() ? "(empty)" : name);
         return false;
     }
     return true;
@@ -225,7 +226,7 @@ QString XmlWriter::escape(const QString &text) const
             out += QString::fromUcs4(&code, 1);
     }
     if (dropped > 0)
-        qWarning() << "XmlWriter: left out" << dropped << "characters that XML cannot hold";
+        qCWarning(lcXml) << "XmlWriter: left out" << dropped << "characters that XML cannot hold";
     return out;
 }
 
@@ -249,8 +250,8 @@ bool XmlWriter::isValidName(const QString &name)
     if (!first.isLetter() && first != QLatin1Char('_'))
         return false;
     for (const QChar c : name) {
-        if (c.isLetterOrNumber() || c.isMark() || c == QLatin1Char('_') || c == QLatin1Char('-')
-            || c == QLatin1Char('.'))
+        if (c.isLetterOrNumber() || c.isMark() || c == QLatin1Char('_') || c == QLatin1Char('-') ||
+            c == QLatin1Char('.'))
             continue;
         return false;
     }

@@ -1,4 +1,5 @@
 #include "Xml/xchasisfinder.h"
+#include "Xml/XLog.h"
 
 #include <QDebug>
 #include <QDomElement>
@@ -30,15 +31,15 @@ bool XChasisFinder::parse(const QByteArray &data)
 {
     m_doc.clear();
     if (!nestedWithin(data, MaxDepth)) {
-        qDebug() << "Failed to parse raw XML of vkp file: nested deeper than" << MaxDepth << "levels";
+        qCDebug(lcXml) << "Failed to parse raw XML of vkp file: nested deeper than" << MaxDepth << "levels";
         return false;
     }
     QString message;
     int line = 0;
     int column = 0;
     if (!m_doc.setContent(data, false, &message, &line, &column)) {
-        qDebug().nospace() << "Failed to parse raw XML of vkp file at line: " << line << ", col: " << column
-                           << " : " << message;
+        qCDebug(lcXml).nospace() << "Failed to parse raw XML of vkp file at line: " << line
+                                 << ", col: " << column << " : " << message;
         m_doc.clear();
         return false;
     }
@@ -186,7 +187,7 @@ QString XChasisFinder::_findKorIdAttribute(QDomNode node) const
 QString XChasisFinder::_debugOutputNode(QDomNode node) const
 {
     if (!node.isElement()) {
-        qDebug() << "Debug node not an element;";
+        qCDebug(lcXml) << "Debug node not an element;";
         return QString();
     }
     const QDomElement element = node.toElement();
@@ -201,7 +202,7 @@ QString XChasisFinder::_debugOutputNode(QDomNode node) const
 
 QStringList XChasisFinder::getGroupChassis(QByteArray data, QString groupID)
 {
-    qDebug() << "Finding group chessis for gorup " << groupID;
+    qCDebug(lcXml) << "Finding group chessis for gorup " << groupID;
     QStringList titles;
 
     data.replace(QByteArrayLiteral("encoding=\"Windows-1252\""), QByteArray());
@@ -210,7 +211,7 @@ QStringList XChasisFinder::getGroupChassis(QByteArray data, QString groupID)
 
     const QDomNode assignment = _findAssignmentNode();
     if (assignment.isNull()) {
-        qDebug() << "Failed to find XML node at /Assignment";
+        qCDebug(lcXml) << "Failed to find XML node at /Assignment";
         return titles;
     }
     const QDomNode group = _findGroupAssignmentNode(assignment, groupID);
@@ -218,33 +219,34 @@ QStringList XChasisFinder::getGroupChassis(QByteArray data, QString groupID)
         return titles;
     const QList<QDomNode> assigns = _findAllChildAssignNodes(group);
     if (assigns.isEmpty()) {
-        qDebug().noquote() << "Failed to find XML nodes at /Assignment/Group[@id=" + groupID + "]/Assign";
+        qCDebug(lcXml).noquote() << "Failed to find XML nodes at /Assignment/Group[@id=" + groupID +
+                                        "]/Assign";
         return titles;
     }
     const QStringList targetIDs = _findAllTargetIdAssignments(assigns);
     if (targetIDs.isEmpty()) {
-        qDebug().noquote() << "Failed to find XML attribute values for /Assignment/Group[@id=" + groupID +
-                                  "]/Assign[@targetId]";
+        qCDebug(lcXml).noquote() << "Failed to find XML attribute values for /Assignment/Group[@id=" +
+                                        groupID + "]/Assign[@targetId]";
         return titles;
     }
 
     for (const QString &targetID : targetIDs) {
         const QDomNode property = _findPropertyNodeByValue(targetID);
         if (property.isNull()) {
-            qDebug().noquote() << "Failed to find XML node at ../Property[@name='nodeId', value=" + targetID +
-                                      "]";
+            qCDebug(lcXml).noquote() << "Failed to find XML node at ../Property[@name='nodeId', value=" +
+                                            targetID + "]";
             continue;
         }
         const QDomNode parent = _findParent(property);
         if (parent.isNull()) {
-            qDebug().noquote() << "Failed to find parent of ../Property[@name='nodeId', value=" + targetID +
-                                      "]";
+            qCDebug(lcXml).noquote() << "Failed to find parent of ../Property[@name='nodeId', value=" +
+                                            targetID + "]";
             continue;
         }
         const QDomNode rootModule = _findParent(parent);
         if (rootModule.isNull()) {
-            qDebug().noquote() << "Failed to find rootModule of ../Property[@name='nodeId', value=" +
-                                      targetID + "]";
+            qCDebug(lcXml).noquote() << "Failed to find rootModule of ../Property[@name='nodeId', value=" +
+                                            targetID + "]";
             continue;
         }
         const QString ampNodeID = _findPellumNodeIdAttribute(rootModule);
@@ -252,17 +254,17 @@ QStringList XChasisFinder::getGroupChassis(QByteArray data, QString groupID)
             continue;
         const QDomNode ampProperty = _findPropertyNodeByValue(ampNodeID);
         if (ampProperty.isNull()) {
-            qDebug().noquote() << "Failed to find VT Amp node " + ampNodeID;
+            qCDebug(lcXml).noquote() << "Failed to find VT Amp node " + ampNodeID;
             continue;
         }
         const QDomNode titleNode = _findSiblingByNameAttr(ampProperty, QStringLiteral("title"));
         if (titleNode.isNull()) {
-            qDebug().noquote() << "Failed to find VT Amp title Node for " + ampNodeID;
+            qCDebug(lcXml).noquote() << "Failed to find VT Amp title Node for " + ampNodeID;
             continue;
         }
         const QString title = _findPropertyValue(titleNode);
         if (title.isEmpty()) {
-            qDebug().noquote() << "Failed to find value from title node from VT Amp " + ampNodeID;
+            qCDebug(lcXml).noquote() << "Failed to find value from title node from VT Amp " + ampNodeID;
             continue;
         }
         titles.append(title);

@@ -167,8 +167,12 @@ class TestTransportStalls : public QObject
 
 private slots:
     // Every step of a transport is traced at debug level; the test log
-    // writing thousands of those lines is not what is measured here.
-    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false")); }
+    // writing thousands of those lines is not what is measured here. (The
+    // "default" rule covers transport code that still logs uncategorised.)
+    void initTestCase()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("vantor.interface.debug=false\ndefault.debug=false"));
+    }
 
     // Devices that are switched off and devices that never answer are
     // opened, retried, queried and closed; the GUI thread keeps its pace.

@@ -285,7 +285,9 @@ private slots:
         text.reset();
         MessageLog log;
         QVERIFY(protocol.readData("AUDIOLEVEL 3", "AUDIOLEVEL"));
-        QVERIFY(log.contains("No request waits for this reply"));
+        // A late reply is an ordinary event: debug, not a warning.
+        QCOMPARE(log.count(QStringLiteral("vantor.protocol"), QtDebugMsg, "No request waits for this reply"),
+                 1);
         QCOMPARE(protocol.pendingRequestCount(), 0);
     }
 

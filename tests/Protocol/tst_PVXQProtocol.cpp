@@ -96,7 +96,8 @@ private slots:
         if (warning.isEmpty())
             QVERIFY2(log.messages().isEmpty(), qPrintable(log.messages().join('\n')));
         else
-            QVERIFY2(log.contains(warning), qPrintable(log.messages().join('\n')));
+            QVERIFY2(log.count(QStringLiteral("vantor.protocol"), QtWarningMsg, warning) > 0,
+                     qPrintable(log.messages().join('\n')));
         if (meters)
             QVERIFY(protocol.getLastMeters().contains("dsp_tskmgr"));
         if (slows)

@@ -572,7 +572,8 @@ private slots:
         // Resident growth allowed for a case, with room for the sanitizers.
         const qint64 residentLimit = qint64(300) * 1024 * 1024;
 
-        AllowedWarnings missing(QStringLiteral("image/Missing.png cannot be read"));
+        AllowedWarnings missing(QStringLiteral("vantor.widgets"),
+                                QStringLiteral("image/Missing.png cannot be read"));
         QVERIFY(UArchive::instance()->extract(DemoArchive));
         const qint64 residentBefore = residentBytes();
         PanelPictures panel;
@@ -592,7 +593,8 @@ private slots:
 
     void sharedDecodesCountOnce()
     {
-        AllowedWarnings missing(QStringLiteral("image/Missing.png cannot be read"));
+        AllowedWarnings missing(QStringLiteral("vantor.widgets"),
+                                QStringLiteral("image/Missing.png cannot be read"));
         QVERIFY(UArchive::instance()->extract(DemoArchive));
         PanelPictures panel;
         for (int index = 0; index < 10; ++index) {

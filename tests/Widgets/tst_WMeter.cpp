@@ -933,7 +933,7 @@ void TestWMeter::amplifierStreamMovesAndGreysTheBar()
     // The stream drops: no level stays on the bar.
     QTest::ignoreMessage(QtWarningMsg, "WebSocket Error: Abnormal disconnection");
     QTest::ignoreMessage(QtWarningMsg, "WebSocket Client Error: The remote host closed the connection");
-    QTest::ignoreMessage(QtWarningMsg,
+    QTest::ignoreMessage(QtInfoMsg,
                          "VXQ WebSocket stream error: IDS_NETWORK_ERROR: Abnormal disconnection 1006 "
                          "The remote host closed the connection");
     stream.dropClients();

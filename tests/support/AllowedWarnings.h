@@ -15,15 +15,27 @@ class AllowedWarnings
 public:
     AllowedWarnings() = default;
     explicit AllowedWarnings(const QString &pattern) { allow(pattern); }
+    AllowedWarnings(const QString &category, const QString &pattern) { allow(category, pattern); }
     ~AllowedWarnings();
     AllowedWarnings(const AllowedWarnings &) = delete;
     AllowedWarnings &operator=(const AllowedWarnings &) = delete;
 
     // A regular expression a whole warning is matched against (partly).
     void allow(const QString &pattern);
-    // Whether a live declaration allows the warning.
-    static bool allows(const QString &message);
+    // The same, for the warnings of one logging category only
+    // ("vantor.interface").
+    void allow(const QString &category, const QString &pattern);
+    // Whether a live declaration allows the warning; a pattern bound to a
+    // category allows only that category's warnings (any, when the caller
+    // knows no category).
+    static bool allows(const QString &message, const char *category = nullptr);
+
+    struct Pattern
+    {
+        QString category;
+        QRegularExpression expression;
+    };
 
 private:
-    QList<QRegularExpression> m_patterns;
+    QList<Pattern> m_patterns;
 };

@@ -1,8 +1,17 @@
 #include "MessageLog.h"
 
+#include <QList>
+
 namespace {
+struct Entry
+{
+    QtMsgType type;
+    QString category;
+    QString text;
+};
+
 MessageLog *g_current = nullptr;
-QStringList g_messages;
+QList<Entry> g_messages;
 QtMessageHandler g_previous = nullptr;
 } // namespace
 
@@ -25,7 +34,20 @@ MessageLog::~MessageLog()
 
 QStringList MessageLog::messages() const
 {
-    return g_messages;
+    QStringList texts;
+    for (const Entry &message : std::as_const(g_messages))
+        texts.append(message.text);
+    return texts;
+}
+
+QStringList MessageLog::messages(const QString &category) const
+{
+    QStringList texts;
+    for (const Entry &message : std::as_const(g_messages)) {
+        if (message.category == category)
+            texts.append(message.text);
+    }
+    return texts;
 }
 
 bool MessageLog::contains(const QString &text) const
@@ -35,9 +57,24 @@ bool MessageLog::contains(const QString &text) const
 
 int MessageLog::count(const QString &text) const
 {
+    return messages().filter(text).size();
+}
+
+bool MessageLog::contains(const QString &category, const QString &text) const
+{
+    return count(category, text) > 0;
+}
+
+int MessageLog::count(const QString &category, const QString &text) const
+{
+    return messages(category).filter(text).size();
+}
+
+int MessageLog::count(const QString &category, QtMsgType type, const QString &text) const
+{
     int found = 0;
-    for (const QString &message : std::as_const(g_messages)) {
-        if (message.contains(text))
+    for (const Entry &message : std::as_const(g_messages)) {
+        if (message.type == type && message.category == category && message.text.contains(text))
             ++found;
     }
     return found;
@@ -50,7 +87,9 @@ void MessageLog::clear()
 
 void MessageLog::handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    g_messages.append(message);
+    g_messages.append({type,
+                       context.category ? QString::fromLatin1(context.category) : QStringLiteral("default"),
+                       message});
     if (type == QtWarningMsg || type == QtCriticalMsg)
         type = QtInfoMsg;
     if (g_previous)

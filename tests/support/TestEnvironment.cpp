@@ -16,7 +16,7 @@ namespace {
 
 QtMessageHandler g_testlibHandler = nullptr;
 QByteArray g_armedFor;
-QList<const QList<QRegularExpression> *> g_allowed;
+QList<const QList<AllowedWarnings::Pattern> *> g_allowed;
 
 // What the offscreen platform says of every real dialog it shows: noise of
 // the test platform, not of the application.
@@ -46,7 +46,7 @@ void guardHandler(QtMsgType type, const QMessageLogContext &context, const QStri
 {
     if (type == QtWarningMsg && isPlatformNoise(message))
         return;
-    if ((type == QtWarningMsg || type == QtCriticalMsg) && AllowedWarnings::allows(message))
+    if ((type == QtWarningMsg || type == QtCriticalMsg) && AllowedWarnings::allows(message, context.category))
         type = QtInfoMsg;
     const char *function = onMainThread() ? QTest::currentTestFunction() : nullptr;
     if (function) {
@@ -71,16 +71,23 @@ AllowedWarnings::~AllowedWarnings()
 
 void AllowedWarnings::allow(const QString &pattern)
 {
-    if (m_patterns.isEmpty())
-        g_allowed.append(&m_patterns);
-    m_patterns.append(QRegularExpression(pattern));
+    allow(QString(), pattern);
 }
 
-bool AllowedWarnings::allows(const QString &message)
+void AllowedWarnings::allow(const QString &category, const QString &pattern)
 {
-    for (const QList<QRegularExpression> *patterns : std::as_const(g_allowed)) {
-        for (const QRegularExpression &pattern : *patterns) {
-            if (pattern.match(message).hasMatch())
+    if (m_patterns.isEmpty())
+        g_allowed.append(&m_patterns);
+    m_patterns.append({category, QRegularExpression(pattern)});
+}
+
+bool AllowedWarnings::allows(const QString &message, const char *category)
+{
+    for (const QList<Pattern> *patterns : std::as_const(g_allowed)) {
+        for (const Pattern &pattern : *patterns) {
+            const bool inCategory =
+                !category || pattern.category.isEmpty() || pattern.category == QLatin1String(category);
+            if (inCategory && pattern.expression.match(message).hasMatch())
                 return true;
         }
     }

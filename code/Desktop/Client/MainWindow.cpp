@@ -1,6 +1,7 @@
 #include "Desktop/Client/MainWindow.h"
 
 #include "Desktop/Client/Ui_MainWindow.h"
+#include "Desktop/DesktopLog.h"
 #include "Model/MModel.h"
 #include "Utilities/UPhaseLog.h"
 #include "Views/VModeManager.h"
@@ -82,7 +83,7 @@ void MainWindow::loadTranslation()
     if (m_translator.load(QString::fromLatin1(TranslationFile)))
         QCoreApplication::installTranslator(&m_translator);
     else
-        qDebug() << "translator failed to load.";
+        qCDebug(lcDesktop) << "translator failed to load.";
 }
 
 void MainWindow::createAppearance()

@@ -1,0 +1,3 @@
+#include "Controls/CLog.h"
+
+Q_LOGGING_CATEGORY(lcControls, "vantor.controls")

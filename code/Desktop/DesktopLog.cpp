@@ -1,0 +1,3 @@
+#include "Desktop/DesktopLog.h"
+
+Q_LOGGING_CATEGORY(lcDesktop, "vantor.desktop")

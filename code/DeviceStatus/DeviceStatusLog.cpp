@@ -1,0 +1,3 @@
+#include "DeviceStatus/DeviceStatusLog.h"
+
+Q_LOGGING_CATEGORY(lcDashboard, "vantor.dashboard")

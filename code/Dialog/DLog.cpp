@@ -1,0 +1,3 @@
+#include "Dialog/DLog.h"
+
+Q_LOGGING_CATEGORY(lcDialog, "vantor.dialog")

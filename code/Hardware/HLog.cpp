@@ -1,0 +1,3 @@
+#include "Hardware/HLog.h"
+
+Q_LOGGING_CATEGORY(lcHardware, "vantor.hardware")

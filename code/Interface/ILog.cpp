@@ -1,0 +1,3 @@
+#include "Interface/ILog.h"
+
+Q_LOGGING_CATEGORY(lcInterface, "vantor.interface")

@@ -1,0 +1,3 @@
+#include "Model/MLog.h"
+
+Q_LOGGING_CATEGORY(lcModel, "vantor.model")

@@ -1,0 +1,3 @@
+#include "Protocol/PLog.h"
+
+Q_LOGGING_CATEGORY(lcProtocol, "vantor.protocol")

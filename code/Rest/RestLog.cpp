@@ -1,0 +1,3 @@
+#include "Rest/RestLog.h"
+
+Q_LOGGING_CATEGORY(lcRest, "vantor.rest")

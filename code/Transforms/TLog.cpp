@@ -1,0 +1,3 @@
+#include "Transforms/TLog.h"
+
+Q_LOGGING_CATEGORY(lcTransforms, "vantor.transforms")

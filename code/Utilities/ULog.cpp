@@ -1,0 +1,3 @@
+#include "Utilities/ULog.h"
+
+Q_LOGGING_CATEGORY(lcUtilities, "vantor.utilities")

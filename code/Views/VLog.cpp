@@ -1,0 +1,3 @@
+#include "Views/VLog.h"
+
+Q_LOGGING_CATEGORY(lcViews, "vantor.views")

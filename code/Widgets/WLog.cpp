@@ -1,0 +1,3 @@
+#include "Widgets/WLog.h"
+
+Q_LOGGING_CATEGORY(lcWidgets, "vantor.widgets")

@@ -1,0 +1,3 @@
+#include "Xml/XLog.h"
+
+Q_LOGGING_CATEGORY(lcXml, "vantor.xml")
