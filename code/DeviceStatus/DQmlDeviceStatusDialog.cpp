@@ -1,6 +1,7 @@
 #include "DeviceStatus/DQmlDeviceStatusDialog.h"
 
 #include "DeviceStatus/DeviceStatusInterfaceObject.h"
+#include "DeviceStatus/DeviceStatusLog.h"
 #include "Utilities/USettings.h"
 #include "Views/VModeManager.h"
 
@@ -61,7 +62,7 @@ QQmlContext *DQmlDeviceStatusDialog::getContext() const
 
 bool DQmlDeviceStatusDialog::doModal(QList<DeviceStatusInterfaceObject *> &devices)
 {
-    qDebug() << "Device Status Dialog DoModal called.";
+    qCDebug(lcDashboard) << "Device Status Dialog DoModal called.";
     if (m_open)
         closeDeviceStatusDialog();
     m_devices.clear();
@@ -102,7 +103,7 @@ bool DQmlDeviceStatusDialog::getCurrentPollingSwitchState() const
 
 void DQmlDeviceStatusDialog::refreshDataNow()
 {
-    qDebug() << "Device Status dialog ReloadData Requested";
+    qCDebug(lcDashboard) << "Device Status dialog ReloadData Requested";
     populateChildItems();
 }
 
@@ -180,9 +181,9 @@ void DQmlDeviceStatusDialog::initializeUI()
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
                 &DQmlDeviceStatusDialog::closeDeviceStatusDialog, Qt::UniqueConnection);
     }
-    qDebug() << "component status" << component.status();
+    qCDebug(lcDashboard) << "component status" << component.status();
     if (component.status() == QQmlComponent::Error)
-        qWarning() << "Error loading component:" << component.errorString();
+        qCWarning(lcDashboard) << "Error loading component:" << component.errorString();
 }
 
 void DQmlDeviceStatusDialog::populateChildItems()
@@ -243,7 +244,7 @@ void DQmlDeviceStatusDialog::markDeviceFinished(QObject *device, bool isGone)
 
 void DQmlDeviceStatusDialog::completeRefresh()
 {
-    qDebug() << "Fin!!!";
+    qCDebug(lcDashboard) << "Fin!!!";
     m_lastUpdatedTime = QStringLiteral("Last updated at: ") +
                         QDateTime::currentDateTime().toString(QStringLiteral("dd MMM yyyy hh:mm AP"));
     m_isReloading = false;

@@ -2,6 +2,7 @@
 
 #include "DeviceStatus/AmplifierStatusDecoder.h"
 #include "DeviceStatus/ArrayStatusDecoder.h"
+#include "DeviceStatus/DeviceStatusLog.h"
 #include "DeviceStatus/Model/DeviceStatusInterfaceKA24ModuleObject.h"
 #include "Protocol/PProtocol.h"
 #include "Protocol/PVXQProtocol.h"
@@ -320,14 +321,14 @@ void DeviceStatusInterfaceObject::fetchDataForInterfaceObject()
     cleanInterfaceObject();
     m_isRefreshRunning = true;
     if (m_deviceType != DeviceTypeKA24 && m_deviceType != DeviceTypeVXQ) {
-        qDebug() << "Device" << m_displayTitle << "is of no type the dashboard can query";
+        qCDebug(lcDashboard) << "Device" << m_displayTitle << "is of no type the dashboard can query";
         addDisplayItemError(statusText(UnknownStatus), Row::Gray, QString(),
                             QStringLiteral("The dashboard cannot query this type of device"), sequence(0));
         finishRefreshLater(UnknownStatus);
         return;
     }
     if (!m_pProtocol) {
-        qWarning() << "Device" << m_displayTitle << m_ipAddress << "has no protocol";
+        qCWarning(lcDashboard) << "Device" << m_displayTitle << m_ipAddress << "has no protocol";
         finishRefreshLater(UnknownStatus);
         return;
     }
@@ -439,8 +440,8 @@ void DeviceStatusInterfaceObject::onRefreshDeadline()
 {
     if (!m_isRefreshRunning)
         return;
-    qWarning() << "No complete answer from" << m_displayTitle << m_ipAddress << "within"
-               << m_refreshDeadline.interval() << "ms";
+    qCWarning(lcDashboard) << "No complete answer from" << m_displayTitle << m_ipAddress << "within"
+                           << m_refreshDeadline.interval() << "ms";
     m_deviceStatus = DeviceUnreachable;
     finishRefresh();
 }
@@ -454,7 +455,7 @@ void DeviceStatusInterfaceObject::runCompletionCheck()
         m_deviceStatus = Connected;
     if (!m_hasFaultRow)
         addDisplayItemIndicator(QStringLiteral("Fault"), Row::Green, Row::SeqFaultRows);
-    qDebug().noquote() << "DEBUG: All data got for " + m_displayTitle + " and IP: " + m_ipAddress;
+    qCDebug(lcDashboard).noquote() << "DEBUG: All data got for " + m_displayTitle + " and IP: " + m_ipAddress;
     finishRefresh();
 }
 
@@ -500,8 +501,8 @@ void DeviceStatusInterfaceObject::handleArrayReply(TText *text, int type, const 
         int modules = parts.at(1).toInt(&ok, 10);
         if (!ok || modules <= 0 || modules > MaxModuleCount) {
             // Nothing sensible to ask the modules: end the refresh now.
-            qWarning() << "Array" << m_displayTitle << m_ipAddress
-                       << "reports no usable module count:" << reply.left(64);
+            qCWarning(lcDashboard) << "Array" << m_displayTitle << m_ipAddress
+                                   << "reports no usable module count:" << reply.left(64);
             m_deviceStatus = UnknownStatus;
             finishRefresh();
             return;
@@ -587,7 +588,7 @@ void DeviceStatusInterfaceObject::onModuleObjectDataReady()
 
 void DeviceStatusInterfaceObject::handleAmplifierReply(int type, const QString &errorText)
 {
-    qDebug().noquote() << "Voltari got response  error " + errorText + " " + m_ipAddress;
+    qCDebug(lcDashboard).noquote() << "Voltari got response  error " + errorText + " " + m_ipAddress;
     if (errorText.startsWith(JsonParsingErrorMarker))
         processDeviceOverallStatus(UnknownStatus);
     else if (errorText.startsWith(NetworkErrorMarker))
@@ -599,7 +600,8 @@ void DeviceStatusInterfaceObject::handleAmplifierReply(int type, const QString &
         auto *protocol = qobject_cast<PVXQProtocol *>(m_pProtocol.data());
         if (protocol) {
             applyDecoded(AmplifierStatusDecoder::decode(protocol->getLastUpdatedModel()));
-            qDebug().noquote() << "DEBUG: All data got for " + m_displayTitle + " and IP: " + m_ipAddress;
+            qCDebug(lcDashboard).noquote()
+                << "DEBUG: All data got for " + m_displayTitle + " and IP: " + m_ipAddress;
         }
     }
     m_pFetchText.clear();
@@ -638,7 +640,8 @@ void DeviceStatusInterfaceObject::validateResponseForPresetData(QString moduleNu
     const ArrayStatusDecoder::PresetCheck check = ArrayStatusDecoder::checkPresetData(
         moduleNumber, reply, m_moduleObjects.size(), {m_hasBeamPresetError, m_hasModuleCountMismatch});
     if (!check.isRecognised) {
-        qDebug().noquote() << "Preset response " + m_ipAddress + " Pattern not found! " + reply.left(256);
+        qCDebug(lcDashboard).noquote()
+            << "Preset response " + m_ipAddress + " Pattern not found! " + reply.left(256);
         return;
     }
     m_hasBeamPresetError = check.shown.beamPreset;

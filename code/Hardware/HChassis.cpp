@@ -20,6 +20,7 @@
 
 #include "Protocol/PProtocolFactory.h"
 
+#include "Hardware/HLog.h"
 #include "Model/MPanelHost.h"
 
 namespace {
@@ -296,7 +297,7 @@ bool HChassis::completeNode()
     if (findInDict(QStringLiteral("Chassis.dict"), name))
         return true;
 
-    qWarning().noquote()
+    qCWarning(lcHardware).noquote()
         << "Failed to find the chassis title in resource file :data/Chassis.dict. This can "
            "happen when a new device has been added to VKD but not VNZ. Make sure the resurce "
            "file has the string "
@@ -346,7 +347,8 @@ void HChassis::configureInterface()
 
     IInterface *transport = makeTransport(getTransportKey());
     if (!transport) {
-        qWarning() << "No transport for the chassis" << m_label << "with the key" << getTransportKey();
+        qCWarning(lcHardware) << "No transport for the chassis" << m_label << "with the key"
+                              << getTransportKey();
         return;
     }
 
@@ -360,11 +362,11 @@ void HChassis::configureInterface()
     const quint16 port = parsePort(m_serialPort);
     if (!isNullTransport && (!isValidTransportAddress(address) || port == 0)) {
         if (!isValidTransportAddress(address) && UHostName::isValidHost(address.trimmed()))
-            qWarning()
+            qCWarning(lcHardware)
                 << "Chassis" << m_label << ": the address" << address
                 << "is a host name; the device connection needs an IP address. The device stays offline.";
         else
-            qWarning()
+            qCWarning(lcHardware)
                 << "Chassis" << m_label << ": the address" << address << "or the port" << m_serialPort
                 << "is not valid (an IP address and a port from 1 to 65535 are needed). The device stays "
                    "offline.";
@@ -401,19 +403,19 @@ QString HChassis::decideVxqProxy(IInterface *&transport, bool &isNullTransport)
     if (mainChassis) {
         rtc = mainChassis->getTitle().contains(QLatin1String(RtcMark));
         if (rtc)
-            qDebug() << "Found main chassis IP for VXQ: " << mainChassis->getTitle();
+            qCDebug(lcHardware) << "Found main chassis IP for VXQ: " << mainChassis->getTitle();
         else
-            qDebug() << "This design does not have an RTC";
+            qCDebug(lcHardware) << "This design does not have an RTC";
     } else {
-        qWarning() << "Failed to obtain RTC for VXQ.";
+        qCWarning(lcHardware) << "Failed to obtain RTC for VXQ.";
     }
 
     const bool pcProxy = getIsVxqUsePcProxy();
-    qDebug() << "Is this design configured to use a Proxy on PC: " << pcProxy;
+    qCDebug(lcHardware) << "Is this design configured to use a Proxy on PC: " << pcProxy;
     const QString pcAddress = getPcProxyIp();
     const bool hasPcAddress = !pcAddress.isEmpty();
     if (hasPcAddress)
-        qDebug() << "The configured PC Proxy IP is: " << pcAddress;
+        qCDebug(lcHardware) << "The configured PC Proxy IP is: " << pcAddress;
 
     // The decision goes to the settings in one write, and only what changed:
     // every networked amplifier of a design comes to the same answer.
@@ -426,19 +428,19 @@ QString HChassis::decideVxqProxy(IInterface *&transport, bool &isNullTransport)
     QString address;
     bool monitor = false;
     if (!rtc && !hasPcAddress) {
-        qDebug() << "Condition B and Condition H";
-        qWarning() << "Warning: There is no Proxy configured for the VXQ to communicate with.";
+        qCDebug(lcHardware) << "Condition B and Condition H";
+        qCWarning(lcHardware) << "Warning: There is no Proxy configured for the VXQ to communicate with.";
         describe(QStringLiteral("There is no VXQ Proxy configured for VKD or RTC."), QStringLiteral("none"));
         delete transport;
         transport = new IInterface();
         isNullTransport = true;
     } else if (hasPcAddress && (pcProxy || !rtc)) {
-        qDebug() << "Condition A, Condition C, and Condition G";
+        qCDebug(lcHardware) << "Condition A, Condition C, and Condition G";
         describe(QStringLiteral("Using VKD for VXQ Proxy."), QStringLiteral("vkd"));
         address = pcAddress;
         monitor = true;
     } else {
-        qDebug() << (hasPcAddress ? "Condition F" : "Condition D and Condition E");
+        qCDebug(lcHardware) << (hasPcAddress ? "Condition F" : "Condition D and Condition E");
         address = mainChassis->getIPAddress();
         describe(QStringLiteral("Using RTC for VXQ Proxy.\n") + address, QStringLiteral("rtc"));
     }
@@ -449,7 +451,7 @@ QString HChassis::decideVxqProxy(IInterface *&transport, bool &isNullTransport)
         m_currentProxyAddress = address;
         m_proxyMonitorTimer.start();
     }
-    qDebug() << "Decided on Proxy Address: " << address;
+    qCDebug(lcHardware) << "Decided on Proxy Address: " << address;
     return address;
 }
 
@@ -460,8 +462,9 @@ void HChassis::resetProxySettingsWithoutVxq()
 {
     if (USettings::value(USettings::Store::Proxy, USettings::KeyIsDesignHasVxq, false).toBool())
         return;
-    qDebug() << "No VXQ Chassis, so no Condition set.";
-    qDebug() << "Settings namespace: " << USettings::open(USettings::Store::Proxy)->applicationName();
+    qCDebug(lcHardware) << "No VXQ Chassis, so no Condition set.";
+    qCDebug(lcHardware) << "Settings namespace: "
+                        << USettings::open(USettings::Store::Proxy)->applicationName();
     USettings::Values reset;
     if (!USettings::value(USettings::Store::Proxy, USettings::KeyIsVxqIpSet, false).toBool()) {
         reset.append({QString::fromLatin1(USettings::KeyIsVxqIpSet), false});
@@ -479,20 +482,21 @@ void HChassis::onPcProxyIpMonitorTimeout()
 {
     if (!m_proxyMonitorActive) {
         m_proxyMonitorTimer.stop();
-        qDebug() << "Not using the PC for Proxy. Ending the monitor.";
+        qCDebug(lcHardware) << "Not using the PC for Proxy. Ending the monitor.";
         return;
     }
     const QString address =
         USettings::value(USettings::Store::Fullscreen, USettings::KeyVxqIp, m_currentProxyAddress).toString();
     if (address == m_currentProxyAddress)
         return;
-    qDebug() << "Proxy IP Changed from " << m_currentProxyAddress << " to " << address;
+    qCDebug(lcHardware) << "Proxy IP Changed from " << m_currentProxyAddress << " to " << address;
     m_currentProxyAddress = address;
     const bool valid = isValidTransportAddress(address);
     if (!valid)
-        qWarning() << "The proxy address" << address
-                   << "is no IP address of a device; the amplifier's proxy connection has no address until a "
-                      "valid one is stored.";
+        qCWarning(lcHardware)
+            << "The proxy address" << address
+            << "is no IP address of a device; the amplifier's proxy connection has no address until a "
+               "valid one is stored.";
     if (m_pInterface)
         m_pInterface->setAddress(valid ? QHostAddress(address.trimmed()) : QHostAddress());
 }
@@ -507,12 +511,12 @@ void HChassis::setOnline(bool &online)
         // was completed from a design file.
         const bool completed = m_vxqProtocol != nullptr;
         if (online) {
-            qDebug() << "Starting VXQ Rest Poll and Websocket Listener.";
+            qCDebug(lcHardware) << "Starting VXQ Rest Poll and Websocket Listener.";
             m_restRepository->startRestPoll();
             if (completed)
                 m_webSocketRepository->start();
         } else {
-            qDebug() << "Stopping VXQ Rest Poll and Websocket Listener.";
+            qCDebug(lcHardware) << "Stopping VXQ Rest Poll and Websocket Listener.";
             m_restRepository->stopRestPoll();
             if (completed)
                 m_webSocketRepository->stop();
@@ -621,7 +625,7 @@ bool HChassis::getExpandedNodeList(QString category, QList<HNode *> *list)
 
 void HChassis::trace()
 {
-    qDebug() << getNodeCategory() << m_label << m_flags;
+    qCDebug(lcHardware) << getNodeCategory() << m_label << m_flags;
 }
 
 void HChassis::addNode(HNode *node)

@@ -1,5 +1,6 @@
 #include "Interface/IRestAPIClient.h"
 
+#include "Interface/ILog.h"
 #include "Utilities/UHostName.h"
 #include "Utilities/USettings.h"
 
@@ -65,7 +66,8 @@ void IRestAPIClient::postJson(const QString &ipAddress, const QJsonDocument &req
 
     const QNetworkRequest networkRequest = buildRequest(ipAddress, m_port);
     if (networkRequest.url().isEmpty()) {
-        qWarning() << "Refusing a REST request to an address that is neither an IP address nor a host name.";
+        qCWarning(lcInterface)
+            << "Refusing a REST request to an address that is neither an IP address nor a host name.";
         answerFailure(pending, NetworkErrorKey + tr("Invalid device address."));
         return;
     }
@@ -100,7 +102,7 @@ void IRestAPIClient::onReplyError(QNetworkReply *reply, const std::shared_ptr<Pe
 {
     const QString reason = pending->abortReason.isEmpty() ? reply->errorString() : pending->abortReason;
     answerFailure(pending, NetworkErrorKey + reason);
-    qDebug().noquote() << "Network Reply Error." + reason;
+    qCDebug(lcInterface).noquote() << "Network Reply Error." + reason;
 }
 
 void IRestAPIClient::onReplyFinished(QNetworkReply *reply, const std::shared_ptr<Pending> &pending)
@@ -109,7 +111,12 @@ void IRestAPIClient::onReplyFinished(QNetworkReply *reply, const std::shared_ptr
     if (reply->error() != QNetworkReply::NoError) {
         const QString reason = pending->abortReason.isEmpty() ? reply->errorString() : pending->abortReason;
         answerFailure(pending, NetworkErrorKey + reason);
-        qWarning().noquote() << NetworkErrorKey + "API Error Response: " + reason;
+        // A refused, unreachable or silent device is a normal event of the
+        // network; an answer the device got wrong is a warning.
+        if (reply->error() <= QNetworkReply::UnknownNetworkError)
+            qCInfo(lcInterface).noquote() << NetworkErrorKey + "API Error Response: " + reason;
+        else
+            qCWarning(lcInterface).noquote() << NetworkErrorKey + "API Error Response: " + reason;
         return;
     }
 
@@ -118,7 +125,7 @@ void IRestAPIClient::onReplyFinished(QNetworkReply *reply, const std::shared_ptr
     if (status != 0 && (status < 200 || status > 299)) {
         const QString reason = tr("Unexpected HTTP status %1.").arg(status);
         answerFailure(pending, NetworkErrorKey + reason);
-        qWarning().noquote() << NetworkErrorKey + "API Error Response: " + reason;
+        qCWarning(lcInterface).noquote() << NetworkErrorKey + "API Error Response: " + reason;
         return;
     }
 
@@ -128,12 +135,13 @@ void IRestAPIClient::onReplyFinished(QNetworkReply *reply, const std::shared_ptr
     if (body.size() > MaxReplyBytes) {
         const QString reason = tr("Reply too large.");
         answerFailure(pending, NetworkErrorKey + reason);
-        qWarning().noquote() << NetworkErrorKey + "API Error Response: " + reason;
+        qCWarning(lcInterface).noquote() << NetworkErrorKey + "API Error Response: " + reason;
         return;
     }
     const QJsonDocument answer = QJsonDocument::fromJson(body);
     if (!answer.isObject()) {
-        qWarning().noquote() << "Invalid JSON Response from VXQ API: " + QString::fromUtf8(logExcerpt(body));
+        qCWarning(lcInterface).noquote()
+            << "Invalid JSON Response from VXQ API: " + QString::fromUtf8(logExcerpt(body));
         answerFailure(pending, JsonParsingErrorKey);
         return;
     }

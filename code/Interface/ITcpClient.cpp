@@ -1,5 +1,6 @@
 #include "Interface/ITcpClient.h"
 
+#include "Interface/ILog.h"
 #include "Interface/ITcpClientThread.h"
 #include "Protocol/PProtocol.h"
 #include "Utilities/UHostName.h"
@@ -151,13 +152,13 @@ void ITcpClient::initializeState()
 
 bool ITcpClient::open()
 {
-    qDebug() << "ITcpClient::open, m_TcpSocket = " << static_cast<void *>(m_TcpSocket);
+    qCDebug(lcInterface) << "ITcpClient::open, m_TcpSocket = " << static_cast<void *>(m_TcpSocket);
     if (m_TcpSocket)
         close();
 
     if (!UHostName::isDeviceAddress(m_HostAddress) || m_nPort == 0 || m_nPort > 65535) {
-        qWarning().noquote() << "ITcpClient: no valid device address and port to connect to:"
-                             << m_HostAddress.toString() + ":" + QString::number(m_nPort);
+        qCWarning(lcInterface).noquote() << "ITcpClient: no valid device address and port to connect to:"
+                                         << m_HostAddress.toString() + ":" + QString::number(m_nPort);
         return false;
     }
 
@@ -171,7 +172,7 @@ bool ITcpClient::open()
     // A device is reached directly: a proxy setting of the system would send
     // every attempt through each configured proxy in turn.
     m_TcpSocket->setProxy(QNetworkProxy::NoProxy);
-    qDebug() << "QTcpSocket object created.";
+    qCDebug(lcInterface) << "QTcpSocket object created.";
     setupSlots();
     return connectToServer();
 }
@@ -192,7 +193,8 @@ void ITcpClient::setupSlots()
 bool ITcpClient::connectToServer()
 {
     QPointer<QTcpSocket> socket = m_TcpSocket;
-    qDebug().noquote() << "Sock connect (2?) - " + m_HostAddress.toString() + ":" + QString::number(m_nPort);
+    qCDebug(lcInterface).noquote() << "Sock connect (2?) - " + m_HostAddress.toString() + ":" +
+                                          QString::number(m_nPort);
     // The attempt is under way from here, as the socket would report it.
     m_nSocketState = QAbstractSocket::ConnectingState;
     stateDispatcher();
@@ -201,7 +203,8 @@ bool ITcpClient::connectToServer()
     if (!socket || socket != m_TcpSocket)
         return false;
     if (m_eConnectionState == Connecting && isConnectAttemptActive()) {
-        qDebug().noquote() << "Sock wait connect (2?) - " + QString::number(m_nConnectTimeout) + " ms";
+        qCDebug(lcInterface).noquote()
+            << "Sock wait connect (2?) - " + QString::number(m_nConnectTimeout) + " ms";
         m_ConnectTimer.start(m_nConnectTimeout);
     }
     return isOnline();
@@ -224,7 +227,7 @@ bool ITcpClient::close()
         // An attempt still under way has nothing to close cleanly.
         socket->abort();
     } else if (socketState != QAbstractSocket::UnconnectedState) {
-        qDebug() << "Sock disconnect";
+        qCDebug(lcInterface) << "Sock disconnect";
         socket->disconnectFromHost();
         // Pending data gets a short grace in the background, then the
         // connection is cut; the transport is closed from here on.
@@ -235,7 +238,7 @@ bool ITcpClient::close()
         }
     }
 
-    qDebug() << "Sock close";
+    qCDebug(lcInterface) << "Sock close";
     if (socket && socket == m_TcpSocket)
         discardSocket();
     m_RetryTimer.stop();
@@ -300,10 +303,10 @@ int ITcpClient::writeData(const char *data, uint length, WaitType waitType, cons
         if (m_MessagesToSendQueue.size() >= MaxQueuedMessages) {
             // Warned once per overflow, not once per dropped message.
             if (!m_bQueueFullWarned)
-                qWarning().noquote() << "ITcpClient: outgoing queue full (" +
-                                            QString::number(MaxQueuedMessages) +
-                                            " messages); dropping messages, the first:"
-                                     << message.trimmed();
+                qCWarning(lcInterface).noquote()
+                    << "ITcpClient: outgoing queue full (" + QString::number(MaxQueuedMessages) +
+                           " messages); dropping messages, the first:"
+                    << message.trimmed();
             m_bQueueFullWarned = true;
             return 0;
         }
@@ -311,7 +314,8 @@ int ITcpClient::writeData(const char *data, uint length, WaitType waitType, cons
         m_MessagesToSendQueue.enqueue(MessageItem(waitType, message, expected, timeout));
         return 0;
     default:
-        qWarning() << "ITcpClient: wait type" << int(waitType) << "is not carried over TCP; message dropped";
+        qCWarning(lcInterface) << "ITcpClient: wait type" << int(waitType)
+                               << "is not carried over TCP; message dropped";
         return 0;
     }
 }
@@ -323,7 +327,7 @@ int ITcpClient::readData(char *, uint, char *, uint)
 
 bool ITcpClient::waitOnWrite(int ms)
 {
-    qDebug().noquote() << "Waiting for write - " + QString::number(ms) + " ms";
+    qCDebug(lcInterface).noquote() << "Waiting for write - " + QString::number(ms) + " ms";
     if (!m_TcpSocket)
         return false;
     return m_TcpSocket->waitForBytesWritten(ms);
@@ -428,9 +432,9 @@ int ITcpClient::frameReceivedData(const QByteArray &chunk)
     m_PendingBytes.remove(0, pos);
 
     if (m_PendingBytes.size() > MaxPendingBytes) {
-        qWarning().noquote() << "ITcpClient: " + m_HostAddress.toString() +
-                                    " sent more than 64 KiB without a terminator; dropped " +
-                                    QString::number(m_PendingBytes.size()) + " bytes";
+        qCWarning(lcInterface).noquote() << "ITcpClient: " + m_HostAddress.toString() +
+                                                " sent more than 64 KiB without a terminator; dropped " +
+                                                QString::number(m_PendingBytes.size()) + " bytes";
         m_PendingBytes.clear();
         m_bDiscardingTail = true;
     }
@@ -440,7 +444,7 @@ int ITcpClient::frameReceivedData(const QByteArray &chunk)
 void ITcpClient::queueReply(const QByteArray &reply)
 {
     if (m_ReceivedMessagesQueue.size() >= MaxQueuedReplies) {
-        qWarning() << "ITcpClient: too many replies waiting; dropping the oldest";
+        qCWarning(lcInterface) << "ITcpClient: too many replies waiting; dropping the oldest";
         m_ReceivedMessagesQueue.dropOldest();
     }
     m_ReceivedMessagesQueue.enqueue(reply);
@@ -448,7 +452,7 @@ void ITcpClient::queueReply(const QByteArray &reply)
 
 void ITcpClient::onConnected()
 {
-    qDebug() << "Client connected.";
+    qCDebug(lcInterface) << "Client connected.";
     m_PendingBytes.clear();
     m_bDiscardingTail = false;
     m_nSocketState = QAbstractSocket::ConnectedState;
@@ -457,7 +461,7 @@ void ITcpClient::onConnected()
 
 void ITcpClient::onDisconnected()
 {
-    qDebug() << "Client disconnected.";
+    qCDebug(lcInterface) << "Client disconnected.";
     m_nSocketState = QAbstractSocket::UnconnectedState;
     stateDispatcher();
 }
@@ -474,10 +478,12 @@ void ITcpClient::stateChanged(QAbstractSocket::SocketState socketState)
 void ITcpClient::error(QAbstractSocket::SocketError socketError)
 {
     // An offline device fails every reconnect attempt: only the first failure
-    // since the connection was last up is logged.
+    // since the connection was last up is logged, and as information: a
+    // refused or unreachable device is a normal event of the network.
     if (m_bStatus || !m_bOfflineErrorLogged)
-        qWarning().noquote() << "Socket error" << int(socketError)
-                             << QTime::currentTime().toString(QStringLiteral("mm:ss.z")) << peerText();
+        qCInfo(lcInterface).noquote()
+            << "Socket error" << int(socketError) << QTime::currentTime().toString(QStringLiteral("mm:ss.z"))
+            << peerText();
     m_bOfflineErrorLogged = true;
     m_nSocketError = int(socketError);
     stateDispatcher();
@@ -492,11 +498,11 @@ void ITcpClient::announceInterfaceChanged(bool online)
         m_bOfflineErrorLogged = false;
         m_bRetryTraced = false;
         if (changed)
-            qInfo().noquote() << "ITcpClient: connected to" << peerText();
+            qCInfo(lcInterface).noquote() << "ITcpClient: connected to" << peerText();
     } else {
         stopLinkCheck();
         if (changed)
-            qInfo().noquote() << "ITcpClient: lost the connection to" << peerText();
+            qCInfo(lcInterface).noquote() << "ITcpClient: lost the connection to" << peerText();
     }
     emit interfaceStateChanged(online);
 }
@@ -583,11 +589,11 @@ void ITcpClient::stateDispatcher()
     case Resetting: {
         m_eConnectionState = Reconnecting;
         if (m_TcpSocket && m_TcpSocket->state() != QAbstractSocket::UnconnectedState) {
-            qDebug() << "Sock disconnect (2)";
+            qCDebug(lcInterface) << "Sock disconnect (2)";
             // Cut at once: a clean close would wait on a peer that may never answer.
             m_TcpSocket->abort();
         } else {
-            qDebug() << "Sock state == QAbstractSocket::UnconnectedState";
+            qCDebug(lcInterface) << "Sock state == QAbstractSocket::UnconnectedState";
         }
         m_RetryTimer.start(RetryIntervalMs);
         m_nSocketError = -1;
@@ -603,7 +609,8 @@ void ITcpClient::retry()
         return;
     if (!UHostName::isDeviceAddress(m_HostAddress)) {
         if (!m_bRetryTraced)
-            qWarning().noquote() << "ITcpClient: no valid device address to reconnect to:" << peerText();
+            qCWarning(lcInterface).noquote()
+                << "ITcpClient: no valid device address to reconnect to:" << peerText();
         m_bRetryTraced = true;
         return;
     }
@@ -611,7 +618,8 @@ void ITcpClient::retry()
     const bool trace = !m_bRetryTraced;
     m_bRetryTraced = true;
     if (trace)
-        qDebug().noquote() << "Sock connect - " + m_HostAddress.toString() + ":" + QString::number(m_nPort);
+        qCDebug(lcInterface).noquote()
+            << "Sock connect - " + m_HostAddress.toString() + ":" + QString::number(m_nPort);
     // An attempt still under way from the last round is given up first.
     cancelReconnectAttempt();
     if (socket->state() != QAbstractSocket::UnconnectedState)
@@ -811,7 +819,7 @@ void ITcpClient::onHostStatusTimerTimesout()
     }
     const QString address = m_HostAddress.toString();
     if (m_HostAddress.isNull() || address.isEmpty() || address.startsWith(QLatin1Char('-'))) {
-        qWarning().noquote() << "ITcpClient: no valid address to ping:" << address;
+        qCWarning(lcInterface).noquote() << "ITcpClient: no valid address to ping:" << address;
         m_HostStatusTimer.start(m_nHostStatusInterval);
         return;
     }
@@ -830,8 +838,8 @@ void ITcpClient::onHostStatusProcessError(QProcess::ProcessError processError)
     if (processError != QProcess::FailedToStart)
         return; // a crash or kill also ends in finished()
     m_PingTimer.stop();
-    qWarning().noquote() << "ITcpClient: cannot run" << pingProgram() << "-"
-                         << m_HostStatusProcess.errorString();
+    qCWarning(lcInterface).noquote() << "ITcpClient: cannot run" << pingProgram() << "-"
+                                     << m_HostStatusProcess.errorString();
     judgeHostStatus(false);
 }
 
@@ -848,8 +856,8 @@ void ITcpClient::judgeHostStatus(bool reachable)
         return;
     if (!reachable) {
         // A write on a broken connection makes the socket report it.
-        qDebug().noquote() << "Host " + m_HostAddress.toString() +
-                                  " does not answer a ping; probing the connection";
+        qCDebug(lcInterface).noquote()
+            << "Host " + m_HostAddress.toString() + " does not answer a ping; probing the connection";
         writeData("SUB\r", 4, SendImmediate, "SUB", 200);
     }
     if (m_TcpSocket)
@@ -885,8 +893,8 @@ void ITcpClient::onLinkCheckTimeout()
         sendLinkProbe();
         return;
     }
-    qWarning().noquote() << "ITcpClient: the device at" << peerText() << "answered none of"
-                         << LinkCheckAttempts << "probes; resetting the connection";
+    qCWarning(lcInterface).noquote() << "ITcpClient: the device at" << peerText() << "answered none of"
+                                     << LinkCheckAttempts << "probes; resetting the connection";
     m_nLinkCheckAttempts = 0;
     resetLink();
 }
@@ -974,8 +982,8 @@ QString ITcpClient::getStatusLabel()
 
 void ITcpClient::trace()
 {
-    qDebug() << this << getInterfaceName() << getAddressString() << ":" << m_nPort
-             << static_cast<const void *>(m_pProtocol.data()) << m_bStatus;
+    qCDebug(lcInterface) << this << getInterfaceName() << getAddressString() << ":" << m_nPort
+                         << static_cast<const void *>(m_pProtocol.data()) << m_bStatus;
 }
 
 QString ITcpClient::getInterfaceName()

@@ -1,5 +1,6 @@
 #include "Interface/ITcpClientThread.h"
 
+#include "Interface/ILog.h"
 #include "Interface/ITcpClient.h"
 #include "Protocol/PProtocol.h"
 
@@ -45,7 +46,7 @@ ITcpClientThread::Check ITcpClientThread::checkReply(const QByteArray &reply)
     // probe "no") while nothing is awaited: what is left answers nothing and
     // is dropped, neither an error nor a reply.
     if (!m_bSupportsSubscriptions && getState() != WaitingForReply) {
-        qDebug().noquote() << "ITcpClientThread: unsolicited reply dropped:" << reply.left(80);
+        qCDebug(lcInterface).noquote() << "ITcpClientThread: unsolicited reply dropped:" << reply.left(80);
         return Check::Ignored;
     }
 
@@ -78,11 +79,12 @@ ITcpClientThread::Check ITcpClientThread::checkACK(const QByteArray &reply)
         return Check::Accepted;
     }
     if (first == Nak) {
-        qDebug().noquote() << timeStamp() << "RECEIVED NAK, not ACK";
+        qCDebug(lcInterface).noquote() << timeStamp() << "RECEIVED NAK, not ACK";
         return Check::Refused;
     }
-    qDebug().noquote() << timeStamp()
-                       << "RECEIVED FIRST BYTE = " + QString(QLatin1Char(first)) + ", EXPECTED ACK";
+    qCDebug(lcInterface).noquote() << timeStamp()
+                                   << "RECEIVED FIRST BYTE = " + QString(QLatin1Char(first)) +
+                                          ", EXPECTED ACK";
     return Check::Refused;
 }
 
@@ -138,8 +140,8 @@ void ITcpClientThread::messageAnswered()
 
 void ITcpClientThread::messageGivenUp()
 {
-    qDebug().noquote() << timeStamp() << "Message given up after" << MaxSendCount
-                       << "attempts:" << getCurrentMessage().message.trimmed();
+    qCDebug(lcInterface).noquote() << timeStamp() << "Message given up after" << MaxSendCount
+                                   << "attempts:" << getCurrentMessage().message.trimmed();
 }
 
 void ITcpClientThread::replyTimedOut()
@@ -153,6 +155,7 @@ void ITcpClientThread::dropStaleReplies()
     ICountedQueue<QByteArray> *received = receivedReplies();
     if (!received || received->isEmpty())
         return;
-    qDebug().noquote() << timeStamp() << "Dropping" << received->size() << "unsolicited or late replies";
+    qCDebug(lcInterface).noquote() << timeStamp() << "Dropping" << received->size()
+                                   << "unsolicited or late replies";
     takeAllReceived();
 }

@@ -1,5 +1,6 @@
 #include "Interface/IUDPClient.h"
 
+#include "Interface/ILog.h"
 #include "Interface/IUDPClientThread.h"
 #include "Protocol/PProtocol.h"
 
@@ -36,7 +37,7 @@ IUDPClient::~IUDPClient()
 
 bool IUDPClient::open()
 {
-    qDebug() << "UDPClient::   opening new socket";
+    qCDebug(lcInterface) << "UDPClient::   opening new socket";
     if (m_pUDPSocket)
         close();
 
@@ -50,15 +51,15 @@ bool IUDPClient::open()
 
     const bool bound = m_pUDPSocket && m_pUDPSocket->bind(QHostAddress::AnyIPv4, 0);
     if (m_pUDPSocket) {
-        qDebug() << "UDPClient::   Socket is bound to address:" << m_pUDPSocket->localAddress();
-        qDebug() << "UDPClient::   Socket is bound to port:" << m_pUDPSocket->localPort();
+        qCDebug(lcInterface) << "UDPClient::   Socket is bound to address:" << m_pUDPSocket->localAddress();
+        qCDebug(lcInterface) << "UDPClient::   Socket is bound to port:" << m_pUDPSocket->localPort();
     }
     return bound;
 }
 
 bool IUDPClient::close()
 {
-    qDebug() << "IUDPClient::close, m_pUDPSocket = " << static_cast<void *>(m_pUDPSocket);
+    qCDebug(lcInterface) << "IUDPClient::close, m_pUDPSocket = " << static_cast<void *>(m_pUDPSocket);
     if (m_Worker.isMessageProcessingActive())
         emit quitMessageProcessing();
     if (!m_pUDPSocket)
@@ -109,10 +110,10 @@ int IUDPClient::writeData(const char *data, uint length, WaitType waitType, cons
         if (m_MessagesToSendQueue.size() >= MaxQueuedMessages) {
             // Warned once per overflow, not once per dropped message.
             if (!m_bQueueFullWarned)
-                qWarning().noquote() << "IUDPClient: outgoing queue full (" +
-                                            QString::number(MaxQueuedMessages) +
-                                            " messages); dropping messages, the first:"
-                                     << message.trimmed();
+                qCWarning(lcInterface).noquote()
+                    << "IUDPClient: outgoing queue full (" + QString::number(MaxQueuedMessages) +
+                           " messages); dropping messages, the first:"
+                    << message.trimmed();
             m_bQueueFullWarned = true;
             m_Worker.failLater(QByteArray(expected ? expected : ""));
             return 0;
@@ -123,7 +124,8 @@ int IUDPClient::writeData(const char *data, uint length, WaitType waitType, cons
     default:
         // Every datagram waits for its answer; the other kinds have no
         // meaning here.
-        qWarning() << "IUDPClient: wait type" << int(waitType) << "is not carried over UDP; message dropped";
+        qCWarning(lcInterface) << "IUDPClient: wait type" << int(waitType)
+                               << "is not carried over UDP; message dropped";
         return 0;
     }
 }
@@ -157,9 +159,9 @@ void IUDPClient::receiveDatagram(const QByteArray &data, const QHostAddress &sen
     if (!m_pProtocol)
         return;
     if (!isFromDevice(sender)) {
-        qWarning().noquote() << "UDPClient::   datagram from " + sender.toString() + ":" +
-                                    QString::number(senderPort) + " refused: the device is " +
-                                    m_HostAddress.toString();
+        qCWarning(lcInterface).noquote() << "UDPClient::   datagram from " + sender.toString() + ":" +
+                                                QString::number(senderPort) + " refused: the device is " +
+                                                m_HostAddress.toString();
         return;
     }
     QByteArray reply = data;
@@ -168,9 +170,10 @@ void IUDPClient::receiveDatagram(const QByteArray &data, const QHostAddress &sen
     if (reply.endsWith(';'))
         reply.chop(1);
     if (reply.isEmpty()) {
-        qDebug().noquote() << "UDPClient::   Response had zero size: " << data
-                           << "IPAddress: " + m_HostAddress.toString() + ":" + QString::number(m_nPort) +
-                                  " at TIME: " + QTime::currentTime().toString(QStringLiteral("H:mm:ss.zzz"));
+        qCDebug(lcInterface).noquote()
+            << "UDPClient::   Response had zero size: " << data
+            << "IPAddress: " + m_HostAddress.toString() + ":" + QString::number(m_nPort) +
+                   " at TIME: " + QTime::currentTime().toString(QStringLiteral("H:mm:ss.zzz"));
         return;
     }
     queueReply(reply);
@@ -180,7 +183,7 @@ void IUDPClient::receiveDatagram(const QByteArray &data, const QHostAddress &sen
 void IUDPClient::queueReply(const QByteArray &reply)
 {
     if (m_ReceivedMessagesQueue.size() >= MaxQueuedReplies) {
-        qWarning() << "IUDPClient: too many replies waiting; dropping the oldest";
+        qCWarning(lcInterface) << "IUDPClient: too many replies waiting; dropping the oldest";
         m_ReceivedMessagesQueue.dropOldest();
     }
     m_ReceivedMessagesQueue.enqueue(reply);
@@ -229,8 +232,8 @@ QString IUDPClient::getStatusLabel()
 
 void IUDPClient::trace()
 {
-    qDebug() << this << getInterfaceName() << getAddressString() << ":" << m_nPort
-             << static_cast<const void *>(m_pProtocol.data()) << m_bStatus;
+    qCDebug(lcInterface) << this << getInterfaceName() << getAddressString() << ":" << m_nPort
+                         << static_cast<const void *>(m_pProtocol.data()) << m_bStatus;
 }
 
 QString IUDPClient::getInterfaceName()

@@ -1,5 +1,6 @@
 #include "Interface/IUDPClientThread.h"
 
+#include "Interface/ILog.h"
 #include "Interface/IUDPClient.h"
 #include "Protocol/PProtocol.h"
 
@@ -97,8 +98,8 @@ void IUDPClientThread::processNetworkErrorAfterRetryLimitReached()
 {
     if (!protocol())
         return;
-    qDebug().noquote() << "UDPThread::  processNetworkErrorAfterRetryLmitReached: " +
-                              QTime::currentTime().toString(QStringLiteral("H:mm:ss.zzz"));
+    qCDebug(lcInterface).noquote() << "UDPThread::  processNetworkErrorAfterRetryLmitReached: " +
+                                          QTime::currentTime().toString(QStringLiteral("H:mm:ss.zzz"));
     protocol()->readData(QByteArrayLiteral("Timeout occoured"),
                          QStringLiteral("IDS_NETWORK_ERROR") +
                              QString::fromUtf8(getCurrentMessage().expected));

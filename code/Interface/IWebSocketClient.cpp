@@ -1,5 +1,6 @@
 #include "Interface/IWebSocketClient.h"
 
+#include "Interface/ILog.h"
 #include "Utilities/UHostName.h"
 
 #include <QDebug>
@@ -39,7 +40,7 @@ void IWebSocketClient::open(QString host)
 {
     const QUrl url = UHostName::buildUrl(QStringLiteral("ws"), host, m_nPort, QStringLiteral("/socket.io"));
     if (url.isEmpty()) {
-        qWarning()
+        qCWarning(lcInterface)
             << "WebSocket: refusing to open a stream to an address that is neither an IP address nor a "
                "host name.";
         return;
@@ -65,7 +66,7 @@ void IWebSocketClient::restart()
 {
     close();
     if (m_url.isEmpty()) {
-        qWarning() << "WebSocket: restart without an address; nothing to open.";
+        qCWarning(lcInterface) << "WebSocket: restart without an address; nothing to open.";
         return;
     }
     openSocket();
@@ -87,7 +88,7 @@ void IWebSocketClient::onConnected()
 {
     m_bRunning = true;
     m_bConnecting = false;
-    qDebug().noquote() << "WebSocket connected to " + m_url.toString();
+    qCDebug(lcInterface).noquote() << "WebSocket connected to " + m_url.toString();
 }
 
 void IWebSocketClient::onMesssageReceived(QString message)
@@ -102,33 +103,33 @@ void IWebSocketClient::onStateChanged(QAbstractSocket::SocketState state)
 {
     switch (state) {
     case QAbstractSocket::UnconnectedState:
-        qDebug() << "WS State change: Unconnected";
+        qCDebug(lcInterface) << "WS State change: Unconnected";
         m_bRunning = false;
         // An attempt that never connected ends here without a disconnection.
         if (m_bConnecting)
             reportStreamEnd();
         break;
     case QAbstractSocket::HostLookupState:
-        qDebug() << "WS State change: Host Lookup";
+        qCDebug(lcInterface) << "WS State change: Host Lookup";
         break;
     case QAbstractSocket::ConnectingState:
-        qDebug() << "WS State change: Connecting";
+        qCDebug(lcInterface) << "WS State change: Connecting";
         break;
     case QAbstractSocket::ConnectedState:
-        qDebug() << "WS State change: Connected";
+        qCDebug(lcInterface) << "WS State change: Connected";
         break;
     case QAbstractSocket::BoundState:
-        qDebug() << "WS State change: Bound";
+        qCDebug(lcInterface) << "WS State change: Bound";
         break;
     case QAbstractSocket::ListeningState:
-        qDebug() << "WS State change: Listening";
+        qCDebug(lcInterface) << "WS State change: Listening";
         break;
     case QAbstractSocket::ClosingState:
-        qDebug() << "WS State change: Closing";
+        qCDebug(lcInterface) << "WS State change: Closing";
         m_bRunning = false;
         break;
     default:
-        qDebug() << "WS State change: Undefined";
+        qCDebug(lcInterface) << "WS State change: Undefined";
         break;
     }
 }
@@ -171,8 +172,15 @@ void IWebSocketClient::onErrorReceived(QWebSocketProtocol::CloseCode errorCode)
 {
     m_bRunning = false;
     const QString text = closeCodeText(int(errorCode));
-    qWarning().noquote() << "WebSocket Error: " + text;
-    qWarning().noquote() << "WebSocket Client Error: " + m_socket.errorString();
+    // A peer that went away or refused the connection is a normal event of
+    // the network; anything else the stream did wrong is a warning.
+    if (errorCode == QWebSocketProtocol::CloseCodeAbnormalDisconnection) {
+        qCInfo(lcInterface).noquote() << "WebSocket Error: " + text;
+        qCInfo(lcInterface).noquote() << "WebSocket Client Error: " + m_socket.errorString();
+    } else {
+        qCWarning(lcInterface).noquote() << "WebSocket Error: " + text;
+        qCWarning(lcInterface).noquote() << "WebSocket Client Error: " + m_socket.errorString();
+    }
     // The key first, untranslated (a listener matches it), then the reason.
     const QString message = QStringLiteral("IDS_NETWORK_ERROR: ") + text + QLatin1Char(' ') +
                             QString::number(int(errorCode)) + QLatin1Char(' ') + m_socket.errorString();
@@ -211,9 +219,9 @@ void IWebSocketClient::reportStreamEnd()
 
 void IWebSocketClient::onErrorOccurred(QAbstractSocket::SocketError error)
 {
-    qDebug() << "WS: onErrorOccurred";
-    qDebug() << "WS: Error: " << error;
-    qDebug().noquote() << "WS: Error String: " + m_socket.errorString();
+    qCDebug(lcInterface) << "WS: onErrorOccurred";
+    qCDebug(lcInterface) << "WS: Error: " << error;
+    qCDebug(lcInterface).noquote() << "WS: Error String: " + m_socket.errorString();
 }
 
 void IWebSocketClient::onPong(qlonglong elapsedTime, QByteArray payload)

@@ -36,6 +36,7 @@
 #include <QQuickItem>
 #include <QScreen>
 
+#include "Model/MLog.h"
 #include "Model/MMainView.h"
 #include "Model/MPollingCadence.h"
 #include "Model/MQmlInterface.h"
@@ -203,8 +204,8 @@ QString MModel::getDesignsFolder()
     const QString home = QDir::cleanPath(QDir::homePath());
     const QString folder = QDir::cleanPath(home + QLatin1Char('/') + stored);
     if (folder != home && !folder.startsWith(home + QLatin1Char('/'))) {
-        qWarning().noquote() << "The designs folder" << stored
-                             << "lies outside the home folder; using the home folder.";
+        qCWarning(lcModel).noquote() << "The designs folder" << stored
+                                     << "lies outside the home folder; using the home folder.";
         return home;
     }
     return folder;
@@ -273,7 +274,7 @@ void MModel::refusePanel(const QString &path, const QString &reason)
     const QString text = tr("The control panel \"%1\" could not be opened: %2.\n\nUse \"Receive...\" in the "
                             "Setup menu to receive a panel from Vantor Designer.")
                              .arg(QDir::toNativeSeparators(path), reason);
-    qWarning().noquote() << text;
+    qCWarning(lcModel).noquote() << text;
     emit displayMessage(text);
     showNotice(tr("Open Control Panel"), text, qobject_cast<QWidget *>(m_pMainView));
 }
@@ -341,7 +342,7 @@ void MModel::loadVKP()
         const QString text = tr("The design project \"%1\" could not be read: %2. The panel opens without "
                                 "its devices.")
                                  .arg(getFileName(project, true), XmlParser::lastError());
-        qWarning().noquote() << text;
+        qCWarning(lcModel).noquote() << text;
         showNotice(tr("Open Control Panel"), text, qobject_cast<QWidget *>(m_pMainView));
     }
 }
@@ -1048,7 +1049,7 @@ bool MModel::confirm(const QString &title, const QString &text)
 
 void MModel::showMessage(const QString &title, const QString &text)
 {
-    qWarning().noquote() << title + QStringLiteral(": ") + text;
+    qCWarning(lcModel).noquote() << title + QStringLiteral(": ") + text;
     DMessage message;
     message.icon = QMessageBox::Warning;
     message.title = title;

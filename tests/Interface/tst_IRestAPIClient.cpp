@@ -176,7 +176,7 @@ private slots:
         IRestAPIClient client;
         client.setPort(closedPort());
         auto outcome = std::make_shared<Outcome>();
-        QTest::ignoreMessage(QtWarningMsg, "IDS_NETWORK_ERRORAPI Error Response: Connection refused");
+        QTest::ignoreMessage(QtInfoMsg, "IDS_NETWORK_ERRORAPI Error Response: Connection refused");
         post(client, "127.0.0.1", sampleRequest(), outcome);
         QTRY_COMPARE(outcome->total(), 1);
         QCOMPARE(outcome->errors, 1);
@@ -199,7 +199,7 @@ private slots:
         auto outcome = std::make_shared<Outcome>();
         QElapsedTimer clock;
         clock.start();
-        QTest::ignoreMessage(QtWarningMsg, "IDS_NETWORK_ERRORAPI Error Response: Request timed out.");
+        QTest::ignoreMessage(QtInfoMsg, "IDS_NETWORK_ERRORAPI Error Response: Request timed out.");
         post(client, "127.0.0.1", sampleRequest(), outcome);
         QTRY_COMPARE_WITH_TIMEOUT(outcome->total(), 1, patience());
         QVERIFY(clock.elapsed() >= 250);

@@ -44,11 +44,11 @@ struct Rig
     }
 };
 
-// The one warning of an offline spell: its first socket error (the failed
+// The one message of an offline spell: its first socket error (the failed
 // reconnects that follow are not logged).
 void expectOfflineSpell()
 {
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Socket error \\d+ "));
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Socket error \\d+ "));
 }
 
 // Refuses the first arrival of every set command with NAK and lets the device

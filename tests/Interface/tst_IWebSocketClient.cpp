@@ -151,8 +151,8 @@ private slots:
 
     void failedAttemptIsReportedAndClearsRunning()
     {
-        QTest::ignoreMessage(QtWarningMsg, "WebSocket Error: Abnormal disconnection");
-        QTest::ignoreMessage(QtWarningMsg, "WebSocket Client Error: Connection refused");
+        QTest::ignoreMessage(QtInfoMsg, "WebSocket Error: Abnormal disconnection");
+        QTest::ignoreMessage(QtInfoMsg, "WebSocket Client Error: Connection refused");
         IWebSocketClient client;
         QSignalSpy ended(&client, &IWebSocketClient::websocketDisconnected);
         client.setPort(closedPort());

@@ -169,10 +169,7 @@ private slots:
     // Every step of a transport is traced at debug level; the test log
     // writing thousands of those lines is not what is measured here. (The
     // "default" rule covers transport code that still logs uncategorised.)
-    void initTestCase()
-    {
-        QLoggingCategory::setFilterRules(QStringLiteral("vantor.interface.debug=false\ndefault.debug=false"));
-    }
+    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("vantor.interface.debug=false")); }
 
     // Devices that are switched off and devices that never answer are
     // opened, retried, queried and closed; the GUI thread keeps its pace.
@@ -203,7 +200,7 @@ private slots:
         const qsizetype lingeringBefore = lingeringSockets();
         // Each switched-off device logs its first failed connect, and no more.
         for (int i = 0; i < Devices; ++i)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Socket error \\d+ "));
+            QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Socket error \\d+ "));
         for (int i = 0; i < Devices; ++i) {
             QVERIFY(!toSwitchedOff.at(i)->client.open());
             toSilent.at(i)->client.open();

@@ -378,7 +378,7 @@ private slots:
                              if (!online)
                                  link.client.clearSubscriptions();
                          });
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Socket error \\d+ ")); // once while offline
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Socket error \\d+ ")); // once while offline
         link.sim.tcp().disconnectClients();
         QTRY_VERIFY_WITH_TIMEOUT(!link.client.getStatus(), patience(5000));
         QTRY_VERIFY_WITH_TIMEOUT(link.protocol.getSubscriptionManager().isEmpty(), patience(5000));

@@ -266,23 +266,25 @@ private slots:
         QTest::addColumn<bool>("wrongAccount");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("warning"); // what the REST client logs, a regular expression
+        // A silent or closing device is logged as information, a wrong answer as a warning.
+        QTest::addColumn<bool>("networkEvent");
         using Fault = SimAmplifierRest::Fault;
         const QString network = "^IDS_NETWORK_ERRORAPI Error Response: ";
         const QString parsing = "^Invalid JSON Response from VXQ API: ";
         QTest::newRow("401") << int(Fault::Unauthorized) << false << "IDS_NETWORK_ERROR"
-                             << network + "Host requires authentication$";
-        QTest::newRow("wrong account")
-            << int(Fault::None) << true << "IDS_NETWORK_ERROR" << network + "Host requires authentication$";
+                             << network + "Host requires authentication$" << false;
+        QTest::newRow("wrong account") << int(Fault::None) << true << "IDS_NETWORK_ERROR"
+                                       << network + "Host requires authentication$" << false;
         QTest::newRow("empty body") << int(Fault::EmptyBody) << false << "IDS_JSON_PARSING_ERROR_RECEIVED"
-                                    << parsing + "$";
+                                    << parsing + "$" << false;
         QTest::newRow("wrong client id")
-            << int(Fault::WrongClientId) << false << "Error decoding JSON" << QString();
+            << int(Fault::WrongClientId) << false << "Error decoding JSON" << QString() << false;
         QTest::newRow("JSON array") << int(Fault::JsonArray) << false << "IDS_JSON_PARSING_ERROR_RECEIVED"
-                                    << parsing + "\\[";
+                                    << parsing + "\\[" << false;
         QTest::newRow("hang") << int(Fault::Hang) << false << "IDS_NETWORK_ERROR"
-                              << network + "Request timed out\\.$";
+                              << network + "Request timed out\\.$" << true;
         // How the network layer words a reset depends on when it comes.
-        QTest::newRow("reset") << int(Fault::Reset) << false << "IDS_NETWORK_ERROR" << network;
+        QTest::newRow("reset") << int(Fault::Reset) << false << "IDS_NETWORK_ERROR" << network << true;
     }
 
     void restFaultsGiveOneErrorAnswer()
@@ -291,12 +293,13 @@ private slots:
         QFETCH(bool, wrongAccount);
         QFETCH(QString, error);
         QFETCH(QString, warning);
+        QFETCH(bool, networkEvent);
         Rig rig;
         QVERIFY(rig.streamConnected());
         QVERIFY(rig.sendReadings(true, true));
         rig.rest.setFault(SimAmplifierRest::Fault(fault));
         if (!warning.isEmpty())
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
+            QTest::ignoreMessage(networkEvent ? QtInfoMsg : QtWarningMsg, QRegularExpression(warning));
         if (wrongAccount)
             rig.rest.setAccount("someone", "else");
 

@@ -247,8 +247,8 @@ private slots:
         QCOMPARE(model.normalizedOutputLevels.at(0), 1.0);
         QVERIFY(std::abs(model.normalizedAnalogInputLevels.at(0) - 0.849) < 0.001);
 
-        QTest::ignoreMessage(QtWarningMsg, "WebSocket Error: Abnormal disconnection");
-        QTest::ignoreMessage(QtWarningMsg, "WebSocket Client Error: The remote host closed the connection");
+        QTest::ignoreMessage(QtInfoMsg, "WebSocket Error: Abnormal disconnection");
+        QTest::ignoreMessage(QtInfoMsg, "WebSocket Client Error: The remote host closed the connection");
         stream.dropClients();
         QVERIFY(disconnects.wait(patience()));
         QVERIFY(repository.getLastModel().normalizedOutputLevels.isEmpty());

@@ -931,8 +931,8 @@ void TestWMeter::amplifierStreamMovesAndGreysTheBar()
     QTRY_VERIFY_WITH_TIMEOUT(segment->height() > 0, patience(5000));
 
     // The stream drops: no level stays on the bar.
-    QTest::ignoreMessage(QtWarningMsg, "WebSocket Error: Abnormal disconnection");
-    QTest::ignoreMessage(QtWarningMsg, "WebSocket Client Error: The remote host closed the connection");
+    QTest::ignoreMessage(QtInfoMsg, "WebSocket Error: Abnormal disconnection");
+    QTest::ignoreMessage(QtInfoMsg, "WebSocket Client Error: The remote host closed the connection");
     QTest::ignoreMessage(QtInfoMsg,
                          "VXQ WebSocket stream error: IDS_NETWORK_ERROR: Abnormal disconnection 1006 "
                          "The remote host closed the connection");

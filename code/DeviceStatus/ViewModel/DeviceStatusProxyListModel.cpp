@@ -1,6 +1,7 @@
 #include "DeviceStatus/ViewModel/DeviceStatusProxyListModel.h"
 
 #include "DeviceStatus/DeviceStatusInterfaceObject.h"
+#include "DeviceStatus/DeviceStatusLog.h"
 #include "DeviceStatus/ViewModel/DeviceStatusDeviceListModel.h"
 
 #include <QDebug>
@@ -73,7 +74,7 @@ void DeviceStatusProxyListModel::reloadList()
 
 void DeviceStatusProxyListModel::filterByKA24(bool isSelected)
 {
-    qDebug() << "Applying filterByKA24 with isSelected:" << isSelected;
+    qCDebug(lcDashboard) << "Applying filterByKA24 with isSelected:" << isSelected;
     m_isVXQFilter = false;
     m_isKA24Filter = isSelected;
     reloadList();
@@ -111,7 +112,7 @@ bool DeviceStatusProxyListModel::filterAcceptsRow(int sourceRow, const QModelInd
         return false;
     const QModelIndex index = sourceModel()->index(sourceRow, 0, sourceParent);
     if (!index.isValid()) {
-        qDebug() << "Invalid index at sourceRow:" << sourceRow;
+        qCDebug(lcDashboard) << "Invalid index at sourceRow:" << sourceRow;
         return false;
     }
     const int type = index.data(DeviceStatusDeviceListModel::EnumDeviceTypeRole).toInt();
