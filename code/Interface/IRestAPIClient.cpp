@@ -17,7 +17,8 @@ struct IRestAPIClient::Pending
     IRestAPIClient::SuccessCallback onSuccess;
     IRestAPIClient::ErrorCallback onError;
     bool answered = false;
-    QString abortReason; // set when we cut the request ourselves
+    QString abortReason;         // set when we cut the request ourselves
+    bool answerTooLarge = false; // cut for the device's fault, not the network's
 };
 
 namespace {
@@ -81,6 +82,7 @@ void IRestAPIClient::postJson(const QString &ipAddress, const QJsonDocument &req
     connect(reply, &QNetworkReply::downloadProgress, this, [reply, pending](qint64 received, qint64) {
         if (received > MaxReplyBytes && pending->abortReason.isEmpty()) {
             pending->abortReason = tr("Reply too large.");
+            pending->answerTooLarge = true;
             reply->abort();
         }
     });
@@ -113,7 +115,7 @@ void IRestAPIClient::onReplyFinished(QNetworkReply *reply, const std::shared_ptr
         answerFailure(pending, NetworkErrorKey + reason);
         // A refused, unreachable or silent device is a normal event of the
         // network; an answer the device got wrong is a warning.
-        if (reply->error() <= QNetworkReply::UnknownNetworkError)
+        if (reply->error() <= QNetworkReply::UnknownNetworkError && !pending->answerTooLarge)
             qCInfo(lcInterface).noquote() << NetworkErrorKey + "API Error Response: " + reason;
         else
             qCWarning(lcInterface).noquote() << NetworkErrorKey + "API Error Response: " + reason;
