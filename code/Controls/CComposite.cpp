@@ -550,18 +550,17 @@ void CComposite::walk()
                 return;
             }
         }
+        // A query counts from the start of its visit: the time the visit
+        // itself takes is part of the step, not added to it.
+        if (!m_walkClock.isValid())
+            m_walkClock.start();
+        const qint64 visitNs = m_walkClock.nsecsElapsed();
         if (!child->getState()) {
             haltWalk();
             return;
         }
-        // The step counts from the moment the query was made, at the end of
-        // its visit: however long a visit takes on a busy machine, two
-        // queries never come closer than a step.
-        if (child->lastVisitQueried()) {
-            if (!m_walkClock.isValid())
-                m_walkClock.start();
-            m_lastQueryNs = m_walkClock.nsecsElapsed();
-        }
+        if (child->lastVisitQueried())
+            m_lastQueryNs = visitNs;
         ++m_walkIndex;
     }
 }

@@ -33,6 +33,22 @@ public:
     int visits = 0;
 };
 
+// A control that tells the recording protocol when its visit begins: on a
+// busy machine the query may be written well after that.
+class VisitMarkingControl : public CControl
+{
+public:
+    explicit VisitMarkingControl(QueryRecordingProtocol *protocol) : m_protocol(protocol) {}
+    bool getState() override
+    {
+        m_protocol->markVisitStart();
+        return CControl::getState();
+    }
+
+private:
+    QueryRecordingProtocol *m_protocol;
+};
+
 // A protocol that writes nothing when asked, as for a subscribed value.
 class SubscribedProtocol : public PProtocol
 {
@@ -72,7 +88,7 @@ private:
             node.setProtocol(&protocol);
             panel.setFunction(QStringLiteral("Panel"));
             for (int i = 0; i < intervals.size(); ++i) {
-                auto *control = new CControl();
+                auto *control = new VisitMarkingControl(&protocol);
                 control->setTitle(QStringLiteral("Control %1").arg(i));
                 panel.addControl(control);
                 if (intervals.at(i) > 0)
@@ -104,11 +120,12 @@ private:
             }
             return asked;
         }
-        // Consecutive queries lie at least a step apart.
+        // The visits of consecutive queries begin at least a step apart.
         bool queriesSpacedOut() const
         {
             for (qsizetype q = 1; q < protocol.queries.size(); ++q) {
-                if (protocol.queries.at(q).atMs - protocol.queries.at(q - 1).atMs < CComposite::WalkStepMs)
+                if (protocol.queries.at(q).visitNs - protocol.queries.at(q - 1).visitNs <
+                    qint64(CComposite::WalkStepMs) * 1000000)
                     return false;
             }
             return true;
@@ -320,7 +337,7 @@ private slots:
     void sharedTransformKeepsItsTurns()
     {
         PolledPanel polled(2, 1);
-        auto *twin = new CControl();
+        auto *twin = new VisitMarkingControl(&polled.protocol);
         twin->setNode(&polled.node);
         twin->setTitle(QStringLiteral("Control 1"));
         QString keyword = QStringLiteral("range");

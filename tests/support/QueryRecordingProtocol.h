@@ -18,13 +18,14 @@ public:
     {
         TTransform *transform;
         qint64 atMs;
+        qint64 visitNs; // when the visit that asked began, where a control marks it; else -1
     };
 
     QueryRecordingProtocol() { m_clock.start(); }
 
     bool receive(TTransform *transform) override
     {
-        queries.append({transform, m_clock.elapsed()});
+        queries.append({transform, m_clock.elapsed(), m_visitNs});
         countMessageWritten(); // as a device protocol writes its query
         emit queried(transform);
         return true;
@@ -36,6 +37,9 @@ public:
         queries.clear();
         m_clock.restart();
     }
+    // A control calls this as its visit begins: the walk counts a query's
+    // step from there, not from the moment the query is written.
+    void markVisitStart() { m_visitNs = m_clock.nsecsElapsed(); }
 
     QList<Query> queries;
 
@@ -44,4 +48,5 @@ signals:
 
 private:
     QElapsedTimer m_clock;
+    qint64 m_visitNs = -1;
 };
