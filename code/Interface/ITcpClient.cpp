@@ -980,30 +980,9 @@ QString ITcpClient::getStatusLabel()
     return tr(" - Unknown State");
 }
 
-void ITcpClient::trace()
-{
-    qCDebug(lcInterface) << this << getInterfaceName() << getAddressString() << ":" << m_nPort
-                         << static_cast<const void *>(m_pProtocol.data()) << m_bStatus;
-}
-
 QString ITcpClient::getInterfaceName()
 {
     return QStringLiteral("TcpClient Interface");
-}
-
-QString ITcpClient::getAddressString()
-{
-    return m_HostAddress.toString();
-}
-
-void ITcpClient::setAddress(const QHostAddress &address)
-{
-    m_HostAddress = address;
-}
-
-void ITcpClient::setPort(uint port)
-{
-    m_nPort = port;
 }
 
 int ITcpClient::getConnectionState()

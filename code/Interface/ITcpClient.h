@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Interface/ICountedQueue.h"
-#include "Interface/IInterface.h"
+#include "Interface/IHostInterface.h"
 #include "Interface/ITcpClientThread.h"
 #include "Interface/MessageItem.h"
 
@@ -26,7 +26,7 @@ class QTcpSocket;
 // background and is given up after its time (the connect timeout when the
 // transport opens), and a closing connection sends what it still holds in the
 // background for a short grace before it is cut.
-class ITcpClient : public IInterface
+class ITcpClient : public IHostInterface
 {
     Q_OBJECT
 
@@ -63,11 +63,7 @@ public:
     int readData(char *data, uint length, char *expected, uint expectedLength) override;
     bool waitOnWrite(int ms) override;
     QString getStatusLabel() override;
-    void trace() override;
     QString getInterfaceName() override;
-    QString getAddressString() override;
-    void setAddress(const QHostAddress &address) override;
-    void setPort(uint port) override;
     int getConnectionState() override;
     void setProtocol(PProtocol *protocol) override;
     bool isSubscriptionSupportKnown() override;
@@ -77,8 +73,6 @@ public:
     void startStatusTimer() override;
 
     bool isOnline() const { return m_eConnectionState == Online; }
-    QHostAddress getAddress() const { return m_HostAddress; }
-    uint getPort() const { return m_nPort; }
 
     // The program the host watchdog runs ("ping" unless a test points it at a
     // stand-in), and the arguments it gets for an address.
@@ -159,8 +153,6 @@ private:
     QString peerText() const;
 
     QTcpSocket *m_TcpSocket = nullptr;
-    QHostAddress m_HostAddress;
-    uint m_nPort = 0;
     int m_nSocketError = -1;
     int m_nSocketState = 0;
     ConnectionState m_eConnectionState = Idle;

@@ -230,30 +230,9 @@ QString IUDPClient::getStatusLabel()
     return tr(" - Unknown State");
 }
 
-void IUDPClient::trace()
-{
-    qCDebug(lcInterface) << this << getInterfaceName() << getAddressString() << ":" << m_nPort
-                         << static_cast<const void *>(m_pProtocol.data()) << m_bStatus;
-}
-
 QString IUDPClient::getInterfaceName()
 {
     return QStringLiteral("UDPClient Interface");
-}
-
-QString IUDPClient::getAddressString()
-{
-    return m_HostAddress.toString();
-}
-
-void IUDPClient::setAddress(const QHostAddress &address)
-{
-    m_HostAddress = address;
-}
-
-void IUDPClient::setPort(uint port)
-{
-    m_nPort = port;
 }
 
 void IUDPClient::setProtocol(PProtocol *protocol)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Interface/ICountedQueue.h"
-#include "Interface/IInterface.h"
+#include "Interface/IHostInterface.h"
 #include "Interface/IUDPClientThread.h"
 #include "Interface/UDPMessageItem.h"
 
@@ -15,7 +15,7 @@ class QUdpSocket;
 // socket to the array's address and port; every datagram that comes back from
 // that address is one reply. It has no connection and never reports itself
 // online.
-class IUDPClient : public IInterface
+class IUDPClient : public IHostInterface
 {
     Q_OBJECT
 
@@ -33,19 +33,13 @@ public:
     int writeData(const char *data, uint length, WaitType waitType, const char *expected,
                   int timeout) override;
     QString getStatusLabel() override;
-    void trace() override;
     QString getInterfaceName() override;
-    QString getAddressString() override;
-    void setAddress(const QHostAddress &address) override;
-    void setPort(uint port) override;
     void setProtocol(PProtocol *protocol) override;
 
     bool isOpen() const { return m_pUDPSocket != nullptr; }
     // Takes one datagram as it came off the socket: refused unless it comes
     // from the device, else queued as one reply for the dispatch worker.
     void receiveDatagram(const QByteArray &data, const QHostAddress &sender, quint16 senderPort);
-    QHostAddress getAddress() const { return m_HostAddress; }
-    uint getPort() const { return m_nPort; }
     // The local port the socket is bound to, 0 when closed.
     quint16 getLocalPort() const;
     int getQueuedMessageCount() const override;
@@ -73,8 +67,6 @@ private:
     void queueReply(const QByteArray &reply);
 
     QUdpSocket *m_pUDPSocket = nullptr;
-    QHostAddress m_HostAddress;
-    uint m_nPort = 0;
     int m_nSocketError = -1;
     int m_nSocketState = 0;
     // The worker is declared after the queues it reads, so it goes before
