@@ -98,7 +98,7 @@ ITcpClient::ITcpClient()
     initializeState();
 
     m_RetryTimer.setSingleShot(false);
-    m_RetryTimer.setInterval(RetryIntervalMs);
+    m_RetryTimer.setInterval(m_nRetryInterval);
     connect(&m_RetryTimer, &QTimer::timeout, this, &ITcpClient::retry);
 
     m_HostStatusTimer.setSingleShot(true);
@@ -472,7 +472,7 @@ void ITcpClient::stateChanged(QAbstractSocket::SocketState socketState)
     m_nSocketError = -1;
     stateDispatcher();
     if (socketState == QAbstractSocket::UnconnectedState && m_TcpSocket)
-        m_RetryTimer.start(RetryIntervalMs);
+        m_RetryTimer.start(m_nRetryInterval);
 }
 
 void ITcpClient::error(QAbstractSocket::SocketError socketError)
@@ -546,7 +546,7 @@ void ITcpClient::stateDispatcher()
         } else if (m_nSocketState == QAbstractSocket::UnconnectedState) {
             m_eConnectionState = Reconnecting;
             m_ConnectTimer.stop();
-            m_RetryTimer.start(RetryIntervalMs);
+            m_RetryTimer.start(m_nRetryInterval);
             announceInterfaceChanged(false);
         }
         break;
@@ -561,7 +561,7 @@ void ITcpClient::stateDispatcher()
             scheduleStateMachine();
         } else if (m_nSocketError == QAbstractSocket::RemoteHostClosedError) {
             m_eConnectionState = Reconnecting;
-            m_RetryTimer.start(RetryIntervalMs);
+            m_RetryTimer.start(m_nRetryInterval);
             announceInterfaceChanged(false);
             emit quitMessageProcessing();
         } else if (m_nSocketState == QAbstractSocket::UnconnectedState) {
@@ -595,7 +595,7 @@ void ITcpClient::stateDispatcher()
         } else {
             qCDebug(lcInterface) << "Sock state == QAbstractSocket::UnconnectedState";
         }
-        m_RetryTimer.start(RetryIntervalMs);
+        m_RetryTimer.start(m_nRetryInterval);
         m_nSocketError = -1;
         announceInterfaceChanged(false);
         break;
@@ -951,6 +951,30 @@ void ITcpClient::setHostStatusInterval(int ms)
 {
     m_nHostStatusInterval = qMax(1, ms);
     m_HostStatusTimer.setInterval(m_nHostStatusInterval);
+}
+
+namespace {
+int &defaultRetryPeriod()
+{
+    static int period = ITcpClient::RetryIntervalMs;
+    return period;
+}
+} // namespace
+
+void ITcpClient::setDefaultRetryInterval(int ms)
+{
+    defaultRetryPeriod() = ms > 0 ? ms : RetryIntervalMs;
+}
+
+int ITcpClient::defaultRetryInterval()
+{
+    return defaultRetryPeriod();
+}
+
+void ITcpClient::setRetryInterval(int ms)
+{
+    m_nRetryInterval = qMax(1, ms);
+    m_RetryTimer.setInterval(m_nRetryInterval);
 }
 
 int ITcpClient::getQueuedMessageCount() const

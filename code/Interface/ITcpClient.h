@@ -86,6 +86,12 @@ public:
     static int defaultHostStatusInterval();
     void setHostStatusInterval(int ms);
     int hostStatusInterval() const { return m_nHostStatusInterval; }
+    // The reconnect period, in the same way: every new transport starts with
+    // the default (RetryIntervalMs unless a test shortens it).
+    static void setDefaultRetryInterval(int ms);
+    static int defaultRetryInterval();
+    void setRetryInterval(int ms);
+    int retryInterval() const { return m_nRetryInterval; }
     bool isHostStatusTimerActive() const { return m_HostStatusTimer.isActive(); }
     bool isRetryTimerActive() const { return m_RetryTimer.isActive(); }
     bool isLinkCheckActive() const { return m_LinkCheckTimer.isActive(); }
@@ -172,6 +178,7 @@ private:
     bool m_bDiscardingTail = false;
     QTimer m_PingTimer;
     int m_nHostStatusInterval = defaultHostStatusInterval();
+    int m_nRetryInterval = defaultRetryInterval();
     bool m_bStateMachineScheduled = false;
     QTimer m_LinkCheckTimer;
     int m_nLinkCheckAttempts = 0;

@@ -212,6 +212,10 @@ private slots:
     {
         QFETCH(bool, subscriptions);
         QFETCH(bool, reset);
+        // The reconnect period, shortened for every transport the application
+        // makes (the transport's own test pins the real 1.5 s).
+        ITcpClient::setDefaultRetryInterval(300);
+        const auto restore = qScopeGuard([] { ITcpClient::setDefaultRetryInterval(0); });
         DeviceSimulator sim;
         sim.processor().setSubscriptionsSupported(subscriptions);
         QVERIFY(sim.start());
@@ -282,7 +286,7 @@ private slots:
     {
         // The watchdog's period, shortened for every transport the
         // application makes (the transport's own test pins the real 30 s).
-        constexpr int WatchdogMs = 3000;
+        constexpr int WatchdogMs = 1000;
         ITcpClient::setDefaultHostStatusInterval(WatchdogMs);
         const auto restore = qScopeGuard([] { ITcpClient::setDefaultHostStatusInterval(0); });
         DeviceSimulator sim;

@@ -21,6 +21,10 @@
 namespace {
 const QByteArray SetCommand = "SA \"Mixer 1\">3=-10.5\r";
 const QByteArray SetLogged = "SA \"Mixer 1\">3=-10.5";
+// The reconnect period the reconnecting tests give their transport: the real
+// path with a fifth of the real wait (pinned by periodsOfNewTransports()). The
+// device's refusals below are measured in it.
+constexpr int RetryMs = 300;
 
 // A TCP transport pointed at an in-process simulator on 127.0.0.1.
 struct Rig
@@ -132,15 +136,31 @@ private slots:
         QCOMPARE(state.at(1).at(0).toBool(), false);
     }
 
-    // The application's watchdog period is 30 s; an end-to-end test shortens
-    // it for every transport made after.
-    void watchdogPeriodOfNewTransports()
+    // The application's watchdog period is 30 s and it reconnects every
+    // 1.5 s; a test shortens them for every transport made after.
+    void periodsOfNewTransports_data()
     {
-        QCOMPARE(ITcpClient().hostStatusInterval(), 30000);
-        ITcpClient::setDefaultHostStatusInterval(2000);
-        QCOMPARE(ITcpClient().hostStatusInterval(), 2000);
-        ITcpClient::setDefaultHostStatusInterval(0);
-        QCOMPARE(ITcpClient().hostStatusInterval(), 30000);
+        QTest::addColumn<bool>("watchdog");
+        QTest::addColumn<int>("real");
+        QTest::newRow("watchdog") << true << 30000;
+        QTest::newRow("reconnect") << false << 1500;
+    }
+
+    void periodsOfNewTransports()
+    {
+        QFETCH(bool, watchdog);
+        QFETCH(int, real);
+        const auto setDefault =
+            watchdog ? &ITcpClient::setDefaultHostStatusInterval : &ITcpClient::setDefaultRetryInterval;
+        const auto period = [watchdog] {
+            const ITcpClient client;
+            return watchdog ? client.hostStatusInterval() : client.retryInterval();
+        };
+        QCOMPARE(period(), real);
+        setDefault(200);
+        QCOMPARE(period(), 200);
+        setDefault(0);
+        QCOMPARE(period(), real);
     }
 
     void openNeedsAnAddressAndPort()
@@ -400,6 +420,7 @@ private slots:
     {
         QFETCH(bool, reset);
         Rig rig;
+        rig.client.setRetryInterval(RetryMs);
         QSignalSpy active(&rig.client, &ITcpClient::connectionActive);
         QVERIFY(rig.client.open());
         QTRY_COMPARE(rig.sim.tcp().clientCount(), 1);
@@ -413,7 +434,8 @@ private slots:
         QVERIFY(rig.client.getConnectionState() != ITcpClient::Online);
         QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), patience(8000));
         const qint64 gap = clock.elapsed() - offlineAt;
-        QVERIFY2(gap >= 1200 && gap < 4500, qPrintable(QString::number(gap)));
+        // One reconnect period after the loss, and not much later.
+        QVERIFY2(gap >= RetryMs * 4 / 5 && gap < RetryMs + 3000, qPrintable(QString::number(gap)));
         QCOMPARE(rig.client.getConnectionState(), int(ITcpClient::Online));
         // A restored connection is announced like the first one, so that
         // the device behind it is probed again.
@@ -426,21 +448,27 @@ private slots:
     void reconnectsWhenTheDeviceAcceptsAgain()
     {
         Rig rig;
+        rig.client.setRetryInterval(RetryMs);
         QVERIFY(rig.client.open());
+        // Longer than a reconnect period: at least one attempt is refused.
+        constexpr int RefusedMs = RetryMs * 5 / 3;
         QElapsedTimer clock;
         clock.start();
         expectOfflineSpell();
-        rig.sim.tcp().refuseConnections(2500, true);
+        rig.sim.tcp().refuseConnections(RefusedMs, true);
         QTRY_VERIFY(!rig.client.getStatus());
         QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), patience());
         const qint64 onlineAt = clock.elapsed();
-        QVERIFY2(onlineAt >= 2400 && onlineAt < 6500, qPrintable(QString::number(onlineAt)));
+        QVERIFY2(onlineAt >= RefusedMs - 100 && onlineAt < RefusedMs + 4000,
+                 qPrintable(QString::number(onlineAt)));
     }
 
     void openWhileRefusedKeepsTrying()
     {
         Rig rig;
-        rig.sim.tcp().refuseConnections(2000, false);
+        rig.client.setRetryInterval(RetryMs);
+        constexpr int RefusedMs = RetryMs * 4 / 3;
+        rig.sim.tcp().refuseConnections(RefusedMs, false);
         QElapsedTimer clock;
         clock.start();
         expectOfflineSpell();
@@ -450,7 +478,8 @@ private slots:
         QVERIFY(rig.client.isRetryTimerActive());
         QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), patience());
         const qint64 onlineAt = clock.elapsed();
-        QVERIFY2(onlineAt >= 1900 && onlineAt < 6000, qPrintable(QString::number(onlineAt)));
+        QVERIFY2(onlineAt >= RefusedMs - 100 && onlineAt < RefusedMs + 4000,
+                 qPrintable(QString::number(onlineAt)));
         QVERIFY(!rig.client.isRetryTimerActive());
     }
 
@@ -459,7 +488,8 @@ private slots:
     void offlineDeviceIsLoggedOnce()
     {
         Rig rig;
-        rig.sim.tcp().refuseConnections(4000, false);
+        rig.client.setRetryInterval(RetryMs);
+        rig.sim.tcp().refuseConnections(RetryMs * 8 / 3, false);
         MessageLog log;
         QVERIFY(!rig.client.open());
         QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), patience(12000));
@@ -469,7 +499,7 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("ITcpClient: connected to")), 1);
 
         // Lost again: logged again, once.
-        rig.sim.tcp().refuseConnections(3500, true);
+        rig.sim.tcp().refuseConnections(RetryMs * 7 / 3, true);
         QTRY_VERIFY(!rig.client.getStatus());
         QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), patience(12000));
         QCOMPARE(log.count(QStringLiteral("ITcpClient: lost the connection")), 1);
@@ -480,11 +510,14 @@ private slots:
     void silentDeviceIsResetWithoutASocketEvent()
     {
         Rig rig;
+        rig.client.setRetryInterval(RetryMs);
         rig.sim.setFault(SimFault::Silent);
         QVERIFY(rig.client.open());
         QSignalSpy state(&rig.client, &IInterface::interfaceStateChanged);
+        // Nothing answers, so the time each send waits changes nothing but
+        // how soon the failures add up.
         for (int i = 0; i < 6; ++i)
-            rig.write(QStringLiteral("SA \"Mixer 1\">%1=0\r").arg(i).toUtf8(), WaitForAck, "", 100);
+            rig.write(QStringLiteral("SA \"Mixer 1\">%1=0\r").arg(i).toUtf8(), WaitForAck, "", 50);
         QTRY_VERIFY_WITH_TIMEOUT(state.count() >= 1, patience());
         QCOMPARE(state.at(0).at(0).toBool(), false);
         QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), patience());

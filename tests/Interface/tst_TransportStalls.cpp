@@ -29,6 +29,9 @@ constexpr int Devices = 20;
 // 15 to 75 ms of work in the sanitizer build on a busy machine.
 constexpr qint64 StallLimitMs = 50;
 constexpr qint64 WorkLimitMs = 250;
+// The reconnect period of the transports to switched-off devices: the real
+// path (1.5 s in the application), with rounds of retries coming sooner.
+constexpr int RetryMs = 300;
 
 // Watches the GUI thread with a 5 ms timer. For each tick it notes how late
 // it came, and how much of that the thread spent waiting: neither running
@@ -175,14 +178,17 @@ private slots:
     // opened, retried, queried and closed; the GUI thread keeps its pace.
     void unreachableAndSilentDevicesNeverHoldTheGuiThread()
     {
-        std::vector<std::unique_ptr<NeverAcceptingListener>> switchedOff;
+        // One listener with a full backlog drops the SYNs of every transport
+        // alike, each attempt hanging on its own; filling a backlog takes a
+        // wait of its own, so the switched-off devices share it.
+        NeverAcceptingListener switchedOff;
+        QVERIFY(switchedOff.start(NeverAcceptingListener::FullBacklog));
         std::vector<std::unique_ptr<DeviceSimulator>> silent;
         TcpDevices toSwitchedOff;
         TcpDevices toSilent;
         for (int i = 0; i < Devices; ++i) {
-            switchedOff.push_back(std::make_unique<NeverAcceptingListener>());
-            QVERIFY(switchedOff.back()->start(NeverAcceptingListener::FullBacklog));
-            toSwitchedOff.push_back(std::make_unique<TcpDevice>(switchedOff.back()->port()));
+            toSwitchedOff.push_back(std::make_unique<TcpDevice>(switchedOff.port()));
+            toSwitchedOff.back()->client.setRetryInterval(RetryMs);
             silent.push_back(std::make_unique<DeviceSimulator>());
             QVERIFY(silent.back()->start());
             silent.back()->setFault(SimFault::Silent);
@@ -216,7 +222,7 @@ private slots:
         }
         // Each marker comes after a round of the running retry timers.
         for (int round = 0; round < 2; ++round)
-            QVERIFY(waitPastTimersDueWithin(ITcpClient::RetryIntervalMs));
+            QVERIFY(waitPastTimersDueWithin(RetryMs));
         for (int i = 0; i < Devices; ++i) {
             QVERIFY(!toSwitchedOff.at(i)->client.getStatus());
             QVERIFY(toSwitchedOff.at(i)->client.isRetryTimerActive());
