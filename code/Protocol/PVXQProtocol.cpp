@@ -101,7 +101,7 @@ PVXQProtocol::PVXQProtocol() : m_pRestApiClient(new IRestAPIClient())
 {
     m_readingsCheckTimer.setInterval(ReadingsCheckIntervalMs);
     m_readingsLimitTimer.setSingleShot(true);
-    m_readingsLimitTimer.setInterval(ReadingsWaitLimitMs);
+    m_readingsLimitTimer.setInterval(defaultReadingsWaitLimit());
     connect(&m_readingsCheckTimer, &QTimer::timeout, this, &PVXQProtocol::onReadingsCheck);
     connect(&m_readingsLimitTimer, &QTimer::timeout, this, &PVXQProtocol::onReadingsWaitLimit);
 }
@@ -125,7 +125,25 @@ int PVXQProtocol::longestFetchMs() const
 {
     // Four REST steps, each up to the client's limit, then the readings wait
     // and its last check.
-    return 4 * m_pRestApiClient->timeout() + ReadingsWaitLimitMs + ReadingsCheckIntervalMs;
+    return 4 * m_pRestApiClient->timeout() + readingsWaitLimitMs() + ReadingsCheckIntervalMs;
+}
+
+namespace {
+int &defaultReadingsWait()
+{
+    static int wait = PVXQProtocol::ReadingsWaitLimitMs;
+    return wait;
+}
+} // namespace
+
+void PVXQProtocol::setDefaultReadingsWaitLimit(int ms)
+{
+    defaultReadingsWait() = ms > 0 ? ms : ReadingsWaitLimitMs;
+}
+
+int PVXQProtocol::defaultReadingsWaitLimit()
+{
+    return defaultReadingsWait();
 }
 
 QString PVXQProtocol::getProtocolName()

@@ -48,6 +48,13 @@ public:
     PVXQProtocol();
     ~PVXQProtocol() override;
 
+    // The readings wait of the protocols made from now on (a test's
+    // shorter wait); zero or less restores ReadingsWaitLimitMs.
+    static void setDefaultReadingsWaitLimit(int ms);
+    static int defaultReadingsWaitLimit();
+    // This protocol's readings wait, taken at construction.
+    int readingsWaitLimitMs() const { return m_readingsLimitTimer.interval(); }
+
     // Starts a fetch, or joins the running one. True when the request will be
     // answered; false for a transform that is no text (left with its caller)
     // and for another request type (taken over and released).

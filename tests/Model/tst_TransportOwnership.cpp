@@ -30,6 +30,11 @@
 
 namespace {
 
+// Each message's reply limit. The worker sends, times out and gives up on
+// every message with either side gone; the length of the wait is not what
+// is tested, and a silent query waits for it on each of its attempts.
+constexpr int ReplyLimitMs = 40;
+
 QByteArray polledFile(const QString &name, quint16 port)
 {
     QFile file(QStringLiteral(VANTOR_TESTS_SOURCE_DIR "/Model/fixtures/") + name);
@@ -237,7 +242,7 @@ void TestTransportOwnership::protocolAndTransportGoInEitherOrder()
         for (const QByteArray &query : queries) {
             const QByteArray line = query + '\r';
             transport->writeData(line.constData(), uint(line.size()), WaitForResponse, query.constData(),
-                                 200);
+                                 ReplyLimitMs);
         }
     };
 

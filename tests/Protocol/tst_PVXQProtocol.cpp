@@ -38,6 +38,27 @@ private slots:
         QCOMPARE(protocol.getAddress(), QString("127.0.0.9"));
     }
 
+    // A fetch waits five seconds for the stream's readings; a test may
+    // shorten the wait of the protocols it makes, and put it back.
+    void readingsWaitLimit()
+    {
+        QCOMPARE(PVXQProtocol::ReadingsWaitLimitMs, 5000);
+        QCOMPARE(PVXQProtocol::defaultReadingsWaitLimit(), 5000);
+        PVXQProtocol shortened;
+        {
+            PVXQProtocol::setDefaultReadingsWaitLimit(300);
+            const auto restore = qScopeGuard([] { PVXQProtocol::setDefaultReadingsWaitLimit(0); });
+            PVXQProtocol made;
+            QCOMPARE(made.readingsWaitLimitMs(), 300);
+        }
+        PVXQProtocol protocol;
+        QCOMPARE(protocol.readingsWaitLimitMs(), 5000);
+        QCOMPARE(shortened.readingsWaitLimitMs(), 5000);
+        // The longest fetch: four REST steps at their limit, the whole wait
+        // and its last check.
+        QCOMPARE(protocol.longestFetchMs(), 4 * IRestAPIClient::DefaultTimeoutMs + 5000 + 100);
+    }
+
     void requestEnvelope()
     {
         const QJsonArray values{QJsonObject{{"id", "/Device/Audio/Presets/Live/InputMatrix"}}};

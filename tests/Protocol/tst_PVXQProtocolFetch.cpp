@@ -16,6 +16,11 @@
 
 namespace {
 constexpr int AnswerTimeoutMs = 20000;
+// The readings wait of the tests that run it out.
+constexpr int ShortReadingsWaitMs = 1000;
+// The REST client's limit per request, and the one for an amplifier that hangs.
+constexpr int RestLimitMs = 2000;
+constexpr int HangLimitMs = 600;
 
 const QString MetersFrame = QStringLiteral(
     R"(42["readings",{"payload":{"readings":{"meters":{)"
@@ -111,7 +116,7 @@ struct Rig
         protocol = std::make_unique<PVXQProtocol>();
         protocol->setAddress(QStringLiteral("127.0.0.1"));
         protocol->getRestApiClient()->setPort(port);
-        protocol->getRestApiClient()->setTimeout(2000);
+        protocol->getRestApiClient()->setTimeout(RestLimitMs);
         stream.setPort(port);
         stream.open(QStringLiteral("127.0.0.1"));
         protocol->connectWithWebsocketInstance(&stream);
@@ -302,6 +307,10 @@ private slots:
             QTest::ignoreMessage(networkEvent ? QtInfoMsg : QtWarningMsg, QRegularExpression(warning));
         if (wrongAccount)
             rig.rest.setAccount("someone", "else");
+        // A hanging amplifier is waited for up to the client's limit: a
+        // shorter one, still ample for the request to reach it.
+        if (fault == int(SimAmplifierRest::Fault::Hang))
+            rig.protocol->getRestApiClient()->setTimeout(HangLimitMs);
 
         Fetch fetch;
         QVERIFY(rig.protocol->send(fetch.text));
@@ -318,6 +327,7 @@ private slots:
         // The amplifier recovers: the next fetch runs the whole chain.
         rig.rest.setFault(SimAmplifierRest::Fault::None);
         rig.rest.setAccount(SimAmplifierRest::DefaultAccount, SimAmplifierRest::DefaultAccount);
+        rig.protocol->getRestApiClient()->setTimeout(RestLimitMs);
         Fetch next;
         QVERIFY(rig.protocol->send(next.text));
         QTRY_COMPARE_WITH_TIMEOUT(next.answers, 1, AnswerTimeoutMs);
@@ -343,13 +353,19 @@ private slots:
         QVERIFY(rig.streamConnected());
         QVERIFY(rig.sendReadings(true, true));
         rig.rest.setFault(SimAmplifierRest::Fault(fault));
-        rig.rest.setResponseDelay(300);
+        // The first answer is held back, and the second request is made as
+        // soon as the first step is at the amplifier: the fetch is running.
+        rig.rest.setResponseDelay(100);
+        QSignalSpy posted(&rig.rest, &SimAmplifierRest::requestReceived);
         Fetch first;
         Fetch second;
         QVERIFY(rig.protocol->send(first.text));
-        QTRY_COMPARE_WITH_TIMEOUT(rig.rest.requestCount(), 1, AnswerTimeoutMs);
+        QVERIFY(posted.wait(AnswerTimeoutMs));
+        QCOMPARE(rig.rest.requestCount(), 1);
+        QVERIFY(rig.protocol->isFetchRunning());
         QVERIFY(rig.protocol->send(second.text));
         QCOMPARE(second.answers, 0);
+        rig.rest.setResponseDelay(0); // the later steps need no holding back
         QTRY_COMPARE_WITH_TIMEOUT(first.answers, 1, AnswerTimeoutMs);
         QCOMPARE(second.answers, 1);
         QCOMPARE(first.error, error);
@@ -436,22 +452,32 @@ private slots:
         QTest::addColumn<int>("minimumMs");
         // Before any readings the fetch fails at its last step without a wait.
         QTest::newRow("no readings yet") << false << 0;
-        // Meters but no slows: the wait runs to its limit.
-        QTest::newRow("only meters") << true << 4500;
+        // Meters but no slows: the wait runs to its limit (a coarse timer
+        // may end it up to 5 % early).
+        QTest::newRow("only meters") << true << ShortReadingsWaitMs * 9 / 10;
     }
 
     void readingsThatDoNotCome()
     {
         QFETCH(bool, anyFrame);
         QFETCH(int, minimumMs);
+        // The protocol's own wait, shortened: the real five seconds are
+        // pinned by the protocol's unit test.
+        PVXQProtocol::setDefaultReadingsWaitLimit(ShortReadingsWaitMs);
+        const auto restore = qScopeGuard([] { PVXQProtocol::setDefaultReadingsWaitLimit(0); });
         Rig rig;
+        QCOMPARE(rig.protocol->readingsWaitLimitMs(), ShortReadingsWaitMs);
         QVERIFY(rig.streamConnected());
         if (anyFrame)
             QVERIFY(rig.sendReadings(true, false));
         QElapsedTimer clock;
         Fetch fetch;
+        QSignalSpy posted(&rig.rest, &SimAmplifierRest::requestReceived);
         QVERIFY(rig.protocol->send(fetch.text));
-        QTRY_COMPARE_WITH_TIMEOUT(rig.rest.requestCount(), 4, AnswerTimeoutMs);
+        // The clock starts as the last step reaches the amplifier, before
+        // its answer can start the wait.
+        while (rig.rest.requestCount() < 4)
+            QVERIFY(posted.wait(AnswerTimeoutMs));
         clock.start();
         QTRY_COMPARE_WITH_TIMEOUT(fetch.answers, 1, AnswerTimeoutMs);
         QCOMPARE(fetch.error, QString("Waiting for meter Data"));
