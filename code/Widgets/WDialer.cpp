@@ -61,7 +61,23 @@ QString twoDigits(qint64 value)
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 
+WDialer::Periods &startPeriods()
+{
+    static WDialer::Periods periods;
+    return periods;
+}
+
 } // namespace
+
+WDialer::Periods WDialer::defaultPeriods()
+{
+    return startPeriods();
+}
+
+void WDialer::setDefaultPeriods(const Periods &periods)
+{
+    startPeriods() = periods;
+}
 
 WDialer::WDialer(QQuickItem *parent) : WWidget(parent)
 {
@@ -84,14 +100,15 @@ WDialer::WDialer(QQuickItem *parent) : WWidget(parent)
     connect(this, &WDialer::adjustHeight, this, [this](float h) { setHeight(qreal(h)); });
     connect(this, &WDialer::adjustWidth, this, [this](float w) { setWidth(qreal(w)); });
 
+    const Periods periods = defaultPeriods();
     m_callTimer.setObjectName(QStringLiteral("callTimer"));
     m_callTimer.setInterval(CallTimerMs);
     m_callTimer.setTimerType(Qt::PreciseTimer);
     m_callEndedTimer.setObjectName(QStringLiteral("callEndedTimer"));
-    m_callEndedTimer.setInterval(CallEndedTimerMs);
+    m_callEndedTimer.setInterval(periods.callEndedMs);
     m_callEndedTimer.setSingleShot(true);
     m_statusTimer.setObjectName(QStringLiteral("statusTimer"));
-    m_statusTimer.setInterval(StatusTimerMs);
+    m_statusTimer.setInterval(periods.statusMs);
     m_statusTimer.setSingleShot(true);
     m_callerIdTimer.setObjectName(QStringLiteral("callerIdTimer"));
     m_callerIdTimer.setInterval(CallerIdTimerMs);

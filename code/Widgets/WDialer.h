@@ -61,6 +61,17 @@ public:
     static constexpr int MaxCallerIdRounds = 40;
     static constexpr int MaxNumberLength = 64;
 
+    // The periods a dialer takes at construction: how long "Call Ended"
+    // shows, and how long the device may stay silent before "No Connection".
+    // Tests shorten them; the defaults are the constants above.
+    struct Periods
+    {
+        int callEndedMs = CallEndedTimerMs;
+        int statusMs = StatusTimerMs;
+    };
+    static Periods defaultPeriods();
+    static void setDefaultPeriods(const Periods &periods);
+
     // Source texts, translated where they are shown: the status while the
     // device is out of reach, and the caller line while no name is known and
     // after a flash joined the calls.

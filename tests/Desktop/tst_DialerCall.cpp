@@ -26,6 +26,11 @@ namespace {
 
 // Longer than any test function runs: the test ends the refusal itself.
 constexpr int RefuseUntilReleasedMs = 600000;
+// The dialer's periods in this test: "Call Ended" for half a second, and
+// "No Connection" after two silent seconds. The product's own (two and five
+// seconds) are pinned by the dialer's unit test; here the whole application
+// runs them, shortened so the test does not sit them out.
+constexpr WDialer::Periods TestPeriods{500, 2000};
 const QByteArray Line("Telephone");
 
 QQuickItem *findItem(QQuickItem *item, const QString &name)
@@ -131,7 +136,9 @@ private:
         return true;
     }
 
-    // Pages right until the dialer's panel shows; its widget, or null.
+    // Pages right until the dialer's panel shows; its widget, or null. Each
+    // click is done once the page moved on: pages before the dialer's never
+    // show it, so waiting for the dialer alone would sit out every bound.
     static WDialer *showDialer(MainWindow &window)
     {
         QQuickItem *rootItem = window.getView()->rootObject();
@@ -139,10 +146,13 @@ private:
         if (!dialer)
             return nullptr;
         auto *root = qobject_cast<QQuickItem *>(dialer->getWidget());
+        MModel *model = window.getModel();
         for (int page = 0; page < 8 && !root->isVisible(); ++page) {
+            const QVariant before = model->getInterfaceProperty("pageIndex");
             click(window, findItem(rootItem, QStringLiteral("rightArrow")));
-            if (QTest::qWaitFor([&] { return root->isVisible(); }, patience(1000)))
-                break;
+            (void)QTest::qWaitFor(
+                [&] { return root->isVisible() || model->getInterfaceProperty("pageIndex") != before; },
+                patience(1000));
         }
         return root->isVisible() ? dialer : nullptr;
     }
@@ -157,7 +167,13 @@ private slots:
 
     void cleanupTestCase() { DemoOnSimulator::tearDownTestCase(); }
 
-    void cleanup() { DemoOnSimulator::removeDesigns(); }
+    void init() { WDialer::setDefaultPeriods(TestPeriods); }
+
+    void cleanup()
+    {
+        WDialer::setDefaultPeriods({});
+        DemoOnSimulator::removeDesigns();
+    }
 
     void callFlow_data()
     {
@@ -204,12 +220,14 @@ private slots:
         QVERIFY(press(window, dialer, QStringLiteral("key_7")));
         QTRY_COMPARE_WITH_TIMEOUT(sim.telephone().tones(Line), QByteArray("7"), patience());
 
-        // Hanging up: "Call Ended" for two seconds, then an empty line.
+        // Hanging up: "Call Ended" for its period, then an empty line. Seen
+        // by the signal: a loaded machine may look later than it went.
         QVERIFY(press(window, dialer, QStringLiteral("key_callOrEnd")));
-        QTRY_COMPARE_WITH_TIMEOUT(dialer->getStatusText(), QStringLiteral("Call Ended"), patience());
+        QTRY_VERIFY_WITH_TIMEOUT(watch.callEndedShown >= 0, patience());
         QTRY_VERIFY_WITH_TIMEOUT(watch.callEndedGone >= 0, patience());
         const qint64 shown = watch.callEndedGone - watch.callEndedShown;
-        QVERIFY2(shown >= 1800 && shown <= 5000, qPrintable(QString::number(shown)));
+        QVERIFY2(shown >= TestPeriods.callEndedMs * 9 / 10 && shown <= TestPeriods.callEndedMs + 3000,
+                 qPrintable(QString::number(shown)));
         QCOMPARE(dialer->getStatusText(), QString());
         QCOMPARE(dialer->getDisplayText(), QString());
         QCOMPARE(sim.telephone().state(Line), QByteArray("IDLE"));
@@ -256,21 +274,23 @@ private slots:
         since.start();
         MainWindow window;
         const qint64 builtAt = since.elapsed();
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        WDialer *dialer = showDialer(window);
-        QVERIFY(dialer);
         // The status time runs from the panel's start, inside the window's
         // construction: "No Connection" comes when it ends, not a period later.
-        // Timed by the signal, not by when the test looked.
+        // Timed by the signal from before the window shows, not by when the
+        // test looked: showing and paging may outlast the period.
+        WDialer *dialer = findDialer(window.getView()->rootObject());
+        QVERIFY(dialer);
         const auto stamp = [&noConnectionAt, &since, dialer] {
             if (noConnectionAt < 0 && dialer->getStatusText() == QLatin1String("No Connection"))
                 noConnectionAt = since.elapsed();
         };
         stamp();
         connect(dialer, &WDialer::statusTextChanged, this, stamp);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(showDialer(window), dialer);
         QTRY_VERIFY_WITH_TIMEOUT(noConnectionAt >= 0, patience());
-        QVERIFY2(noConnectionAt - builtAt < 2 * WDialer::StatusTimerMs,
+        QVERIFY2(noConnectionAt - builtAt < 2 * TestPeriods.statusMs,
                  qPrintable(QStringLiteral("built at %1 ms, \"No Connection\" at %2 ms")
                                 .arg(builtAt)
                                 .arg(noConnectionAt)));

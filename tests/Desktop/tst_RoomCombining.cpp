@@ -167,13 +167,11 @@ private slots:
         for (int room = 1; room <= 4; ++room)
             QVERIFY(tile(view, room));
 
-        // The room controls poll their group, at most once per hold-off. The
-        // simulator stamps arrivals, which a busy transport may delay one by
-        // one: the mean over several rounds holds to the hold-off.
-        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count("GRC 1") >= 4, patience());
-        const auto polls = sim.log().entriesOf("GRC 1");
-        const double meanMs = double(polls.last().elapsedMs - polls.first().elapsedMs) / (polls.size() - 1);
-        QVERIFY2(meanMs >= 900, qPrintable(QString::number(meanMs)));
+        // The room controls poll their group; the group hands each reply to
+        // its rooms. The clicks below start from the device's state.
+        QSignalSpy replies(tile(view, 1)->getNode(), &HNode::queryResponseReady);
+        QVERIFY(replies.isValid());
+        QTRY_VERIFY_WITH_TIMEOUT(replies.count() >= 1, patience());
 
         // A swatch, then rooms 3 and 4: one whole-state command on the wire.
         pressSwatch(view, 1);
@@ -208,6 +206,15 @@ private slots:
         QVERIFY2(clock.elapsed() <= 3 * OnePollMs, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(selected(view, 1) && selected(view, 2));
         QCOMPARE(sim.roomCombining().combos(1), (SimRoomCombining::Combos{{1, 2}}));
+
+        // All along, clicks and commands included, the group was polled at
+        // most once per hold-off. The simulator stamps arrivals, which a busy
+        // transport may delay one by one: the mean over several rounds holds
+        // to the hold-off.
+        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count("GRC 1") >= 4, patience());
+        const auto polls = sim.log().entriesOf("GRC 1");
+        const double meanMs = double(polls.last().elapsedMs - polls.first().elapsedMs) / (polls.size() - 1);
+        QVERIFY2(meanMs >= 900, qPrintable(QString::number(meanMs)));
     }
 
     // While no device is connected the indicator is red and presses do nothing.

@@ -173,6 +173,21 @@ void collectItems(QQuickItem *item, const QString &name, QList<QQuickItem *> &fo
         collectItems(child, name, found);
 }
 
+// Dialers built while it lives take the given periods; the product's own
+// come back when it ends, a failed test included.
+class DialerPeriods
+{
+public:
+    explicit DialerPeriods(const WDialer::Periods &periods) { WDialer::setDefaultPeriods(periods); }
+    ~DialerPeriods() { WDialer::setDefaultPeriods({}); }
+    DialerPeriods(const DialerPeriods &) = delete;
+    DialerPeriods &operator=(const DialerPeriods &) = delete;
+};
+
+// "Call Ended" for a tenth of a second: a test waits for its end without
+// sitting out the real two seconds, which periodsAreTheDialersOwn pins.
+constexpr int ShortCallEndedMs = 100;
+
 // Whether the next two polls both ask: the fast rate asks on every visit.
 bool pollsFast(TTransform *transform)
 {
@@ -193,6 +208,36 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY2(m_guard->problems().isEmpty(), qPrintable(m_guard->problems().join(QLatin1Char('\n'))));
         m_guard.reset();
+    }
+
+    // The dialer's periods are constants of the product; a test may shorten
+    // them for the dialers it builds, and they come back unchanged.
+    void periodsAreTheDialersOwn()
+    {
+        QCOMPARE(WDialer::CallTimerMs, 1000);
+        QCOMPARE(WDialer::CallEndedTimerMs, 2000);
+        QCOMPARE(WDialer::StatusTimerMs, 5000);
+        QCOMPARE(WDialer::CallerIdTimerMs, 490);
+        QCOMPARE(WDialer::defaultPeriods().callEndedMs, WDialer::CallEndedTimerMs);
+        QCOMPARE(WDialer::defaultPeriods().statusMs, WDialer::StatusTimerMs);
+        {
+            DialerRig rig;
+            QCOMPARE(rig.timer("callTimer")->interval(), WDialer::CallTimerMs);
+            QCOMPARE(rig.timer("callEndedTimer")->interval(), WDialer::CallEndedTimerMs);
+            QCOMPARE(rig.timer("statusTimer")->interval(), WDialer::StatusTimerMs);
+            QCOMPARE(rig.timer("callerIdTimer")->interval(), WDialer::CallerIdTimerMs);
+        }
+        {
+            DialerPeriods shortened({300, 400});
+            DialerRig rig;
+            QCOMPARE(rig.timer("callEndedTimer")->interval(), 300);
+            QCOMPARE(rig.timer("statusTimer")->interval(), 400);
+            QCOMPARE(rig.timer("callTimer")->interval(), WDialer::CallTimerMs);
+            QCOMPARE(rig.timer("callerIdTimer")->interval(), WDialer::CallerIdTimerMs);
+        }
+        DialerRig rig;
+        QCOMPARE(rig.timer("callEndedTimer")->interval(), WDialer::CallEndedTimerMs);
+        QCOMPARE(rig.timer("statusTimer")->interval(), WDialer::StatusTimerMs);
     }
 
     void startsUpQuietly()
@@ -452,6 +497,7 @@ private slots:
 
     void callEndsAndRedials()
     {
+        DialerPeriods periods({ShortCallEndedMs, WDialer::StatusTimerMs});
         DialerRig rig;
         rig.reply(QStringLiteral("IDLE"));
         rig.type(QStringLiteral("5551234"));
@@ -589,6 +635,7 @@ private slots:
         std::unique_ptr<TranslationInstalled> translation;
         if (fromTheStart)
             translation = std::make_unique<TranslationInstalled>(true);
+        DialerPeriods periods({ShortCallEndedMs, WDialer::StatusTimerMs});
         DialerRig rig;
         rig.control->setModel(&model);
         rig.reply(QStringLiteral("IDLE"));
@@ -735,13 +782,14 @@ private slots:
     void offlineDeviceShowsNoConnection()
     {
         MModel model;
+        // A status time of a fifth of a second: the real one is pinned above.
+        DialerPeriods periods({WDialer::CallEndedTimerMs, 200});
         DialerRig rig;
         rig.control->setModel(&model);
         rig.transport.setStatus(false);
         rig.transport.writes.clear();
         // Nothing answers: "No Connection" after the status time.
-        QTRY_COMPARE_WITH_TIMEOUT(rig.dialer->getStatusText(), QStringLiteral("No Connection"),
-                                  patience(15000));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.dialer->getStatusText(), QStringLiteral("No Connection"), patience());
         QCOMPARE(rig.dialer->getDialerState(), WDialer::State_HangUp);
         // The keypad still edits; nothing reaches the transport.
         rig.type(QStringLiteral("5551234"));
