@@ -26,7 +26,23 @@ Row::FeatureSequenceNumbers sequence(int number)
 {
     return Row::FeatureSequenceNumbers(number);
 }
+
+int &startRefreshDeadline()
+{
+    static int deadline = DeviceStatusInterfaceObject::DefaultRefreshDeadlineMs;
+    return deadline;
+}
 } // namespace
+
+int DeviceStatusInterfaceObject::defaultRefreshDeadline()
+{
+    return startRefreshDeadline();
+}
+
+void DeviceStatusInterfaceObject::setDefaultRefreshDeadline(int ms)
+{
+    startRefreshDeadline() = ms;
+}
 
 DeviceStatusInterfaceObject::DeviceStatusInterfaceObject(QObject *parent) : QObject(parent)
 {

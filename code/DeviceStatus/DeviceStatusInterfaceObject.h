@@ -48,6 +48,12 @@ public:
 
     static constexpr int DefaultRefreshDeadlineMs = 15000;
 
+    // The refresh deadline a new device starts with. The application keeps
+    // the one above; an end-to-end test shortens it for every device the
+    // application makes.
+    static int defaultRefreshDeadline();
+    static void setDefaultRefreshDeadline(int ms);
+
     explicit DeviceStatusInterfaceObject(QObject *parent = nullptr);
     ~DeviceStatusInterfaceObject() override;
 
@@ -171,7 +177,7 @@ private:
     QPointer<TText> m_pFetchText;
     QList<QPointer<TText>> m_rebootTexts;
     QTimer m_refreshDeadline;
-    int m_refreshDeadlineMs = DefaultRefreshDeadlineMs;
+    int m_refreshDeadlineMs = defaultRefreshDeadline();
     bool m_isRefreshRunning = false;
     quint64 m_refreshGeneration = 0;
 };

@@ -36,10 +36,10 @@
 namespace {
 
 const QHostAddress AmplifierAddress(QStringLiteral("127.0.0.84"));
-// The dashboard's periods, a fifth of the application's 10 s auto-refresh
+// The dashboard's periods, shorter than the application's 10 s auto-refresh
 // and 6 s reboot follow-up (which the dashboard's own test pins): the
 // timing is checked against these, in the application's own wiring.
-const DQmlDeviceStatusDialog::Periods ShortPeriods{2000, 1200};
+const DQmlDeviceStatusDialog::Periods ShortPeriods{800, 1200};
 constexpr quint16 AmplifierPort = 80;
 
 bool clickAt(QQuickWindow *window, QQuickItem *item, QPointF point)
@@ -74,20 +74,24 @@ bool centreShown(QQuickWindow *window, QQuickItem *item)
     return centre.y() > 0 && centre.y() < window->height();
 }
 
-// Turns the mouse wheel over the item until its centre is in the window.
-bool scrollIntoView(QQuickWindow *window, QQuickItem *item)
+// Turns the mouse wheel over the item until its centre is in the window; the
+// next turn comes once the page has stopped moving from the last.
+bool scrollIntoView(QQuickWindow *window, QQuickItem *page, QQuickItem *item)
 {
-    if (!window || !item)
+    if (!window || !page || !item)
         return false;
+    const auto stoppedOrShown = [window, page, item]() {
+        return centreShown(window, item) || !page->property("moving").toBool();
+    };
     for (int turn = 0; turn < 20 && !centreShown(window, item); ++turn) {
         const QPointF at(window->width() / 2.0, window->height() / 2.0);
         QWheelEvent wheel(at, window->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QGuiApplication::sendEvent(window, &wheel);
-        if (QTest::qWaitFor([window, item]() { return centreShown(window, item); }, 500))
-            break;
+        if (!QTest::qWaitFor(stoppedOrShown, patience(30000)))
+            return false;
     }
-    return centreShown(window, item);
+    return QTest::qWaitFor([window, item]() { return centreShown(window, item); }, patience(30000));
 }
 
 int arrayFetches(DeviceSimulator &sim)
@@ -315,7 +319,7 @@ private slots:
         QVERIFY(click(rig.view(), rig.item("closeButton")));
         QTRY_COMPARE(rig.item("closeButton")->property("text").toString(), QString("Close"));
         QVERIFY(rig.waitForStack());
-        QVERIFY(scrollIntoView(rig.view(), rig.item("vxqCard")));
+        QVERIFY(scrollIntoView(rig.view(), rig.item("familyPage"), rig.item("vxqCard")));
         QTRY_VERIFY(!rig.item("familyPage")->property("moving").toBool());
         QVERIFY(click(rig.view(), rig.item("vxqCard")));
         QTRY_VERIFY_WITH_TIMEOUT(shownCard(rig), patience(30000));
@@ -458,14 +462,12 @@ private slots:
         QVERIFY(rig.openWindow());
         QSignalSpy completed(rig.window->getModel()->getStatusDialog(),
                              &DQmlDeviceStatusDialog::deviceListReloadingCompleted);
-        QVERIFY(rig.openDashboard());
-        QCOMPARE(rig.dialog()->pollingInterval(), ShortPeriods.pollingMs);
-        QVERIFY(rig.dialog()->isPollingTimerActive());
         // Each completed refresh is followed by the next one's first request
-        // one period later (a coarse timer: within 5 %).
+        // one period later (a coarse timer: within 5 %). Both are timed as
+        // they happen, the opening's refresh included.
         QElapsedTimer clock;
         clock.start();
-        qint64 completedAt = clock.elapsed();
+        qint64 completedAt = -1;
         QList<qint64> fetchedAt;
         connect(rig.dialog(), &DQmlDeviceStatusDialog::deviceListReloadingCompleted, this,
                 [&]() { completedAt = clock.elapsed(); });
@@ -473,6 +475,10 @@ private slots:
             if (command == "ARRAY")
                 fetchedAt.append(clock.elapsed());
         });
+        QVERIFY(rig.openDashboard());
+        QCOMPARE(rig.dialog()->pollingInterval(), ShortPeriods.pollingMs);
+        QVERIFY(rig.dialog()->isPollingTimerActive());
+        QVERIFY(completedAt >= 0);
         for (int round = 0; round < 2; ++round) {
             const qint64 previousCompletion = completedAt;
             // The first request after the completion (a late reply may bring a resend).

@@ -35,6 +35,10 @@ namespace {
 
 const QHostAddress AmplifierAddress(QStringLiteral("127.0.0.84"));
 constexpr quint16 AmplifierPort = 80;
+// The refresh deadline of every device the application makes for the slow
+// amplifier's case, shorter than the application's 15 s (which the device's
+// own test pins).
+constexpr int ShortDeadlineMs = 2000;
 
 bool click(QQuickWindow *window, QQuickItem *item)
 {
@@ -136,12 +140,19 @@ class TestDashboardReopen : public QObject
 
 private slots:
     void initTestCase() { DemoOnSimulator::setUpTestCase(); }
-    void cleanupTestCase() { DemoOnSimulator::tearDownTestCase(); }
+    void cleanupTestCase()
+    {
+        DeviceStatusInterfaceObject::setDefaultRefreshDeadline(
+            DeviceStatusInterfaceObject::DefaultRefreshDeadlineMs);
+        DemoOnSimulator::tearDownTestCase();
+    }
     void init()
     {
         QTest::failOnWarning(QRegularExpression(QStringLiteral("qml|QML|\\.qml")));
         USettings::setValue(USettings::Store::Dashboard, QString::fromLatin1(USettings::KeyDashboardPolling),
                             false);
+        DeviceStatusInterfaceObject::setDefaultRefreshDeadline(
+            DeviceStatusInterfaceObject::DefaultRefreshDeadlineMs);
     }
     void cleanup() { DemoOnSimulator::removeDesigns(); }
 
@@ -152,7 +163,9 @@ private slots:
     {
         Rig rig;
         START_RIG(rig);
-        rig.rest.setResponseDelay(1500);
+        // The amplifier keeps its answers back until the dashboard is open
+        // again, so the fetch surely runs through the closing and reopening.
+        rig.rest.setHoldingAnswers(true);
         QVERIFY(rig.openWindow());
         QSignalSpy posted(&rig.rest, &SimAmplifierRest::requestReceived);
 
@@ -166,7 +179,11 @@ private slots:
         QTRY_VERIFY(!dashboard);
 
         QVERIFY(rig.clickDashboardIcon());
+        QCOMPARE(rig.rest.heldAnswerCount(), 1);
+        rig.rest.setHoldingAnswers(false);
         QVERIFY(rig.waitForRefresh(patience(40000)));
+        // The new opening joined the running fetch: one chain of four reads.
+        QCOMPARE(rig.rest.requestCount(), 4);
         DeviceStatusInterfaceObject *amplifier = rig.amplifier();
         QVERIFY(amplifier);
         QCOMPARE(amplifier->getDeviceConnectionStatusForUI(), QString("Connected"));
@@ -175,14 +192,15 @@ private slots:
         QVERIFY2(!texts.join('|').contains("Unknown"), qPrintable(texts.join('|')));
     }
 
-    // An amplifier whose every REST answer takes 3.9 s (within the 5 s limit
-    // of each) needs more than 15.6 s for its chain, longer than the 15 s
-    // deadline of an array: it is still shown healthy, not as failed.
+    // An amplifier whose every REST answer takes 0.6 s (within the 5 s limit
+    // of each) needs more than 2.4 s for its chain, longer than the 2 s
+    // deadline of an array here: it is still shown healthy, not as failed.
     void slowAmplifierOutlastsTheArrayDeadline()
     {
+        DeviceStatusInterfaceObject::setDefaultRefreshDeadline(ShortDeadlineMs);
         Rig rig;
         START_RIG(rig);
-        rig.rest.setResponseDelay(3900);
+        rig.rest.setResponseDelay(ShortDeadlineMs * 3 / 10);
         QVERIFY(rig.openWindow());
         QElapsedTimer clock;
         clock.start();
@@ -190,8 +208,8 @@ private slots:
         QVERIFY(rig.waitForRefresh(patience(60000)));
         DeviceStatusInterfaceObject *amplifier = rig.amplifier();
         QVERIFY(amplifier);
-        QVERIFY2(clock.elapsed() > DeviceStatusInterfaceObject::DefaultRefreshDeadlineMs,
-                 qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(amplifier->getRefreshDeadline(), ShortDeadlineMs);
+        QVERIFY2(clock.elapsed() > ShortDeadlineMs, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(rig.rest.requestCount(), 4);
         QCOMPARE(amplifier->getDeviceConnectionStatusForUI(), QString("Connected"));
         const QStringList texts = shownTexts(rig.item(QStringLiteral("vxqCard")));

@@ -302,6 +302,20 @@ private slots:
         QTEST(device.getDeviceType(), "type");
     }
 
+    // A refresh ends at the latest after 15 s: a new device takes the default
+    // deadline, which is that until a test shortens it.
+    void refreshDeadlineDefault()
+    {
+        QCOMPARE(Device::DefaultRefreshDeadlineMs, 15000);
+        QCOMPARE(Device::defaultRefreshDeadline(), 15000);
+        QCOMPARE(Device().getRefreshDeadline(), 15000);
+        Device::setDefaultRefreshDeadline(700);
+        const int shortened = Device().getRefreshDeadline();
+        Device::setDefaultRefreshDeadline(Device::DefaultRefreshDeadlineMs);
+        QCOMPARE(shortened, 700);
+        QCOMPARE(Device().getRefreshDeadline(), 15000);
+    }
+
     void moduleRequestPlans()
     {
         using Module = DeviceStatusInterfaceKA24ModuleObject;

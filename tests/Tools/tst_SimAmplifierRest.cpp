@@ -83,6 +83,39 @@ private slots:
         QCOMPARE(rest.clientIds(), QStringList{"VNZ-Test"});
     }
 
+    // Held answers stay unwritten until let go; then each comes, unchanged.
+    void heldAnswersComeWhenLetGo()
+    {
+        QHttpServer server;
+        SimAmplifierRest rest;
+        rest.install(&server);
+        const quint16 port = server.listen(QHostAddress(QHostAddress::LocalHost), 0);
+        QVERIFY(port != 0);
+        rest.setHoldingAnswers(true);
+        IRestAPIClient client;
+        client.setPort(port);
+        QJsonObject answer;
+        QString error;
+        bool done = false;
+        client.postJson(
+            "127.0.0.1", readRequest("VNZ-Held", {"/Device/Unknown/Value"}),
+            [&](QJsonDocument reply) {
+                answer = reply.object();
+                done = true;
+            },
+            [&](QString text) {
+                error = text;
+                done = true;
+            });
+        QTRY_COMPARE_WITH_TIMEOUT(rest.heldAnswerCount(), 1, patience());
+        QVERIFY(!done);
+        rest.setHoldingAnswers(false);
+        QCOMPARE(rest.heldAnswerCount(), 0);
+        QVERIFY(QTest::qWaitFor([&]() { return done; }, patience()));
+        QCOMPARE(error, QString());
+        QCOMPARE(answer.value("clientId").toString(), QString("VNZ-Held"));
+    }
+
     // Without the account's credential the amplifier answers 401.
     void refusesRequestsWithoutTheAccount()
     {

@@ -10,7 +10,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 #include <sys/socket.h>
 
@@ -228,16 +230,35 @@ void SimAmplifierRest::handle(const QHttpServerRequest &request, QHttpServerResp
         // worth measuring.
         bytes.insert(1, "\"padding\":\"" + QByteArray(m_answerPadding, 'x') + "\",");
     }
-    if (m_responseDelayMs <= 0) {
+    if (m_responseDelayMs <= 0 && !m_holdingAnswers) {
         responder.write(bytes, QByteArrayLiteral("application/json"));
         return;
     }
-    // A slow amplifier: the answer is written later, unless the client has
-    // gone by then.
-    auto delayed = std::make_shared<QHttpServerResponder>(std::move(responder));
-    QPointer<QTcpSocket> socket(delayed->socket());
-    QTimer::singleShot(m_responseDelayMs, this, [delayed, socket, bytes]() {
-        if (socket && socket->state() == QAbstractSocket::ConnectedState)
-            delayed->write(bytes, QByteArrayLiteral("application/json"));
+    // A slow or busy amplifier: the answer is written later.
+    PendingAnswer pending;
+    pending.responder = std::make_shared<QHttpServerResponder>(std::move(responder));
+    pending.socket = pending.responder->socket();
+    pending.bytes = bytes;
+    if (m_holdingAnswers)
+        m_heldAnswers.append(pending);
+    else
+        answerLater(pending, m_responseDelayMs);
+}
+
+void SimAmplifierRest::answerLater(const PendingAnswer &answer, int delayMs)
+{
+    QTimer::singleShot(std::max(delayMs, 0), this, [answer]() {
+        if (answer.socket && answer.socket->state() == QAbstractSocket::ConnectedState)
+            answer.responder->write(answer.bytes, QByteArrayLiteral("application/json"));
     });
+}
+
+void SimAmplifierRest::setHoldingAnswers(bool holding)
+{
+    m_holdingAnswers = holding;
+    if (holding)
+        return;
+    const QList<PendingAnswer> held = std::exchange(m_heldAnswers, {});
+    for (const PendingAnswer &answer : held)
+        answerLater(answer, m_responseDelayMs);
 }

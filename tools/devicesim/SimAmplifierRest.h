@@ -6,11 +6,15 @@
 #include <QJsonValue>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+
+#include <memory>
 
 class QHttpServer;
 class QHttpServerRequest;
 class QHttpServerResponder;
+class QTcpSocket;
 
 // The REST side of a simulated networked amplifier: "POST /am" with HTTP
 // Basic authentication, JSON READ requests answered from a table of device
@@ -57,6 +61,11 @@ public:
     // Every answer is written this long after its request (0: at once).
     void setResponseDelay(int milliseconds) { m_responseDelayMs = milliseconds; }
     int responseDelay() const { return m_responseDelayMs; }
+    // While held, every answer is kept back (a device busy elsewhere);
+    // letting go writes the kept ones, each after the response delay.
+    void setHoldingAnswers(bool holding);
+    bool isHoldingAnswers() const { return m_holdingAnswers; }
+    int heldAnswerCount() const { return int(m_heldAnswers.size()); }
     // Every answer carries a member "padding" of this many bytes (0: none).
     void setAnswerPadding(int bytes) { m_answerPadding = bytes; }
 
@@ -88,6 +97,15 @@ signals:
     void requestReceived(const QString &clientId);
 
 private:
+    struct PendingAnswer
+    {
+        std::shared_ptr<QHttpServerResponder> responder;
+        QPointer<QTcpSocket> socket;
+        QByteArray bytes;
+    };
+
+    // Writes the answer after the delay, unless the client has gone by then.
+    void answerLater(const PendingAnswer &answer, int delayMs);
     void handle(const QHttpServerRequest &request, QHttpServerResponder &responder);
     bool isAuthorized(const QHttpServerRequest &request) const;
     void loadTypicalConfiguration();
@@ -96,6 +114,8 @@ private:
     QString m_password = QString::fromLatin1(DefaultAccount);
     Fault m_fault = Fault::None;
     int m_responseDelayMs = 0;
+    bool m_holdingAnswers = false;
+    QList<PendingAnswer> m_heldAnswers;
     int m_answerPadding = 0;
     QHash<QString, QJsonObject> m_values;
     QList<QJsonObject> m_requests;
