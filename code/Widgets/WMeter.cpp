@@ -21,7 +21,23 @@ const WMeterCommon::VxqMessages vxqMessages = {
     "WMeter can't tell if it is input or output.",
 };
 
+WMeter::Periods &startPeriods()
+{
+    static WMeter::Periods periods;
+    return periods;
+}
+
 } // namespace
+
+WMeter::Periods WMeter::defaultPeriods()
+{
+    return startPeriods();
+}
+
+void WMeter::setDefaultPeriods(const Periods &periods)
+{
+    startPeriods() = periods;
+}
 
 WMeter::WMeter(QQuickItem *parent) : WWidget(parent)
 {
@@ -31,9 +47,10 @@ WMeter::WMeter(QQuickItem *parent) : WWidget(parent)
     m_getStatusTimer.setObjectName(QStringLiteral("getStatusTimer"));
     m_getStatusTimer.setInterval(250);
     m_visibilityTimer.setObjectName(QStringLiteral("visibilityTimer"));
-    m_visibilityTimer.setInterval(VisibilityCheckMs);
+    const Periods periods = defaultPeriods();
+    m_visibilityTimer.setInterval(periods.visibilityCheckMs);
     m_peakTimer.setObjectName(QStringLiteral("peakTimer"));
-    m_peakTimer.setInterval(PeakTimeoutMs);
+    m_peakTimer.setInterval(periods.peakTimeoutMs);
     connect(&m_getStatusTimer, &QTimer::timeout, this, &WMeter::onGetStatusTimerTimeout);
     connect(&m_visibilityTimer, &QTimer::timeout, this, &WMeter::onVisibleChanged);
     connect(&m_peakTimer, &QTimer::timeout, this, &WMeter::onSendDelayTimerTimeout);
@@ -271,7 +288,7 @@ void WMeter::setState()
     // The line sits 0.1 dB below the peak.
     setProperty("peakLevelPoint",
                 WMeterCommon::clampFraction((m_peakLevel - m_minimum - 0.1) * ratio * 0.01));
-    m_peakTimer.start(PeakTimeoutMs);
+    m_peakTimer.start();
 
     paintSegments(v - m_minimum, m_colorBreak1 - m_minimum, m_colorBreak2 - m_minimum);
     m_sendEnabled = true;

@@ -30,6 +30,16 @@ public:
     static constexpr int PeakTimeoutMs = 2500;
     static constexpr int VisibilityCheckMs = 1000;
 
+    // The periods a new meter starts with. The application keeps the ones
+    // above; a test shortens them for every meter made after.
+    struct Periods
+    {
+        int visibilityCheckMs = VisibilityCheckMs;
+        int peakTimeoutMs = PeakTimeoutMs;
+    };
+    static Periods defaultPeriods();
+    static void setDefaultPeriods(const Periods &periods);
+
     explicit WMeter(QQuickItem *parent = nullptr);
     ~WMeter() override;
 
@@ -55,6 +65,7 @@ public:
     QString getUnitsText() const { return m_unitsText; }
     QString getMeterRate() const { return m_meterRate; }
     int getStatusInterval() const { return m_getStatusTimer.interval(); }
+    int getVisibilityCheckInterval() const { return m_visibilityTimer.interval(); }
     bool isPolling() const { return m_getStatusTimer.isActive(); }
     double getPeakLevel() const { return m_peakLevel; }
 

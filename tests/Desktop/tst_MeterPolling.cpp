@@ -41,6 +41,23 @@ template <typename Widget> Widget *findWidget(QQuickItem *item)
     return nullptr;
 }
 
+// Waits until the polling walk has made `rounds` more rounds (asked for the
+// first panel's device button that many more times) and every timer of this
+// thread already running with an interval of at most `timersMs` has fired (a
+// marker due after them, as waitPastTimersDueWithin() starts one, has).
+bool waitForRoundsAndTimers(DeviceSimulator &sim, int rounds, int timersMs)
+{
+    const int from = sim.log().count(ProgramQuery);
+    bool fired = false;
+    QTimer marker;
+    marker.setSingleShot(true);
+    marker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&marker, &QTimer::timeout, [&fired] { fired = true; });
+    marker.start(timersMs + timersMs / 20 + 1);
+    return QTest::qWaitFor([&]() { return fired && sim.log().count(ProgramQuery) >= from + rounds; },
+                           timersMs + patience());
+}
+
 QList<qint64> levelQueryTimes(DeviceSimulator &sim)
 {
     QList<qint64> times;
@@ -117,12 +134,16 @@ private slots:
         QVERIFY(meter && image);
         auto *bar = qobject_cast<QQuickItem *>(meter->getWidget());
         auto *picture = qobject_cast<QQuickItem *>(image->getWidget());
+        // The longest period of the meters' own timers: their rates and the
+        // bar meter's visibility check.
+        const int metersMs = qMax(qMax(meter->getVisibilityCheckInterval(), meter->getStatusInterval()),
+                                  image->getStatusInterval());
 
         // The meters sit on the second panel: while the first is shown nobody
-        // asks, however many rounds the polling walk makes.
+        // asks, however many rounds the polling walk makes (two, so one
+        // whole round lies between them) and whatever the meters' timers do.
         QVERIFY(!meter->isVisible());
-        const int programBefore = sim.log().count(ProgramQuery);
-        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count(ProgramQuery) >= programBefore + 3, patience());
+        QVERIFY(waitForRoundsAndTimers(sim, 2, metersMs));
         QVERIFY(!meter->isPolling());
         QCOMPARE(sim.log().count(LevelQuery), 0);
 
@@ -136,14 +157,15 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(picture->property("path").toString(),
                                   QStringLiteral("../images/meterYellow.png"), patience());
 
-        // The rate over the requests of the next three seconds on the
-        // simulator's clock (the log's own times, not a sleep of the test).
+        // The rate over the requests of the next two seconds on the
+        // simulator's clock (the log's own times, not a sleep of the test):
+        // two periods of the slowest rate.
         const int first = sim.log().count(LevelQuery);
         const auto spanSinceFirst = [&]() {
             const QList<qint64> all = levelQueryTimes(sim);
             return all.size() > first ? all.last() - all.at(first - 1) : qint64(0);
         };
-        QTRY_VERIFY_WITH_TIMEOUT(spanSinceFirst() >= 3000, patience());
+        QTRY_VERIFY_WITH_TIMEOUT(spanSinceFirst() >= 2000, patience());
         const QList<qint64> times = levelQueryTimes(sim).mid(first - 1);
         QVERIFY(times.size() >= 3);
         const double perSecond = (times.size() - 1) * 1000.0 / double(times.last() - times.first());
@@ -154,7 +176,8 @@ private slots:
         // the transport (the meters' and the polling walk's, and their
         // resends when an answer is late) still go out. Drained is when a
         // whole round of the first panel's polling walk passes without one;
-        // after that, nothing while the walk makes several more rounds.
+        // after that, nothing while the walk makes two more rounds and the
+        // meters' timers have their turn.
         const int before = sim.log().count(LevelQuery);
         QVERIFY(model->selectPanel(QStringLiteral("..\\Demo\\Home")));
         QTRY_VERIFY_WITH_TIMEOUT(!meter->isPolling(), patience());
@@ -175,8 +198,7 @@ private slots:
         QVERIFY(settled);
         // A few requests were queued, each sent at most three times.
         QVERIFY2(drained - before <= 3 * 4, qPrintable(QString::number(drained - before)));
-        const int programDrained = sim.log().count(ProgramQuery);
-        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count(ProgramQuery) >= programDrained + 3, patience());
+        QVERIFY(waitForRoundsAndTimers(sim, 2, metersMs));
         QCOMPARE(sim.log().count(LevelQuery), drained);
     }
 };

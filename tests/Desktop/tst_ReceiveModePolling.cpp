@@ -11,6 +11,7 @@
 #include "Patience.h"
 #include "TestEnvironment.h"
 
+#include "Controls/CComposite.h"
 #include "Controls/CControl.h"
 #include "Desktop/Client/MainWindow.h"
 #include "Interface/IComposite.h"
@@ -19,10 +20,10 @@
 #include "Model/MModel.h"
 #include "Views/VQmlFrame.h"
 #include "Widgets/WMeter.h"
+#include "Widgets/WMeterImage.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QQuickItem>
 #include <QTcpSocket>
@@ -31,9 +32,10 @@
 
 namespace {
 
-// How long a poll may be silent before it counts as stopped: the slowest
-// poll here asks about once a second.
-constexpr int QuietMs = 1500;
+// The meters check their visibility at this period, no shorter than the
+// demo's slowest meter rate (2x/s), as the application's check is longer
+// than any rate.
+constexpr int VisibilityCheckMs = 500;
 
 void click(MainWindow &window, QQuickItem *item)
 {
@@ -73,6 +75,21 @@ bool transportsDrained(MModel *model)
     return true;
 }
 
+// The longest period of the meters' timers, which go on running while the
+// polls are held: the visibility checks and the rates.
+int longestMeterPeriod(QQuickItem *item)
+{
+    int longest = 0;
+    if (auto *meter = qobject_cast<WMeter *>(item))
+        longest = qMax(meter->getVisibilityCheckInterval(), meter->getStatusInterval());
+    if (auto *image = qobject_cast<WMeterImage *>(item))
+        longest = image->getStatusInterval();
+    const auto children = item->childItems();
+    for (QQuickItem *child : children)
+        longest = qMax(longest, longestMeterPeriod(child));
+    return longest;
+}
+
 QMessageBox *receiveBox()
 {
     const auto widgets = QApplication::topLevelWidgets();
@@ -95,11 +112,13 @@ private slots:
     {
         DemoOnSimulator::setUpTestCase();
         MModel::setReceivePort(0);
+        WMeter::setDefaultPeriods({VisibilityCheckMs, WMeter::PeakTimeoutMs});
     }
 
     void cleanupTestCase()
     {
         MModel::setReceivePort(10056);
+        WMeter::setDefaultPeriods({});
         DemoOnSimulator::tearDownTestCase();
     }
 
@@ -145,30 +164,31 @@ private slots:
         // Once the box is up, inside its wait: requests already on their way
         // may still arrive, then the poll falls silent and stays so.
         const auto holdAndCancel = [&]() {
-            QElapsedTimer sinceLast;
-            sinceLast.start();
-            int seen = requestsOnWire(sim, request);
-            QTRY_VERIFY_WITH_TIMEOUT(
-                [&]() {
-                    const int now = requestsOnWire(sim, request);
-                    if (now != seen) {
-                        seen = now;
-                        sinceLast.restart();
-                    }
-                    return sinceLast.elapsed() >= QuietMs;
-                }(),
-                patience());
-            const int before = requestsOnWire(sim, request);
-            // The polling tick is stopped. The timers that still run (the
-            // meters' own, the walk's step, the visibility checks: none
-            // longer than a meter's visibility check) have had their turn;
-            // what they handed to a transport has gone out, and the
-            // simulator, in this thread, has read it.
+            // The polling tick is stopped.
             QVERIFY(!model->getPollingTimer()->isActive());
-            QVERIFY(waitPastTimersDueWithin(WMeter::VisibilityCheckMs));
-            QTRY_VERIFY_WITH_TIMEOUT(transportsDrained(model), patience());
-            QVERIFY(waitPastTimersDueWithin(0));
-            QCOMPARE(requestsOnWire(sim, request), before);
+            // A window: the timers that still run (the meters' own, the
+            // walk's step, the visibility checks) have had their turn; what
+            // they handed to a transport has gone out and been answered, so
+            // the simulator, in this thread, has read it.
+            const int longest = qMax(longestMeterPeriod(root), int(CComposite::WalkStepMs));
+            const auto windowPasses = [&]() {
+                return waitPastTimersDueWithin(longest) &&
+                       QTest::qWaitFor([&]() { return transportsDrained(model); }, patience()) &&
+                       waitPastTimersDueWithin(0);
+            };
+            // Silent is a whole window without a request; requests already
+            // on their way may have come in the windows before.
+            int before = -1;
+            const bool silent = QTest::qWaitFor(
+                [&]() {
+                    const int seen = requestsOnWire(sim, request);
+                    if (!windowPasses() || requestsOnWire(sim, request) != seen)
+                        return false;
+                    before = seen;
+                    return true;
+                },
+                patience());
+            QVERIFY2(silent, qPrintable(QString::number(requestsOnWire(sim, request))));
             held = true;
             resumedFrom = before;
         };

@@ -169,6 +169,21 @@ public:
     QQuickItem *root = nullptr;
 };
 
+// Meters made while it lives check their visibility and let their peak line
+// sink at short periods, so that waiting for either takes little time. The
+// visibility check stays longer than the fastest rate's interval (200 ms), as
+// the application's is.
+class ShortMeterPeriods
+{
+public:
+    static constexpr int VisibilityCheckMs = 250;
+    static constexpr int PeakTimeoutMs = 100;
+    ShortMeterPeriods() { WMeter::setDefaultPeriods({VisibilityCheckMs, PeakTimeoutMs}); }
+    ~ShortMeterPeriods() { WMeter::setDefaultPeriods({}); }
+    ShortMeterPeriods(const ShortMeterPeriods &) = delete;
+    ShortMeterPeriods &operator=(const ShortMeterPeriods &) = delete;
+};
+
 bool near(double a, double b)
 {
     return std::abs(a - b) < 0.001;
@@ -232,6 +247,7 @@ private slots:
     void segmentsAndColours();
     void peakHoldAndFall_data();
     void peakHoldAndFall();
+    void timersRunAtTheApplicationsPeriods();
     void peakSinksWhenReadingsStop();
     void gaugeGrowsWithThePanel_data();
     void gaugeGrowsWithThePanel();
@@ -380,26 +396,60 @@ void TestWMeter::peakHoldAndFall()
              qPrintable(rig.shown("peakLevelPoint").toString()));
 }
 
+void TestWMeter::timersRunAtTheApplicationsPeriods()
+{
+    QCOMPARE(WMeter::defaultPeriods().visibilityCheckMs, 1000);
+    QCOMPARE(WMeter::defaultPeriods().peakTimeoutMs, 2500);
+    FakeHardwareNode node(QStringLiteral("Stage"), QStringLiteral("2"));
+    node.setTitle(QStringLiteral("Input 1"));
+    MeterRig rig(QStringLiteral("meter"), {}, &node);
+    auto *visibilityTimer = rig.meter()->findChild<QTimer *>(QStringLiteral("visibilityTimer"));
+    auto *peakTimer = rig.meter()->findChild<QTimer *>(QStringLiteral("peakTimer"));
+    QVERIFY(visibilityTimer && peakTimer);
+    QVERIFY(visibilityTimer->isActive());
+    QCOMPARE(visibilityTimer->interval(), 1000);
+    QCOMPARE(rig.meter()->getVisibilityCheckInterval(), 1000);
+
+    // Each reading starts the peak line's timeout anew.
+    rig.reply(-10);
+    QVERIFY(peakTimer->isActive());
+    QCOMPARE(peakTimer->interval(), 2500);
+}
+
 void TestWMeter::peakSinksWhenReadingsStop()
 {
+    const ShortMeterPeriods periods;
     FakeHardwareNode node(QStringLiteral("Stage"), QStringLiteral("2"));
     node.setTitle(QStringLiteral("Input 1"));
     MeterRig rig(QStringLiteral("meter"), {}, &node);
     auto *peakTimer = rig.meter()->findChild<QTimer *>(QStringLiteral("peakTimer"));
     QVERIFY(peakTimer);
+    // What the first timeout left, read as it fires (the meter's own handler
+    // runs first): later ones go on sinking the line.
+    int timeouts = 0;
+    double firstPeak = 0.0;
+    double firstPoint = 0.0;
+    QObject::connect(peakTimer, &QTimer::timeout, rig.meter(), [&]() {
+        if (timeouts++ > 0)
+            return;
+        firstPeak = rig.meter()->getPeakLevel();
+        firstPoint = rig.shown("peakLevelPoint").toDouble();
+    });
 
     rig.reply(-10);
     QVERIFY(peakTimer->isActive());
-    QCOMPARE(peakTimer->interval(), 2500);
+    QCOMPARE(peakTimer->interval(), ShortMeterPeriods::PeakTimeoutMs);
     const double held = rig.shown("peakLevelPoint").toDouble();
     // No further reading: the line sinks on its own.
-    QTRY_VERIFY_WITH_TIMEOUT(rig.shown("peakLevelPoint").toDouble() < held, patience(6000));
-    QVERIFY(near(rig.meter()->getPeakLevel(), -11.1));
-    QVERIFY(near(rig.shown("peakLevelPoint").toDouble(), 48.9 / 60.0));
+    QTRY_VERIFY_WITH_TIMEOUT(timeouts >= 1, patience());
+    QVERIFY(firstPoint < held);
+    QVERIFY(near(firstPeak, -11.1));
+    QVERIFY(near(firstPoint, 48.9 / 60.0));
 
     // Then 1 dB per step, down to 1 dB below the bottom and never out of the bar.
+    const double sunk = rig.meter()->getPeakLevel();
     rig.meter()->onSendDelayTimerTimeout();
-    QVERIFY(near(rig.meter()->getPeakLevel(), -12.1));
+    QVERIFY(near(rig.meter()->getPeakLevel(), sunk - 1.0));
     for (int i = 0; i < 80; ++i)
         rig.meter()->onSendDelayTimerTimeout();
     QVERIFY(rig.meter()->getPeakLevel() >= -61.0 - 0.001);
@@ -505,6 +555,7 @@ void TestWMeter::rates()
 
 void TestWMeter::hiddenMeterDoesNotPoll()
 {
+    const ShortMeterPeriods periods;
     FakeHardwareNode node(QStringLiteral("Stage"));
     node.setTitle(QStringLiteral("Input 1"));
     MeterRig rig(QStringLiteral("meter"), {{"meterRate", "5x/s"}}, &node);
@@ -513,7 +564,7 @@ void TestWMeter::hiddenMeterDoesNotPoll()
     // Hidden, the meter stops its poll; the visibility check (the longest
     // of its timers) has had its turn and left it stopped.
     QTRY_VERIFY_WITH_TIMEOUT(!rig.meter()->isPolling(), patience());
-    QVERIFY(waitPastTimersDueWithin(WMeter::VisibilityCheckMs));
+    QVERIFY(waitPastTimersDueWithin(rig.meter()->getVisibilityCheckInterval()));
     QCOMPARE(rig.protocol.requests, 0);
     QVERIFY(!rig.meter()->isPolling());
 
@@ -526,12 +577,13 @@ void TestWMeter::hiddenMeterDoesNotPoll()
     rig.control->setVisible(false);
     const int before = rig.protocol.requests;
     QTRY_VERIFY_WITH_TIMEOUT(!rig.meter()->isPolling(), patience());
-    QVERIFY(waitPastTimersDueWithin(WMeter::VisibilityCheckMs));
+    QVERIFY(waitPastTimersDueWithin(rig.meter()->getVisibilityCheckInterval()));
     QCOMPARE(rig.protocol.requests, before);
 }
 
 void TestWMeter::shownByItsPanelPollsWithinTheVisibilityCheck()
 {
+    const ShortMeterPeriods periods;
     FakeHardwareNode node(QStringLiteral("Stage"));
     node.setTitle(QStringLiteral("Input 1"));
     MeterRig rig(QStringLiteral("meter"), {{"meterRate", "5x/s"}}, &node);
@@ -543,15 +595,23 @@ void TestWMeter::shownByItsPanelPollsWithinTheVisibilityCheck()
     // would start it again, has had its turn since.
     QTRY_VERIFY_WITH_TIMEOUT(!rig.meter()->isPolling(), patience());
     const int hidden = rig.protocol.requests;
-    QVERIFY(waitPastTimersDueWithin(WMeter::VisibilityCheckMs));
+    QVERIFY(waitPastTimersDueWithin(rig.meter()->getVisibilityCheckInterval()));
     QCOMPARE(rig.protocol.requests, hidden);
     QVERIFY(!rig.meter()->isPolling());
 
-    QElapsedTimer clock;
-    clock.start();
+    // The requests as the first visibility check after the panel shows has
+    // run (the meter's own handler runs before this one).
+    auto *visibilityTimer = rig.meter()->findChild<QTimer *>(QStringLiteral("visibilityTimer"));
+    QVERIFY(visibilityTimer);
+    int atFirstCheck = -1;
+    QObject::connect(visibilityTimer, &QTimer::timeout, rig.meter(), [&]() {
+        if (atFirstCheck < 0)
+            atFirstCheck = rig.protocol.requests;
+    });
     rig.scene.container()->setVisible(true);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.protocol.requests > hidden, patience(3000));
-    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(atFirstCheck >= 0, patience());
+    QVERIFY2(atFirstCheck > hidden, qPrintable(QString::number(atFirstCheck)));
+    QVERIFY(rig.meter()->isPolling());
 }
 
 void TestWMeter::markerIsClampedToTheScale_data()
@@ -778,10 +838,12 @@ void TestWMeter::imagePollsOnlyOnScreen()
     QTRY_VERIFY_WITH_TIMEOUT(rig.protocol.requests >= 2, patience(5000));
     rig.control->setVisible(false);
     const int hidden = rig.protocol.requests;
-    // Off screen it keeps its rate: three of its ticks come and ask nothing.
+    // Off screen it keeps its rate: its ticks come and ask nothing.
     QVERIFY(rig.image()->isPolling());
-    for (int tick = 0; tick < 3; ++tick)
-        QVERIFY(waitPastTimersDueWithin(rig.image()->getStatusInterval()));
+    auto *statusTimer = rig.image()->findChild<QTimer *>(QStringLiteral("getStatusTimer"));
+    QVERIFY(statusTimer);
+    QSignalSpy ticks(statusTimer, &QTimer::timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 1, patience());
     QCOMPARE(rig.protocol.requests, hidden);
     // Shown again: the next tick asks.
     rig.control->setVisible(true);
