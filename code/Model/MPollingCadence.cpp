@@ -6,11 +6,29 @@ MPollingCadence::MPollingCadence(ShownPanel shownPanel, QObject *parent)
     : QObject(parent), m_shownPanel(std::move(shownPanel)), m_timer(this)
 {
     m_timer.setObjectName(QStringLiteral("polling"));
-    m_timer.setInterval(IntervalMs);
+    m_timer.setInterval(m_intervalMs);
     QObject::connect(&m_timer, &QTimer::timeout, this, &MPollingCadence::doPolling);
 }
 
 MPollingCadence::~MPollingCadence() = default;
+
+namespace {
+int &defaultTick()
+{
+    static int tick = MPollingCadence::IntervalMs;
+    return tick;
+}
+} // namespace
+
+void MPollingCadence::setDefaultInterval(int ms)
+{
+    defaultTick() = ms > 0 ? ms : IntervalMs;
+}
+
+int MPollingCadence::defaultInterval()
+{
+    return defaultTick();
+}
 
 CControl *MPollingCadence::shownPanel() const
 {
@@ -27,7 +45,7 @@ void MPollingCadence::doPolling()
 void MPollingCadence::setPolling(bool polling)
 {
     if (polling)
-        m_timer.start(IntervalMs);
+        m_timer.start(m_intervalMs);
     else
         m_timer.stop();
     setIsPollingEnabled(polling);
@@ -48,5 +66,5 @@ void MPollingCadence::setPollingEnable(bool enabled)
     }
     setIsPollingEnabled(false);
     if (m_timer.isActive())
-        m_timer.start(IntervalMs);
+        m_timer.start(m_intervalMs);
 }

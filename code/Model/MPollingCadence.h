@@ -26,6 +26,12 @@ public:
     explicit MPollingCadence(ShownPanel shownPanel, QObject *parent = nullptr);
     ~MPollingCadence() override;
 
+    // The tick of every cadence made from now on: IntervalMs unless an
+    // end-to-end test shortens it; 0 or less restores IntervalMs.
+    static void setDefaultInterval(int ms);
+    static int defaultInterval();
+    int interval() const { return m_intervalMs; }
+
     // Starts the ticks (or stops them) and lets the panel poll (or not).
     void setPolling(bool polling);
     // Whether the shown panel may poll; a panel shown later takes it over.
@@ -46,4 +52,5 @@ private:
     ShownPanel m_shownPanel;
     QTimer m_timer;
     bool m_enabled = false;
+    int m_intervalMs = defaultInterval();
 };

@@ -6,6 +6,7 @@
 #include "Patience.h"
 #include "TestEnvironment.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -33,6 +34,33 @@ class TestMPollingCadence : public QObject
     Q_OBJECT
 
 private slots:
+    // The real tick is 250 ms; a shortened default reaches only the cadences
+    // made after it, and 0 restores the real one.
+    void shortenedTickReachesNewCadencesOnly()
+    {
+        QCOMPARE(MPollingCadence::IntervalMs, 250);
+        QCOMPARE(MPollingCadence::defaultInterval(), 250);
+        MPollingCadence before({});
+        MPollingCadence::setDefaultInterval(40);
+        const auto restore = qScopeGuard([] { MPollingCadence::setDefaultInterval(0); });
+        MPollingCadence after({});
+        QCOMPARE(before.getPollingTimer()->interval(), 250);
+        QCOMPARE(after.getPollingTimer()->interval(), 40);
+
+        // The pause holds the shortened tick off by its own interval, too.
+        after.setPolling(true);
+        after.setPollingEnable(false);
+        QCOMPARE(after.getPollingTimer()->interval(), 40);
+        QSignalSpy tick(after.getPollingTimer(), &QTimer::timeout);
+        QVERIFY(tick.wait(patience()));
+        QVERIFY(after.getIsPollingEnabled());
+        after.setPolling(false);
+
+        MPollingCadence::setDefaultInterval(0);
+        QCOMPARE(MPollingCadence::defaultInterval(), 250);
+        QCOMPARE(MPollingCadence({}).getPollingTimer()->interval(), 250);
+    }
+
     void pollingPausesWhileSending()
     {
         MPollingCadence cadence({});
