@@ -7,12 +7,30 @@
 #include "Hardware/HRCRoom.h"
 #include "Hardware/RCGroup.h"
 
+namespace {
+int &startHoldOff()
+{
+    static int holdOff = HRCGroup::QueryHoldOffMs;
+    return holdOff;
+}
+} // namespace
+
+void HRCGroup::setDefaultQueryHoldOff(int ms)
+{
+    startHoldOff() = ms > 0 ? ms : QueryHoldOffMs;
+}
+
+int HRCGroup::defaultQueryHoldOff()
+{
+    return startHoldOff();
+}
+
 HRCGroup::HRCGroup()
 {
     m_typeNum = QStringLiteral("0");
     m_title = tr("RCGroup");
     m_queryActiveTimer.setSingleShot(true);
-    m_queryActiveTimer.setInterval(QueryHoldOffMs);
+    m_queryActiveTimer.setInterval(m_queryHoldOffMs);
 }
 
 int HRCGroup::groupNumber() const
@@ -122,7 +140,7 @@ bool HRCGroup::isQueryActive()
 
 void HRCGroup::startQueryActiveTimer()
 {
-    m_queryActiveTimer.start(QueryHoldOffMs);
+    m_queryActiveTimer.start(m_queryHoldOffMs);
 }
 
 QString HRCGroup::getQueryMessage()

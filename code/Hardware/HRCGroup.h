@@ -18,7 +18,15 @@ class HRCGroup : public HComposite
 public:
     static constexpr int QueryHoldOffMs = 997;
 
+    // The hold-off every new group takes at construction: QueryHoldOffMs
+    // unless a test shortens it; 0 or less restores QueryHoldOffMs.
+    static void setDefaultQueryHoldOff(int ms);
+    static int defaultQueryHoldOff();
+
     HRCGroup();
+
+    // How long after a query the group lets no other one out.
+    int queryHoldOff() const { return m_queryHoldOffMs; }
 
     // Makes (or, on a reload, refreshes) one room child per room of the
     // group, numbered from 1 without gaps.
@@ -67,6 +75,7 @@ private:
     int groupNumber() const;
     void connectRoom(HRCRoom *room);
 
+    int m_queryHoldOffMs = defaultQueryHoldOff();
     QTimer m_queryActiveTimer;
     QString m_queryResponse;
     int m_selectedComboIndex = 0;

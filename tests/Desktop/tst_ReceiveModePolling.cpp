@@ -14,6 +14,7 @@
 #include "Controls/CComposite.h"
 #include "Controls/CControl.h"
 #include "Desktop/Client/MainWindow.h"
+#include "Hardware/HRCGroup.h"
 #include "Interface/IComposite.h"
 #include "Interface/ITcpClient.h"
 #include "Interface/ITcpClientThread.h"
@@ -36,6 +37,12 @@ namespace {
 // demo's slowest meter rate (2x/s), as the application's check is longer
 // than any rate.
 constexpr int VisibilityCheckMs = 500;
+
+// The room group asks its device again this soon after a request, instead of
+// about a second: the room panel's requests, counted before and after receive
+// mode, then come at the polling walk's own pace. Nothing here is measured
+// against the hold-off.
+constexpr int RoomHoldOffMs = 250;
 
 void click(MainWindow &window, QQuickItem *item)
 {
@@ -113,12 +120,14 @@ private slots:
         DemoOnSimulator::setUpTestCase();
         MModel::setReceivePort(0);
         WMeter::setDefaultPeriods({VisibilityCheckMs, WMeter::PeakTimeoutMs});
+        HRCGroup::setDefaultQueryHoldOff(RoomHoldOffMs);
     }
 
     void cleanupTestCase()
     {
         MModel::setReceivePort(10056);
         WMeter::setDefaultPeriods({});
+        HRCGroup::setDefaultQueryHoldOff(0);
         DemoOnSimulator::tearDownTestCase();
     }
 

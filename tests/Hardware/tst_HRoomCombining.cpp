@@ -15,6 +15,8 @@
 #include "Hardware/RCGroup.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -77,6 +79,7 @@ private slots:
     void reloadKeepsRooms();
     void groupWithoutChassis();
     void queryHoldOff();
+    void queryHoldOffDefault();
     void replyReachesEveryRoom();
     void roomsRelayTheirOwnNumber();
     void findAndListOrder();
@@ -388,8 +391,12 @@ void HRoomCombiningTest::groupWithoutChassis()
     QCOMPARE(room.getTypeNum(), QString("0"));
 }
 
+// A room's query is its group's, and holds the group off for a while; the
+// real length is pinned below, a short one will do here.
 void HRoomCombiningTest::queryHoldOff()
 {
+    const auto restore = qScopeGuard([] { HRCGroup::setDefaultQueryHoldOff(0); });
+    HRCGroup::setDefaultQueryHoldOff(50);
     GroupFixture fixture({1, 2});
     fixture.group->addRCRooms(&fixture.factory, false);
     HNode *room = fixture.group->getNode(1);
@@ -398,6 +405,45 @@ void HRoomCombiningTest::queryHoldOff()
     QVERIFY(room->isQueryActive());
     QVERIFY(fixture.group->isQueryActive());
     QTRY_VERIFY_WITH_TIMEOUT(!fixture.group->isQueryActive(), patience(5000));
+}
+
+// The device is asked at most about once a second. A shortened default
+// reaches the groups made after it only, and 0 or less restores the real one.
+void HRoomCombiningTest::queryHoldOffDefault()
+{
+    QCOMPARE(HRCGroup::QueryHoldOffMs, 997);
+    QCOMPARE(HRCGroup::defaultQueryHoldOff(), 997);
+    HRCGroup real;
+    QCOMPARE(real.queryHoldOff(), 997);
+
+    const auto restore = qScopeGuard([] { HRCGroup::setDefaultQueryHoldOff(0); });
+    HRCGroup::setDefaultQueryHoldOff(40);
+    QCOMPARE(HRCGroup::defaultQueryHoldOff(), 40);
+    HRCGroup shortened;
+    QCOMPARE(shortened.queryHoldOff(), 40);
+    QCOMPARE(real.queryHoldOff(), 997);
+
+    // Each group's timer runs for the group's own hold-off: the short one,
+    // started last, ends while a long one still holds, unless the long one
+    // is (nearly) over too.
+    HRCGroup::setDefaultQueryHoldOff(2000);
+    HRCGroup longer;
+    QCOMPARE(longer.queryHoldOff(), 2000);
+    QElapsedTimer clock;
+    clock.start();
+    longer.getQueryMessage();
+    shortened.getQueryMessage();
+    QVERIFY(longer.isQueryActive() && shortened.isQueryActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!shortened.isQueryActive(), patience());
+    QVERIFY2(longer.isQueryActive() || clock.elapsed() >= 1800, qPrintable(QString::number(clock.elapsed())));
+
+    HRCGroup::setDefaultQueryHoldOff(-1);
+    QCOMPARE(HRCGroup::defaultQueryHoldOff(), 997);
+    HRCGroup::setDefaultQueryHoldOff(40);
+    HRCGroup::setDefaultQueryHoldOff(0);
+    QCOMPARE(HRCGroup::defaultQueryHoldOff(), 997);
+    QCOMPARE(HRCGroup().queryHoldOff(), 997);
+    QCOMPARE(shortened.queryHoldOff(), 40);
 }
 
 void HRoomCombiningTest::replyReachesEveryRoom()
