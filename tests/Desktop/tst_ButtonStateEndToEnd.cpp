@@ -15,7 +15,6 @@
 #include "Controls/CControl.h"
 #include "Desktop/Client/MainWindow.h"
 #include "Model/MModel.h"
-#include "Model/MPollingCadence.h"
 #include "Utilities/UArchive.h"
 #include "Views/VQmlFrame.h"
 #include "Widgets/WButton.h"
@@ -259,19 +258,10 @@ class TestButtonStateEndToEnd : public QObject
     Q_OBJECT
 
 private slots:
-    // The polling tick, shortened for every model the test makes (the
-    // cadence's own test pins the real 250 ms): a polled device's values
-    // arrive sooner, by the same walk.
-    void initTestCase()
-    {
-        DemoOnSimulator::setUpTestCase();
-        MPollingCadence::setDefaultInterval(100);
-    }
-    void cleanupTestCase()
-    {
-        MPollingCadence::setDefaultInterval(0);
-        DemoOnSimulator::tearDownTestCase();
-    }
+    // A polled device's values arrive sooner, by the same walk.
+    void initTestCase() { DemoOnSimulator::setUpTestCase(DemoOnSimulator::ShortPollingTickMs); }
+
+    void cleanupTestCase() { DemoOnSimulator::tearDownTestCase(); }
     void cleanup() { DemoOnSimulator::removeDesigns(); }
 
     void imageButtonsShowTheirPictureFromTheStart_data();

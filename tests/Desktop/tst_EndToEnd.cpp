@@ -12,7 +12,6 @@
 #include "Desktop/Client/MainWindow.h"
 #include "Interface/ITcpClient.h"
 #include "Model/MModel.h"
-#include "Model/MPollingCadence.h"
 #include "Utilities/UScreenMetrics.h"
 #include "Utilities/USettings.h"
 #include "Views/VQmlFrame.h"
@@ -129,20 +128,10 @@ class TestEndToEnd : public QObject
     Q_OBJECT
 
 private slots:
-    // The polling tick, shortened for every model the test makes (the
-    // cadence's own test pins the real 250 ms): a polled device's values
-    // arrive sooner, by the same walk.
-    void initTestCase()
-    {
-        DemoOnSimulator::setUpTestCase();
-        MPollingCadence::setDefaultInterval(100);
-    }
+    // A polled device's values arrive sooner, by the same walk.
+    void initTestCase() { DemoOnSimulator::setUpTestCase(DemoOnSimulator::ShortPollingTickMs); }
 
-    void cleanupTestCase()
-    {
-        MPollingCadence::setDefaultInterval(0);
-        DemoOnSimulator::tearDownTestCase();
-    }
+    void cleanupTestCase() { DemoOnSimulator::tearDownTestCase(); }
 
     void cleanup() { DemoOnSimulator::removeDesigns(); }
 

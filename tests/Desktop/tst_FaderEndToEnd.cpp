@@ -12,7 +12,6 @@
 #include "Controls/CControl.h"
 #include "Desktop/Client/MainWindow.h"
 #include "Model/MModel.h"
-#include "Model/MPollingCadence.h"
 #include "Utilities/UScreenMetrics.h"
 #include "Utilities/USettings.h"
 #include "Views/VQmlFrame.h"
@@ -130,20 +129,10 @@ private:
     }
 
 private slots:
-    // The polling tick, shortened for every model the test makes (the
-    // cadence's own test pins the real 250 ms): a polled device's values
-    // arrive sooner, by the same walk.
-    void initTestCase()
-    {
-        DemoOnSimulator::setUpTestCase();
-        MPollingCadence::setDefaultInterval(100);
-    }
+    // A polled device's values arrive sooner, by the same walk.
+    void initTestCase() { DemoOnSimulator::setUpTestCase(DemoOnSimulator::ShortPollingTickMs); }
 
-    void cleanupTestCase()
-    {
-        MPollingCadence::setDefaultInterval(0);
-        DemoOnSimulator::tearDownTestCase();
-    }
+    void cleanupTestCase() { DemoOnSimulator::tearDownTestCase(); }
 
     void cleanup() { DemoOnSimulator::removeDesigns(); }
 

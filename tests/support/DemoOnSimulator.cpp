@@ -3,6 +3,7 @@
 #include "AllowedWarnings.h"
 #include "DemoArchiveBuilder.h"
 
+#include "Model/MPollingCadence.h"
 #include "Utilities/UScreenMetrics.h"
 #include "Utilities/USettings.h"
 
@@ -46,8 +47,9 @@ void DemoOnSimulator::allowAbsentDevices()
         QStringLiteral("^Warning: There is no Proxy configured for the VXQ to communicate with\\.$"));
 }
 
-void DemoOnSimulator::setUpTestCase()
+void DemoOnSimulator::setUpTestCase(int pollingTickMs)
 {
+    MPollingCadence::setDefaultInterval(pollingTickMs);
     allowAbsentDevices();
     useDesignsFolder();
     UScreenMetrics::pinResolution(100.0f);
@@ -58,6 +60,7 @@ void DemoOnSimulator::tearDownTestCase()
 {
     g_absentDevices.reset();
     UScreenMetrics::unpin();
+    MPollingCadence::setDefaultInterval(0);
 }
 
 void DemoOnSimulator::removeDesigns()

@@ -17,9 +17,14 @@ public:
 
     // Points the designs setting at the folder above.
     static void useDesignsFolder();
+    // A polling tick for tests whose polled devices need only answer sooner
+    // (the cadence's own test pins the application's 250 ms).
+    static constexpr int ShortPollingTickMs = 100;
+
     // The folder setting plus a pinned 100 dpi, 4000 x 4000 screen, and the
-    // socket errors of absent devices allowed.
-    static void setUpTestCase();
+    // socket errors of absent devices allowed. A polling tick above 0 is the
+    // tick of every model made until tearDownTestCase.
+    static void setUpTestCase(int pollingTickMs = 0);
     // Until tearDownTestCase, the warnings of devices of the demo that are
     // not there (or go away) are expected: socket errors, failed probes, the
     // amplifier's WebSocket stream and its missing proxy.
