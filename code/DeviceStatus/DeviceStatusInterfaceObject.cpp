@@ -7,6 +7,7 @@
 #include "Protocol/PProtocol.h"
 #include "Protocol/PVXQProtocol.h"
 #include "Transforms/TText.h"
+#include "Utilities/UDefaultTime.h"
 
 #include <QDebug>
 
@@ -27,21 +28,17 @@ Row::FeatureSequenceNumbers sequence(int number)
     return Row::FeatureSequenceNumbers(number);
 }
 
-int &startRefreshDeadline()
-{
-    static int deadline = DeviceStatusInterfaceObject::DefaultRefreshDeadlineMs;
-    return deadline;
-}
+UDefaultTime g_defaultRefreshDeadline(DeviceStatusInterfaceObject::DefaultRefreshDeadlineMs);
 } // namespace
 
 int DeviceStatusInterfaceObject::defaultRefreshDeadline()
 {
-    return startRefreshDeadline();
+    return g_defaultRefreshDeadline.get();
 }
 
 void DeviceStatusInterfaceObject::setDefaultRefreshDeadline(int ms)
 {
-    startRefreshDeadline() = ms;
+    g_defaultRefreshDeadline.set(ms);
 }
 
 DeviceStatusInterfaceObject::DeviceStatusInterfaceObject(QObject *parent) : QObject(parent)

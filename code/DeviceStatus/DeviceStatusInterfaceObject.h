@@ -50,7 +50,7 @@ public:
 
     // The refresh deadline a new device starts with. The application keeps
     // the one above; an end-to-end test shortens it for every device the
-    // application makes.
+    // application makes. Zero or less brings the one above back.
     static int defaultRefreshDeadline();
     static void setDefaultRefreshDeadline(int ms);
 

@@ -6,23 +6,20 @@
 #include "Hardware/HRCGroupInfo.h"
 #include "Hardware/HRCRoom.h"
 #include "Hardware/RCGroup.h"
+#include "Utilities/UDefaultTime.h"
 
 namespace {
-int &startHoldOff()
-{
-    static int holdOff = HRCGroup::QueryHoldOffMs;
-    return holdOff;
-}
+UDefaultTime g_defaultQueryHoldOff(HRCGroup::QueryHoldOffMs);
 } // namespace
 
 void HRCGroup::setDefaultQueryHoldOff(int ms)
 {
-    startHoldOff() = ms > 0 ? ms : QueryHoldOffMs;
+    g_defaultQueryHoldOff.set(ms);
 }
 
 int HRCGroup::defaultQueryHoldOff()
 {
-    return startHoldOff();
+    return g_defaultQueryHoldOff.get();
 }
 
 HRCGroup::HRCGroup()

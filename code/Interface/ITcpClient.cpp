@@ -3,6 +3,7 @@
 #include "Interface/ILog.h"
 #include "Interface/ITcpClientThread.h"
 #include "Protocol/PProtocol.h"
+#include "Utilities/UDefaultTime.h"
 #include "Utilities/UHostName.h"
 
 #include <QCoreApplication>
@@ -930,21 +931,17 @@ QStringList ITcpClient::pingArguments(const QString &address)
 }
 
 namespace {
-int &defaultHostStatusPeriod()
-{
-    static int period = ITcpClient::HostStatusIntervalMs;
-    return period;
-}
+UDefaultTime g_defaultHostStatusInterval(ITcpClient::HostStatusIntervalMs);
 } // namespace
 
 void ITcpClient::setDefaultHostStatusInterval(int ms)
 {
-    defaultHostStatusPeriod() = ms > 0 ? ms : HostStatusIntervalMs;
+    g_defaultHostStatusInterval.set(ms);
 }
 
 int ITcpClient::defaultHostStatusInterval()
 {
-    return defaultHostStatusPeriod();
+    return g_defaultHostStatusInterval.get();
 }
 
 void ITcpClient::setHostStatusInterval(int ms)
@@ -954,21 +951,17 @@ void ITcpClient::setHostStatusInterval(int ms)
 }
 
 namespace {
-int &defaultRetryPeriod()
-{
-    static int period = ITcpClient::RetryIntervalMs;
-    return period;
-}
+UDefaultTime g_defaultRetryInterval(ITcpClient::RetryIntervalMs);
 } // namespace
 
 void ITcpClient::setDefaultRetryInterval(int ms)
 {
-    defaultRetryPeriod() = ms > 0 ? ms : RetryIntervalMs;
+    g_defaultRetryInterval.set(ms);
 }
 
 int ITcpClient::defaultRetryInterval()
 {
-    return defaultRetryPeriod();
+    return g_defaultRetryInterval.get();
 }
 
 void ITcpClient::setRetryInterval(int ms)

@@ -1,6 +1,7 @@
 #include "Model/MPollingCadence.h"
 
 #include "Controls/CControl.h"
+#include "Utilities/UDefaultTime.h"
 
 MPollingCadence::MPollingCadence(ShownPanel shownPanel, QObject *parent)
     : QObject(parent), m_shownPanel(std::move(shownPanel)), m_timer(this)
@@ -13,21 +14,17 @@ MPollingCadence::MPollingCadence(ShownPanel shownPanel, QObject *parent)
 MPollingCadence::~MPollingCadence() = default;
 
 namespace {
-int &defaultTick()
-{
-    static int tick = MPollingCadence::IntervalMs;
-    return tick;
-}
+UDefaultTime g_defaultTick(MPollingCadence::IntervalMs);
 } // namespace
 
 void MPollingCadence::setDefaultInterval(int ms)
 {
-    defaultTick() = ms > 0 ? ms : IntervalMs;
+    g_defaultTick.set(ms);
 }
 
 int MPollingCadence::defaultInterval()
 {
-    return defaultTick();
+    return g_defaultTick.get();
 }
 
 CControl *MPollingCadence::shownPanel() const

@@ -4,6 +4,7 @@
 #include "Interface/IWebSocketClient.h"
 #include "Protocol/PLog.h"
 #include "Transforms/TText.h"
+#include "Utilities/UDefaultTime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -129,21 +130,17 @@ int PVXQProtocol::longestFetchMs() const
 }
 
 namespace {
-int &defaultReadingsWait()
-{
-    static int wait = PVXQProtocol::ReadingsWaitLimitMs;
-    return wait;
-}
+UDefaultTime g_defaultReadingsWaitLimit(PVXQProtocol::ReadingsWaitLimitMs);
 } // namespace
 
 void PVXQProtocol::setDefaultReadingsWaitLimit(int ms)
 {
-    defaultReadingsWait() = ms > 0 ? ms : ReadingsWaitLimitMs;
+    g_defaultReadingsWaitLimit.set(ms);
 }
 
 int PVXQProtocol::defaultReadingsWaitLimit()
 {
-    return defaultReadingsWait();
+    return g_defaultReadingsWaitLimit.get();
 }
 
 QString PVXQProtocol::getProtocolName()
