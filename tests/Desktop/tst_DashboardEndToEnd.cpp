@@ -74,22 +74,26 @@ bool centreShown(QQuickWindow *window, QQuickItem *item)
     return centre.y() > 0 && centre.y() < window->height();
 }
 
-// Turns the mouse wheel over the item until its centre is in the window; the
-// next turn comes once the page has stopped moving from the last.
+// Turns the mouse wheel over the item until its centre is in the window. The
+// next turn comes as soon as the page has moved from the last and stopped;
+// a turn that moves nothing (the page not laid out yet, or at its end) is
+// followed by another after half a second.
 bool scrollIntoView(QQuickWindow *window, QQuickItem *page, QQuickItem *item)
 {
     if (!window || !page || !item)
         return false;
-    const auto stoppedOrShown = [window, page, item]() {
-        return centreShown(window, item) || !page->property("moving").toBool();
-    };
-    for (int turn = 0; turn < 20 && !centreShown(window, item); ++turn) {
+    for (int turn = 0; turn < 40 && !centreShown(window, item); ++turn) {
+        const qreal from = page->property("contentY").toReal();
+        const auto movedAndStopped = [window, page, item, from]() {
+            return centreShown(window, item) ||
+                   (!page->property("moving").toBool() && page->property("contentY").toReal() != from);
+        };
         const QPointF at(window->width() / 2.0, window->height() / 2.0);
         QWheelEvent wheel(at, window->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QGuiApplication::sendEvent(window, &wheel);
-        if (!QTest::qWaitFor(stoppedOrShown, patience(30000)))
-            return false;
+        if (!QTest::qWaitFor(movedAndStopped, 500))
+            continue; // nothing moved: turn again
     }
     return QTest::qWaitFor([window, item]() { return centreShown(window, item); }, patience(30000));
 }
