@@ -27,7 +27,7 @@ HRCGroup::HRCGroup()
     m_typeNum = QStringLiteral("0");
     m_title = tr("RCGroup");
     m_queryActiveTimer.setSingleShot(true);
-    m_queryActiveTimer.setInterval(m_queryHoldOffMs);
+    m_queryActiveTimer.setInterval(defaultQueryHoldOff());
 }
 
 int HRCGroup::groupNumber() const
@@ -137,7 +137,7 @@ bool HRCGroup::isQueryActive()
 
 void HRCGroup::startQueryActiveTimer()
 {
-    m_queryActiveTimer.start(m_queryHoldOffMs);
+    m_queryActiveTimer.start();
 }
 
 QString HRCGroup::getQueryMessage()

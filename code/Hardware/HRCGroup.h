@@ -26,7 +26,7 @@ public:
     HRCGroup();
 
     // How long after a query the group lets no other one out.
-    int queryHoldOff() const { return m_queryHoldOffMs; }
+    int queryHoldOff() const { return m_queryActiveTimer.interval(); }
 
     // Makes (or, on a reload, refreshes) one room child per room of the
     // group, numbered from 1 without gaps.
@@ -75,7 +75,6 @@ private:
     int groupNumber() const;
     void connectRoom(HRCRoom *room);
 
-    int m_queryHoldOffMs = defaultQueryHoldOff();
     QTimer m_queryActiveTimer;
     QString m_queryResponse;
     int m_selectedComboIndex = 0;

@@ -7,7 +7,7 @@ MPollingCadence::MPollingCadence(ShownPanel shownPanel, QObject *parent)
     : QObject(parent), m_shownPanel(std::move(shownPanel)), m_timer(this)
 {
     m_timer.setObjectName(QStringLiteral("polling"));
-    m_timer.setInterval(m_intervalMs);
+    m_timer.setInterval(defaultInterval());
     QObject::connect(&m_timer, &QTimer::timeout, this, &MPollingCadence::doPolling);
 }
 
@@ -42,7 +42,7 @@ void MPollingCadence::doPolling()
 void MPollingCadence::setPolling(bool polling)
 {
     if (polling)
-        m_timer.start(m_intervalMs);
+        m_timer.start();
     else
         m_timer.stop();
     setIsPollingEnabled(polling);
@@ -63,5 +63,5 @@ void MPollingCadence::setPollingEnable(bool enabled)
     }
     setIsPollingEnabled(false);
     if (m_timer.isActive())
-        m_timer.start(m_intervalMs);
+        m_timer.start();
 }

@@ -30,7 +30,6 @@ public:
     // end-to-end test shortens it; 0 or less restores IntervalMs.
     static void setDefaultInterval(int ms);
     static int defaultInterval();
-    int interval() const { return m_intervalMs; }
 
     // Starts the ticks (or stops them) and lets the panel poll (or not).
     void setPolling(bool polling);
@@ -52,5 +51,4 @@ private:
     ShownPanel m_shownPanel;
     QTimer m_timer;
     bool m_enabled = false;
-    int m_intervalMs = defaultInterval();
 };
