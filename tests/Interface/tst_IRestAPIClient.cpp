@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -249,6 +250,81 @@ private slots:
             QCOMPARE(outcome->errors, 1);
             QCOMPARE(outcome->error, QStringLiteral("IDS_NETWORK_ERRORReply too large."));
         }
+    }
+
+    // An answer that grows past the cap is cut off while it arrives: the device
+    // sees the connection closed before it has sent the whole body, instead of
+    // the client reading it all and only then refusing it. The reply reports
+    // progress at most every 100 ms, and only as data comes in, so the device
+    // sends one byte more than the cap at once and then trickles the rest, a
+    // piece per tick, for at least two seconds (a busy machine only stretches
+    // that): the client sees more data long after its last report.
+    void replyGrowingPastTheCapIsCutOffWhileItArrives()
+    {
+        constexpr int TickMs = 5;
+        const QByteArray piece(1024, 'x');
+        const qint64 burst = IRestAPIClient::MaxReplyBytes + 1;
+        const qint64 bodySize = burst + qint64(patience(2000) / TickMs) * piece.size();
+        const QByteArray header = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                  QByteArray::number(bodySize) + "\r\n\r\n";
+        // Declared before the server: its sockets report their end to these
+        // as it deletes them.
+        QByteArray request;
+        QPointer<QTcpSocket> socket;
+        qint64 bodyQueued = 0;
+        qint64 bodySent = -header.size(); // bytes that left the socket
+        bool wholeBodySent = false;
+        bool closedEarly = false;
+        QTimer trickle;
+        trickle.setInterval(TickMs);
+        connect(&trickle, &QTimer::timeout, this, [&]() {
+            if (!socket || bodyQueued == bodySize) {
+                trickle.stop();
+                return;
+            }
+            bodyQueued += socket->write(piece.left(int(qMin(qint64(piece.size()), bodySize - bodyQueued))));
+        });
+        QTcpServer device;
+        QVERIFY(device.listen(QHostAddress(QHostAddress::LocalHost), 0));
+        connect(&device, &QTcpServer::newConnection, this, [&]() {
+            socket = device.nextPendingConnection();
+            connect(socket, &QTcpSocket::disconnected, this, [&]() {
+                closedEarly = !wholeBodySent;
+                trickle.stop();
+            });
+            connect(socket, &QTcpSocket::bytesWritten, this, [&](qint64 written) {
+                bodySent += written;
+                wholeBodySent = bodySent == bodySize;
+                if (bodySent == burst && !trickle.isActive())
+                    trickle.start();
+            });
+            // The answer starts once the whole request is in.
+            connect(socket, &QTcpSocket::readyRead, this, [&]() {
+                request += socket->readAll();
+                const qsizetype headerEnd = request.indexOf("\r\n\r\n");
+                const QRegularExpressionMatch length =
+                    QRegularExpression("content-length: *(\\d+)", QRegularExpression::CaseInsensitiveOption)
+                        .match(QString::fromLatin1(request.left(headerEnd)));
+                if (bodyQueued > 0 || headerEnd < 0 || !length.hasMatch() ||
+                    request.size() < headerEnd + 4 + length.captured(1).toLongLong())
+                    return;
+                socket->write(header);
+                bodyQueued = socket->write(QByteArray(int(burst), 'x'));
+            });
+        });
+
+        IRestAPIClient client;
+        client.setPort(device.serverPort());
+        client.setTimeout(patience(30000));
+        QTest::ignoreMessage(QtWarningMsg, "IDS_NETWORK_ERRORAPI Error Response: Reply too large.");
+        auto outcome = std::make_shared<Outcome>();
+        post(client, "127.0.0.1", sampleRequest(), outcome);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->total(), 1, patience());
+        QTRY_VERIFY_WITH_TIMEOUT(closedEarly || wholeBodySent, patience());
+        QVERIFY2(closedEarly,
+                 qPrintable(QStringLiteral("%1 of %2 body bytes sent before the connection closed")
+                                .arg(bodySent)
+                                .arg(bodySize)));
     }
 
     // Overlapping requests: the failure of one must not swallow the answer of another.
