@@ -357,6 +357,69 @@ private slots:
         }
         QTRY_VERIFY(!w.worker.isTicking());
     }
+
+    // A message queued after the tick stopped goes out on the next tick of the
+    // pace the worker kept, not a fresh interval after it was queued. The test
+    // places two timers of its own, due just before and just after that tick:
+    // due timers fire in the order of their due times however late the event
+    // loop gets to them, so a busy machine cannot move the send out from
+    // between them, while a fresh interval would send it after both.
+    void messageQueuedWhileIdleKeepsThePace()
+    {
+        constexpr qint64 Ms = 1000000; // in nanoseconds
+        constexpr qint64 Period = ITcpClientThread::DispatchIntervalMs * Ms;
+        QStringList order;
+        Worker w;
+        QTimer before;
+        QTimer after;
+        for (QTimer *timer : {&before, &after}) {
+            timer->setSingleShot(true);
+            timer->setTimerType(Qt::PreciseTimer);
+        }
+        connect(&before, &QTimer::timeout, this, [&] { order << "tick before"; });
+        connect(&after, &QTimer::timeout, this, [&] { order << "tick after"; });
+        connect(
+            &w.worker, &ITcpClientThread::sendMessage, this, [&](QByteArray, uint &) { order << "message"; },
+            Qt::DirectConnection);
+
+        // Starting the worker steps it once, inside the call; it finds nothing
+        // and stops its tick. Two whole periods later, 6 to 7 ms into a period,
+        // the message is queued: the kept tick is then 3 to 4 ms away, a fresh
+        // interval 10 ms. The event loop does not run meanwhile, so nothing
+        // else steps the worker. An attempt the thread was preempted in (the
+        // step or the queueing not dated to within half a millisecond) is
+        // started again.
+        bool dated = false;
+        for (int attempt = 0; attempt < 50 && !dated; ++attempt) {
+            const qint64 stepFrom = w.clock.nsecsElapsed();
+            w.worker.onStartMessageProcessing();
+            const qint64 stepTo = w.clock.nsecsElapsed();
+            QVERIFY(!w.worker.isTicking());
+            if (stepTo - stepFrom > Ms / 2)
+                continue;
+            qint64 idle = 0;
+            do
+                idle = w.clock.nsecsElapsed() - stepTo;
+            while (idle < 2 * Period || idle % Period < 6 * Ms || idle % Period >= 7 * Ms);
+            w.queue(NoWait, "SS 1 \r");
+            const qint64 now = w.clock.nsecsElapsed();
+            if (now - stepTo >= idle - idle % Period + 7 * Ms)
+                continue;
+            // The worker's step came between stepFrom and stepTo, so the kept
+            // tick is due within 1.5 ms after this.
+            const qint64 tick = stepFrom + (idle / Period + 1) * Period;
+            before.start(int((tick - 2 * Ms - now) / Ms));
+            after.start(int((tick + 3 * Ms - now + Ms - 1) / Ms));
+            dated = w.clock.nsecsElapsed() - now < Ms / 2;
+            if (!dated) {
+                before.stop();
+                after.stop();
+            }
+        }
+        QVERIFY2(dated, "the test thread was never left to run for long enough to date a step");
+        QTRY_COMPARE_WITH_TIMEOUT(order.size(), 3, patience());
+        QCOMPARE(order, QStringList({"tick before", "message", "tick after"}));
+    }
 };
 
 VANTOR_TEST_MAIN(TestITcpClientThread)
