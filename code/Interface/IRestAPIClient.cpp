@@ -26,6 +26,12 @@ namespace {
 const QString NetworkErrorKey = QStringLiteral("IDS_NETWORK_ERROR");
 const QString JsonParsingErrorKey = QStringLiteral("IDS_JSON_PARSING_ERROR_RECEIVED");
 
+// The key, then the reason: readers match the key at the front.
+QString networkFailure(const QString &reason)
+{
+    return NetworkErrorKey + QStringLiteral(": ") + reason;
+}
+
 // Enough of an untrusted answer to recognise it in the log.
 QByteArray logExcerpt(const QByteArray &body)
 {
@@ -69,7 +75,7 @@ void IRestAPIClient::postJson(const QString &ipAddress, const QJsonDocument &req
     if (networkRequest.url().isEmpty()) {
         qCWarning(lcInterface)
             << "Refusing a REST request to an address that is neither an IP address nor a host name.";
-        answerFailure(pending, NetworkErrorKey + tr("Invalid device address."));
+        answerFailure(pending, networkFailure(tr("Invalid device address.")));
         return;
     }
 
@@ -103,8 +109,8 @@ void IRestAPIClient::postJson(const QString &ipAddress, const QJsonDocument &req
 void IRestAPIClient::onReplyError(QNetworkReply *reply, const std::shared_ptr<Pending> &pending)
 {
     const QString reason = pending->abortReason.isEmpty() ? reply->errorString() : pending->abortReason;
-    answerFailure(pending, NetworkErrorKey + reason);
-    qCDebug(lcInterface).noquote() << "Network Reply Error." + reason;
+    answerFailure(pending, networkFailure(reason));
+    qCDebug(lcInterface).noquote() << "Network Reply Error: " + reason;
 }
 
 void IRestAPIClient::onReplyFinished(QNetworkReply *reply, const std::shared_ptr<Pending> &pending)
@@ -112,13 +118,14 @@ void IRestAPIClient::onReplyFinished(QNetworkReply *reply, const std::shared_ptr
     reply->deleteLater();
     if (reply->error() != QNetworkReply::NoError) {
         const QString reason = pending->abortReason.isEmpty() ? reply->errorString() : pending->abortReason;
-        answerFailure(pending, NetworkErrorKey + reason);
+        const QString failure = networkFailure(reason);
+        answerFailure(pending, failure);
         // A refused, unreachable or silent device is a normal event of the
         // network; an answer the device got wrong is a warning.
         if (reply->error() <= QNetworkReply::UnknownNetworkError && !pending->answerTooLarge)
-            qCInfo(lcInterface).noquote() << NetworkErrorKey + "API Error Response: " + reason;
+            qCInfo(lcInterface).noquote() << "API Error Response: " + failure;
         else
-            qCWarning(lcInterface).noquote() << NetworkErrorKey + "API Error Response: " + reason;
+            qCWarning(lcInterface).noquote() << "API Error Response: " + failure;
         return;
     }
 
@@ -126,8 +133,8 @@ void IRestAPIClient::onReplyFinished(QNetworkReply *reply, const std::shared_ptr
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 0 && (status < 200 || status > 299)) {
         const QString reason = tr("Unexpected HTTP status %1.").arg(status);
-        answerFailure(pending, NetworkErrorKey + reason);
-        qCWarning(lcInterface).noquote() << NetworkErrorKey + "API Error Response: " + reason;
+        answerFailure(pending, networkFailure(reason));
+        qCWarning(lcInterface).noquote() << "API Error Response: " + networkFailure(reason);
         return;
     }
 
@@ -136,8 +143,8 @@ void IRestAPIClient::onReplyFinished(QNetworkReply *reply, const std::shared_ptr
     // the same limit.
     if (body.size() > MaxReplyBytes) {
         const QString reason = tr("Reply too large.");
-        answerFailure(pending, NetworkErrorKey + reason);
-        qCWarning(lcInterface).noquote() << NetworkErrorKey + "API Error Response: " + reason;
+        answerFailure(pending, networkFailure(reason));
+        qCWarning(lcInterface).noquote() << "API Error Response: " + networkFailure(reason);
         return;
     }
     const QJsonDocument answer = QJsonDocument::fromJson(body);

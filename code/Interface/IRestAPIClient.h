@@ -16,8 +16,9 @@ class QNetworkReply;
 // It knows nothing of the bodies; the caller builds the request and reads the
 // answer. Every request is answered exactly once, later, on the GUI thread:
 // the success callback with the answer (always a JSON object) or the error
-// callback with a text that begins with the key "IDS_NETWORK_ERROR" or
-// "IDS_JSON_PARSING_ERROR_RECEIVED" (never translated: others match it). Destroying the client drops the
+// callback with a text that begins with a key (never translated: others match
+// it): "IDS_NETWORK_ERROR", then ": " and the reason, or
+// "IDS_JSON_PARSING_ERROR_RECEIVED" alone. Destroying the client drops the
 // answers of the requests still in flight.
 class IRestAPIClient : public QObject
 {

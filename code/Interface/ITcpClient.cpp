@@ -894,8 +894,9 @@ void ITcpClient::onLinkCheckTimeout()
         sendLinkProbe();
         return;
     }
-    qCWarning(lcInterface).noquote() << "ITcpClient: the device at" << peerText() << "answered none of"
-                                     << LinkCheckAttempts << "probes; resetting the connection";
+    // A device that goes silent is a normal event of the network.
+    qCInfo(lcInterface).noquote() << "ITcpClient: the device at" << peerText() << "answered none of"
+                                  << LinkCheckAttempts << "probes; resetting the connection";
     m_nLinkCheckAttempts = 0;
     resetLink();
 }

@@ -12,7 +12,7 @@
 
 #include <limits>
 
-IUDPClient::IUDPClient()
+IUDPClient::IUDPClient() : m_DroppedReplies(&IUDPClient::reportDroppedReplies)
 {
     m_Worker.initializeThreadObjects(&m_MessagesToSendQueue, &m_ReceivedMessagesQueue);
 
@@ -28,6 +28,7 @@ IUDPClient::IUDPClient()
 
 IUDPClient::~IUDPClient()
 {
+    m_DroppedReplies.flush();
     if (m_pUDPSocket) {
         m_pUDPSocket->disconnect(this);
         m_pUDPSocket->close();
@@ -183,10 +184,19 @@ void IUDPClient::receiveDatagram(const QByteArray &data, const QHostAddress &sen
 void IUDPClient::queueReply(const QByteArray &reply)
 {
     if (m_ReceivedMessagesQueue.size() >= MaxQueuedReplies) {
-        qCWarning(lcInterface) << "IUDPClient: too many replies waiting; dropping the oldest";
+        m_DroppedReplies.note();
         m_ReceivedMessagesQueue.dropOldest();
     }
     m_ReceivedMessagesQueue.enqueue(reply);
+}
+
+void IUDPClient::reportDroppedReplies(int count)
+{
+    qCWarning(lcInterface).noquote() << QStringLiteral(
+                                            "IUDPClient: too many replies waiting (%1); dropped the "
+                                            "oldest %2 of this burst")
+                                            .arg(MaxQueuedReplies)
+                                            .arg(count);
 }
 
 void IUDPClient::error(QAbstractSocket::SocketError socketError)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Interface/IBurstLog.h"
 #include "Interface/ICountedQueue.h"
 #include "Interface/IHostInterface.h"
 #include "Interface/IUDPClientThread.h"
@@ -43,6 +44,7 @@ public:
     // The local port the socket is bound to, 0 when closed.
     quint16 getLocalPort() const;
     int getQueuedMessageCount() const override;
+    IBurstLog &droppedReplies() { return m_DroppedReplies; }
     IUDPClientThread *getWorker() { return &m_Worker; }
     const IUDPClientThread *getWorker() const { return &m_Worker; }
 
@@ -65,6 +67,7 @@ private:
     void announceInterfaceChanged(bool online);
     bool isFromDevice(const QHostAddress &sender) const;
     void queueReply(const QByteArray &reply);
+    static void reportDroppedReplies(int count);
 
     QUdpSocket *m_pUDPSocket = nullptr;
     int m_nSocketError = -1;
@@ -75,4 +78,7 @@ private:
     ICountedQueue<QByteArray> m_ReceivedMessagesQueue;
     IUDPClientThread m_Worker{this};
     bool m_bQueueFullWarned = false;
+    // Replies dropped because too many were waiting: a flood of datagrams
+    // is told once per burst, with its count.
+    IBurstLog m_DroppedReplies;
 };

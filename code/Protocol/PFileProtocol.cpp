@@ -115,7 +115,12 @@ bool PFileProtocol::swapFile(const QString &path)
     m_pFile->close();
     const QString reason = failureReason();
     if (!reason.isEmpty()) {
-        qCWarning(lcProtocol).noquote() << "Receive mode: the panel file is kept because " + reason + ".";
+        // The user's own Cancel is no fault.
+        const QString text = "Receive mode: the panel file is kept because " + reason + ".";
+        if (m_bCancelled)
+            qCInfo(lcProtocol).noquote() << text;
+        else
+            qCWarning(lcProtocol).noquote() << text;
         // Nothing of a failed transfer stays behind while the user reads why.
         discardFile();
         // The user ended it: nothing to tell. Anything else, an empty

@@ -268,7 +268,7 @@ void PVXQProtocol::onApiFailure(quint64 fetchId, const QString &text)
 {
     if (fetchId != m_fetchId || !m_pRequest)
         return;
-    qCDebug(lcProtocol).noquote() << "API Call Failed:" + text;
+    qCDebug(lcProtocol).noquote() << "API Call Failed: " + text;
     processFinalReplyForDeviceStatusDashboard(false, text);
 }
 

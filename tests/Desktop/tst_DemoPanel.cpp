@@ -293,7 +293,8 @@ private slots:
             (receive = findItem(root, QStringLiteral("menuEntry3"))) && receive->isVisible(), patience());
         QCOMPARE(receive->property("text").toString(), QStringLiteral("<Receive...>"));
 
-        QTest::ignoreMessage(QtWarningMsg,
+        // The user's own Cancel is no fault: told as information.
+        QTest::ignoreMessage(QtInfoMsg,
                              "Receive mode: the panel file is kept because the transfer was cancelled.");
         QSignalSpy waiting(model, &MModel::receiveWaiting);
         clickAt(window, receive, QPointF(receive->width() / 2, receive->height() / 2));

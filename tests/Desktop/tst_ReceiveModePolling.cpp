@@ -166,7 +166,8 @@ private slots:
 
         ExpectedDialogs boxes;
         boxes.expect(QStringLiteral("Receive Control Panel..."), QMessageBox::NoButton);
-        QTest::ignoreMessage(QtWarningMsg,
+        // The user's own Cancel is no fault: told as information.
+        QTest::ignoreMessage(QtInfoMsg,
                              "Receive mode: the panel file is kept because the transfer was cancelled.");
         bool held = false;
         int resumedFrom = -1;

@@ -122,7 +122,7 @@ private slots:
         QTest::addColumn<QString>("warning"); // what the client logs, a regular expression
         const QString network = "IDS_NETWORK_ERROR";
         const QString parsing = "IDS_JSON_PARSING_ERROR_RECEIVED";
-        const QString networkWarning = "^IDS_NETWORK_ERRORAPI Error Response: ";
+        const QString networkWarning = "^API Error Response: IDS_NETWORK_ERROR: ";
         const QString parsingWarning = "^Invalid JSON Response from VXQ API: ";
         QTest::newRow("rejected authorization")
             << 401 << QByteArray("{}") << network << networkWarning + "Host requires authentication$";
@@ -172,17 +172,18 @@ private slots:
         QCOMPARE(server.requests().size(), 1); // the redirect was not followed
     }
 
+    // The failure text is the key, a separator and the reason; the log says
+    // the same, as information (a refusing device is a normal event).
     void refusedConnectionIsANetworkError()
     {
         IRestAPIClient client;
         client.setPort(closedPort());
         auto outcome = std::make_shared<Outcome>();
-        QTest::ignoreMessage(QtInfoMsg, "IDS_NETWORK_ERRORAPI Error Response: Connection refused");
+        QTest::ignoreMessage(QtInfoMsg, "API Error Response: IDS_NETWORK_ERROR: Connection refused");
         post(client, "127.0.0.1", sampleRequest(), outcome);
         QTRY_COMPARE(outcome->total(), 1);
         QCOMPARE(outcome->errors, 1);
-        QVERIFY(outcome->error.startsWith("IDS_NETWORK_ERROR"));
-        QVERIFY(outcome->error.size() > QString("IDS_NETWORK_ERROR").size());
+        QCOMPARE(outcome->error, QString("IDS_NETWORK_ERROR: Connection refused"));
     }
 
     // A device that accepts the connection and never answers.
@@ -200,7 +201,7 @@ private slots:
         auto outcome = std::make_shared<Outcome>();
         QElapsedTimer clock;
         clock.start();
-        QTest::ignoreMessage(QtInfoMsg, "IDS_NETWORK_ERRORAPI Error Response: Request timed out.");
+        QTest::ignoreMessage(QtInfoMsg, "API Error Response: IDS_NETWORK_ERROR: Request timed out.");
         post(client, "127.0.0.1", sampleRequest(), outcome);
         QTRY_COMPARE_WITH_TIMEOUT(outcome->total(), 1, patience());
         QVERIFY(clock.elapsed() >= 250);
@@ -239,7 +240,7 @@ private slots:
         client.setPort(server.port());
         client.setTimeout(patience(30000));
         if (!accepted)
-            QTest::ignoreMessage(QtWarningMsg, "IDS_NETWORK_ERRORAPI Error Response: Reply too large.");
+            QTest::ignoreMessage(QtWarningMsg, "API Error Response: IDS_NETWORK_ERROR: Reply too large.");
         auto outcome = std::make_shared<Outcome>();
         post(client, "127.0.0.1", sampleRequest(), outcome);
         QTRY_COMPARE_WITH_TIMEOUT(outcome->total(), 1, patience());
@@ -248,7 +249,7 @@ private slots:
             QCOMPARE(outcome->answer.object().value("pad").toString().size(), body.size() - 10);
         } else {
             QCOMPARE(outcome->errors, 1);
-            QCOMPARE(outcome->error, QStringLiteral("IDS_NETWORK_ERRORReply too large."));
+            QCOMPARE(outcome->error, QStringLiteral("IDS_NETWORK_ERROR: Reply too large."));
         }
     }
 
@@ -342,7 +343,7 @@ private slots:
         for (const char *kind : {"fail", "good", "fail", "good"}) {
             if (qstrcmp(kind, "fail") == 0)
                 QTest::ignoreMessage(QtWarningMsg,
-                                     "IDS_NETWORK_ERRORAPI Error Response: Host requires authentication");
+                                     "API Error Response: IDS_NETWORK_ERROR: Host requires authentication");
             outcomes.append(std::make_shared<Outcome>());
             post(client, "127.0.0.1", QJsonDocument(QJsonObject{{"kind", kind}}), outcomes.last());
         }

@@ -3,6 +3,7 @@
 #include "Patience.h"
 
 #include "DeviceSimulator.h"
+#include "MessageLog.h"
 #include "RecordingProtocol.h"
 #include "TestEnvironment.h"
 
@@ -188,6 +189,39 @@ private slots:
         QTRY_COMPARE(rig.sim.log().count("Q 0"), 1);
         for (int i = 0; i < Beyond; ++i)
             QCOMPARE(rig.sim.log().count("Q " + QByteArray::number(cap + i)), 0);
+    }
+
+    // Junk from the device's own address while nothing waits for it fills
+    // the reply queue; every datagram beyond it pushes out the oldest. The
+    // flood is told once per burst, as a warning with the count of that
+    // burst, not once per datagram.
+    void replyFloodIsToldOncePerBurst()
+    {
+        Rig rig;
+        QVERIFY(rig.client.open());
+        // One window spans the whole burst, even on a slow machine.
+        rig.client.droppedReplies().setWindow(patience(1500));
+        MessageLog log;
+        const QString told = QStringLiteral("too many replies waiting");
+        const auto flood = [&rig](int datagrams) {
+            for (int i = 0; i < datagrams; ++i)
+                rig.client.receiveDatagram("JUNK " + QByteArray::number(i),
+                                           QHostAddress(QHostAddress::LocalHost), rig.sim.udpPort());
+        };
+        constexpr int Dropped = 2000;
+        flood(IUDPClient::MaxQueuedReplies + Dropped);
+        QCOMPARE(log.count(told), 0); // told when the burst's window closes
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(told), 1, patience());
+        const QString burst =
+            QStringLiteral("IUDPClient: too many replies waiting (%1); dropped the oldest %2 "
+                           "of this burst")
+                .arg(IUDPClient::MaxQueuedReplies);
+        QCOMPARE(log.count(QStringLiteral("vantor.interface"), QtWarningMsg, burst.arg(Dropped)), 1);
+
+        // The next burst is counted afresh.
+        flood(3);
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(told), 2, patience());
+        QCOMPARE(log.count(QStringLiteral("vantor.interface"), QtWarningMsg, burst.arg(3)), 1);
     }
 
     void emptyDatagramsAreDropped()

@@ -162,7 +162,8 @@ private slots:
                              &MQmlInterface::onReceiveModeDialogClosed);
             sender->start();
         });
-        QTest::ignoreMessage(QtWarningMsg,
+        // The user's own Cancel is no fault: told as information.
+        QTest::ignoreMessage(QtInfoMsg,
                              "Receive mode: the panel file is kept because the transfer was cancelled.");
         QVERIFY(!userInterface->postCommand(QStringLiteral("system"), QStringLiteral("Receive...")));
         QCOMPARE(desktop.model->getRootControl()->getTitle(), QStringLiteral("Demo.cpz"));

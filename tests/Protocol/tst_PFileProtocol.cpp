@@ -146,43 +146,50 @@ private slots:
 
     // Every way a transfer can go wrong keeps the old panel and leaves no
     // temporary file behind, not even while the user reads why; only the
-    // user's own cancel goes untold.
+    // user's own cancel goes untold, and is logged as information, not as a
+    // fault.
     void failedTransfersKeepTheOldPanel_data()
     {
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QString>("told"); // what the box says, "" for no box
         QTest::addColumn<QStringList>("warnings");
+        QTest::addColumn<QStringList>("notes"); // logged as information
         const QString keptAbnormal =
             "Receive mode: the panel file is kept because the transfer did not end normally.";
         QTest::newRow("connection without data")
             << "empty"
             << "Receive Mode Failure: nothing was received. The current panel is kept."
-            << QStringList{"Receive mode: the panel file is kept because nothing was received."};
+            << QStringList{"Receive mode: the panel file is kept because nothing was received."}
+            << QStringList{};
         QTest::newRow("over the size limit")
             << "overLimit"
             << "Receive Mode Failure: the panel sent is larger than the limit of 20000 bytes. The current "
                "panel is kept."
             << QStringList{"Receive mode: the transfer exceeds 20000 bytes; cutting it off.",
                            "Receive mode: the panel file is kept because the panel sent is larger than the "
-                           "limit of 20000 bytes."};
+                           "limit of 20000 bytes."}
+            << QStringList{};
         QTest::newRow("reset after part of the file")
             << "reset"
             << "Receive Mode Failure: the transfer did not end normally. The current panel is kept."
             << QStringList{"Receive mode: the sender reset the connection; the transfer is incomplete.",
-                           keptAbnormal};
+                           keptAbnormal}
+            << QStringList{};
         QTest::newRow("refused by the file checker")
             << "refused"
             << "Receive Mode Failure: the received file cannot be opened: it holds no panel. The current "
                "panel is kept."
-            << QStringList{};
+            << QStringList{} << QStringList{};
         QTest::newRow("cancelled after some bytes")
             << "cancel"
-            << "" << QStringList{"Receive mode: the panel file is kept because the transfer was cancelled."};
+            << "" << QStringList{}
+            << QStringList{"Receive mode: the panel file is kept because the transfer was cancelled."};
         QTest::newRow("sender never finishes")
             << "dialogEnds"
             << "Receive Mode Failure: the sender did not finish the transfer. The current panel is kept."
-            << QStringList{
-                   "Receive mode: the panel file is kept because the sender did not finish the transfer."};
+            << QStringList{"Receive mode: the panel file is kept because the sender did not finish the "
+                           "transfer."}
+            << QStringList{};
     }
 
     void failedTransfersKeepTheOldPanel()
@@ -190,8 +197,11 @@ private slots:
         QFETCH(QString, scenario);
         QFETCH(QString, told);
         QFETCH(QStringList, warnings);
+        QFETCH(QStringList, notes);
         for (const QString &warning : warnings)
             QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+        for (const QString &note : notes)
+            QTest::ignoreMessage(QtInfoMsg, qPrintable(note));
         if (!told.isEmpty())
             QTest::ignoreMessage(QtWarningMsg, qPrintable(told));
         ReceiveRun run;

@@ -349,9 +349,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!link.client.isLinkCheckActive(), patience(5000));
         QCOMPARE(state.count(), 0);
 
-        // Unanswered: three probes, then the reset.
+        // Unanswered: three probes, then the reset, told as a normal event
+        // of the network (information), not as a fault.
         QTest::ignoreMessage(
-            QtWarningMsg,
+            QtInfoMsg,
             QRegularExpression("^ITcpClient: the device at 127\\.0\\.0\\.1:\\d+ answered none of 3 "
                                "probes; resetting the connection$"));
         link.sim.setFault(SimFault::Silent);

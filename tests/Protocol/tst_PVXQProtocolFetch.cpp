@@ -274,7 +274,7 @@ private slots:
         // A silent or closing device is logged as information, a wrong answer as a warning.
         QTest::addColumn<bool>("networkEvent");
         using Fault = SimAmplifierRest::Fault;
-        const QString network = "^IDS_NETWORK_ERRORAPI Error Response: ";
+        const QString network = "^API Error Response: IDS_NETWORK_ERROR: ";
         const QString parsing = "^Invalid JSON Response from VXQ API: ";
         QTest::newRow("401") << int(Fault::Unauthorized) << false << "IDS_NETWORK_ERROR"
                              << network + "Host requires authentication$" << false;

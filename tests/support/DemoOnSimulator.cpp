@@ -36,7 +36,6 @@ std::unique_ptr<AllowedWarnings> g_absentDevices;
 void DemoOnSimulator::allowAbsentDevices()
 {
     g_absentDevices = std::make_unique<AllowedWarnings>(QStringLiteral("^Socket error "));
-    g_absentDevices->allow(QStringLiteral("answered none of \\d+ probes"));
     // The demo's networked amplifier streams over a WebSocket that nothing
     // serves here.
     g_absentDevices->allow(QStringLiteral("^WebSocket (Client )?Error: "));

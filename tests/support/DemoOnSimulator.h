@@ -26,8 +26,8 @@ public:
     // tick of every model made until tearDownTestCase.
     static void setUpTestCase(int pollingTickMs = 0);
     // Until tearDownTestCase, the warnings of devices of the demo that are
-    // not there (or go away) are expected: socket errors, failed probes, the
-    // amplifier's WebSocket stream and its missing proxy.
+    // not there (or go away) are expected: socket errors, the amplifier's
+    // WebSocket stream and its missing proxy.
     static void allowAbsentDevices();
     static void tearDownTestCase();
     static void removeDesigns();
