@@ -163,6 +163,8 @@ bool IDispatchWorker::checkForMessage()
     m_CurrentMessage = next;
     m_nSendCount = 0;
     sendCurrentMessage();
+    if (m_pMessagesToSendQueue && m_pMessagesToSendQueue->isEmpty())
+        emit queueEmptied();
     return true;
 }
 

@@ -55,6 +55,8 @@ public:
 
 signals:
     void messageError(QByteArray bytes);
+    // The last queued message was taken and sent: the queue holds none now.
+    void queueEmptied();
 
 public slots:
     void onStartMessageProcessing();

@@ -73,6 +73,8 @@ public:
 signals:
     void interfaceStateChanged(bool isConnected);
     void connectionClose();
+    // Every message handed over has been sent (getQueuedMessageCount() is 0).
+    void queuedMessagesSent();
 
 protected:
     bool m_bDropMeterQueries = false;

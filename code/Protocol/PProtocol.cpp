@@ -48,7 +48,13 @@ QString PProtocol::getProtocolName()
 
 void PProtocol::setInterface(IInterface *transport)
 {
+    if (m_pInterface == transport)
+        return;
+    if (m_pInterface)
+        disconnect(m_pInterface, &IInterface::queuedMessagesSent, this, &PProtocol::transportQueueEmptied);
     m_pInterface = transport;
+    if (transport)
+        connect(transport, &IInterface::queuedMessagesSent, this, &PProtocol::transportQueueEmptied);
 }
 
 bool PProtocol::hasQueuedMessages() const

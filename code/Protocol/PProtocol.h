@@ -47,6 +47,9 @@ signals:
     // Asks the model to pause polling (false) after a set command; the model
     // connects it when it binds the protocol.
     void pollingEnableRequested(bool enabled);
+    // The transport has sent every message it held: hasQueuedMessages() is
+    // false again.
+    void transportQueueEmptied();
 
 public:
     // True when a transport is set and reports itself online.
