@@ -455,7 +455,7 @@ awk -v focus="$focus" '
         key = $1 " " $2
         if ($3 == "miss") { misses[key]++; next }
         values[key] = values[key] " " $3
-        if (!(($2) in seen)) { seen[$2] = 1; combos[++ncombos] = $2 }
+        if ($1 !~ /^P5/ && !(($2) in seen)) { seen[$2] = 1; combos[++ncombos] = $2 }
     }
     END {
         fmt = "%-34s %-9s %-22s %-22s %-24s %-10s %s\n"
@@ -536,8 +536,10 @@ if [ "$smoke" = 1 ]; then
         say "smoke run: sanitizer reports in the logs above (in $work)"
         exit 1
     fi
+    # (The slow processor's controls come round less often than the smoke
+    # run's poll window.)
     for figure in P1 P1bare P1cold P1coldbare P1cpu P1cpubare P2parse P2scan P3press P3drag P4cpu P4rss \
-        P5healthy P5slow; do
+        P5healthy; do
         if ! awk -v f="$figure" '$1 == f && $3 != "miss" { found = 1 } END { exit !found }' "$results"; then
             say "smoke run: no figure for $figure (logs in $work)"
             exit 1

@@ -519,7 +519,7 @@ void CComposite::onGetStateTimerTimeout()
     serveTurns();
 }
 
-void CComposite::onTransportQueueEmptied()
+void CComposite::onTransportQueueAdvanced()
 {
     serveTurns();
 }
@@ -563,8 +563,11 @@ bool CComposite::visit(CControl *child, DeviceTurns *turns)
     const qint64 visitNs = m_walkClock.nsecsElapsed();
     if (!child->getState())
         return false;
-    if (turns && child->lastVisitQueried())
+    if (turns && child->lastVisitQueried()) {
         turns->lastQueryNs = visitNs;
+        if (turns->device)
+            turns->lastQueryMark = turns->device->queueMark();
+    }
     return true;
 }
 
@@ -582,9 +585,10 @@ CComposite::DeviceTurns &CComposite::turnsOf(PProtocol *device)
             m_waiting.remove(child);
         turns->waiting.clear();
         turns->lastQueryNs = -1;
+        turns->lastQueryMark = 0;
         turns->device = device;
         // Queued: the transport is in the middle of its dispatch step.
-        connect(device, &PProtocol::transportQueueEmptied, this, &CComposite::onTransportQueueEmptied,
+        connect(device, &PProtocol::transportQueueAdvanced, this, &CComposite::onTransportQueueAdvanced,
                 Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
     }
     return *turns;
@@ -592,7 +596,7 @@ CComposite::DeviceTurns &CComposite::turnsOf(PProtocol *device)
 
 bool CComposite::isReady(const DeviceTurns &turns) const
 {
-    return turns.device && !turns.device->hasQueuedMessages() && nsUntilSpaced(turns) <= 0;
+    return turns.device && turns.device->hasSent(turns.lastQueryMark) && nsUntilSpaced(turns) <= 0;
 }
 
 qint64 CComposite::nsUntilSpaced(const DeviceTurns &turns) const
@@ -604,8 +608,9 @@ qint64 CComposite::nsUntilSpaced(const DeviceTurns &turns) const
 
 // Lets each device whose turn it is ask for its oldest waiting child, and the
 // next ones as long as their visits ask nothing. A device whose transport
-// still holds a message is served again when it has sent it; one whose step
-// has not passed, when the timer wakes the walk.
+// still holds the last query is served again when it has taken it (other
+// messages, such as meter queries, may stand behind it: they do not hold the
+// turns up); one whose step has not passed, when the timer wakes the walk.
 void CComposite::serveTurns()
 {
     if (!m_pollingEnabled || m_waiting.isEmpty())
@@ -621,7 +626,7 @@ void CComposite::serveTurns()
                 turns.waiting.clear();
                 break;
             }
-            if (turns.device->hasQueuedMessages())
+            if (!turns.device->hasSent(turns.lastQueryMark))
                 break;
             const qint64 leftNs = nsUntilSpaced(turns);
             if (leftNs > 0) {

@@ -26,8 +26,8 @@ class QIODevice;
 //
 // The walk visits every child on each polling tick, at once. A child that may
 // ask its device asks at once when the device is ready for it: the device's
-// transport holds no unsent message and its last query from this walk is at
-// least WalkStepMs old. Otherwise the child waits its device's turn: it stays
+// transport has taken this walk's last query to that device from its queue,
+// and that query is at least WalkStepMs old. Otherwise the child waits its device's turn: it stays
 // due, later ticks pass it over, and it asks as soon as its device is ready,
 // after the children of that device that fell due before it. So each device
 // is asked as fast as it answers, one query at a time and in walk order, a
@@ -132,7 +132,7 @@ public:
 
 private slots:
     void onGetStateTimerTimeout();
-    void onTransportQueueEmptied();
+    void onTransportQueueAdvanced();
 
 private:
     bool parse(QIODevice *device, const QString &sourceName, HNode *rootNode, HNode *sourceNode,
@@ -148,7 +148,8 @@ private:
     {
         QPointer<PProtocol> device;
         QList<CControl *> waiting;
-        qint64 lastQueryNs = -1; // on the walk clock; -1: none yet
+        qint64 lastQueryNs = -1;   // on the walk clock; -1: none yet
+        quint64 lastQueryMark = 0; // PProtocol::queueMark() after the last query
     };
 
     void walk();

@@ -92,7 +92,7 @@ ITcpClient::ITcpClient()
             Qt::DirectConnection);
     connect(&m_Worker, &ITcpClientThread::messageError, this, &ITcpClient::onMessageSendError,
             Qt::DirectConnection);
-    connect(&m_Worker, &ITcpClientThread::queueEmptied, this, &IInterface::queuedMessagesSent,
+    connect(&m_Worker, &ITcpClientThread::messageTakenFromQueue, this, &IInterface::queuedMessageTaken,
             Qt::DirectConnection);
     connect(&m_Worker, &ITcpClientThread::replyAccepted, this, &ITcpClient::onReplyAccepted,
             Qt::DirectConnection);

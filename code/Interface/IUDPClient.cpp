@@ -23,7 +23,7 @@ IUDPClient::IUDPClient()
     connect(this, &IUDPClient::replyReady, &m_Worker, &IUDPClientThread::onReplyReady, Qt::DirectConnection);
     connect(&m_Worker, &IUDPClientThread::messageError, this, &IUDPClient::onMessageSendError,
             Qt::DirectConnection);
-    connect(&m_Worker, &IUDPClientThread::queueEmptied, this, &IInterface::queuedMessagesSent,
+    connect(&m_Worker, &IUDPClientThread::messageTakenFromQueue, this, &IInterface::queuedMessageTaken,
             Qt::DirectConnection);
     m_Worker.start(QThread::InheritPriority);
 }

@@ -43,6 +43,7 @@ public:
     // The local port the socket is bound to, 0 when closed.
     quint16 getLocalPort() const;
     int getQueuedMessageCount() const override;
+    quint64 getMessagesTaken() const override { return m_Worker.getMessagesTaken(); }
     IUDPClientThread *getWorker() { return &m_Worker; }
     const IUDPClientThread *getWorker() const { return &m_Worker; }
 
