@@ -25,19 +25,27 @@ int main(int argc, char **argv)
                                            QStringLiteral("d"), QStringLiteral("40"));
     const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Output folder."),
                                        QStringLiteral("folder"), QStringLiteral("."));
-    parser.addOptions({controlsOption, devicesOption, outOption});
+    const QCommandLineOption pageOption(
+        QStringLiteral("page"),
+        QStringLiteral("Instead of the mix, one page of these controls in this order, a letter each "
+                       "(L label, B button, F fader, M meter); --controls is then its length."),
+        QStringLiteral("kinds"));
+    parser.addOptions({controlsOption, devicesOption, outOption, pageOption});
     parser.process(app);
 
-    const int controls = parser.value(controlsOption).toInt();
+    const QByteArray page = parser.value(pageOption).toLatin1();
+    const int controls = page.isEmpty() ? parser.value(controlsOption).toInt() : int(page.size());
     const int devices = parser.value(devicesOption).toInt();
     const QDir out(parser.value(outOption));
     BenchPanelGenerator generator(controls, devices);
+    if (!page.isEmpty())
+        generator.setPage(page);
     const QString archive = out.absoluteFilePath(QStringLiteral("Bench.cpz"));
     if (!generator.write(archive, out.absolutePath())) {
         std::fprintf(stderr, "vantor-benchgen: %s\n", qPrintable(generator.error()));
         return 1;
     }
-    const BenchPanelGenerator::Counts counts = BenchPanelGenerator::countsFor(controls);
+    const BenchPanelGenerator::Counts counts = generator.counts();
     std::printf("%s: %d controls (%d labels, %d buttons, %d faders, %d meters) on %d panels, %d devices\n",
                 qPrintable(archive), counts.total(), counts.labels, counts.buttons, counts.faders,
                 counts.meters, generator.panelCount(), devices);

@@ -4,7 +4,7 @@
 #
 #   bench/run.sh [--sizes 500,1000,2000,4000] [--devices 10,20,40]
 #                [--repeats 3] [--idle-seconds 60] [--idle-repeats 1]
-#                [--presses 60] [--drags 40] [--focus N/D]
+#                [--presses 60] [--drags 40] [--focus N/D] [--poll-seconds 30]
 #                [--build DIR] [--no-build] [--work DIR] [--smoke]
 #
 # Every combination of size (controls) and device count gets an archive from
@@ -15,8 +15,10 @@
 # first measured start also sits idle for the idle window (P4); at the focus
 # combination (2000/40 when measured, else the largest) the same start then
 # takes the presses and drags (P3). P2 reads the combination's files in
-# vantor-benchparse. Everything runs in its own network namespace
-# (unshare -n) on a private X server (Xvfb).
+# vantor-benchparse. P5 polls pages without subscriptions for the poll window:
+# 200 controls on two processors, both answering at once and then the second
+# 150 ms late, and 50 faders on one processor. Everything runs in its own
+# network namespace (unshare -n) on a private X server (Xvfb).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -28,6 +30,7 @@ idle_repeats=1
 presses=60
 drags=40
 gap_ms=250
+poll_seconds=30
 focus=""
 build=""
 build_it=1
@@ -51,13 +54,14 @@ while [ $# -gt 0 ]; do
     --presses) presses="$2"; shift 2 ;;
     --drags) drags="$2"; shift 2 ;;
     --focus) focus="$2"; shift 2 ;;
+    --poll-seconds) poll_seconds="$2"; shift 2 ;;
     --build) build="$2"; shift 2 ;;
     --no-build) build_it=0; shift ;;
     --work) work="$2"; shift 2 ;;
     --smoke)
         smoke=1
         sizes=120; devices=2; repeats=1; idle_seconds=3; idle_repeats=1
-        presses=6; drags=4; gap_ms=400
+        presses=6; drags=4; gap_ms=400; poll_seconds=4
         shift ;;
     --inside) inside=1; shift ;;
     -h | --help) usage 0 ;;
@@ -65,7 +69,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-for value in "$repeats" "$idle_seconds" "$idle_repeats" "$presses" "$drags"; do
+for value in "$repeats" "$idle_seconds" "$idle_repeats" "$presses" "$drags" "$poll_seconds"; do
     [[ "$value" =~ ^[0-9]+$ ]] || { echo "run.sh: counts must be whole numbers" >&2; exit 2; }
 done
 [ "$repeats" -ge 1 ] || { echo "run.sh: --repeats must be at least 1" >&2; exit 2; }
@@ -338,6 +342,71 @@ measure_combination() { # N D
     stop_checked "$sim_pid" "the simulators ($simlog)"
 }
 
+# The intervals between two queries of one control (one query text) to one
+# address, in ms, from the simulator's watch lines (stamped on the monotonic
+# clock) in the poll window: from 5 s after the first query seen in any of the
+# logs, for --poll-seconds.
+poll_intervals() { # poll_intervals SIM_LOG ADDRESS LOG...
+    local simlog="$1" address="$2"
+    shift 2
+    local first
+    first="$(awk '$1 == "watch" { print $2; exit }' "$@" | sort -n | head -n 1)"
+    [ -n "$first" ] || return 0
+    awk -v address="$address" -v from="$((first + 5000000))" -v to="$((first + 5000000 + poll_seconds * 1000000))" '
+        $1 == "watch" && $3 == address && $2 >= from && $2 <= to {
+            key = substr($0, index($0, $4))
+            if (key in last) printf "%.1f\n", ($2 - last[key]) / 1000.0
+            last[key] = $2
+        }' "$simlog"
+}
+
+# One poll run: simulators started as given ("ADDRESS ARGS...", one string
+# each, the first answering "LABEL"), then the application on the archive for
+# the settling time and the poll window; records the intervals of each
+# simulator's address as P5<label> <run>.
+poll_run() { # poll_run ARCHIVE RUN LABEL:ADDRESS[:EXTRA]...
+    local archive="$1" run="$2"
+    shift 2
+    local spec label address extra simlog sim_pids=() logs=()
+    for spec in "$@"; do
+        IFS=: read -r label address extra <<<"$spec"
+        simlog="$work/sim-poll-$run-$label.log"
+        # shellcheck disable=SC2086 # the extra options are words
+        "$sim" --address "$address" --quiet --still --no-subscriptions --watch 'GA"' $extra >"$simlog" 2>&1 &
+        sim_pids+=($!)
+        pids+=($!)
+        logs+=("$simlog")
+        wait_for_line "$simlog" '^ready' 30 || { say "the simulator did not start (see $simlog)"; exit 1; }
+    done
+    start_app "$archive" "poll-$run" "$work/cache-poll"
+    wait_for_first_frame
+    wait_for_line "${logs[0]}" '^watch' 60 || { say "no query reached the simulator (see ${logs[0]})"; exit 1; }
+    sleep $((5 + poll_seconds + 1))
+    stop_app
+    if grep -q 'queue full' "$app_log"; then
+        problem "a transport queue filled up while polling ($app_log)"
+    fi
+    local i
+    for i in "${!sim_pids[@]}"; do
+        IFS=: read -r label address extra <<<"${@:i+1:1}"
+        poll_intervals "${logs[i]}" "$address" "${logs[@]}" | sed "s|^|P5$label $run |" >>"$results"
+        stop_checked "${sim_pids[i]}" "the simulator (${logs[i]})"
+    done
+}
+
+measure_polling() {
+    [ "$poll_seconds" -gt 0 ] || return 0
+    local folder="$work/gen-poll"
+    "$gen" --controls 200 --devices 2 --out "$folder-200" >/dev/null
+    "$gen" --page "$(printf 'F%.0s' $(seq 50))" --devices 1 --out "$folder-50" >/dev/null
+    say "measuring polling: 200 controls on two processors answering at once"
+    poll_run "$folder-200/Bench.cpz" alone healthy:127.0.0.11 other:127.0.0.12
+    say "measuring polling: the same with the second processor answering 150 ms late"
+    poll_run "$folder-200/Bench.cpz" beside healthy:127.0.0.11 slow:127.0.0.12:"--fault slow:150"
+    say "measuring polling: 50 faders on one processor"
+    poll_run "$folder-50/Bench.cpz" fifty healthy:127.0.0.11
+}
+
 started="$(date -u '+%Y-%m-%d %H:%M UTC')"
 load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
 for n in "${size_list[@]}"; do
@@ -346,6 +415,7 @@ for n in "${size_list[@]}"; do
         measure_combination "$n" "$d"
     done
 done
+measure_polling
 
 # --- The table --------------------------------------------------------------------------------------
 cpu="$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)"
@@ -385,7 +455,7 @@ awk -v focus="$focus" '
         key = $1 " " $2
         if ($3 == "miss") { misses[key]++; next }
         values[key] = values[key] " " $3
-        if (!(($2) in seen)) { seen[$2] = 1; combos[++ncombos] = $2 }
+        if ($1 !~ /^P5/ && !(($2) in seen)) { seen[$2] = 1; combos[++ncombos] = $2 }
     }
     END {
         fmt = "%-34s %-9s %-22s %-22s %-24s %-10s %s\n"
@@ -438,6 +508,17 @@ awk -v focus="$focus" '
             target = combo == "2000/40" ? "<= 150 MB (2000/40)" : ""
             printf fmt, "P4 resident memory, MB", combo, mmm("P4rss " combo), "", "", per1k("P4rss " combo, nd[1]), target
         }
+        for (kind = 1; kind <= 4; ++kind) {
+            if (kind == 1) { key = "P5healthy alone"; label = "P5 poll interval, 200/2 both healthy" }
+            if (kind == 2) { key = "P5healthy beside"; label = "P5 ... healthy one beside a slow one" }
+            if (kind == 3) { key = "P5slow beside"; label = "P5 ... the slow one (150 ms answers)" }
+            if (kind == 4) { key = "P5healthy fifty"; label = "P5 poll interval, 50 faders on 1" }
+            count = split(values[key], dummy, " ")
+            if (count) result = sprintf("median %g ms, p95 %g ms, max %g ms (n=%d)", percentile(key, 0.5), percentile(key, 0.95), percentile(key, 1), count)
+            else result = "no control asked twice"
+            target = kind == 2 ? "<= 1.5x both healthy" : (kind == 4 ? "1000 ms (every 4th tick)" : "")
+            printf "%-34s %-9s %-70s %s\n", label, kind == 4 ? "50/1" : "200/2", result, target
+        }
         print ""
         print "Growth: \"per 1k\" is the median divided by thousands of controls; linear growth keeps it flat down the sizes."
     }' "$results"
@@ -455,7 +536,10 @@ if [ "$smoke" = 1 ]; then
         say "smoke run: sanitizer reports in the logs above (in $work)"
         exit 1
     fi
-    for figure in P1 P1bare P1cold P1coldbare P1cpu P1cpubare P2parse P2scan P3press P3drag P4cpu P4rss; do
+    # (The slow processor's controls come round less often than the smoke
+    # run's poll window.)
+    for figure in P1 P1bare P1cold P1coldbare P1cpu P1cpubare P2parse P2scan P3press P3drag P4cpu P4rss \
+        P5healthy; do
         if ! awk -v f="$figure" '$1 == f && $3 != "miss" { found = 1 } END { exit !found }' "$results"; then
             say "smoke run: no figure for $figure (logs in $work)"
             exit 1

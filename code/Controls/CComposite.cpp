@@ -2,6 +2,7 @@
 
 #include "Controls/CCanvas.h"
 #include "Hardware/HNode.h"
+#include "Protocol/PProtocol.h"
 #include "Transforms/TTransformFactory.h"
 #include "Utilities/UScreenMetrics.h"
 #include "Widgets/WDelegate.h"
@@ -162,6 +163,7 @@ void CComposite::removeControl(CControl *control, bool destroy)
         return;
     m_children.removeOne(control);
     m_childSet.remove(control);
+    forgetWaiting(control);
     m_activeIndex = 0;
     control->setDropSiteVisible(true);
     if (destroy) {
@@ -182,7 +184,7 @@ void CComposite::clearControls()
         child->clearControls();
         delete child;
     }
-    haltWalk();
+    clearTurns();
     m_walkIndex = 0;
 }
 
@@ -505,12 +507,6 @@ bool CComposite::getState()
 {
     if (!m_pollingEnabled)
         return true;
-    // A walk that waits between two queries goes on at its own pace; the
-    // tick is kept for when it ends.
-    if (m_stateTimer.isActive()) {
-        m_walkAgain = true;
-        return true;
-    }
     if (m_walkIndex <= 0 || m_walkIndex >= m_children.size())
         m_walkIndex = 0;
     walk();
@@ -520,64 +516,151 @@ bool CComposite::getState()
 void CComposite::onGetStateTimerTimeout()
 {
     ++m_walkWakeUps;
-    walk();
+    serveTurns();
 }
 
-// Visits the children from the walk index on, in order: those that ask
-// nothing at once, and each one that may ask only once WalkStepMs have passed
-// since the last query. A child that is missing or answers false, or polling
+void CComposite::onTransportQueueAdvanced()
+{
+    serveTurns();
+}
+
+// Visits the children from the walk index on. A child that may ask while its
+// device is not ready, or while children of that device wait, joins the end
+// of that device's turns instead; one that already waits is passed over (it
+// is still due). A child that is missing or answers false, or polling
 // switched off, holds the walk there until the next getState().
 void CComposite::walk()
 {
-    for (;;) {
-        if (m_walkIndex >= m_children.size()) {
-            if (!m_walkAgain || m_children.isEmpty())
-                return;
-            m_walkAgain = false;
-            m_walkIndex = 0;
-        }
+    while (m_walkIndex < m_children.size()) {
         CControl *child = getControl(m_walkIndex);
-        if (!child || !m_pollingEnabled) {
-            haltWalk();
+        if (!child || !m_pollingEnabled)
             return;
-        }
-        if (child->mayQueryOnNextVisit()) {
-            // A transport that has not sent the last query yet would only
-            // pile them up: the walk waits for it, a step at a time.
-            const int wait = child->isTransportBusy() ? WalkStepMs : msUntilNextQuery();
-            if (wait > 0) {
-                m_stateTimer.start(wait);
+        PProtocol *device = child->mayQueryOnNextVisit() ? child->getPollingDevice() : nullptr;
+        if (!device) {
+            if (!visit(child, nullptr))
                 return;
+        } else if (!m_waiting.contains(child)) {
+            DeviceTurns &turns = turnsOf(device);
+            if (turns.waiting.isEmpty() && isReady(turns)) {
+                if (!visit(child, &turns))
+                    return;
+            } else {
+                turns.waiting.append(child);
+                m_waiting.insert(child);
             }
         }
-        // A query counts from the start of its visit: the time the visit
-        // itself takes is part of the step, not added to it.
-        if (!m_walkClock.isValid())
-            m_walkClock.start();
-        const qint64 visitNs = m_walkClock.nsecsElapsed();
-        if (!child->getState()) {
-            haltWalk();
-            return;
-        }
-        if (child->lastVisitQueried())
-            m_lastQueryNs = visitNs;
         ++m_walkIndex;
     }
+    serveTurns();
 }
 
-void CComposite::haltWalk()
+bool CComposite::visit(CControl *child, DeviceTurns *turns)
+{
+    // A query counts from the start of its visit: the time the visit itself
+    // takes is part of the step, not added to it.
+    if (!m_walkClock.isValid())
+        m_walkClock.start();
+    const qint64 visitNs = m_walkClock.nsecsElapsed();
+    if (!child->getState())
+        return false;
+    if (turns && child->lastVisitQueried()) {
+        turns->lastQueryNs = visitNs;
+        if (turns->device)
+            turns->lastQueryMark = turns->device->queueMark();
+    }
+    return true;
+}
+
+CComposite::DeviceTurns &CComposite::turnsOf(PProtocol *device)
+{
+    DeviceTurns *turns = m_turnsByDevice.value(device);
+    if (!turns) {
+        m_devices.push_back(std::make_unique<DeviceTurns>());
+        turns = m_devices.back().get();
+        m_turnsByDevice.insert(device, turns);
+    }
+    if (turns->device != device) {
+        // New, or a protocol gone and another one made at its address.
+        for (CControl *child : qAsConst(turns->waiting))
+            m_waiting.remove(child);
+        turns->waiting.clear();
+        turns->lastQueryNs = -1;
+        turns->lastQueryMark = 0;
+        turns->device = device;
+        // Queued: the transport is in the middle of its dispatch step.
+        connect(device, &PProtocol::transportQueueAdvanced, this, &CComposite::onTransportQueueAdvanced,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    }
+    return *turns;
+}
+
+bool CComposite::isReady(const DeviceTurns &turns) const
+{
+    return turns.device && turns.device->hasSent(turns.lastQueryMark) && nsUntilSpaced(turns) <= 0;
+}
+
+qint64 CComposite::nsUntilSpaced(const DeviceTurns &turns) const
+{
+    if (turns.lastQueryNs < 0)
+        return 0;
+    return qint64(WalkStepMs) * 1000000 - (m_walkClock.nsecsElapsed() - turns.lastQueryNs);
+}
+
+// Lets each device whose turn it is ask for its oldest waiting child, and the
+// next ones as long as their visits ask nothing. A device whose transport
+// still holds the last query is served again when it has taken it (other
+// messages, such as meter queries, may stand behind it: they do not hold the
+// turns up); one whose step has not passed, when the timer wakes the walk.
+void CComposite::serveTurns()
+{
+    if (!m_pollingEnabled || m_waiting.isEmpty())
+        return;
+    qint64 nextNs = -1;
+    // By index: a visit may meet a device for the first time.
+    for (std::size_t i = 0; i < m_devices.size(); ++i) {
+        DeviceTurns &turns = *m_devices.at(i);
+        while (!turns.waiting.isEmpty() && m_pollingEnabled) {
+            if (!turns.device) {
+                for (CControl *child : qAsConst(turns.waiting))
+                    m_waiting.remove(child);
+                turns.waiting.clear();
+                break;
+            }
+            if (!turns.device->hasSent(turns.lastQueryMark))
+                break;
+            const qint64 leftNs = nsUntilSpaced(turns);
+            if (leftNs > 0) {
+                nextNs = nextNs < 0 ? leftNs : qMin(nextNs, leftNs);
+                break;
+            }
+            CControl *child = turns.waiting.takeFirst();
+            m_waiting.remove(child);
+            if (!visit(child, &turns)) {
+                turns.waiting.prepend(child);
+                m_waiting.insert(child);
+                break;
+            }
+        }
+    }
+    // Rounded up: a timer never fires early, so the wait is never too short.
+    if (nextNs > 0)
+        m_stateTimer.start(int((nextNs + 999999) / 1000000));
+}
+
+void CComposite::forgetWaiting(CControl *child)
+{
+    if (!m_waiting.remove(child))
+        return;
+    for (const auto &turns : m_devices)
+        turns->waiting.removeOne(child);
+}
+
+void CComposite::clearTurns()
 {
     m_stateTimer.stop();
-    m_walkAgain = false;
-}
-
-int CComposite::msUntilNextQuery() const
-{
-    if (m_lastQueryNs < 0)
-        return 0;
-    const qint64 left = qint64(WalkStepMs) * 1000000 - (m_walkClock.nsecsElapsed() - m_lastQueryNs);
-    // Rounded up: a timer never fires early, so the wait is never too short.
-    return left > 0 ? int((left + 999999) / 1000000) : 0;
+    m_waiting.clear();
+    for (const auto &turns : m_devices)
+        turns->waiting.clear();
 }
 
 // --- Writing and debugging ------------------------------------------------------------------------------

@@ -3,24 +3,36 @@
 #include "Controls/CControl.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QModelIndex>
+#include <QPointer>
 #include <QSet>
 #include <QTimer>
 
+#include <memory>
+#include <vector>
+
 class CCanvas;
 class MProject;
+class PProtocol;
 class QIODevice;
 
 // A control with an ordered list of child controls, which it owns: the root
 // (type "Scenes"), one composite per scene (type "Panels") and one per panel
 // (type "Controls"). It has a panel file read into itself, searches its
 // children, selects the active scene, panel and control, lays out and scales
-// its children, and runs the polling walk: it visits the children in order
-// and lets at least 5 ms pass between two queries, so that the queries of a
-// panel reach the transports one at a time. A visit that asks nothing (a
-// label, a countdown not yet run down, a subscribed value) costs no time, so
-// a control is asked as often beside thousands of labels as on its own.
+// its children, and runs the polling walk.
+//
+// The walk visits every child on each polling tick, at once. A child that may
+// ask its device asks at once when the device is ready for it: the device's
+// transport has taken this walk's last query to that device from its queue,
+// and that query is at least WalkStepMs old. Otherwise the child waits its device's turn: it stays
+// due, later ticks pass it over, and it asks as soon as its device is ready,
+// after the children of that device that fell due before it. So each device
+// is asked as fast as it answers, one query at a time and in walk order, a
+// slow device holds up only its own controls, and a tick is never lost to a
+// long walk (a control's countdown counts ticks, not walks).
 class CComposite : public CControl
 {
     Q_OBJECT
@@ -115,9 +127,12 @@ public:
     int getWalkIndex() const { return m_walkIndex; }
     // Times the walk woke up by its own timer (to let a query's 5 ms pass).
     int getWalkWakeUps() const { return m_walkWakeUps; }
+    // The children that fell due and wait for their device's turn.
+    int getWaitingCount() const { return int(m_waiting.size()); }
 
 private slots:
     void onGetStateTimerTimeout();
+    void onTransportQueueAdvanced();
 
 private:
     bool parse(QIODevice *device, const QString &sourceName, HNode *rootNode, HNode *sourceNode,
@@ -128,21 +143,37 @@ private:
     CControl *placeLastChild(int countBefore, QPointF position);
     static QString findGraphic(QString &name);
     CControl *getPanelTitleLabel();
+    // The children of one device that wait for its turn, oldest first.
+    struct DeviceTurns
+    {
+        QPointer<PProtocol> device;
+        QList<CControl *> waiting;
+        qint64 lastQueryNs = -1;   // on the walk clock; -1: none yet
+        quint64 lastQueryMark = 0; // PProtocol::queueMark() after the last query
+    };
+
     void walk();
-    void haltWalk();
-    int msUntilNextQuery() const;
+    bool visit(CControl *child, DeviceTurns *turns);
+    DeviceTurns &turnsOf(PProtocol *device);
+    bool isReady(const DeviceTurns &turns) const;
+    qint64 nsUntilSpaced(const DeviceTurns &turns) const;
+    void serveTurns();
+    void forgetWaiting(CControl *child);
+    void clearTurns();
 
     QList<CControl *> m_children;      // owned, in file order
     QSet<const CControl *> m_childSet; // the same children, to tell one quickly
     int m_activeIndex = 0;
     int m_panelType = PanelNone;
     int m_walkIndex = 0;
-    // A polling tick came while the walk waited between two queries: the
-    // next walk begins as soon as this one ends.
-    bool m_walkAgain = false;
     QElapsedTimer m_walkClock;
-    qint64 m_lastQueryNs = -1; // on the walk clock; -1: none yet
+    // One entry per device met by the walk; the addresses stay put, as a
+    // visit may add an entry while the turns are served.
+    std::vector<std::unique_ptr<DeviceTurns>> m_devices;
+    QHash<const PProtocol *, DeviceTurns *> m_turnsByDevice;
+    QSet<const CControl *> m_waiting; // every child in some device's turns
     int m_walkWakeUps = 0;
+    // Wakes the walk when a waiting device's step has passed.
     QTimer m_stateTimer;
     bool m_expanded = true;
     QModelIndex m_modelIndex;

@@ -214,10 +214,9 @@ bool CControl::mayQueryOnNextVisit() const
     return m_pTransform->mayPollOnNextCheck();
 }
 
-bool CControl::isTransportBusy() const
+PProtocol *CControl::getPollingDevice() const
 {
-    PProtocol *protocol = m_pNode ? m_pNode->getProtocol() : nullptr;
-    return protocol && protocol->hasQueuedMessages();
+    return m_pNode ? m_pNode->getProtocol() : nullptr;
 }
 
 bool CControl::loadControlState()

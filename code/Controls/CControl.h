@@ -11,6 +11,7 @@
 
 class HNode;
 class MPanelHost;
+class PProtocol;
 class QByteArray;
 class QStandardItem;
 class QTreeView;
@@ -53,9 +54,9 @@ public:
     // Whether the last getState() handed a query to the device's transport;
     // only such a visit costs the polling walk a step.
     virtual bool lastVisitQueried() const { return m_lastVisitQueried; }
-    // Whether the transport of this control's device still holds a message it
-    // has not sent: the walk lets it go out before this control may ask.
-    bool isTransportBusy() const;
+    // The protocol of the device this control asks, or null: the polling walk
+    // gives each device its turns.
+    PProtocol *getPollingDevice() const;
     virtual QRectF getBounds();
     virtual void setVisible(bool visible);
     virtual void scaleControl(float factor, float size, bool multiply);

@@ -159,10 +159,12 @@ bool IDispatchWorker::checkForMessage()
     MessageItem next;
     if (!m_pMessagesToSendQueue->tryTake(next))
         return false;
+    ++m_nMessagesTaken;
     messageTaken();
     m_CurrentMessage = next;
     m_nSendCount = 0;
     sendCurrentMessage();
+    emit messageTakenFromQueue();
     return true;
 }
 
@@ -256,8 +258,10 @@ void IDispatchWorker::takeAllReceived()
 void IDispatchWorker::resetMessageProcessing()
 {
     abandonOutstandingMessages();
-    if (m_pMessagesToSendQueue)
+    if (m_pMessagesToSendQueue) {
+        m_nMessagesTaken += quint64(m_pMessagesToSendQueue->size());
         m_pMessagesToSendQueue->clear();
+    }
     takeAllReceived();
     m_ReplyTimer.stop();
     m_eState = Idle;

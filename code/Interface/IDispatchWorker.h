@@ -51,10 +51,15 @@ public:
     const MessageItem &getCurrentMessage() const { return m_CurrentMessage; }
     // Dispatch steps taken since construction, and whether the tick runs.
     int getDispatchStepCount() const { return m_nDispatchSteps; }
+    // Messages that have left the queue since construction: taken to be sent,
+    // or dropped with the queue.
+    quint64 getMessagesTaken() const { return m_nMessagesTaken; }
     bool isTicking() const { return m_DispatchTimer.isActive(); }
 
 signals:
     void messageError(QByteArray bytes);
+    // A queued message was taken and sent.
+    void messageTakenFromQueue();
 
 public slots:
     void onStartMessageProcessing();
@@ -126,4 +131,5 @@ private:
     QTimer m_DispatchTimer;
     QElapsedTimer m_LastStep;
     int m_nDispatchSteps = 0;
+    quint64 m_nMessagesTaken = 0;
 };

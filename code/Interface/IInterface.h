@@ -58,6 +58,8 @@ public:
     virtual void startStatusTimer();
     // Messages handed over and not yet sent.
     virtual int getQueuedMessageCount() const { return 0; }
+    // Messages that have left the queue so far, sent or dropped with it.
+    virtual quint64 getMessagesTaken() const { return 0; }
 
     bool getStatus() const { return m_bStatus; }
     void setOwner(HNode *owner);
@@ -73,6 +75,8 @@ public:
 signals:
     void interfaceStateChanged(bool isConnected);
     void connectionClose();
+    // A queued message was taken to be sent (getMessagesTaken() grew).
+    void queuedMessageTaken();
 
 protected:
     bool m_bDropMeterQueries = false;

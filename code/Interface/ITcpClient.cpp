@@ -92,6 +92,8 @@ ITcpClient::ITcpClient()
             Qt::DirectConnection);
     connect(&m_Worker, &ITcpClientThread::messageError, this, &ITcpClient::onMessageSendError,
             Qt::DirectConnection);
+    connect(&m_Worker, &ITcpClientThread::messageTakenFromQueue, this, &IInterface::queuedMessageTaken,
+            Qt::DirectConnection);
     connect(&m_Worker, &ITcpClientThread::replyAccepted, this, &ITcpClient::onReplyAccepted,
             Qt::DirectConnection);
     m_Worker.start(QThread::InheritPriority);

@@ -103,6 +103,7 @@ public:
     void receiveData(const QByteArray &chunk);
 
     int getQueuedMessageCount() const override;
+    quint64 getMessagesTaken() const override { return m_Worker.getMessagesTaken(); }
     int getReceivedReplyCount() const;
     ITcpClientThread *getWorker() { return &m_Worker; }
     const ITcpClientThread *getWorker() const { return &m_Worker; }

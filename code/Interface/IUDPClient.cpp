@@ -23,6 +23,8 @@ IUDPClient::IUDPClient() : m_DroppedReplies(&IUDPClient::reportDroppedReplies)
     connect(this, &IUDPClient::replyReady, &m_Worker, &IUDPClientThread::onReplyReady, Qt::DirectConnection);
     connect(&m_Worker, &IUDPClientThread::messageError, this, &IUDPClient::onMessageSendError,
             Qt::DirectConnection);
+    connect(&m_Worker, &IUDPClientThread::messageTakenFromQueue, this, &IInterface::queuedMessageTaken,
+            Qt::DirectConnection);
     m_Worker.start(QThread::InheritPriority);
 }
 

@@ -45,6 +45,7 @@ public:
     quint16 getLocalPort() const;
     int getQueuedMessageCount() const override;
     IBurstLog &droppedReplies() { return m_DroppedReplies; }
+    quint64 getMessagesTaken() const override { return m_Worker.getMessagesTaken(); }
     IUDPClientThread *getWorker() { return &m_Worker; }
     const IUDPClientThread *getWorker() const { return &m_Worker; }
 

@@ -48,12 +48,32 @@ QString PProtocol::getProtocolName()
 
 void PProtocol::setInterface(IInterface *transport)
 {
+    if (m_pInterface == transport)
+        return;
+    if (m_pInterface)
+        disconnect(m_pInterface, &IInterface::queuedMessageTaken, this, &PProtocol::transportQueueAdvanced);
     m_pInterface = transport;
+    if (transport)
+        connect(transport, &IInterface::queuedMessageTaken, this, &PProtocol::transportQueueAdvanced);
 }
 
 bool PProtocol::hasQueuedMessages() const
 {
     return m_pInterface && m_pInterface->getQueuedMessageCount() > 0;
+}
+
+quint64 PProtocol::queueMark() const
+{
+    return m_pInterface ? m_pInterface->getMessagesTaken() + quint64(m_pInterface->getQueuedMessageCount())
+                        : 0;
+}
+
+bool PProtocol::hasSent(quint64 mark) const
+{
+    // An empty queue holds nothing of them, even where a new transport
+    // counts afresh.
+    return !m_pInterface || m_pInterface->getQueuedMessageCount() == 0 ||
+           m_pInterface->getMessagesTaken() >= mark;
 }
 
 IInterface *PProtocol::getInterface() const

@@ -47,6 +47,9 @@ signals:
     // Asks the model to pause polling (false) after a set command; the model
     // connects it when it binds the protocol.
     void pollingEnableRequested(bool enabled);
+    // The transport took a queued message to send it: what queueMark()
+    // marked may have left the queue.
+    void transportQueueAdvanced();
 
 public:
     // True when a transport is set and reports itself online.
@@ -62,6 +65,10 @@ public:
     quint64 getMessagesWritten() const { return m_messagesWritten; }
     // Whether the transport still holds a message it has not sent.
     bool hasQueuedMessages() const;
+    // A mark of every message handed to the transport so far; hasSent(mark)
+    // tells when they have all left its queue, whatever was queued after them.
+    quint64 queueMark() const;
+    bool hasSent(quint64 mark) const;
 
 protected:
     void countMessageWritten() { ++m_messagesWritten; }

@@ -106,6 +106,13 @@ private:
             control->getTransform()->setPollIntervalCount(interval);
         }
         TTransform *transform(int index) { return panel.getControl(index)->getTransform(); }
+        // One polling tick: the walk, then the turns of the children that had
+        // to wait for their step.
+        bool tick()
+        {
+            panel.getState();
+            return QTest::qWaitFor([this] { return panel.getWaitingCount() == 0; }, patience());
+        }
         // The queries since the clock was restarted, as child indexes.
         QList<int> askedSince(qsizetype first)
         {
@@ -236,18 +243,16 @@ private slots:
     void countdownQueriesOnFirstAndEveryFourthVisit()
     {
         PolledPanel polled(2, 4);
-        for (int tick = 0; tick < 9; ++tick) {
-            polled.panel.getState();
-            QTRY_COMPARE_WITH_TIMEOUT(polled.panel.getWalkIndex(), 2, patience(5000));
-        }
+        for (int tick = 0; tick < 9; ++tick)
+            QVERIFY(polled.tick());
         // Ticks 1, 5 and 9 query, for each child.
         QCOMPARE(polled.protocol.queries.size(), 6);
     }
 
     // A visit that asks nothing (a label, a countdown not run down) costs no
-    // time: the walk waits only before a child that may ask, and only until
-    // a step has passed since the last query. Queries keep child order and
-    // lie a step apart. Poll intervals per child (0: a label); the walks'
+    // time: only a child that may ask waits, and only until a step has
+    // passed since its device's last query. Queries keep child order and lie
+    // a step apart. Poll intervals per child (0: a label); the walks'
     // queries as child indexes.
     void onlyQueriesCostAStep_data()
     {
@@ -274,9 +279,10 @@ private slots:
             const qsizetype before = polled.protocol.queries.size();
             const int wakeUpsBefore = polled.panel.getWalkWakeUps();
             polled.panel.getState();
-            if (queriesPerWalk.at(walk).isEmpty()) // nothing to wait for: done inside the call
-                QCOMPARE(polled.panel.getWalkIndex(), count);
-            QTRY_COMPARE_WITH_TIMEOUT(polled.panel.getWalkIndex(), count, patience());
+            // Every child visited or waiting its turn, inside the call.
+            QCOMPARE(polled.panel.getWalkIndex(), count);
+            QVERIFY(polled.panel.getWaitingCount() <= queriesPerWalk.at(walk).size());
+            QTRY_COMPARE_WITH_TIMEOUT(polled.panel.getWaitingCount(), 0, patience());
             QCOMPARE(polled.askedSince(before), queriesPerWalk.at(walk));
             // The walk woke up only to let a query's step pass.
             QVERIFY(polled.panel.getWalkWakeUps() - wakeUpsBefore <= queriesPerWalk.at(walk).size());
@@ -299,8 +305,8 @@ private slots:
         }
         for (int walk = 0; walk < 3; ++walk) {
             const int wakeUpsBefore = polled.panel.getWalkWakeUps();
-            polled.panel.getState();
-            QTRY_COMPARE_WITH_TIMEOUT(polled.panel.getWalkIndex(), 21, patience());
+            QVERIFY(polled.tick());
+            QCOMPARE(polled.panel.getWalkIndex(), 21);
             QCOMPARE(polled.protocol.queries.size(), walk + 1);
             QCOMPARE(subscribed.asked, 20 * (walk + 1));
             // At most one wait, for the step of the query: the twenty visits
@@ -310,24 +316,25 @@ private slots:
         QVERIFY(polled.queriesSpacedOut());
     }
 
-    // A tick that comes while the walk waits between two queries takes no
-    // step of its own: the walk goes on at its pace, and the next one begins
-    // as soon as it ends.
-    void tickDuringAWaitBeginsTheNextWalkAtItsEnd()
+    // A tick that comes while children wait for their step is not lost: a
+    // waiting child stays due and is asked once, on its turn, and the others
+    // take the tick as their own visit, joining the turns behind the waiting
+    // ones.
+    void tickWhileChildrenWaitCountsForTheOthers()
     {
         const std::unique_ptr<PolledPanel> made = walkWaitingAfterItsFirstQuery(3);
         QVERIFY(made);
         PolledPanel &polled = *made;
         QCOMPARE(polled.protocol.queries.size(), 1);
+        QCOMPARE(polled.panel.getWaitingCount(), 2);
         polled.panel.getState();
-        QCOMPARE(polled.protocol.queries.size(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(polled.protocol.queries.size(), 6, patience());
-        QCOMPARE(polled.askedSince(0), (QList<int>{0, 1, 2, 0, 1, 2}));
-        QTRY_COMPARE_WITH_TIMEOUT(polled.panel.getWalkIndex(), 3, patience());
-        // At most one wake-up for each query after the first (none where a
-        // step had already passed): the tick took none of its own.
-        QVERIFY(polled.panel.getWalkWakeUps() >= 1);
-        QVERIFY(polled.panel.getWalkWakeUps() <= 5);
+        // (A step may have passed already: then the turns began inside the call.)
+        QCOMPARE(polled.protocol.queries.size() + polled.panel.getWaitingCount(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(polled.panel.getWaitingCount(), 0, patience());
+        QCOMPARE(polled.askedSince(0), (QList<int>{0, 1, 2, 0}));
+        // One wake-up for each query after the first at most (none where a
+        // step had already passed).
+        QVERIFY(polled.panel.getWalkWakeUps() <= 3);
         QVERIFY(polled.queriesSpacedOut());
     }
 
@@ -350,10 +357,8 @@ private slots:
         QCOMPARE(twin->getTransform(), shared);
         shared->setPollIntervalCount(3);
 
-        for (int walk = 0; walk < 2; ++walk) {
-            polled.panel.getState();
-            QTRY_COMPARE_WITH_TIMEOUT(polled.panel.getWalkIndex(), 4, patience());
-        }
+        for (int walk = 0; walk < 2; ++walk)
+            QVERIFY(polled.tick());
         QList<TTransform *> asked;
         for (const auto &query : qAsConst(polled.protocol.queries))
             asked << query.transform;
@@ -396,25 +401,31 @@ private slots:
 
     void disabledPollingHaltsTheWalk()
     {
-        PolledPanel polled(3);
-        polled.panel.setIsPollingEnabled(false);
-        QVERIFY(polled.panel.getState());
-        QVERIFY(waitPastTimersDueWithin(CComposite::WalkStepMs));
-        QVERIFY(polled.protocol.queries.isEmpty());
+        {
+            PolledPanel polled(3);
+            polled.panel.setIsPollingEnabled(false);
+            QVERIFY(polled.panel.getState());
+            QVERIFY(waitPastTimersDueWithin(CComposite::WalkStepMs));
+            QVERIFY(polled.protocol.queries.isEmpty());
+        }
 
-        // Switched off during a walk, the pending step does not advance.
-        polled.panel.setIsPollingEnabled(true);
-        polled.panel.getState();
+        // Switched off while children wait for their step, none of them asks.
+        const std::unique_ptr<PolledPanel> made = walkWaitingAfterItsFirstQuery(3);
+        QVERIFY(made);
+        PolledPanel &polled = *made;
+        QCOMPARE(polled.panel.getWaitingCount(), 2);
         polled.panel.setIsPollingEnabled(false);
-        // The step the walk waits for comes and finds polling off.
+        // The step the waiting children wait for comes and finds polling off.
         QVERIFY(waitPastTimersDueWithin(CComposite::WalkStepMs));
         QCOMPARE(polled.protocol.queries.size(), 1);
-        QCOMPARE(polled.panel.getWalkIndex(), 1);
-        // The next tick continues with the child where it stopped.
+        QCOMPARE(polled.panel.getWaitingCount(), 2);
+        // The next tick asks the waiting children first, then the first
+        // child, whose turn that tick is.
         polled.panel.setIsPollingEnabled(true);
         polled.panel.getState();
         QCOMPARE(polled.protocol.queries.last().transform, polled.transform(1));
-        QTRY_COMPARE_WITH_TIMEOUT(polled.protocol.queries.size(), 3, patience(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(polled.panel.getWaitingCount(), 0, patience());
+        QCOMPARE(polled.askedSince(0), (QList<int>{0, 1, 2, 0}));
     }
 
     // A child that answers false holds the walk at itself; the next tick

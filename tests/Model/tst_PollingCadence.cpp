@@ -1,8 +1,11 @@
 // How often the polling walk asks a device for a control's value, whatever
-// else the shown page holds. Pages made by the benchmark's generator are
-// opened by the model and polled against the simulator program, which stamps
-// every query with the time it came in (its own process, so that the stamps
-// do not wait for the application's event loop).
+// else the shown page holds and however slowly another device answers. Pages
+// made by the benchmark's generator are opened by the model and polled
+// against the simulator program, which stamps every query with the time it
+// came in (its own process, so that the stamps do not wait for the
+// application's event loop). Cadences are counted in the polling ticks that
+// came between two queries, stamped on the same clock: a loaded machine that
+// delays the ticks does not change them, a walk that loses ticks does.
 
 #include "AllowedWarnings.h"
 #include "BenchPanelGenerator.h"
@@ -12,6 +15,7 @@
 #include "ExpectedDialogs.h"
 #include "InterfaceStandIn.h"
 #include "Model/MModel.h"
+#include "Model/MPollingCadence.h"
 #include "Patience.h"
 #include "TestEnvironment.h"
 #include "Xml/XControlHandler.h"
@@ -26,6 +30,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -43,14 +49,18 @@ public:
         QString address;
     };
 
-    bool start(int devices)
+    // `devices` processors from the generator's device `first` on; `extra`
+    // options (a fault) apply to all of them.
+    bool start(int devices, int first = 0, const QStringList &extra = {})
     {
         m_process.start(QStringLiteral(VANTOR_BINARY_DIR "/tools/devicesim/vantor-devicesim"),
-                        {QStringLiteral("--address"), BenchPanelGenerator::deviceAddress(0),
-                         QStringLiteral("--devices"), QString::number(devices), QStringLiteral("--tcp-port"),
-                         QStringLiteral("0"), QStringLiteral("--udp-port"), QStringLiteral("0"),
-                         QStringLiteral("--no-subscriptions"), QStringLiteral("--quiet"),
-                         QStringLiteral("--watch"), QStringLiteral("GA\"")});
+                        QStringList{QStringLiteral("--address"), BenchPanelGenerator::deviceAddress(first),
+                                    QStringLiteral("--devices"), QString::number(devices),
+                                    QStringLiteral("--tcp-port"), QStringLiteral("0"),
+                                    QStringLiteral("--udp-port"), QStringLiteral("0"),
+                                    QStringLiteral("--no-subscriptions"), QStringLiteral("--quiet"),
+                                    QStringLiteral("--watch"), QStringLiteral("GA\"")} +
+                            extra);
         if (!m_process.waitForStarted(patience()))
             return false;
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { read(); });
@@ -72,6 +82,8 @@ public:
     const QList<Query> &queries() const { return m_queries; }
     // How many blocks were asked for at least n times.
     int blocksAskedAtLeast(int n) const { return m_reached.value(n); }
+    int timesAsked(const QString &block) const { return m_timesAsked.value(block); }
+    QStringList blocks() const { return m_timesAsked.keys(); }
     // The times one block was asked for, in milliseconds.
     QList<double> timesOf(const QString &block) const
     {
@@ -116,7 +128,8 @@ private:
 // simulator reports) or patience runs out. A real event loop, as in the
 // application: the walk's 5 ms steps and the transport's ticks come when
 // they are due, not after the pauses of QTest::qWait.
-bool waitFor(SimulatorProgram &sim, const std::function<bool()> &condition)
+bool waitFor(const QList<SimulatorProgram *> &sims, const std::function<bool()> &condition,
+             int baseMs = 10000)
 {
     if (condition())
         return true;
@@ -124,14 +137,75 @@ bool waitFor(SimulatorProgram &sim, const std::function<bool()> &condition)
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&sim.process(), &QProcess::readyReadStandardOutput, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    deadline.start(patience());
+    for (SimulatorProgram *sim : sims) {
+        QObject::connect(&sim->process(), &QProcess::readyReadStandardOutput, &loop, [&] {
+            if (condition())
+                loop.quit();
+        });
+    }
+    deadline.start(patience(baseMs));
     loop.exec();
     return condition();
 }
+
+bool waitFor(SimulatorProgram &sim, const std::function<bool()> &condition)
+{
+    return waitFor(QList<SimulatorProgram *>{&sim}, condition);
+}
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype middle = values.size() / 2;
+    return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
+}
+
+// The polling ticks of a model, stamped on the simulators' clock (the
+// system's monotonic clock, in milliseconds).
+class TickRecorder
+{
+public:
+    explicit TickRecorder(QTimer *timer)
+    {
+        m_connection = QObject::connect(timer, &QTimer::timeout, [this] { m_ticks.append(nowMs()); });
+    }
+    ~TickRecorder() { QObject::disconnect(m_connection); }
+
+    static double nowMs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+    }
+    // The ticks after `from` up to `to`.
+    int ticksBetween(double from, double to) const
+    {
+        return int(std::count_if(m_ticks.cbegin(), m_ticks.cend(),
+                                 [from, to](double tick) { return tick > from && tick <= to; }));
+    }
+    // The ticks between consecutive times, one count per interval.
+    QList<double> ticksApart(const QList<double> &times) const
+    {
+        QList<double> counts;
+        for (qsizetype i = 1; i < times.size(); ++i)
+            counts << ticksBetween(times.at(i - 1), times.at(i));
+        return counts;
+    }
+    // The median time between two ticks, in milliseconds.
+    double period() const
+    {
+        QList<double> gaps;
+        for (qsizetype i = 1; i < m_ticks.size(); ++i)
+            gaps << m_ticks.at(i) - m_ticks.at(i - 1);
+        return median(gaps);
+    }
+
+private:
+    QList<double> m_ticks;
+    QMetaObject::Connection m_connection;
+};
 
 } // namespace
 
@@ -148,9 +222,16 @@ private:
     std::unique_ptr<MModel> openOnline(InterfaceStandIn &standIn, const QByteArray &page,
                                        const SimulatorProgram &sim)
     {
-        BenchPanelGenerator generator(int(page.size()), int(sim.ports().size()));
+        return openOnline(standIn, page, sim.ports());
+    }
+
+    // The same on processors of several simulator programs, in device order.
+    std::unique_ptr<MModel> openOnline(InterfaceStandIn &standIn, const QByteArray &page,
+                                       const QList<quint16> &ports)
+    {
+        BenchPanelGenerator generator(int(page.size()), int(ports.size()));
         generator.setPage(page);
-        generator.setPorts(sim.ports());
+        generator.setPorts(ports);
         const QString archive = m_work.filePath(QStringLiteral("Page.cpz"));
         if (!generator.write(archive, m_work.filePath(QStringLiteral("sources")))) {
             qWarning() << generator.error();
@@ -244,7 +325,8 @@ private slots:
     // A page of polled controls: each is asked at least every 2.5 s, the
     // queries a step apart. They are spread over four processors: one
     // transport without subscriptions sends a query per dispatch tick
-    // (10 ms) at most, and the walk waits for it.
+    // (10 ms) at most, and a control whose device still holds a query waits
+    // its turn.
     void pageOfPolledControls()
     {
 #if defined(__SANITIZE_ADDRESS__)
@@ -260,22 +342,142 @@ private slots:
         auto model = openOnline(standIn, QByteArray(faders, 'F'), sim);
         QVERIFY(model);
         QCOMPARE(model->getCurrentPanel()->getActiveCount(), faders);
+        const TickRecorder ticks(model->getPollingTimer());
 
         // Two rounds of every fader's turn.
         const bool done = waitFor(sim, [&sim] { return sim.blocksAskedAtLeast(3) == faders; });
         QVERIFY(done);
-        QSet<QString> blocks;
-        for (const SimulatorProgram::Query &query : sim.queries())
-            blocks.insert(query.block);
         double longest = 0;
-        for (const QString &block : qAsConst(blocks)) {
+        int longestTicks = 0;
+        for (const QString &block : sim.blocks()) {
             const QList<double> times = sim.timesOf(block);
-            for (qsizetype i = 1; i < times.size(); ++i)
+            for (qsizetype i = 1; i < times.size(); ++i) {
                 longest = std::max(longest, times.at(i) - times.at(i - 1));
+                longestTicks = std::max(longestTicks, ticks.ticksBetween(times.at(i - 1), times.at(i)));
+            }
         }
-        qDebug() << "longest between two queries of one fader:" << longest << "ms";
-        QVERIFY2(longest <= 2500, qPrintable(QStringLiteral("a fader waited %1 ms").arg(longest)));
+        // 2.5 s are ten ticks. Counted in the ticks that came, the bound still
+        // fails when faders are left out of their turns (a walk that loses
+        // ticks or holds up the faders behind a busy device), but not when a
+        // loaded machine delays the ticks themselves.
+        const int allowedTicks = 2500 / MPollingCadence::IntervalMs;
+        QCOMPARE(model->getPollingTimer()->interval(), MPollingCadence::IntervalMs);
+        qDebug() << "longest between two queries of one fader:" << longest << "ms," << longestTicks
+                 << "ticks";
+        QVERIFY2(
+            longestTicks <= allowedTicks,
+            qPrintable(QStringLiteral("a fader waited %1 ticks (%2 ms)").arg(longestTicks).arg(longest)));
         verifyQueriesSpacedOut(sim);
+        closeModel(model);
+    }
+
+    // Fifty faders on one processor that answers at once: a round of their
+    // queries takes longer than a tick (the transport sends one query per
+    // dispatch tick), yet each fader is asked on every fourth tick, as its
+    // countdown asks: the ticks that come while queries wait are not lost.
+    void longRoundKeepsEveryTick()
+    {
+        const int faders = 50;
+        SimulatorProgram sim;
+        QVERIFY(sim.start(1));
+        InterfaceStandIn standIn;
+        auto model = openOnline(standIn, QByteArray(faders, 'F'), sim);
+        QVERIFY(model);
+        const TickRecorder ticks(model->getPollingTimer());
+        QVERIFY(waitFor(
+            {&sim}, [&sim] { return sim.blocksAskedAtLeast(6) == faders; }, 60000));
+        QList<double> apart;
+        for (const QString &block : sim.blocks())
+            apart << ticks.ticksApart(sim.timesOf(block));
+        const double cadence = median(apart);
+        qDebug() << faders << "faders on one processor asked every" << cadence << "ticks (median),"
+                 << *std::max_element(apart.cbegin(), apart.cend()) << "at most; a tick every"
+                 << ticks.period() << "ms";
+        QCOMPARE(cadence, 4.0);
+        verifyQueriesSpacedOut(sim);
+        closeModel(model);
+    }
+
+    // Two processors, the second answering 150 ms late (within its reply
+    // limit, so nothing is sent again): the first one's faders keep the
+    // cadence they have when both answer at once, and each fader of the slow
+    // one is asked in turn as fast as that processor answers, at least once
+    // in every N ticks (N: its faders times its answer time over the tick,
+    // rounded up, plus one). No transport queue fills up (a warning would
+    // fail the test).
+    void slowDeviceHoldsUpOnlyItsOwnControls()
+    {
+        const int perDevice = 12; // the generator deals the faders out in turn
+        const QByteArray page(2 * perDevice, 'F');
+        const QString healthy = QStringLiteral("Gain 1-");
+        InterfaceStandIn standIn;
+
+        QList<double> alone;
+        {
+            SimulatorProgram first, second;
+            QVERIFY(first.start(1, 0));
+            QVERIFY(second.start(1, 1));
+            auto model = openOnline(standIn, page, first.ports() + second.ports());
+            QVERIFY(model);
+            const TickRecorder ticks(model->getPollingTimer());
+            QVERIFY(waitFor(
+                {&first, &second},
+                [&] {
+                    return first.blocksAskedAtLeast(6) == perDevice &&
+                           second.blocksAskedAtLeast(6) == perDevice;
+                },
+                60000));
+            for (const QString &block : first.blocks())
+                alone << ticks.ticksApart(first.timesOf(block));
+            closeModel(model);
+        }
+
+        SimulatorProgram first, slow;
+        QVERIFY(first.start(1, 0));
+        QVERIFY(slow.start(1, 1, {QStringLiteral("--fault"), QStringLiteral("slow:150")}));
+        auto model = openOnline(standIn, page, first.ports() + slow.ports());
+        QVERIFY(model);
+        const TickRecorder ticks(model->getPollingTimer());
+        QVERIFY(waitFor(
+            {&first, &slow},
+            [&] {
+                return first.blocksAskedAtLeast(6) == perDevice && slow.blocksAskedAtLeast(4) == perDevice;
+            },
+            120000));
+
+        QList<double> beside;
+        for (const QString &block : first.blocks()) {
+            QVERIFY(block.startsWith(healthy));
+            beside << ticks.ticksApart(first.timesOf(block));
+        }
+        const double ratio = median(beside) / median(alone);
+        qDebug() << "healthy processor's faders asked every" << median(alone) << "ticks alone,"
+                 << median(beside) << "beside the slow one";
+        QVERIFY2(ratio <= 1.5, qPrintable(QStringLiteral("the healthy processor's faders were asked %1 times "
+                                                         "less often beside the slow one")
+                                              .arg(ratio)));
+
+        // The slow processor's answer time, as the transport meets it in this
+        // run: one query goes out when the one before it is answered, so the
+        // queries come one answer time apart on average.
+        QList<double> times;
+        for (const SimulatorProgram::Query &query : slow.queries())
+            times << query.us / 1000.0;
+        const double answerMs = (times.last() - times.first()) / double(times.size() - 1);
+        const int allowed = int(std::ceil(perDevice * answerMs / ticks.period())) + 1;
+        int longest = 0;
+        for (const QString &block : slow.blocks()) {
+            const QList<double> asked = slow.timesOf(block);
+            longest = std::max(longest, ticks.ticksBetween(times.first(), asked.first()));
+            for (const double apart : ticks.ticksApart(asked))
+                longest = std::max(longest, int(apart));
+        }
+        qDebug() << "slow processor answers every" << answerMs << "ms; each fader asked within" << longest
+                 << "ticks, at most" << allowed << "allowed";
+        QVERIFY2(longest <= allowed,
+                 qPrintable(QStringLiteral("a fader of the slow processor waited %1 ticks").arg(longest)));
+        verifyQueriesSpacedOut(first);
+        verifyQueriesSpacedOut(slow);
         closeModel(model);
     }
 
