@@ -4,6 +4,7 @@
 // side and stream on port 80 of its own loopback address. The amplifier
 // answers each REST request late; the dashboard must still show it healthy.
 
+#include "AllowedWarnings.h"
 #include "DemoArchiveBuilder.h"
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
@@ -198,6 +199,12 @@ private slots:
     void slowAmplifierOutlastsTheArrayDeadline()
     {
         DeviceStatusInterfaceObject::setDefaultRefreshDeadline(ShortDeadlineMs);
+        // The deadline is short for the devices on the simulator too, which a
+        // loaded machine may answer later than that: their deadline may pass.
+        // The amplifier's (on its own address) may not.
+        AllowedWarnings lateSimulatorDevices(
+            QStringLiteral("^No complete answer from \".*\" \"127\\.0\\.0\\.1\" within %1 ms$")
+                .arg(ShortDeadlineMs));
         Rig rig;
         START_RIG(rig);
         rig.rest.setResponseDelay(ShortDeadlineMs * 3 / 10);

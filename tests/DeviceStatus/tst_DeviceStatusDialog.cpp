@@ -24,7 +24,7 @@
 using Device = DeviceStatusInterfaceObject;
 
 namespace {
-constexpr int WaitMs = 10000;
+const int WaitMs = patience(10000);
 constexpr int ShortMs = 200;
 
 // An array protocol that keeps every request until the test answers it, so

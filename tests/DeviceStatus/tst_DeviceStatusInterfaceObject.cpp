@@ -1,5 +1,6 @@
 #include "DeviceStatus/DeviceStatusInterfaceObject.h"
 #include "DeviceStatus/Model/DeviceStatusInterfaceKA24ModuleObject.h"
+#include "Patience.h"
 #include "Protocol/PProtocol.h"
 #include "RewritingTranslator.h"
 #include "TestEnvironment.h"
@@ -18,7 +19,7 @@ using Row = DeviceStatusInterfaceFeatureDisplayObject;
 using Values = QHash<QString, QString>;
 
 namespace {
-constexpr int WaitMs = 10000;
+const int WaitMs = patience(10000);
 
 // An array's answer to one request: the reply line, the prefix it came under
 // and the error text.

@@ -144,7 +144,8 @@ private slots:
         const int given = DDialogService::exec(
             message("Stray", "Nobody expects this", QMessageBox::StandardButtons(buttons)));
         QCOMPARE(given, answer);
-        QVERIFY(timer.elapsed() < 5000);
+        // A box left waiting for a person would never return.
+        QVERIFY(timer.elapsed() < patience(5000));
         QVERIFY(boxes.shown().isEmpty());
     }
 

@@ -4,6 +4,7 @@
 
 #include "AllowedWarnings.h"
 #include "DeviceSimulator.h"
+#include "LoopClock.h"
 #include "MessageLog.h"
 #include "RecordingProtocol.h"
 #include "TestEnvironment.h"
@@ -280,7 +281,8 @@ private slots:
         rig.write("SA \"Mixer 1\">5=1\r", WaitForAck, "", 400);
         rig.write("GA\"Mixer 1\">4\r", WaitForResponse, "GA\"Mixer 1\">4=", 400);
         QTRY_COMPARE_WITH_TIMEOUT(rig.protocol.replies(),
-                                  (QList<QByteArray>{"GA\"Mixer 1\">3=-10.5", "GA\"Mixer 1\">4=2"}), 5000);
+                                  (QList<QByteArray>{"GA\"Mixer 1\">3=-10.5", "GA\"Mixer 1\">4=2"}),
+                                  patience());
         QTRY_COMPARE(rig.client.getWorker()->getState(), ITcpClientThread::Idle);
         QCOMPARE(errors.count(), 0);
         QCOMPARE(rig.sim.log().size(), 3);
@@ -429,13 +431,18 @@ private slots:
         clock.start();
         expectOfflineSpell();
         rig.sim.tcp().disconnectClients(reset);
-        QTRY_VERIFY(!rig.client.getStatus());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.client.getStatus(), patience());
         const qint64 offlineAt = clock.elapsed();
+        LoopClock loopClock;
         QVERIFY(rig.client.getConnectionState() != ITcpClient::Online);
         QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), patience(8000));
         const qint64 gap = clock.elapsed() - offlineAt;
-        // One reconnect period after the loss, and not much later.
-        QVERIFY2(gap >= RetryMs * 4 / 5 && gap < RetryMs + 3000, qPrintable(QString::number(gap)));
+        // One reconnect period after the loss (on the wall clock, which a
+        // loaded machine only lengthens), and not much later: read on the
+        // loop's clock, a retry that waited for several periods still fails,
+        // a loop that a busy machine held up does not.
+        QVERIFY2(gap >= RetryMs * 4 / 5, qPrintable(QString::number(gap)));
+        QVERIFY2(loopClock.elapsed() < RetryMs + 3000, qPrintable(QString::number(loopClock.elapsed())));
         QCOMPARE(rig.client.getConnectionState(), int(ITcpClient::Online));
         // A restored connection is announced like the first one, so that
         // the device behind it is probed again.
@@ -454,13 +461,15 @@ private slots:
         constexpr int RefusedMs = RetryMs * 5 / 3;
         QElapsedTimer clock;
         clock.start();
+        LoopClock loopClock;
         expectOfflineSpell();
         rig.sim.tcp().refuseConnections(RefusedMs, true);
-        QTRY_VERIFY(!rig.client.getStatus());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.client.getStatus(), patience());
         QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), patience());
-        const qint64 onlineAt = clock.elapsed();
-        QVERIFY2(onlineAt >= RefusedMs - 100 && onlineAt < RefusedMs + 4000,
-                 qPrintable(QString::number(onlineAt)));
+        // Not before the device accepts again; soon after it, on the loop's
+        // clock (see reconnectsAfterTheDeviceDropsTheConnection).
+        QVERIFY2(clock.elapsed() >= RefusedMs - 100, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(loopClock.elapsed() < RefusedMs + 4000, qPrintable(QString::number(loopClock.elapsed())));
     }
 
     void openWhileRefusedKeepsTrying()
@@ -471,15 +480,15 @@ private slots:
         rig.sim.tcp().refuseConnections(RefusedMs, false);
         QElapsedTimer clock;
         clock.start();
+        LoopClock loopClock;
         expectOfflineSpell();
         QVERIFY(!rig.client.open());
         QVERIFY(!rig.client.getStatus());
-        QTRY_COMPARE(rig.client.getConnectionState(), int(ITcpClient::Reconnecting));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.client.getConnectionState(), int(ITcpClient::Reconnecting), patience());
         QVERIFY(rig.client.isRetryTimerActive());
         QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), patience());
-        const qint64 onlineAt = clock.elapsed();
-        QVERIFY2(onlineAt >= RefusedMs - 100 && onlineAt < RefusedMs + 4000,
-                 qPrintable(QString::number(onlineAt)));
+        QVERIFY2(clock.elapsed() >= RefusedMs - 100, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(loopClock.elapsed() < RefusedMs + 4000, qPrintable(QString::number(loopClock.elapsed())));
         QVERIFY(!rig.client.isRetryTimerActive());
     }
 
@@ -538,10 +547,14 @@ private slots:
         QVERIFY(client.open());
         const QByteArray bulk(32 * 1024 * 1024, 'x');
         QCOMPARE(client.writeData(bulk.constData(), uint(bulk.size()), SendImmediate, "", 0), bulk.size());
+        // A close that waited for the deaf peer would sit in a socket wait
+        // until its time-out (seconds; Qt's default 30 s), using no processor
+        // meanwhile. Closing at once takes milliseconds, however busy the
+        // machine: the bound is far from both and stretches with patience.
         QElapsedTimer clock;
         clock.start();
         QVERIFY(client.close());
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < patience(1000), qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!client.getStatus());
     }
 

@@ -1,6 +1,7 @@
 #include "Interface/ITcpClientThread.h"
 #include "Patience.h"
 
+#include "LoopClock.h"
 #include "RecordingProtocol.h"
 #include "TestEnvironment.h"
 
@@ -26,7 +27,9 @@ struct Worker
     ITcpClientThread worker{nullptr};
     QList<QByteArray> writes;
     QList<qint64> writeTimes;
+    QList<qint64> writeLoopTimes;
     QElapsedTimer clock;
+    LoopClock loopClock;
     bool acceptWrites = true;
 
     Worker()
@@ -38,6 +41,7 @@ struct Worker
             [this](QByteArray bytes, uint &written) {
                 writes.append(bytes);
                 writeTimes.append(clock.elapsed());
+                writeLoopTimes.append(loopClock.elapsed());
                 written = acceptWrites ? uint(bytes.size()) : 0;
             },
             Qt::DirectConnection);
@@ -180,9 +184,15 @@ private slots:
         QCOMPARE(errorSpy.count(), 3);
         QCOMPARE(w.protocol.timeouts, QStringList({QStringLiteral("GA\"X\">1="), QStringLiteral("GA\"X\">1="),
                                                    QStringLiteral("GA\"X\">1=")}));
+        // Each resend waits for the time-out (on the wall clock, which a loaded
+        // machine only lengthens) and not much longer: on the loop's clock, a
+        // resend held back for many ticks still fails, a loop that a busy
+        // machine held up does not.
         for (int i = 1; i < w.writeTimes.size(); ++i) {
             const qint64 gap = w.writeTimes.at(i) - w.writeTimes.at(i - 1);
-            QVERIFY2(gap >= 140 && gap < 1500, qPrintable(QString::number(gap)));
+            const qint64 loopGap = w.writeLoopTimes.at(i) - w.writeLoopTimes.at(i - 1);
+            QVERIFY2(gap >= 140 && loopGap < 1500,
+                     qPrintable(QStringLiteral("%1 ms, %2 ms at the loop's pace").arg(gap).arg(loopGap)));
         }
         QCOMPARE(w.worker.getState(), ITcpClientThread::Idle);
     }

@@ -129,7 +129,7 @@ private slots:
                 return !rig.protocol.received.isEmpty() &&
                        !rig.client.getWorker()->isMessageProcessingActive();
             }(),
-            5000);
+            patience());
         QCOMPARE(rig.protocol.replies(), lines);
         QCOMPARE(rig.protocol.keys(), keys);
     }

@@ -9,17 +9,16 @@
 #include "Patience.h"
 #include "RecordingProtocol.h"
 #include "TestEnvironment.h"
+#include "ThreadCpuTimer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLoggingCategory>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
 
 #include <memory>
-#include <time.h>
 #include <vector>
 
 namespace {
@@ -68,23 +67,8 @@ public:
 private:
     static constexpr qint64 IntervalMs = 5;
 
-    // Nanoseconds this thread has been ready to run without a processor; 0
-    // where the scheduler's statistics cannot be read.
-    static qint64 queuedNs()
-    {
-        QFile stats(QStringLiteral("/proc/thread-self/schedstat"));
-        if (!stats.open(QIODevice::ReadOnly))
-            return 0;
-        const QList<QByteArray> fields = stats.readAll().simplified().split(' ');
-        return fields.size() >= 2 ? fields.at(1).toLongLong() : 0;
-    }
-
-    static qint64 cpuNs()
-    {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-    }
+    static qint64 queuedNs() { return ThreadCpuTimer::queuedNs(); }
+    static qint64 cpuNs() { return ThreadCpuTimer::cpuNs(); }
 
     void tick()
     {

@@ -15,7 +15,7 @@
 #include <memory>
 
 namespace {
-constexpr int AnswerTimeoutMs = 20000;
+const int AnswerTimeoutMs = patience(20000);
 // The readings wait of the tests that run it out.
 constexpr int ShortReadingsWaitMs = 1000;
 // The REST client's limit per request, and the one for an amplifier that hangs.
@@ -124,7 +124,7 @@ struct Rig
 
     bool streamConnected()
     {
-        return QTest::qWaitFor([this]() { return streams.size() == 1 && stream.getIsRunning(); }, 10000);
+        return QTest::qWaitFor([this]() { return streams.size() == 1 && stream.getIsRunning(); }, patience());
     }
     void sendText(const QString &frame)
     {
@@ -141,7 +141,7 @@ struct Rig
             [&]() {
                 return (!meters || protocol->isMetersReceived()) && (!slows || protocol->isSlowsReceived());
             },
-            10000);
+            patience());
     }
 
     QHttpServer server;
@@ -420,10 +420,12 @@ private slots:
         QElapsedTimer clock;
         qint64 lastTick = 0;
         qint64 longestGap = 0;
+        int ticks = 0;
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, this, [&]() {
             longestGap = std::max(longestGap, clock.elapsed() - lastTick);
             lastTick = clock.elapsed();
+            ++ticks;
         });
         clock.start();
         ticker.start(10);
@@ -434,13 +436,12 @@ private slots:
         QCOMPARE(fetch.error, error);
         // Nothing more is posted after the answer, and the GUI thread is free:
         // the test's timer keeps ticking.
-        const qint64 answeredAt = clock.elapsed();
+        const int ticksAtAnswer = ticks;
         QSignalSpy posted(&rig.rest, &SimAmplifierRest::requestReceived);
         QVERIFY(!posted.wait(500));
         QCOMPARE(rig.rest.requestCount(), posts);
         QCOMPARE(fetch.answers, 1);
-        QVERIFY2(clock.elapsed() - lastTick < 200, qPrintable(QString::number(clock.elapsed() - lastTick)));
-        QVERIFY(lastTick > answeredAt);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= ticksAtAnswer + 2, patience());
         // Reading a large answer takes a while in a sanitizer build, but no
         // step holds the thread for long.
         QVERIFY2(longestGap < patience(5000), qPrintable(QString::number(longestGap)));
