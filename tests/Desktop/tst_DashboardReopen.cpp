@@ -83,7 +83,7 @@ struct Rig
     {
         window = std::make_unique<MainWindow>();
         window->show();
-        return QTest::qWaitForWindowExposed(window.get());
+        return QTest::qWaitForWindowExposed(window.get(), patience());
     }
 
     VQmlFrame *view() const { return window->getView(); }
@@ -177,7 +177,7 @@ private slots:
         QPointer<QQuickItem> dashboard = rig.dashboard();
         QVERIFY(click(rig.view(), rig.item(QStringLiteral("closeButton"))));
         QVERIFY(!rig.dialog()->isOpen());
-        QTRY_VERIFY(!dashboard);
+        QTRY_VERIFY_WITH_TIMEOUT(!dashboard, patience());
 
         QVERIFY(rig.clickDashboardIcon());
         QCOMPARE(rig.rest.heldAnswerCount(), 1);

@@ -205,7 +205,7 @@ private slots:
 
         MainWindow window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
         WDialer *dialer = showDialer(window);
         QVERIFY(dialer);
         DialerWatch watch;
@@ -310,7 +310,7 @@ private slots:
         stamp();
         connect(dialer, &WDialer::statusTextChanged, this, stamp);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
         QCOMPARE(showDialer(window), dialer);
         QTRY_VERIFY_WITH_TIMEOUT(noConnectionShown, patience());
         QVERIFY2(shownBeforeMarker, "\"No Connection\" came after a status time and a half");

@@ -152,7 +152,7 @@ private slots:
 
         MainWindow window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
         MModel *model = window.getModel();
         QVERIFY(model);
 

@@ -173,7 +173,7 @@ private slots:
 
         MainWindow window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
         MModel *model = window.getModel();
         QQuickItem *root = window.getView()->rootObject();
         const Look fresh = settledLookOf(window);

@@ -118,9 +118,10 @@ private:
         auto *root = qobject_cast<QQuickItem *>(widget->getWidget());
         QVERIFY(root);
         QQuickItem *swatch = nullptr;
-        QTRY_VERIFY((swatch = findItem(root, QStringLiteral("swatch%1").arg(index))));
+        QTRY_VERIFY_WITH_TIMEOUT((swatch = findItem(root, QStringLiteral("swatch%1").arg(index))),
+                                 patience());
         press(view, swatch);
-        QTRY_COMPARE(widget->getSelectedIndex(), index);
+        QTRY_COMPARE_WITH_TIMEOUT(widget->getSelectedIndex(), index, patience());
     }
 
     bool selected(VQmlFrame *view, int room)
@@ -153,7 +154,7 @@ private slots:
 
         MainWindow window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
         MModel *model = window.getModel();
         VQmlFrame *view = window.getView();
         QVERIFY(model && view);
@@ -237,7 +238,7 @@ private slots:
 
         MainWindow window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
         VQmlFrame *view = window.getView();
         QVERIFY(window.getModel()->selectPanel(QStringLiteral("..\\Demo\\Rooms")));
         QTRY_VERIFY_WITH_TIMEOUT(

@@ -158,7 +158,7 @@ private slots:
         QSignalSpy rejected(box.get(), &QDialog::rejected);
         QEXPECT_FAIL("", "an undeclared box fails the test", Continue);
         DDialogService::open(box.get());
-        QTRY_COMPARE(rejected.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rejected.count(), 1, patience());
     }
 
     void declaredOpenBox_data()
@@ -186,7 +186,7 @@ private slots:
             QCOMPARE(finished.count(), 0);
             box->button(QMessageBox::Cancel)->click();
         }
-        QTRY_COMPARE(finished.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, patience());
     }
 
     // A notice is recorded and never shown: nothing is left open.

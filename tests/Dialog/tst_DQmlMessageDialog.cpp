@@ -55,7 +55,7 @@ struct PanelScene
         view.show();
         view.requestActivate();
         VModeManager::instance()->setQMLCanvas(view.rootObject());
-        return QTest::qWaitForWindowExposed(&view);
+        return QTest::qWaitForWindowExposed(&view, patience());
     }
 };
 
@@ -145,7 +145,7 @@ private slots:
         else
             box->reject();
         // Rejected and finished both report it; receivers tolerate the repeat.
-        QTRY_COMPARE(closed.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 2, patience());
         QVERIFY(!box->isVisible());
     }
 
@@ -242,7 +242,7 @@ private slots:
         QCOMPARE(dialog.dialogObject(), nullptr);
         QCOMPARE(VModeManager::instance()->getObject(), nullptr);
         QCOMPARE(closedSignal.count(), how == "quit" ? 1 : 0);
-        QTRY_VERIFY(shown.isNull()); // released by deferred deletion
+        QTRY_VERIFY_WITH_TIMEOUT(shown.isNull(), patience()); // released by deferred deletion
     }
 
     void waitingDoesNotSpinAProcessor()
@@ -381,7 +381,7 @@ private slots:
             QVERIFY(shown);
         }
         QCOMPARE(VModeManager::instance()->getObject(), nullptr);
-        QTRY_VERIFY(shown.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(shown.isNull(), patience());
     }
 };
 

@@ -127,7 +127,7 @@ private slots:
         QVERIFY(rig.client.isHostStatusTimerActive());
 
         QCOMPARE(rig.write("SUB\r", WaitForResponse, "SUB"), 0);
-        QTRY_COMPARE(rig.protocol.replies(), QList<QByteArray>{answer});
+        QTRY_COMPARE_WITH_TIMEOUT(rig.protocol.replies(), QList<QByteArray>{answer}, patience());
         QCOMPARE(rig.sim.log().commands(), QList<QByteArray>{"SUB"});
         QVERIFY(rig.protocol.timeouts.isEmpty());
 
@@ -230,9 +230,9 @@ private slots:
 
         QCOMPARE(rig.write(SetCommand, WaitForAck), 0);
         QTRY_COMPARE_WITH_TIMEOUT(rig.sim.log().count(SetLogged), writes, patience(5000));
-        QTRY_COMPARE(rig.client.getWorker()->getState(), ITcpClientThread::Idle);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.client.getWorker()->getState(), ITcpClientThread::Idle, patience());
         // The worker's tick stops once nothing is queued or awaited: no resend can follow.
-        QTRY_VERIFY(!rig.client.getWorker()->isTicking());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.client.getWorker()->isTicking(), patience());
         QCOMPARE(rig.sim.log().count(SetLogged), writes);
         QCOMPARE(errors.count(), writes - 1 + (writes > 1 ? 1 : 0));
         QCOMPARE(rig.client.getMessageErrors(), errors.count());
@@ -253,7 +253,8 @@ private slots:
         rig.sim.processor().setValue("GA\"Mixer 1\">3", "-10.5");
         QVERIFY(rig.client.open());
         rig.write("GA\"Mixer 1\">3\r", WaitForResponse, "GA\"Mixer 1\">3=");
-        QTRY_COMPARE(rig.protocol.replies(), QList<QByteArray>{"GA\"Mixer 1\">3=-10.5"});
+        QTRY_COMPARE_WITH_TIMEOUT(rig.protocol.replies(), QList<QByteArray>{"GA\"Mixer 1\">3=-10.5"},
+                                  patience());
         QCOMPARE(rig.protocol.keys(), QStringList{QString()});
     }
 
@@ -283,7 +284,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rig.protocol.replies(),
                                   (QList<QByteArray>{"GA\"Mixer 1\">3=-10.5", "GA\"Mixer 1\">4=2"}),
                                   patience());
-        QTRY_COMPARE(rig.client.getWorker()->getState(), ITcpClientThread::Idle);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.client.getWorker()->getState(), ITcpClientThread::Idle, patience());
         QCOMPARE(errors.count(), 0);
         QCOMPARE(rig.sim.log().size(), 3);
     }
@@ -321,7 +322,7 @@ private slots:
         QVERIFY(rig.client.open());
         // With subscriptions every reply is handed on as it comes.
         rig.client.setSupportsSubscriptions(true);
-        QTRY_COMPARE(rig.sim.tcp().clientCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.tcp().clientCount(), 1, patience());
         // How much is dropped depends on how the bytes arrive.
         if (tailDropped)
             QTest::ignoreMessage(
@@ -337,7 +338,7 @@ private slots:
             rig.sim.tcp().sendRaw(bytes);
             QTRY_VERIFY_WITH_TIMEOUT(reads.count() > readsBefore, patience());
         }
-        QTRY_COMPARE(rig.protocol.replies(), replies);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.protocol.replies(), replies, patience());
         // Everything framed has been handed on: nothing more is to come.
         QTRY_VERIFY_WITH_TIMEOUT(
             rig.client.getReceivedReplyCount() == 0 && !rig.client.getWorker()->isTicking(), patience());
@@ -351,10 +352,10 @@ private slots:
         QSignalSpy errors(rig.client.getWorker(), &ITcpClientThread::messageError);
         QVERIFY(rig.client.open());
         rig.write(SetCommand, WaitForAck);
-        QTRY_COMPARE(rig.sim.log().count(SetLogged), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.log().count(SetLogged), 1, patience());
         rig.sim.tcp().sendRaw("\x06GA\"Mixer 1\">3=-10.5\r");
-        QTRY_COMPARE(rig.client.getWorker()->getState(), ITcpClientThread::Idle);
-        QTRY_VERIFY(!rig.client.getWorker()->isTicking());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.client.getWorker()->getState(), ITcpClientThread::Idle, patience());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.client.getWorker()->isTicking(), patience());
         QCOMPARE(rig.sim.log().count(SetLogged), 1);
         QCOMPARE(errors.count(), 0);
         // The data is a reply of its own, queued and counted.
@@ -362,9 +363,9 @@ private slots:
 
         rig.sim.clearFaults();
         rig.write("SA \"Mixer 1\">4=1\r", WaitForAck);
-        QTRY_COMPARE(rig.sim.log().count("SA \"Mixer 1\">4=1"), 1);
-        QTRY_COMPARE(rig.client.getReceivedReplyCount(), 0);
-        QTRY_VERIFY(!rig.client.getWorker()->isTicking());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.log().count("SA \"Mixer 1\">4=1"), 1, patience());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.client.getReceivedReplyCount(), 0, patience());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.client.getWorker()->isTicking(), patience());
         QCOMPARE(errors.count(), 0);
     }
 
@@ -386,10 +387,10 @@ private slots:
             const QByteArray command = "SA \"Mixer 1\">" + QByteArray::number(i) + "=0";
             rig.write(command + '\r', WaitForAck);
             // Refused once, then acknowledged on the resend.
-            QTRY_COMPARE(rig.sim.log().count(command), 2);
+            QTRY_COMPARE_WITH_TIMEOUT(rig.sim.log().count(command), 2, patience());
         }
-        QTRY_COMPARE(rig.client.getQueuedMessageCount(), 0);
-        QTRY_COMPARE(rig.client.getWorker()->getState(), ITcpClientThread::Idle);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.client.getQueuedMessageCount(), 0, patience());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.client.getWorker()->getState(), ITcpClientThread::Idle, patience());
         QCOMPARE(handler->naks, Commands);
         QCOMPARE(rig.client.getMessageErrors(), 0);
         QCOMPARE(state.count(), 0);
@@ -402,7 +403,7 @@ private slots:
             rig.write("SA \"Mixer 2\">" + QByteArray::number(i) + "=0\r", WaitForAck);
         QTRY_VERIFY_WITH_TIMEOUT(state.count() >= 1, patience());
         QCOMPARE(state.at(0).at(0).toBool(), false);
-        QTRY_COMPARE(disconnections.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(disconnections.count(), 1, patience());
         int refused = 0;
         for (const QByteArray &command : rig.sim.log().commands())
             refused += command.startsWith("SA \"Mixer 2\"") ? 1 : 0;
@@ -425,7 +426,7 @@ private slots:
         rig.client.setRetryInterval(RetryMs);
         QSignalSpy active(&rig.client, &ITcpClient::connectionActive);
         QVERIFY(rig.client.open());
-        QTRY_COMPARE(rig.sim.tcp().clientCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.tcp().clientCount(), 1, patience());
 
         QElapsedTimer clock;
         clock.start();
@@ -449,7 +450,7 @@ private slots:
         QCOMPARE(active.count(), 2);
 
         rig.write("SUB\r", WaitForResponse, "SUB");
-        QTRY_COMPARE(rig.protocol.replies(), QList<QByteArray>{"SUB,yes"});
+        QTRY_COMPARE_WITH_TIMEOUT(rig.protocol.replies(), QList<QByteArray>{"SUB,yes"}, patience());
     }
 
     void reconnectsWhenTheDeviceAcceptsAgain()
@@ -509,7 +510,7 @@ private slots:
 
         // Lost again: logged again, once.
         rig.sim.tcp().refuseConnections(RetryMs * 7 / 3, true);
-        QTRY_VERIFY(!rig.client.getStatus());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.client.getStatus(), patience());
         QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), patience(12000));
         QCOMPARE(log.count(QStringLiteral("ITcpClient: lost the connection")), 1);
         QVERIFY(log.count(QStringLiteral("Socket error")) <= 2);
@@ -608,7 +609,7 @@ private slots:
 
         if (exitCode >= 0) {
             QFile args(dir.filePath(QStringLiteral("args")));
-            QTRY_VERIFY(args.exists());
+            QTRY_VERIFY_WITH_TIMEOUT(args.exists(), patience());
             QVERIFY(args.open(QIODevice::ReadOnly));
             const QStringList lines =
                 QString::fromUtf8(args.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -622,8 +623,8 @@ private slots:
         } else {
             // A probe goes out on the connection at once; the device's answer
             // shows it alive and stops the watchdog.
-            QTRY_COMPARE(rig.sim.log().count("SUB"), 1);
-            QTRY_VERIFY(!rig.client.isHostStatusTimerActive());
+            QTRY_COMPARE_WITH_TIMEOUT(rig.sim.log().count("SUB"), 1, patience());
+            QTRY_VERIFY_WITH_TIMEOUT(!rig.client.isHostStatusTimerActive(), patience());
         }
     }
 
@@ -665,13 +666,13 @@ private slots:
         Rig rig;
         rig.sim.setFault(SimFault::Silent);
         QVERIFY(rig.client.open());
-        QTRY_COMPARE(rig.sim.tcp().clientCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.tcp().clientCount(), 1, patience());
         rig.sim.tcp().sendRaw("X\r");
-        QTRY_VERIFY(!rig.client.isHostStatusTimerActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.client.isHostStatusTimerActive(), patience());
         QCOMPARE(rig.write("SUB\r", SendImmediate, "SUB"), 4);
         QCOMPARE(rig.client.getQueuedMessageCount(), 0);
         QVERIFY(rig.client.isHostStatusTimerActive());
-        QTRY_COMPARE(rig.sim.log().count("SUB"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.log().count("SUB"), 1, patience());
     }
 
     void outgoingQueueIsBounded()

@@ -201,7 +201,8 @@ private slots:
         // Each open gives up after the connect timeout and reconnecting
         // begins; two rounds of retries follow.
         for (auto &device : toSwitchedOff) {
-            QTRY_COMPARE(device->client.getConnectionState(), int(ITcpClient::Reconnecting));
+            QTRY_COMPARE_WITH_TIMEOUT(device->client.getConnectionState(), int(ITcpClient::Reconnecting),
+                                      patience());
             QVERIFY(device->client.isRetryTimerActive());
         }
         // Each marker comes after a round of the running retry timers.
@@ -212,7 +213,7 @@ private slots:
             QVERIFY(toSwitchedOff.at(i)->client.isRetryTimerActive());
             QVERIFY(toSilent.at(i)->client.isOnline());
             // Sent, then sent twice more after its time-outs.
-            QTRY_COMPARE(silent.at(i)->log().count("GA\"Mixer 1\">3"), 3);
+            QTRY_COMPARE_WITH_TIMEOUT(silent.at(i)->log().count("GA\"Mixer 1\">3"), 3, patience());
         }
 
         for (int i = 0; i < Devices; ++i) {
@@ -315,10 +316,12 @@ private slots:
             udp.at(i)->writeData("STATUS 1 1\r", 11, WaitForResponse, "STATUS 1 1", 200);
         }
         for (int i = 0; i < Devices; ++i) {
-            QTRY_COMPARE(tcp.at(i)->protocol.replies(), QList<QByteArray>{"GA\"Mixer 1\">3=-10.5"});
-            QTRY_COMPARE(udpProtocols.at(i)->replies(), QList<QByteArray>{"STATUS 1 1 7"});
-            QTRY_VERIFY(!tcp.at(i)->client.getWorker()->isTicking());
-            QTRY_VERIFY(!udp.at(i)->getWorker()->isTicking());
+            QTRY_COMPARE_WITH_TIMEOUT(tcp.at(i)->protocol.replies(),
+                                      QList<QByteArray>{"GA\"Mixer 1\">3=-10.5"}, patience());
+            QTRY_COMPARE_WITH_TIMEOUT(udpProtocols.at(i)->replies(), QList<QByteArray>{"STATUS 1 1 7"},
+                                      patience());
+            QTRY_VERIFY_WITH_TIMEOUT(!tcp.at(i)->client.getWorker()->isTicking(), patience());
+            QTRY_VERIFY_WITH_TIMEOUT(!udp.at(i)->getWorker()->isTicking(), patience());
         }
         QCOMPARE(sim.log().count("GA\"Mixer 1\">3"), Devices);
         QCOMPARE(sim.log().count("STATUS 1 1"), Devices);

@@ -53,7 +53,7 @@ struct Desktop
             return false;
         view->resize(QSize(800, 480));
         view->show();
-        if (!QTest::qWaitForWindowExposed(view.get()))
+        if (!QTest::qWaitForWindowExposed(view.get(), patience()))
             return false;
         model->openPanel(DemoArchive);
         return true;

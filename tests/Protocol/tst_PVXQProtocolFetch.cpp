@@ -181,7 +181,7 @@ private slots:
         QCOMPARE(fetch.error, QString());
         QCOMPARE(fetch.reply, QString());
         QVERIFY2(ticksWhileWaiting >= 2, qPrintable(QString::number(ticksWhileWaiting)));
-        QTRY_VERIFY(fetch.guard.isNull()); // released after the answer
+        QTRY_VERIFY_WITH_TIMEOUT(fetch.guard.isNull(), patience()); // released after the answer
 
         // Four POSTs with the catalogue's ids; source 2 is forced, so the
         // priorities are 4 + 4 + 1 + 4 = 13.
@@ -370,7 +370,7 @@ private slots:
         QCOMPARE(second.answers, 1);
         QCOMPARE(first.error, error);
         QCOMPARE(second.error, error);
-        QTRY_VERIFY(second.guard.isNull()); // released after the answer
+        QTRY_VERIFY_WITH_TIMEOUT(second.guard.isNull(), patience()); // released after the answer
         QCOMPARE(rig.rest.requestCount(), error.isEmpty() ? 4 : 1);
         QVERIFY(!rig.protocol->isFetchRunning());
     }
