@@ -1,5 +1,6 @@
 #include "DeviceStatus/DeviceStatusInterfaceObject.h"
 #include "DeviceStatus/Model/DeviceStatusInterfaceKA24ModuleObject.h"
+#include "EventMarkers.h"
 #include "Patience.h"
 #include "Protocol/PProtocol.h"
 #include "RewritingTranslator.h"
@@ -552,7 +553,10 @@ private slots:
             QString reply = "Timeout occoured";
             text->setReplyData(reply);
         }
-        QVERIFY(!ready.wait(500));
+        // Whatever they could bring (a finish queued by them, the 300 ms
+        // deadline left running) has had its turn, however late the loop runs.
+        QVERIFY(waitPastTimersDueWithin(300));
+        QCOMPARE(ready.count(), 1);
         QTEST(int(device.getDeviceStatus()), "status");
     }
 

@@ -4,6 +4,7 @@
 #include "Protocol/PVXQProtocol.h"
 #include "SimAmplifierRest.h"
 #include "TestEnvironment.h"
+#include "ThreadCpuTimer.h"
 #include "Transforms/TText.h"
 
 #include <QApplication>
@@ -416,15 +417,26 @@ private slots:
                 QtWarningMsg, QRegularExpression("^VXQ: the amplifier answered VNZ-\\w+ with the client id "
                                                  "VNZ-\\w+; the status fetch ends\\.$"));
 
-        // The longest stretch the GUI thread goes without serving a timer.
+        // The longest stretch the GUI thread goes without serving a timer,
+        // less the time it waited for a processor meanwhile: a loaded machine
+        // stretches every step that copies and parses a 4 MB answer (here
+        // both the simulator's and the transport's) by its waits for a
+        // processor, which say nothing of the step. A step that holds the
+        // thread, working or blocked, counts in full.
         QElapsedTimer clock;
         qint64 lastTick = 0;
+        qint64 lastQueuedNs = ThreadCpuTimer::queuedNs();
         qint64 longestGap = 0;
+        qint64 longestWallGap = 0;
         int ticks = 0;
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, this, [&]() {
-            longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+            const qint64 queuedNs = ThreadCpuTimer::queuedNs();
+            const qint64 wallGap = clock.elapsed() - lastTick;
+            longestWallGap = std::max(longestWallGap, wallGap);
+            longestGap = std::max(longestGap, wallGap - (queuedNs - lastQueuedNs) / 1000000);
             lastTick = clock.elapsed();
+            lastQueuedNs = queuedNs;
             ++ticks;
         });
         clock.start();
@@ -444,7 +456,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ticks >= ticksAtAnswer + 2, patience());
         // Reading a large answer takes a while in a sanitizer build, but no
         // step holds the thread for long.
-        QVERIFY2(longestGap < patience(5000), qPrintable(QString::number(longestGap)));
+        const QString gaps = QStringLiteral("longest gap %1 ms, %2 ms with the waits for a processor")
+                                 .arg(longestGap)
+                                 .arg(longestWallGap);
+        qInfo().noquote() << gaps;
+        QVERIFY2(longestGap < patience(5000), qPrintable(gaps));
     }
 
     void readingsThatDoNotCome_data()
