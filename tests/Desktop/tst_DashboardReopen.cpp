@@ -17,7 +17,11 @@
 #include "Desktop/Client/MainWindow.h"
 #include "DeviceStatus/DQmlDeviceStatusDialog.h"
 #include "DeviceStatus/DeviceStatusInterfaceObject.h"
+#include "Hardware/HChassis.h"
+#include "Hardware/HRoot.h"
+#include "Interface/IRestAPIClient.h"
 #include "Model/MModel.h"
+#include "Protocol/PVXQProtocol.h"
 #include "Utilities/USettings.h"
 #include "Views/VModeManager.h"
 #include "Views/VQmlFrame.h"
@@ -168,6 +172,18 @@ private slots:
         // again, so the fetch surely runs through the closing and reopening.
         rig.rest.setHoldingAnswers(true);
         QVERIFY(rig.openWindow());
+        // The held request waits through a closing and a reopening, which a
+        // loaded machine may stretch past the 5 s limit of a request: here
+        // the limit is four times that, and stretches with patience.
+        PVXQProtocol *protocol = nullptr;
+        QList<HNode *> nodes;
+        rig.window->getModel()->getHardwareRoot()->getNodeList(QStringLiteral("Chassis"), &nodes);
+        for (HNode *node : qAsConst(nodes)) {
+            if (HChassis *chassis = node ? node->asChassis() : nullptr; chassis && chassis->isVxqChassis())
+                protocol = chassis->getVXQProtocol();
+        }
+        QVERIFY(protocol);
+        protocol->getRestApiClient()->setTimeout(patience(4 * IRestAPIClient::DefaultTimeoutMs));
         QSignalSpy posted(&rig.rest, &SimAmplifierRest::requestReceived);
 
         QVERIFY(rig.clickDashboardIcon());
