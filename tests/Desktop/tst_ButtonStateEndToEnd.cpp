@@ -296,7 +296,7 @@ void TestButtonStateEndToEnd::imageButtonsShowTheirPictureFromTheStart()
     expectButtonsWithoutTransform();
     MainWindow window;
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
     WButton *mute = button(window, QStringLiteral("Mute"));
     WButton *lamp = button(window, QStringLiteral("Lamp"));
     WButton *setup = button(window, QStringLiteral("Setup"));
@@ -339,7 +339,7 @@ void TestButtonStateEndToEnd::imageButtonsShowTheirPictureWithoutAReply()
     expectButtonsWithoutTransform();
     MainWindow window;
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
     WButton *mute = button(window, QStringLiteral("Mute"));
     WButton *lamp = button(window, QStringLiteral("Lamp"));
     WButton *setup = button(window, QStringLiteral("Setup"));
@@ -389,7 +389,7 @@ void TestButtonStateEndToEnd::indicatorButtonFollowsTheToolBar()
     expectButtonsWithoutTransform();
     MainWindow window;
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
     MModel *model = window.getModel();
     QVERIFY(model);
     WButton *indicator = button(window, control);

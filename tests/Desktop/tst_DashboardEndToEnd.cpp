@@ -145,7 +145,7 @@ struct Rig
     {
         window = std::make_unique<MainWindow>();
         window->show();
-        return QTest::qWaitForWindowExposed(window.get());
+        return QTest::qWaitForWindowExposed(window.get(), patience());
     }
 
     VQmlFrame *view() const { return window->getView(); }
@@ -307,7 +307,7 @@ private slots:
         QVERIFY(findItemInTrees(shownCard(rig), "rebootButton")->isVisible());
         QVERIFY(!findItemInTrees(shownCard(rig), "cardRows")->isVisible());
         QVERIFY(click(rig.view(), findItemInTrees(shownCard(rig), "cardHeader")));
-        QTRY_VERIFY(findItemInTrees(shownCard(rig), "cardRows")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(findItemInTrees(shownCard(rig), "cardRows")->isVisible(), patience());
         grabTo(rig.view(), skin + "-arrays");
         QStringList texts = shownTexts(shownCard(rig));
         for (const char *expected :
@@ -321,17 +321,18 @@ private slots:
 
         // Back to the families, then the amplifier's rows: no Reboot for it.
         QVERIFY(click(rig.view(), rig.item("closeButton")));
-        QTRY_COMPARE(rig.item("closeButton")->property("text").toString(), QString("Close"));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.item("closeButton")->property("text").toString(), QString("Close"),
+                                  patience());
         QVERIFY(rig.waitForStack());
         QVERIFY(scrollIntoView(rig.view(), rig.item("familyPage"), rig.item("vxqCard")));
-        QTRY_VERIFY(!rig.item("familyPage")->property("moving").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.item("familyPage")->property("moving").toBool(), patience());
         QVERIFY(click(rig.view(), rig.item("vxqCard")));
         QTRY_VERIFY_WITH_TIMEOUT(shownCard(rig), patience(30000));
         QVERIFY(rig.waitForStack());
         QCOMPARE(rig.item("dashboardTitle")->property("text").toString(), QString("VXQ Details"));
         QVERIFY(!findItemInTrees(shownCard(rig), "rebootButton")->isVisible());
         QVERIFY(click(rig.view(), findItemInTrees(shownCard(rig), "cardHeader")));
-        QTRY_VERIFY(findItemInTrees(shownCard(rig), "cardRows")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(findItemInTrees(shownCard(rig), "cardRows")->isVisible(), patience());
         grabTo(rig.view(), skin + "-amplifiers");
         texts = shownTexts(shownCard(rig));
         for (const char *expected :
@@ -340,11 +341,12 @@ private slots:
             QVERIFY2(texts.contains(expected), qPrintable(QString(expected) + " in " + texts.join('|')));
 
         QVERIFY(click(rig.view(), rig.item("closeButton")));
-        QTRY_COMPARE(rig.item("closeButton")->property("text").toString(), QString("Close"));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.item("closeButton")->property("text").toString(), QString("Close"),
+                                  patience());
         QVERIFY(rig.waitForStack());
         QVERIFY(click(rig.view(), rig.item("closeButton")));
         QVERIFY(!rig.dialog()->isOpen());
-        QTRY_VERIFY(!VModeManager::instance()->getObject());
+        QTRY_VERIFY_WITH_TIMEOUT(!VModeManager::instance()->getObject(), patience());
     }
 
     // Held for a second, the popup sends one reboot; pressing again or
@@ -362,7 +364,7 @@ private slots:
             shownCard(rig) && findItemInTrees(shownCard(rig), "rebootButton")->isVisible(), patience(30000));
         QVERIFY(rig.waitForStack());
         QVERIFY(click(rig.view(), findItemInTrees(shownCard(rig), "rebootButton")));
-        QTRY_VERIFY(rig.item("holdButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.item("holdButton"), patience());
         QVERIFY(rig.dialog()->getIsRebootDialogOpen());
         QQuickItem *popup = rig.item("rebootPopup");
         QPointer<QQuickItem> guard = popup;
@@ -373,7 +375,8 @@ private slots:
         // A short press sends nothing.
         QQuickItem *hold = rig.item("holdButton");
         QVERIFY(click(rig.view(), hold));
-        QTRY_VERIFY(!popup->findChild<QObject *>("holdTimer")->property("running").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!popup->findChild<QObject *>("holdTimer")->property("running").toBool(),
+                                 patience());
 
         QSignalSpy rebooted(rig.dialog(), &DQmlDeviceStatusDialog::deviceRebootedSuccessfully);
         const int fetchesBefore = arrayFetches(rig.sim);
@@ -422,7 +425,7 @@ private slots:
             shownCard(rig) && findItemInTrees(shownCard(rig), "rebootButton")->isVisible(), patience(30000));
         QVERIFY(rig.waitForStack());
         QVERIFY(click(rig.view(), findItemInTrees(shownCard(rig), "rebootButton")));
-        QTRY_VERIFY(rig.item("holdButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.item("holdButton"), patience());
         QSignalSpy rebooted(rig.dialog(), &DQmlDeviceStatusDialog::deviceRebootedSuccessfully);
         QQuickItem *hold = rig.item("holdButton");
         const QPoint centre = hold->mapToScene(QPointF(hold->width() / 2, hold->height() / 2)).toPoint();
@@ -435,15 +438,16 @@ private slots:
         QPointer<QQuickItem> dashboard = rig.dashboard();
         QPointer<QQuickItem> popup = rig.item("rebootPopup");
         QVERIFY(clickAt(rig.view(), rig.item("rebootPopupShade"), QPointF(4, 4)));
-        QTRY_VERIFY(!popup);
+        QTRY_VERIFY_WITH_TIMEOUT(!popup, patience());
         QVERIFY(!rig.dialog()->getIsRebootDialogOpen());
         QVERIFY(click(rig.view(), rig.item("closeButton")));
-        QTRY_COMPARE(rig.item("closeButton")->property("text").toString(), QString("Close"));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.item("closeButton")->property("text").toString(), QString("Close"),
+                                  patience());
         QVERIFY(rig.waitForStack());
         QVERIFY(click(rig.view(), rig.item("closeButton")));
         QVERIFY(!rig.dialog()->isOpen());
         QVERIFY(!rig.dialog()->isRebootRefreshPending());
-        QTRY_VERIFY(!dashboard);
+        QTRY_VERIFY_WITH_TIMEOUT(!dashboard, patience());
         const int fetchesBefore = arrayFetches(rig.sim);
 
         QVERIFY(rig.openDashboard());
@@ -522,7 +526,7 @@ private slots:
             QVERIFY(rig.openDashboard());
             QPointer<QQuickItem> dashboard = rig.dashboard();
             QVERIFY(click(rig.view(), rig.item("closeButton")));
-            QTRY_VERIFY(!dashboard);
+            QTRY_VERIFY_WITH_TIMEOUT(!dashboard, patience());
             QVERIFY(!rig.dialog()->isOpen());
             QVERIFY(!rig.dialog()->getIsReloading());
             QVERIFY(!VModeManager::instance()->getObject());
@@ -530,7 +534,7 @@ private slots:
         // Closed in the middle of a refresh, then opened again.
         QQuickItem *icon = findItemInTrees(rig.view()->rootObject(), QStringLiteral("dashboardIcon"));
         QVERIFY(click(rig.view(), icon));
-        QTRY_VERIFY(rig.dashboard());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.dashboard(), patience());
         QVERIFY(rig.dialog()->getIsReloading());
         rig.dialog()->closeDeviceStatusDialog();
         QVERIFY(!rig.dialog()->getIsReloading());

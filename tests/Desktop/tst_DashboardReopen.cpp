@@ -4,6 +4,7 @@
 // side and stream on port 80 of its own loopback address. The amplifier
 // answers each REST request late; the dashboard must still show it healthy.
 
+#include "AllowedWarnings.h"
 #include "DemoArchiveBuilder.h"
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
@@ -16,7 +17,11 @@
 #include "Desktop/Client/MainWindow.h"
 #include "DeviceStatus/DQmlDeviceStatusDialog.h"
 #include "DeviceStatus/DeviceStatusInterfaceObject.h"
+#include "Hardware/HChassis.h"
+#include "Hardware/HRoot.h"
+#include "Interface/IRestAPIClient.h"
 #include "Model/MModel.h"
+#include "Protocol/PVXQProtocol.h"
 #include "Utilities/USettings.h"
 #include "Views/VModeManager.h"
 #include "Views/VQmlFrame.h"
@@ -82,7 +87,7 @@ struct Rig
     {
         window = std::make_unique<MainWindow>();
         window->show();
-        return QTest::qWaitForWindowExposed(window.get());
+        return QTest::qWaitForWindowExposed(window.get(), patience());
     }
 
     VQmlFrame *view() const { return window->getView(); }
@@ -167,6 +172,18 @@ private slots:
         // again, so the fetch surely runs through the closing and reopening.
         rig.rest.setHoldingAnswers(true);
         QVERIFY(rig.openWindow());
+        // The held request waits through a closing and a reopening, which a
+        // loaded machine may stretch past the 5 s limit of a request: here
+        // the limit is four times that, and stretches with patience.
+        PVXQProtocol *protocol = nullptr;
+        QList<HNode *> nodes;
+        rig.window->getModel()->getHardwareRoot()->getNodeList(QStringLiteral("Chassis"), &nodes);
+        for (HNode *node : qAsConst(nodes)) {
+            if (HChassis *chassis = node ? node->asChassis() : nullptr; chassis && chassis->isVxqChassis())
+                protocol = chassis->getVXQProtocol();
+        }
+        QVERIFY(protocol);
+        protocol->getRestApiClient()->setTimeout(patience(4 * IRestAPIClient::DefaultTimeoutMs));
         QSignalSpy posted(&rig.rest, &SimAmplifierRest::requestReceived);
 
         QVERIFY(rig.clickDashboardIcon());
@@ -176,7 +193,7 @@ private slots:
         QPointer<QQuickItem> dashboard = rig.dashboard();
         QVERIFY(click(rig.view(), rig.item(QStringLiteral("closeButton"))));
         QVERIFY(!rig.dialog()->isOpen());
-        QTRY_VERIFY(!dashboard);
+        QTRY_VERIFY_WITH_TIMEOUT(!dashboard, patience());
 
         QVERIFY(rig.clickDashboardIcon());
         QCOMPARE(rig.rest.heldAnswerCount(), 1);
@@ -198,6 +215,12 @@ private slots:
     void slowAmplifierOutlastsTheArrayDeadline()
     {
         DeviceStatusInterfaceObject::setDefaultRefreshDeadline(ShortDeadlineMs);
+        // The deadline is short for the devices on the simulator too, which a
+        // loaded machine may answer later than that: their deadline may pass.
+        // The amplifier's (on its own address) may not.
+        AllowedWarnings lateSimulatorDevices(
+            QStringLiteral("^No complete answer from \".*\" \"127\\.0\\.0\\.1\" within %1 ms$")
+                .arg(ShortDeadlineMs));
         Rig rig;
         START_RIG(rig);
         rig.rest.setResponseDelay(ShortDeadlineMs * 3 / 10);

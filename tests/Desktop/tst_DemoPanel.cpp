@@ -121,7 +121,7 @@ private slots:
         QmlProblems problems;
         MainWindow window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
         MModel *model = window.getModel();
         QCOMPARE(model->getPanelFilePath(), QStringLiteral(":/data/Vantor/Demo.cpz"));
         QCOMPARE(currentPanel(model), QStringLiteral("Home"));
@@ -196,7 +196,7 @@ private slots:
 
         MainWindow window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
         MModel *model = window.getModel();
 
         for (unsigned int id : {HomeBounds, MixerBounds}) {
@@ -214,7 +214,7 @@ private slots:
     {
         MainWindow window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
         MModel *model = window.getModel();
         QCOMPARE(currentPanel(model), QStringLiteral("Home"));
         QQuickItem *mixerTitle = itemOf(firstWidget(model, MixerTitle));
@@ -255,7 +255,7 @@ private slots:
 
         MainWindow window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
         MModel *model = window.getModel();
         QQuickItem *toMixer = itemOf(firstWidget(model, ToMixer));
         QTest::ignoreMessage(QtWarningMsg, "Warning: Error - No link has been defined for this region.\n\n"
@@ -282,7 +282,7 @@ private slots:
 
         MainWindow window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
         MModel *model = window.getModel();
         QQuickItem *root = window.getView()->rootObject();
         QQuickItem *setup = findItem(root, QStringLiteral("setupButton"));

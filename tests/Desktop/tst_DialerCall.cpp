@@ -6,6 +6,7 @@
 
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
+#include "LoopClock.h"
 #include "Patience.h"
 #include "TestEnvironment.h"
 
@@ -92,29 +93,40 @@ int callSeconds(const QString &text)
 // When the dialer's status and caller ID changed, on the test's clock.
 struct DialerWatch
 {
+    // Lower bounds are read on the wall clock, which a loaded machine only
+    // lengthens; upper bounds on the loop's clock (LoopClock.h), on which a
+    // step that waited too long still reads long and a loop that a busy
+    // machine held up does not.
     QElapsedTimer clock;
+    LoopClock loopClock;
     qint64 callEndedShown = -1;
     qint64 callEndedGone = -1;
-    qint64 incoming = -1;
-    qint64 callerShown = -1;
+    qint64 callEndedShownOnLoop = -1;
+    qint64 callEndedGoneOnLoop = -1;
+    qint64 incomingOnLoop = -1;
+    qint64 callerShownOnLoop = -1;
 
     void attach(WDialer *dialer)
     {
         clock.start();
+        loopClock.restart();
         QObject::connect(dialer, &WDialer::statusTextChanged, dialer, [this, dialer] {
             const bool ended = dialer->getStatusText() == QLatin1String("Call Ended");
-            if (ended)
+            if (ended) {
                 callEndedShown = clock.elapsed();
-            else if (callEndedShown >= 0 && callEndedGone < 0)
+                callEndedShownOnLoop = loopClock.elapsed();
+            } else if (callEndedShown >= 0 && callEndedGone < 0) {
                 callEndedGone = clock.elapsed();
+                callEndedGoneOnLoop = loopClock.elapsed();
+            }
         });
         QObject::connect(dialer, &WDialer::dialerStateChanged, dialer, [this, dialer] {
-            if (dialer->getDialerState() == WDialer::State_Incoming && incoming < 0)
-                incoming = clock.elapsed();
+            if (dialer->getDialerState() == WDialer::State_Incoming && incomingOnLoop < 0)
+                incomingOnLoop = loopClock.elapsed();
         });
         QObject::connect(dialer, &WDialer::idStringChanged, dialer, [this, dialer] {
-            if (dialer->getIdString() == QLatin1String("Jane Doe") && callerShown < 0)
-                callerShown = clock.elapsed();
+            if (dialer->getIdString() == QLatin1String("Jane Doe") && callerShownOnLoop < 0)
+                callerShownOnLoop = loopClock.elapsed();
         });
     }
 };
@@ -193,7 +205,7 @@ private slots:
 
         MainWindow window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
         WDialer *dialer = showDialer(window);
         QVERIFY(dialer);
         DialerWatch watch;
@@ -226,8 +238,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(watch.callEndedShown >= 0, patience());
         QTRY_VERIFY_WITH_TIMEOUT(watch.callEndedGone >= 0, patience());
         const qint64 shown = watch.callEndedGone - watch.callEndedShown;
-        QVERIFY2(shown >= TestPeriods.callEndedMs * 9 / 10 && shown <= TestPeriods.callEndedMs + 3000,
-                 qPrintable(QString::number(shown)));
+        const qint64 shownOnLoop = watch.callEndedGoneOnLoop - watch.callEndedShownOnLoop;
+        QVERIFY2(shown >= TestPeriods.callEndedMs * 9 / 10 && shownOnLoop <= TestPeriods.callEndedMs + 3000,
+                 qPrintable(QStringLiteral("%1 ms, %2 ms at the loop's pace").arg(shown).arg(shownOnLoop)));
         QCOMPARE(dialer->getStatusText(), QString());
         QCOMPARE(dialer->getDisplayText(), QString());
         QCOMPARE(sim.telephone().state(Line), QByteArray("IDLE"));
@@ -235,9 +248,9 @@ private slots:
         // An incoming call: the caller ID follows the state within a re-arm period.
         QVERIFY(sim.telephone().ring(Line, "5551234", "Jane Doe"));
         QTRY_COMPARE_WITH_TIMEOUT(dialer->getIdString(), QStringLiteral("Jane Doe"), patience());
-        QVERIFY(watch.incoming >= 0);
-        const qint64 callerDelay = watch.callerShown - watch.incoming;
-        qInfo() << "caller ID shown" << callerDelay << "ms after the Incoming state";
+        QVERIFY(watch.incomingOnLoop >= 0);
+        const qint64 callerDelay = watch.callerShownOnLoop - watch.incomingOnLoop;
+        qInfo() << "caller ID shown" << callerDelay << "ms at the loop's pace after the Incoming state";
         QVERIFY2(callerDelay <= WDialer::CallerIdTimerMs, qPrintable(QString::number(callerDelay)));
         QCOMPARE(dialer->getDisplayText(), QStringLiteral("555-1234"));
         QQuickItem *panel =
@@ -269,31 +282,38 @@ private slots:
         // that comes back is asked at once, which ends "No Connection".
         sim.tcp().refuseConnections(RefuseUntilReleasedMs);
 
-        QElapsedTimer since;
-        qint64 noConnectionAt = -1; // outlives the window, whose dialer stamps it
-        since.start();
+        // Both outlive the window, whose dialer stamps them.
+        bool noConnectionShown = false;
+        bool markerFired = false;
+        bool shownBeforeMarker = false;
         MainWindow window;
-        const qint64 builtAt = since.elapsed();
         // The status time runs from the panel's start, inside the window's
         // construction: "No Connection" comes when it ends, not a period later.
-        // Timed by the signal from before the window shows, not by when the
-        // test looked: showing and paging may outlast the period.
+        // Timed against a marker timer started now and due half a period
+        // after the status time (a coarse timer may be 5 % late): timers of
+        // this thread fire in the order they fall due, so on time the status
+        // time ends first, however late a loaded machine runs the loop or
+        // long showing and paging take; a period late, the marker does.
+        QTimer marker;
+        marker.setSingleShot(true);
+        marker.setTimerType(Qt::PreciseTimer);
+        connect(&marker, &QTimer::timeout, this, [&markerFired] { markerFired = true; });
+        marker.start(TestPeriods.statusMs * 3 / 2);
         WDialer *dialer = findDialer(window.getView()->rootObject());
         QVERIFY(dialer);
-        const auto stamp = [&noConnectionAt, &since, dialer] {
-            if (noConnectionAt < 0 && dialer->getStatusText() == QLatin1String("No Connection"))
-                noConnectionAt = since.elapsed();
+        const auto stamp = [&, dialer] {
+            if (!noConnectionShown && dialer->getStatusText() == QLatin1String("No Connection")) {
+                noConnectionShown = true;
+                shownBeforeMarker = !markerFired;
+            }
         };
         stamp();
         connect(dialer, &WDialer::statusTextChanged, this, stamp);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
         QCOMPARE(showDialer(window), dialer);
-        QTRY_VERIFY_WITH_TIMEOUT(noConnectionAt >= 0, patience());
-        QVERIFY2(noConnectionAt - builtAt < 2 * TestPeriods.statusMs,
-                 qPrintable(QStringLiteral("built at %1 ms, \"No Connection\" at %2 ms")
-                                .arg(builtAt)
-                                .arg(noConnectionAt)));
+        QTRY_VERIFY_WITH_TIMEOUT(noConnectionShown, patience());
+        QVERIFY2(shownBeforeMarker, "\"No Connection\" came after a status time and a half");
         QCOMPARE(dialer->getDialerState(), WDialer::State_HangUp);
 
         for (const char *key :

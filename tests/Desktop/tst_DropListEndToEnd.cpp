@@ -251,7 +251,7 @@ private slots:
         QmlMessageGuard qmlMessages;
         MainWindow window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
         const QList<WDropList *> lists = dropLists(window.getView());
         QCOMPARE(lists.size(), 3);
         WDropList *source = lists.at(0);

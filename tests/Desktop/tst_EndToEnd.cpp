@@ -6,6 +6,7 @@
 
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
+#include "LoopClock.h"
 #include "Patience.h"
 #include "TestEnvironment.h"
 
@@ -18,7 +19,6 @@
 #include "Widgets/WButton.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QQuickItem>
 #include <QScopeGuard>
@@ -152,7 +152,7 @@ private slots:
 
         MainWindow window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
         MModel *model = window.getModel();
         QVERIFY(model);
 
@@ -302,12 +302,15 @@ private slots:
         const QVariant connected = model->getInterfaceProperty("connectInd");
         QSignalSpy disconnections(&sim.tcp(), &SimTcpServer::clientDisconnected);
 
-        QElapsedTimer clock;
-        clock.start();
+        // Read on the loop's clock: detection that waits for more than the
+        // watchdog and its link checks still reads too late, a loop that a
+        // busy machine held up does not.
+        LoopClock loopClock;
         sim.setFault(SimFault::Silent);
         constexpr int Limit = WatchdogMs + ITcpClient::LinkCheckAttempts * ITcpClient::LinkCheckTimeoutMs;
-        QTRY_VERIFY_WITH_TIMEOUT(model->getInterfaceProperty("connectInd") != connected, Limit + 15000);
-        QVERIFY2(clock.elapsed() < Limit + 5000, qPrintable(QString::number(clock.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(model->getInterfaceProperty("connectInd") != connected,
+                                 patience(Limit + 15000));
+        QVERIFY2(loopClock.elapsed() < Limit + 5000, qPrintable(QString::number(loopClock.elapsed())));
         QTRY_VERIFY_WITH_TIMEOUT(disconnections.count() >= 1, patience());
     }
 

@@ -124,7 +124,7 @@ private slots:
 
         MainWindow window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
         MModel *model = window.getModel();
         QVERIFY(model);
         QTRY_VERIFY_WITH_TIMEOUT(sim.log().count("SUB") >= 1, patience());

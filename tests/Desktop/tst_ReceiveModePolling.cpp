@@ -156,7 +156,7 @@ private slots:
 
         MainWindow window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
         MModel *model = window.getModel();
         QQuickItem *root = window.getView()->rootObject();
         QVERIFY(model->selectPanel(panel));

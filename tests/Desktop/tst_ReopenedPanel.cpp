@@ -15,9 +15,9 @@
 #include "Model/MModel.h"
 #include "Views/VQmlFrame.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QQuickItem>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -107,23 +107,34 @@ Look lookOf(MainWindow &window)
     return look;
 }
 
-// The look once the device's answers are in: nothing drawn has changed for
-// a second.
+// The look once the device's answers are in: nothing drawn has changed over
+// four polling ticks (a second at the demo's pace). Counted in ticks, not in
+// milliseconds: a loaded machine that answers late also ticks late, so the
+// window is not over before the answers are in.
+constexpr int SettledTicks = 4;
+
 Look settledLookOf(MainWindow &window)
 {
     Look look = lookOf(window);
-    QElapsedTimer unchanged;
-    unchanged.start();
+    QTimer *polling = window.getModel()->getPollingTimer();
+    if (!polling) {
+        qWarning() << "The panel does not poll";
+        return look;
+    }
+    int unchangedTicks = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(polling, &QTimer::timeout, polling, [&unchangedTicks] { ++unchangedTicks; });
     const bool settled = QTest::qWaitFor(
         [&]() {
             const Look now = lookOf(window);
             if (!firstDifference(look.scene, now.scene).isEmpty()) {
                 look = now;
-                unchanged.restart();
+                unchangedTicks = 0;
             }
-            return unchanged.elapsed() >= 1000;
+            return unchangedTicks >= SettledTicks;
         },
         patience());
+    QObject::disconnect(counting);
     if (!settled)
         qWarning() << "The scene did not settle";
     return look;
@@ -162,7 +173,7 @@ private slots:
 
         MainWindow window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
         MModel *model = window.getModel();
         QQuickItem *root = window.getView()->rootObject();
         const Look fresh = settledLookOf(window);

@@ -21,16 +21,12 @@
 #include "Widgets/WRoomSelection.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-
-// The group's poll hold-off plus one polling period, with room for a loaded machine.
-constexpr int OnePollMs = 997 + 250;
 
 template <typename Widget> void collect(QQuickItem *item, QList<Widget *> &widgets)
 {
@@ -122,9 +118,10 @@ private:
         auto *root = qobject_cast<QQuickItem *>(widget->getWidget());
         QVERIFY(root);
         QQuickItem *swatch = nullptr;
-        QTRY_VERIFY((swatch = findItem(root, QStringLiteral("swatch%1").arg(index))));
+        QTRY_VERIFY_WITH_TIMEOUT((swatch = findItem(root, QStringLiteral("swatch%1").arg(index))),
+                                 patience());
         press(view, swatch);
-        QTRY_COMPARE(widget->getSelectedIndex(), index);
+        QTRY_COMPARE_WITH_TIMEOUT(widget->getSelectedIndex(), index, patience());
     }
 
     bool selected(VQmlFrame *view, int room)
@@ -157,7 +154,7 @@ private slots:
 
         MainWindow window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
         MModel *model = window.getModel();
         VQmlFrame *view = window.getView();
         QVERIFY(model && view);
@@ -187,23 +184,37 @@ private slots:
         QCOMPARE(namesOf(view, 3)->getRoomNames(), QList<QString>{"Room 4"});
 
         // The device changes on its own: the tiles follow within a poll.
+        // Counted in polls, not in milliseconds, so that a loaded machine
+        // does not change the answer: the first poll that reaches the device
+        // after the change brings the new state, and a second one may be on
+        // the wire before that answer is read; tiles that waited for later
+        // rounds, or never took the group's answer, fail.
+        const int pollsBeforeChange = sim.log().count("GRC 1");
         sim.roomCombining().setCombos(1, {{1, 2}});
-        QElapsedTimer clock;
-        clock.start();
         QTRY_VERIFY_WITH_TIMEOUT(
             selected(view, 1) && selected(view, 2) && !selected(view, 3) && !selected(view, 4), patience());
-        QVERIFY2(clock.elapsed() <= 3 * OnePollMs, qPrintable(QString::number(clock.elapsed())));
+        const int pollsToFollow = sim.log().count("GRC 1") - pollsBeforeChange;
+        QVERIFY2(pollsToFollow <= 2, qPrintable(QString::number(pollsToFollow)));
 
         // The device ignores a command: the tile shows the click at once and
-        // is put right by the next poll.
+        // is put right by the next poll (counted as above, from the command's
+        // arrival, which the simulator answers in this thread).
         sim.roomCombining().setSrcFault(SimRoomCombining::SrcFault::Ignore);
         pressSwatch(view, 0);
         QSignalSpy changes(tile(view, 3), &WRoomSelection::isSelectedChanged);
+        int pollsBeforeCommand = -1;
+        const QMetaObject::Connection commandSeen =
+            connect(&sim.log(), &SimCommandLog::commandLogged, this, [&](const QByteArray &command) {
+                if (command == "SRC 1,[1,2,3]" && pollsBeforeCommand < 0)
+                    pollsBeforeCommand = sim.log().count("GRC 1");
+            });
         pressTile(view, 3);
         QTRY_COMPARE_WITH_TIMEOUT(sim.log().count("SRC 1,[1,2,3]"), 1, patience());
-        clock.restart();
         QTRY_VERIFY_WITH_TIMEOUT(changes.count() >= 2 && !selected(view, 3), patience());
-        QVERIFY2(clock.elapsed() <= 3 * OnePollMs, qPrintable(QString::number(clock.elapsed())));
+        disconnect(commandSeen);
+        const int pollsToPutRight = sim.log().count("GRC 1") - pollsBeforeCommand;
+        QVERIFY2(pollsBeforeCommand >= 0 && pollsToPutRight >= 1 && pollsToPutRight <= 2,
+                 qPrintable(QString::number(pollsToPutRight)));
         QVERIFY(selected(view, 1) && selected(view, 2));
         QCOMPARE(sim.roomCombining().combos(1), (SimRoomCombining::Combos{{1, 2}}));
 
@@ -227,7 +238,7 @@ private slots:
 
         MainWindow window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
         VQmlFrame *view = window.getView();
         QVERIFY(window.getModel()->selectPanel(QStringLiteral("..\\Demo\\Rooms")));
         QTRY_VERIFY_WITH_TIMEOUT(

@@ -129,7 +129,7 @@ private slots:
         // Every phase but the first frame is passed inside the constructor.
         FrameCounter frames(window.getView());
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
         QTRY_VERIFY_WITH_TIMEOUT(frames.frames() >= 1, patience());
         QCOMPARE(takePhaseLines(), QStringList());
     }

@@ -24,7 +24,7 @@
 using Device = DeviceStatusInterfaceObject;
 
 namespace {
-constexpr int WaitMs = 10000;
+const int WaitMs = patience(10000);
 constexpr int ShortMs = 200;
 
 // An array protocol that keeps every request until the test answers it, so
@@ -495,7 +495,7 @@ private slots:
                 QString("Unable to connect to the device. Please check network settings or try again later"));
             auto *image = view->findChild<QQuickItem *>("splitMessageImage");
             QCOMPARE(image->property("source").toUrl(), QUrl("qrc:/images/warning.png"));
-            QTRY_COMPARE(image->property("status").toInt(), 1); // Image.Ready
+            QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 1, patience()); // Image.Ready
 
             // The selected card's status ("Device Unreachable", light grey
             // like "Restart Required") reads on the selection colour.

@@ -1,5 +1,7 @@
 #include "DeviceStatus/DeviceStatusInterfaceObject.h"
 #include "DeviceStatus/Model/DeviceStatusInterfaceKA24ModuleObject.h"
+#include "EventMarkers.h"
+#include "Patience.h"
 #include "Protocol/PProtocol.h"
 #include "RewritingTranslator.h"
 #include "TestEnvironment.h"
@@ -18,7 +20,7 @@ using Row = DeviceStatusInterfaceFeatureDisplayObject;
 using Values = QHash<QString, QString>;
 
 namespace {
-constexpr int WaitMs = 10000;
+const int WaitMs = patience(10000);
 
 // An array's answer to one request: the reply line, the prefix it came under
 // and the error text.
@@ -551,7 +553,10 @@ private slots:
             QString reply = "Timeout occoured";
             text->setReplyData(reply);
         }
-        QVERIFY(!ready.wait(500));
+        // Whatever they could bring (a finish queued by them, the 300 ms
+        // deadline left running) has had its turn, however late the loop runs.
+        QVERIFY(waitPastTimersDueWithin(300));
+        QCOMPARE(ready.count(), 1);
         QTEST(int(device.getDeviceStatus()), "status");
     }
 

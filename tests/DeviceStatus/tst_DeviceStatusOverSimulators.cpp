@@ -26,7 +26,7 @@ using Device = DeviceStatusInterfaceObject;
 using Row = DeviceStatusInterfaceFeatureDisplayObject;
 
 namespace {
-constexpr int RefreshTimeoutMs = 30000;
+const int RefreshTimeoutMs = patience(30000);
 
 QStringList describe(const QList<Row *> &rows)
 {

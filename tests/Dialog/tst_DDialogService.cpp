@@ -144,7 +144,8 @@ private slots:
         const int given = DDialogService::exec(
             message("Stray", "Nobody expects this", QMessageBox::StandardButtons(buttons)));
         QCOMPARE(given, answer);
-        QVERIFY(timer.elapsed() < 5000);
+        // A box left waiting for a person would never return.
+        QVERIFY(timer.elapsed() < patience(5000));
         QVERIFY(boxes.shown().isEmpty());
     }
 
@@ -157,7 +158,7 @@ private slots:
         QSignalSpy rejected(box.get(), &QDialog::rejected);
         QEXPECT_FAIL("", "an undeclared box fails the test", Continue);
         DDialogService::open(box.get());
-        QTRY_COMPARE(rejected.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rejected.count(), 1, patience());
     }
 
     void declaredOpenBox_data()
@@ -185,7 +186,7 @@ private slots:
             QCOMPARE(finished.count(), 0);
             box->button(QMessageBox::Cancel)->click();
         }
-        QTRY_COMPARE(finished.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, patience());
     }
 
     // A notice is recorded and never shown: nothing is left open.

@@ -1,7 +1,9 @@
 #include "Dialog/DDialogService.h"
 #include "Dialog/DQmlMessageDialog.h"
 #include "ExpectedDialogs.h"
+#include "Patience.h"
 #include "TestEnvironment.h"
+#include "ThreadCpuTimer.h"
 #include "Views/VModeManager.h"
 
 #include <QAbstractButton>
@@ -15,7 +17,6 @@
 #include <QQuickView>
 #include <QtTest>
 
-#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -54,7 +55,7 @@ struct PanelScene
         view.show();
         view.requestActivate();
         VModeManager::instance()->setQMLCanvas(view.rootObject());
-        return QTest::qWaitForWindowExposed(&view);
+        return QTest::qWaitForWindowExposed(&view, patience());
     }
 };
 
@@ -126,8 +127,8 @@ private slots:
         boxes.expect(QStringLiteral("Receive Control Panel..."), QMessageBox::NoButton);
         DQmlMessageDialog dialog;
         QSignalSpy closed(&dialog, &DQmlMessageDialog::receiveModeDialogClosed);
-        QMessageBox *box
-            = dialog.showReceiveBox(QStringLiteral("Receive Control Panel..."), QStringLiteral("127.0.0.1"));
+        QMessageBox *box =
+            dialog.showReceiveBox(QStringLiteral("Receive Control Panel..."), QStringLiteral("127.0.0.1"));
         QVERIFY(box);
         QCOMPARE(dialog.receiveBox(), box);
         QVERIFY(box->isVisible());
@@ -144,7 +145,7 @@ private slots:
         else
             box->reject();
         // Rejected and finished both report it; receivers tolerate the repeat.
-        QTRY_COMPARE(closed.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 2, patience());
         QVERIFY(!box->isVisible());
     }
 
@@ -185,11 +186,17 @@ private slots:
 
         Observed observed;
         QPointer<QObject> shown;
-        QTimer::singleShot(50, &dialog, [&] {
+        // Looks as soon as the dialog is up, however long a loaded machine
+        // takes to show it; a dialog that never shows leaves the rescue below
+        // to end the wait.
+        QTimer whenShown;
+        whenShown.setInterval(10);
+        connect(&whenShown, &QTimer::timeout, &dialog, [&] {
             QObject *object = dialog.dialogObject();
             auto *item = qobject_cast<QQuickItem *>(object);
-            if (!item)
+            if (!item || !item->isVisible())
                 return;
+            whenShown.stop();
             shown = object;
             observed.seen = true;
             observed.title = object->property("title").toString();
@@ -201,8 +208,8 @@ private slots:
             if (how == "button") {
                 auto *button = object->findChild<QQuickItem *>(QStringLiteral("dialogButton"));
                 if (button) {
-                    const QPointF centre
-                        = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+                    const QPointF centre =
+                        button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
                     QTest::mouseClick(&scene.view, Qt::LeftButton, {}, centre.toPoint());
                 }
             } else if (how == "back") {
@@ -215,8 +222,9 @@ private slots:
                 dialog.quit();
             }
         });
+        whenShown.start();
         bool rescued = false; // a dialog that never closes must not hang the test
-        QTimer::singleShot(30000, &dialog, [&] {
+        QTimer::singleShot(patience(30000), &dialog, [&] {
             rescued = true;
             dialog.close();
         });
@@ -234,7 +242,7 @@ private slots:
         QCOMPARE(dialog.dialogObject(), nullptr);
         QCOMPARE(VModeManager::instance()->getObject(), nullptr);
         QCOMPARE(closedSignal.count(), how == "quit" ? 1 : 0);
-        QTRY_VERIFY(shown.isNull()); // released by deferred deletion
+        QTRY_VERIFY_WITH_TIMEOUT(shown.isNull(), patience()); // released by deferred deletion
     }
 
     void waitingDoesNotSpinAProcessor()
@@ -243,24 +251,46 @@ private slots:
         QVERIFY(scene.load());
         DQmlMessageDialog dialog;
         prepare(dialog, scene);
-        std::clock_t startCpu = 0;
-        std::clock_t endCpu = 0;
+        // A second of the wait, from when the dialog is up. A wait that spins
+        // keeps the thread running or ready to run all along; one that sleeps
+        // uses next to no processor time. The share is taken of the time the
+        // thread had a processor or could have used one, leaving out the
+        // waits for a processor that a loaded machine adds.
+        ThreadCpuTimer cpu;
         QElapsedTimer wall;
+        qint64 cpuMs = -1;
+        qint64 queuedMs = 0;
         qint64 wallMs = 0;
-        QTimer::singleShot(300, &dialog, [&] {
-            startCpu = std::clock();
-            wall.start();
-        });
-        QTimer::singleShot(1300, &dialog, [&] {
-            endCpu = std::clock();
+        QTimer measure;
+        measure.setSingleShot(true);
+        measure.setInterval(1000);
+        connect(&measure, &QTimer::timeout, &dialog, [&] {
+            cpuMs = cpu.elapsed();
+            queuedMs = cpu.queued();
             wallMs = wall.elapsed();
             VModeManager::instance()->cancelObject();
         });
+        QTimer whenShown;
+        whenShown.setInterval(10);
+        connect(&whenShown, &QTimer::timeout, &dialog, [&] {
+            auto *item = qobject_cast<QQuickItem *>(dialog.dialogObject());
+            if (!item || !item->isVisible())
+                return;
+            whenShown.stop();
+            cpu.start();
+            wall.start();
+            measure.start();
+        });
+        whenShown.start();
         QVERIFY(dialog.doModal());
-        const double cpuMs = 1000.0 * double(endCpu - startCpu) / CLOCKS_PER_SEC;
+        QVERIFY(cpuMs >= 0);
         QVERIFY(wallMs >= 900);
-        QVERIFY2(cpuMs < 0.3 * double(wallMs),
-                 qPrintable(QStringLiteral("%1 ms of processor time in %2 ms").arg(cpuMs).arg(wallMs)));
+        const qint64 runnableMs = qMax<qint64>(1, wallMs - queuedMs);
+        QVERIFY2(double(cpuMs) < 0.3 * double(runnableMs),
+                 qPrintable(QStringLiteral("%1 ms of processor time in %2 ms (%3 ms waiting for a processor)")
+                                .arg(cpuMs)
+                                .arg(wallMs)
+                                .arg(queuedMs)));
     }
 
     void timersRunWhileTheDialogWaits()
@@ -305,7 +335,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         QVERIFY(dialog.doModal());
-        QVERIFY(timer.elapsed() < 5000);
+        QVERIFY(timer.elapsed() < patience(5000));
         QCOMPARE(dialog.dialogObject(), nullptr);
         QCOMPARE(VModeManager::instance()->getObject(), nullptr);
     }
@@ -351,7 +381,7 @@ private slots:
             QVERIFY(shown);
         }
         QCOMPARE(VModeManager::instance()->getObject(), nullptr);
-        QTRY_VERIFY(shown.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(shown.isNull(), patience());
     }
 };
 

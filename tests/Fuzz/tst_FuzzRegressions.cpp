@@ -1,9 +1,10 @@
 #include "AllowedWarnings.h"
 #include "FuzzEntries.h"
+#include "Patience.h"
 #include "TestEnvironment.h"
+#include "ThreadCpuTimer.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QtTest>
 
@@ -73,12 +74,13 @@ private slots:
         AllowedWarnings diagnostics;
         for (const QString &pattern : diagnosticsOf(QLatin1String(FuzzEntries::targets().at(target).name)))
             diagnostics.allow(pattern);
-        QElapsedTimer timer;
-        timer.start();
+        // Processor time of this thread: a busy machine does not stretch it,
+        // an input that sends a target into a long loop does.
+        ThreadCpuTimer cpu;
         const int result = FuzzEntries::targets().at(target).entry(
             reinterpret_cast<const uint8_t *>(input.constData()), size_t(input.size()));
         QCOMPARE(result, 0);
-        QVERIFY2(timer.elapsed() < SlowInputMs, qPrintable(QString::number(timer.elapsed()) + " ms"));
+        QVERIFY2(cpu.elapsed() < patience(SlowInputMs), qPrintable(QString::number(cpu.elapsed()) + " ms"));
     }
 
     // The transport targets read the first byte as the chunk size.

@@ -470,8 +470,8 @@ void HRoomCombiningTest::roomsRelayTheirOwnNumber()
     QSignalSpy messageTwo(fixture.group->getNode(1), &HNode::sendMessage);
     emit fixture.group->updateRoomColor("orange", 2);
     emit fixture.group->sendMessage("SRC 1,1,2,J\r", 2);
-    QTRY_COMPARE(colorTwo.count(), 1); // queued
-    QTRY_COMPARE(messageTwo.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(colorTwo.count(), 1, patience()); // queued
+    QTRY_COMPARE_WITH_TIMEOUT(messageTwo.count(), 1, patience());
     QCOMPARE(colorOne.count(), 0);
     QCOMPARE(colorTwo.first().at(0).toString(), QString("orange"));
 

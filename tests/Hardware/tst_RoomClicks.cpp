@@ -3,6 +3,7 @@
 // then holds; the group and room nodes that carry a click to the tiles.
 
 #include "MessageLog.h"
+#include "Patience.h"
 #include "TestEnvironment.h"
 
 #include "Hardware/HChassis.h"
@@ -246,7 +247,7 @@ private slots:
         group->setSelectedComboIndex(1);
         room1->processRoomControlClick();
         room3->processRoomControlClick();
-        QTRY_COMPARE(sends3.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(sends3.count(), 1, patience());
         QCOMPARE(sends3.at(0).at(0).toString(), QString("SRC 1,[1,3]\r"));
         QCOMPARE(colors3.at(0).at(0).toString(), QString("orange"));
         QCOMPARE(sends1.count(), 1);
@@ -256,7 +257,7 @@ private slots:
         QVERIFY(!room3->claimMessage());
 
         room4->processRoomControlClick();
-        QTRY_COMPARE(errors4.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(errors4.count(), 1, patience());
         QCOMPARE(errors4.at(0).at(0).toString(),
                  QString("Cannot add 'Block-Room 4' to the selected combination."));
         QCOMPARE(sends4.count(), 0);

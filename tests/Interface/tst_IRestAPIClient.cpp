@@ -98,7 +98,7 @@ private slots:
         auto outcome = std::make_shared<Outcome>();
         post(client, "127.0.0.1", sampleRequest(), outcome);
 
-        QTRY_COMPARE(outcome->total(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->total(), 1, patience());
         QCOMPARE(outcome->successes, 1);
         QCOMPARE(outcome->answer.object(), answer);
         QCOMPARE(successes.count(), 1);
@@ -162,7 +162,7 @@ private slots:
         auto outcome = std::make_shared<Outcome>();
         post(client, "127.0.0.1", sampleRequest(), outcome);
 
-        QTRY_COMPARE(outcome->total(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->total(), 1, patience());
         QCOMPARE(outcome->errors, 1);
         QVERIFY2(outcome->error.startsWith(expectedPrefix), qPrintable(outcome->error));
         QCOMPARE(failures.count(), 1);
@@ -181,7 +181,7 @@ private slots:
         auto outcome = std::make_shared<Outcome>();
         QTest::ignoreMessage(QtInfoMsg, "API Error Response: IDS_NETWORK_ERROR: Connection refused");
         post(client, "127.0.0.1", sampleRequest(), outcome);
-        QTRY_COMPARE(outcome->total(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->total(), 1, patience());
         QCOMPARE(outcome->errors, 1);
         QCOMPARE(outcome->error, QString("IDS_NETWORK_ERROR: Connection refused"));
     }
@@ -348,7 +348,7 @@ private slots:
             post(client, "127.0.0.1", QJsonDocument(QJsonObject{{"kind", kind}}), outcomes.last());
         }
         for (int i = 0; i < outcomes.size(); ++i) {
-            QTRY_COMPARE(outcomes[i]->total(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(outcomes[i]->total(), 1, patience());
             QCOMPARE(outcomes[i]->errors, i % 2 == 0 ? 1 : 0);
         }
     }
@@ -379,7 +379,7 @@ private slots:
                              "nor a host name.");
         post(client, address, sampleRequest(), outcome);
         QCOMPARE(outcome->total(), 0); // answered later, never inside the call
-        QTRY_COMPARE(outcome->total(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->total(), 1, patience());
         QCOMPARE(outcome->errors, 1);
         QVERIFY(outcome->error.startsWith("IDS_NETWORK_ERROR"));
         QVERIFY(settled(client)); // no request was ever made
@@ -406,7 +406,7 @@ private slots:
             post(client, "127.0.0.1", QJsonDocument(QJsonObject{{"kind", kind}}), outcomes.last());
         }
         for (const auto &outcome : outcomes)
-            QTRY_COMPARE(outcome->total(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(outcome->total(), 1, patience());
         QVERIFY(log.contains("Invalid JSON Response from VXQ API: "));
         QVERIFY(log.contains("API Error Response: "));
         for (const QString &message : log.messages()) {
@@ -424,7 +424,7 @@ private slots:
             IRestAPIClient client;
             client.setPort(silent.serverPort());
             post(client, "127.0.0.1", sampleRequest(), outcome);
-            QTRY_VERIFY(silent.hasPendingConnections());
+            QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), patience());
         }
         // Gone with the client: its requests, and the answers it had queued.
         QCoreApplication::sendPostedEvents();

@@ -4,6 +4,7 @@
 
 #include "AllowedWarnings.h"
 #include "DeviceSimulator.h"
+#include "LoopClock.h"
 #include "MessageLog.h"
 #include "RecordingProtocol.h"
 #include "TestEnvironment.h"
@@ -126,7 +127,7 @@ private slots:
         QVERIFY(rig.client.isHostStatusTimerActive());
 
         QCOMPARE(rig.write("SUB\r", WaitForResponse, "SUB"), 0);
-        QTRY_COMPARE(rig.protocol.replies(), QList<QByteArray>{answer});
+        QTRY_COMPARE_WITH_TIMEOUT(rig.protocol.replies(), QList<QByteArray>{answer}, patience());
         QCOMPARE(rig.sim.log().commands(), QList<QByteArray>{"SUB"});
         QVERIFY(rig.protocol.timeouts.isEmpty());
 
@@ -229,9 +230,9 @@ private slots:
 
         QCOMPARE(rig.write(SetCommand, WaitForAck), 0);
         QTRY_COMPARE_WITH_TIMEOUT(rig.sim.log().count(SetLogged), writes, patience(5000));
-        QTRY_COMPARE(rig.client.getWorker()->getState(), ITcpClientThread::Idle);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.client.getWorker()->getState(), ITcpClientThread::Idle, patience());
         // The worker's tick stops once nothing is queued or awaited: no resend can follow.
-        QTRY_VERIFY(!rig.client.getWorker()->isTicking());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.client.getWorker()->isTicking(), patience());
         QCOMPARE(rig.sim.log().count(SetLogged), writes);
         QCOMPARE(errors.count(), writes - 1 + (writes > 1 ? 1 : 0));
         QCOMPARE(rig.client.getMessageErrors(), errors.count());
@@ -252,7 +253,8 @@ private slots:
         rig.sim.processor().setValue("GA\"Mixer 1\">3", "-10.5");
         QVERIFY(rig.client.open());
         rig.write("GA\"Mixer 1\">3\r", WaitForResponse, "GA\"Mixer 1\">3=");
-        QTRY_COMPARE(rig.protocol.replies(), QList<QByteArray>{"GA\"Mixer 1\">3=-10.5"});
+        QTRY_COMPARE_WITH_TIMEOUT(rig.protocol.replies(), QList<QByteArray>{"GA\"Mixer 1\">3=-10.5"},
+                                  patience());
         QCOMPARE(rig.protocol.keys(), QStringList{QString()});
     }
 
@@ -280,8 +282,9 @@ private slots:
         rig.write("SA \"Mixer 1\">5=1\r", WaitForAck, "", 400);
         rig.write("GA\"Mixer 1\">4\r", WaitForResponse, "GA\"Mixer 1\">4=", 400);
         QTRY_COMPARE_WITH_TIMEOUT(rig.protocol.replies(),
-                                  (QList<QByteArray>{"GA\"Mixer 1\">3=-10.5", "GA\"Mixer 1\">4=2"}), 5000);
-        QTRY_COMPARE(rig.client.getWorker()->getState(), ITcpClientThread::Idle);
+                                  (QList<QByteArray>{"GA\"Mixer 1\">3=-10.5", "GA\"Mixer 1\">4=2"}),
+                                  patience());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.client.getWorker()->getState(), ITcpClientThread::Idle, patience());
         QCOMPARE(errors.count(), 0);
         QCOMPARE(rig.sim.log().size(), 3);
     }
@@ -319,7 +322,7 @@ private slots:
         QVERIFY(rig.client.open());
         // With subscriptions every reply is handed on as it comes.
         rig.client.setSupportsSubscriptions(true);
-        QTRY_COMPARE(rig.sim.tcp().clientCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.tcp().clientCount(), 1, patience());
         // How much is dropped depends on how the bytes arrive.
         if (tailDropped)
             QTest::ignoreMessage(
@@ -335,7 +338,7 @@ private slots:
             rig.sim.tcp().sendRaw(bytes);
             QTRY_VERIFY_WITH_TIMEOUT(reads.count() > readsBefore, patience());
         }
-        QTRY_COMPARE(rig.protocol.replies(), replies);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.protocol.replies(), replies, patience());
         // Everything framed has been handed on: nothing more is to come.
         QTRY_VERIFY_WITH_TIMEOUT(
             rig.client.getReceivedReplyCount() == 0 && !rig.client.getWorker()->isTicking(), patience());
@@ -349,10 +352,10 @@ private slots:
         QSignalSpy errors(rig.client.getWorker(), &ITcpClientThread::messageError);
         QVERIFY(rig.client.open());
         rig.write(SetCommand, WaitForAck);
-        QTRY_COMPARE(rig.sim.log().count(SetLogged), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.log().count(SetLogged), 1, patience());
         rig.sim.tcp().sendRaw("\x06GA\"Mixer 1\">3=-10.5\r");
-        QTRY_COMPARE(rig.client.getWorker()->getState(), ITcpClientThread::Idle);
-        QTRY_VERIFY(!rig.client.getWorker()->isTicking());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.client.getWorker()->getState(), ITcpClientThread::Idle, patience());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.client.getWorker()->isTicking(), patience());
         QCOMPARE(rig.sim.log().count(SetLogged), 1);
         QCOMPARE(errors.count(), 0);
         // The data is a reply of its own, queued and counted.
@@ -360,9 +363,9 @@ private slots:
 
         rig.sim.clearFaults();
         rig.write("SA \"Mixer 1\">4=1\r", WaitForAck);
-        QTRY_COMPARE(rig.sim.log().count("SA \"Mixer 1\">4=1"), 1);
-        QTRY_COMPARE(rig.client.getReceivedReplyCount(), 0);
-        QTRY_VERIFY(!rig.client.getWorker()->isTicking());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.log().count("SA \"Mixer 1\">4=1"), 1, patience());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.client.getReceivedReplyCount(), 0, patience());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.client.getWorker()->isTicking(), patience());
         QCOMPARE(errors.count(), 0);
     }
 
@@ -384,10 +387,10 @@ private slots:
             const QByteArray command = "SA \"Mixer 1\">" + QByteArray::number(i) + "=0";
             rig.write(command + '\r', WaitForAck);
             // Refused once, then acknowledged on the resend.
-            QTRY_COMPARE(rig.sim.log().count(command), 2);
+            QTRY_COMPARE_WITH_TIMEOUT(rig.sim.log().count(command), 2, patience());
         }
-        QTRY_COMPARE(rig.client.getQueuedMessageCount(), 0);
-        QTRY_COMPARE(rig.client.getWorker()->getState(), ITcpClientThread::Idle);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.client.getQueuedMessageCount(), 0, patience());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.client.getWorker()->getState(), ITcpClientThread::Idle, patience());
         QCOMPARE(handler->naks, Commands);
         QCOMPARE(rig.client.getMessageErrors(), 0);
         QCOMPARE(state.count(), 0);
@@ -400,7 +403,7 @@ private slots:
             rig.write("SA \"Mixer 2\">" + QByteArray::number(i) + "=0\r", WaitForAck);
         QTRY_VERIFY_WITH_TIMEOUT(state.count() >= 1, patience());
         QCOMPARE(state.at(0).at(0).toBool(), false);
-        QTRY_COMPARE(disconnections.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(disconnections.count(), 1, patience());
         int refused = 0;
         for (const QByteArray &command : rig.sim.log().commands())
             refused += command.startsWith("SA \"Mixer 2\"") ? 1 : 0;
@@ -423,26 +426,31 @@ private slots:
         rig.client.setRetryInterval(RetryMs);
         QSignalSpy active(&rig.client, &ITcpClient::connectionActive);
         QVERIFY(rig.client.open());
-        QTRY_COMPARE(rig.sim.tcp().clientCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.tcp().clientCount(), 1, patience());
 
         QElapsedTimer clock;
         clock.start();
         expectOfflineSpell();
         rig.sim.tcp().disconnectClients(reset);
-        QTRY_VERIFY(!rig.client.getStatus());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.client.getStatus(), patience());
         const qint64 offlineAt = clock.elapsed();
+        LoopClock loopClock;
         QVERIFY(rig.client.getConnectionState() != ITcpClient::Online);
         QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), patience(8000));
         const qint64 gap = clock.elapsed() - offlineAt;
-        // One reconnect period after the loss, and not much later.
-        QVERIFY2(gap >= RetryMs * 4 / 5 && gap < RetryMs + 3000, qPrintable(QString::number(gap)));
+        // One reconnect period after the loss (on the wall clock, which a
+        // loaded machine only lengthens), and not much later: read on the
+        // loop's clock, a retry that waited for several periods still fails,
+        // a loop that a busy machine held up does not.
+        QVERIFY2(gap >= RetryMs * 4 / 5, qPrintable(QString::number(gap)));
+        QVERIFY2(loopClock.elapsed() < RetryMs + 3000, qPrintable(QString::number(loopClock.elapsed())));
         QCOMPARE(rig.client.getConnectionState(), int(ITcpClient::Online));
         // A restored connection is announced like the first one, so that
         // the device behind it is probed again.
         QCOMPARE(active.count(), 2);
 
         rig.write("SUB\r", WaitForResponse, "SUB");
-        QTRY_COMPARE(rig.protocol.replies(), QList<QByteArray>{"SUB,yes"});
+        QTRY_COMPARE_WITH_TIMEOUT(rig.protocol.replies(), QList<QByteArray>{"SUB,yes"}, patience());
     }
 
     void reconnectsWhenTheDeviceAcceptsAgain()
@@ -454,13 +462,15 @@ private slots:
         constexpr int RefusedMs = RetryMs * 5 / 3;
         QElapsedTimer clock;
         clock.start();
+        LoopClock loopClock;
         expectOfflineSpell();
         rig.sim.tcp().refuseConnections(RefusedMs, true);
-        QTRY_VERIFY(!rig.client.getStatus());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.client.getStatus(), patience());
         QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), patience());
-        const qint64 onlineAt = clock.elapsed();
-        QVERIFY2(onlineAt >= RefusedMs - 100 && onlineAt < RefusedMs + 4000,
-                 qPrintable(QString::number(onlineAt)));
+        // Not before the device accepts again; soon after it, on the loop's
+        // clock (see reconnectsAfterTheDeviceDropsTheConnection).
+        QVERIFY2(clock.elapsed() >= RefusedMs - 100, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(loopClock.elapsed() < RefusedMs + 4000, qPrintable(QString::number(loopClock.elapsed())));
     }
 
     void openWhileRefusedKeepsTrying()
@@ -471,15 +481,15 @@ private slots:
         rig.sim.tcp().refuseConnections(RefusedMs, false);
         QElapsedTimer clock;
         clock.start();
+        LoopClock loopClock;
         expectOfflineSpell();
         QVERIFY(!rig.client.open());
         QVERIFY(!rig.client.getStatus());
-        QTRY_COMPARE(rig.client.getConnectionState(), int(ITcpClient::Reconnecting));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.client.getConnectionState(), int(ITcpClient::Reconnecting), patience());
         QVERIFY(rig.client.isRetryTimerActive());
         QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), patience());
-        const qint64 onlineAt = clock.elapsed();
-        QVERIFY2(onlineAt >= RefusedMs - 100 && onlineAt < RefusedMs + 4000,
-                 qPrintable(QString::number(onlineAt)));
+        QVERIFY2(clock.elapsed() >= RefusedMs - 100, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(loopClock.elapsed() < RefusedMs + 4000, qPrintable(QString::number(loopClock.elapsed())));
         QVERIFY(!rig.client.isRetryTimerActive());
     }
 
@@ -500,7 +510,7 @@ private slots:
 
         // Lost again: logged again, once.
         rig.sim.tcp().refuseConnections(RetryMs * 7 / 3, true);
-        QTRY_VERIFY(!rig.client.getStatus());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.client.getStatus(), patience());
         QTRY_VERIFY_WITH_TIMEOUT(rig.client.getStatus(), patience(12000));
         QCOMPARE(log.count(QStringLiteral("ITcpClient: lost the connection")), 1);
         QVERIFY(log.count(QStringLiteral("Socket error")) <= 2);
@@ -538,10 +548,14 @@ private slots:
         QVERIFY(client.open());
         const QByteArray bulk(32 * 1024 * 1024, 'x');
         QCOMPARE(client.writeData(bulk.constData(), uint(bulk.size()), SendImmediate, "", 0), bulk.size());
+        // A close that waited for the deaf peer would sit in a socket wait
+        // until its time-out (seconds; Qt's default 30 s), using no processor
+        // meanwhile. Closing at once takes milliseconds, however busy the
+        // machine: the bound is far from both and stretches with patience.
         QElapsedTimer clock;
         clock.start();
         QVERIFY(client.close());
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < patience(1000), qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!client.getStatus());
     }
 
@@ -595,7 +609,7 @@ private slots:
 
         if (exitCode >= 0) {
             QFile args(dir.filePath(QStringLiteral("args")));
-            QTRY_VERIFY(args.exists());
+            QTRY_VERIFY_WITH_TIMEOUT(args.exists(), patience());
             QVERIFY(args.open(QIODevice::ReadOnly));
             const QStringList lines =
                 QString::fromUtf8(args.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -609,8 +623,8 @@ private slots:
         } else {
             // A probe goes out on the connection at once; the device's answer
             // shows it alive and stops the watchdog.
-            QTRY_COMPARE(rig.sim.log().count("SUB"), 1);
-            QTRY_VERIFY(!rig.client.isHostStatusTimerActive());
+            QTRY_COMPARE_WITH_TIMEOUT(rig.sim.log().count("SUB"), 1, patience());
+            QTRY_VERIFY_WITH_TIMEOUT(!rig.client.isHostStatusTimerActive(), patience());
         }
     }
 
@@ -652,13 +666,13 @@ private slots:
         Rig rig;
         rig.sim.setFault(SimFault::Silent);
         QVERIFY(rig.client.open());
-        QTRY_COMPARE(rig.sim.tcp().clientCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.tcp().clientCount(), 1, patience());
         rig.sim.tcp().sendRaw("X\r");
-        QTRY_VERIFY(!rig.client.isHostStatusTimerActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.client.isHostStatusTimerActive(), patience());
         QCOMPARE(rig.write("SUB\r", SendImmediate, "SUB"), 4);
         QCOMPARE(rig.client.getQueuedMessageCount(), 0);
         QVERIFY(rig.client.isHostStatusTimerActive());
-        QTRY_COMPARE(rig.sim.log().count("SUB"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.log().count("SUB"), 1, patience());
     }
 
     void outgoingQueueIsBounded()

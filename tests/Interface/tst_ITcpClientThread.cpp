@@ -1,6 +1,7 @@
 #include "Interface/ITcpClientThread.h"
 #include "Patience.h"
 
+#include "LoopClock.h"
 #include "RecordingProtocol.h"
 #include "TestEnvironment.h"
 
@@ -26,7 +27,9 @@ struct Worker
     ITcpClientThread worker{nullptr};
     QList<QByteArray> writes;
     QList<qint64> writeTimes;
+    QList<qint64> writeLoopTimes;
     QElapsedTimer clock;
+    LoopClock loopClock;
     bool acceptWrites = true;
 
     Worker()
@@ -38,6 +41,7 @@ struct Worker
             [this](QByteArray bytes, uint &written) {
                 writes.append(bytes);
                 writeTimes.append(clock.elapsed());
+                writeLoopTimes.append(loopClock.elapsed());
                 written = acceptWrites ? uint(bytes.size()) : 0;
             },
             Qt::DirectConnection);
@@ -72,7 +76,7 @@ private slots:
         w.worker.onStartMessageProcessing();
         w.queue(NoWait, "SS 1a \r");
         w.queue(NoWait, "SG 1,2\r");
-        QTRY_COMPARE(w.writes.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(w.writes.size(), 2, patience());
         QCOMPARE(w.worker.getState(), ITcpClientThread::Idle);
         QTRY_VERIFY_WITH_TIMEOUT(w.settled(), patience());
         QCOMPARE(w.writes.size(), 2);
@@ -119,7 +123,7 @@ private slots:
         QSignalSpy errorSpy(&w.worker, &ITcpClientThread::messageError);
         w.worker.onStartMessageProcessing();
         w.queue(WaitForAck, "SA \"X\">1=2\r");
-        QTRY_COMPARE(w.writes.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(w.writes.size(), 1, patience());
         w.reply(Ack + "GA\"X\">1=2");
         QCOMPARE(w.worker.getState(), ITcpClientThread::Idle);
         QCOMPARE(errorSpy.count(), 0);
@@ -157,12 +161,12 @@ private slots:
         QSignalSpy errorSpy(&w.worker, &ITcpClientThread::messageError);
         w.worker.onStartMessageProcessing();
         w.queue(WaitForResponse, "GA\"X\">1\r", "GA\"X\">1=", 5000);
-        QTRY_COMPARE(w.writes.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(w.writes.size(), 1, patience());
         for (const QByteArray &answer : answers) {
             w.reply(answer);
             QTRY_VERIFY_WITH_TIMEOUT(w.received.isEmpty(), patience());
         }
-        QTRY_COMPARE(w.worker.getState(), ITcpClientThread::Idle);
+        QTRY_COMPARE_WITH_TIMEOUT(w.worker.getState(), ITcpClientThread::Idle, patience());
         QCOMPARE(w.protocol.replies(), lines);
         QCOMPARE(w.writes.size(), writes);
         QCOMPARE(errorSpy.count(), 0);
@@ -180,9 +184,15 @@ private slots:
         QCOMPARE(errorSpy.count(), 3);
         QCOMPARE(w.protocol.timeouts, QStringList({QStringLiteral("GA\"X\">1="), QStringLiteral("GA\"X\">1="),
                                                    QStringLiteral("GA\"X\">1=")}));
+        // Each resend waits for the time-out (on the wall clock, which a loaded
+        // machine only lengthens) and not much longer: on the loop's clock, a
+        // resend held back for many ticks still fails, a loop that a busy
+        // machine held up does not.
         for (int i = 1; i < w.writeTimes.size(); ++i) {
             const qint64 gap = w.writeTimes.at(i) - w.writeTimes.at(i - 1);
-            QVERIFY2(gap >= 140 && gap < 1500, qPrintable(QString::number(gap)));
+            const qint64 loopGap = w.writeLoopTimes.at(i) - w.writeLoopTimes.at(i - 1);
+            QVERIFY2(gap >= 140 && loopGap < 1500,
+                     qPrintable(QStringLiteral("%1 ms, %2 ms at the loop's pace").arg(gap).arg(loopGap)));
         }
         QCOMPARE(w.worker.getState(), ITcpClientThread::Idle);
     }
@@ -193,7 +203,7 @@ private slots:
         QSignalSpy errorSpy(&w.worker, &ITcpClientThread::messageError);
         w.worker.onStartMessageProcessing();
         w.queue(WaitForResponse, "GA\"X\">1\r", "GA\"X\">1=", 0);
-        QTRY_COMPARE(errorSpy.count(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(errorSpy.count(), 3, patience());
         QCOMPARE(w.writes.size(), 3);
     }
 
@@ -203,7 +213,7 @@ private slots:
         QSignalSpy errorSpy(&w.worker, &ITcpClientThread::messageError);
         w.worker.onStartMessageProcessing();
         w.queue(WaitForResponse, "GA\"X\">1\r", "GA\"X\">1=", 1000);
-        QTRY_COMPARE(w.writes.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(w.writes.size(), 1, patience());
         w.reply("GA\"X\">1=1", false);
         w.reply("GA\"Y\">1=1", true);
         QCOMPARE(errorSpy.count(), 1);
@@ -217,7 +227,7 @@ private slots:
         QSignalSpy errorSpy(&w.worker, &ITcpClientThread::messageError);
         w.worker.onStartMessageProcessing();
         w.queue(NoWait, "SS 1 \r");
-        QTRY_COMPARE(errorSpy.count(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(errorSpy.count(), 3, patience());
         QTRY_VERIFY_WITH_TIMEOUT(w.settled(), patience());
         QCOMPARE(w.writes.size(), 3);
         QCOMPARE(w.worker.getState(), ITcpClientThread::Idle);
@@ -231,7 +241,7 @@ private slots:
         w.reply("GA\"Late\">1=1", false);
         w.reply(Nak, false);
         w.queue(WaitForAck, "SA \"X\">1=2\r");
-        QTRY_COMPARE(w.writes.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(w.writes.size(), 1, patience());
         QVERIFY(w.received.isEmpty());
         QCOMPARE(w.receivedCount.available(), 0);
         w.reply(Ack);
@@ -247,16 +257,16 @@ private slots:
         w.worker.onStartMessageProcessing();
         // Pushed values arrive while nothing is awaited.
         w.reply("GA\"X\">1=1", false);
-        QTRY_COMPARE(w.protocol.replies(), QList<QByteArray>{"GA\"X\">1=1"});
+        QTRY_COMPARE_WITH_TIMEOUT(w.protocol.replies(), QList<QByteArray>{"GA\"X\">1=1"}, patience());
 
         // A reply slower than one tick but inside its timeout is no failure.
         w.queue(WaitForResponse, "SUB \"GA\"X\">2\"\r", "SUB \"GA\"X\">2\",yes", 1000);
-        QTRY_COMPARE(w.writes.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(w.writes.size(), 1, patience());
         const int steps = w.worker.getDispatchStepCount();
         QTRY_VERIFY_WITH_TIMEOUT(w.worker.getDispatchStepCount() >= steps + 2, patience());
         QCOMPARE(errorSpy.count(), 0);
         w.reply("SUB \"GA\"X\">2\",yes");
-        QTRY_COMPARE(w.protocol.replies().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(w.protocol.replies().size(), 2, patience());
         QTRY_VERIFY_WITH_TIMEOUT(w.settled(), patience());
         QCOMPARE(w.writes.size(), 1);
         QCOMPARE(errorSpy.count(), 0);
@@ -280,7 +290,7 @@ private slots:
         w.worker.onStartMessageProcessing();
         w.reply("SUB,no", false);
         w.reply("GA\"X\">1=1", false);
-        QTRY_VERIFY(w.received.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(w.received.isEmpty(), patience());
         QCOMPARE(w.receivedCount.available(), 0);
         QCOMPARE(w.protocol.replies(), QList<QByteArray>{"SUB,no"});
         QCOMPARE(errorSpy.count(), 0);
@@ -325,18 +335,18 @@ private slots:
         QCOMPARE(w.worker.getDispatchStepCount(), steps);
 
         w.queue(WaitForAck, "SA \"X\">1=2\r");
-        QTRY_COMPARE(w.writes.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(w.writes.size(), 1, patience());
         QVERIFY(w.worker.isTicking());
         w.reply(Ack);
         QCOMPARE(w.worker.getState(), ITcpClientThread::Idle);
-        QTRY_VERIFY(!w.worker.isTicking());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.worker.isTicking(), patience());
 
         // A reply nobody awaits: handed on with subscriptions, else left for
         // the next message to drop, without a tick.
         w.reply("GA\"X\">1=1", false);
         if (subscriptions)
-            QTRY_COMPARE(w.protocol.replies(), QList<QByteArray>{"GA\"X\">1=1"});
-        QTRY_VERIFY(!w.worker.isTicking());
+            QTRY_COMPARE_WITH_TIMEOUT(w.protocol.replies(), QList<QByteArray>{"GA\"X\">1=1"}, patience());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.worker.isTicking(), patience());
         QVERIFY(w.settled());
         QCOMPARE(w.protocol.replies().size(), subscriptions ? 1 : 0);
         QCOMPARE(w.writes.size(), 1);
@@ -350,12 +360,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w.settled(), patience());
         for (int i = 0; i < 4; ++i)
             w.queue(NoWait, "SS " + QByteArray::number(i) + " \r");
-        QTRY_COMPARE(w.writes.size(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(w.writes.size(), 4, patience());
         for (int i = 1; i < w.writeTimes.size(); ++i) {
             const qint64 gap = w.writeTimes.at(i) - w.writeTimes.at(i - 1);
             QVERIFY2(gap >= ITcpClientThread::DispatchIntervalMs - 2, qPrintable(QString::number(gap)));
         }
-        QTRY_VERIFY(!w.worker.isTicking());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.worker.isTicking(), patience());
     }
 
     // A message queued after the tick stopped goes out on the next tick of the

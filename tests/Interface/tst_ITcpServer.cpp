@@ -1,6 +1,7 @@
 #include "Interface/ITcpServer.h"
 #include "MessageLog.h"
 #include "PanelSender.h"
+#include "Patience.h"
 #include "Protocol/PProtocol.h"
 #include "TestEnvironment.h"
 
@@ -46,7 +47,7 @@ private slots:
             data += char('a' + i % 26);
         PanelSender sender(server.serverPort(), data, 333);
         sender.start();
-        QTRY_COMPARE(closed.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, patience());
         QCOMPARE(protocol.received, data);
         QVERIFY(protocol.keys.size() >= 1);
         QVERIFY(protocol.keys.first().isEmpty());
@@ -68,17 +69,17 @@ private slots:
         PanelSender first(port, "first", 997, PanelSender::End::KeepOpen);
         QSignalSpy firstDone(&first, &PanelSender::finished);
         first.start();
-        QTRY_COMPARE(protocol.received, QByteArray("first"));
+        QTRY_COMPARE_WITH_TIMEOUT(protocol.received, QByteArray("first"), patience());
         QVERIFY(!server.isListening());
 
         QTcpSocket second;
         QSignalSpy secondError(&second, &QTcpSocket::errorOccurred);
         second.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-        QTRY_COMPARE(secondError.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(secondError.count(), 1, patience());
         QCOMPARE(second.error(), QAbstractSocket::ConnectionRefusedError);
 
         first.socket().write(" and more");
-        QTRY_COMPARE(protocol.received, QByteArray("first and more"));
+        QTRY_COMPARE_WITH_TIMEOUT(protocol.received, QByteArray("first and more"), patience());
         QVERIFY(first.isConnected());
     }
 
@@ -95,10 +96,10 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, "Receive mode: the transfer exceeds 10000 bytes; cutting it off.");
         PanelSender sender(server.serverPort(), QByteArray(50000, 'x'), 1000, PanelSender::End::KeepOpen);
         sender.start();
-        QTRY_COMPARE(closed.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, patience());
         QVERIFY(server.transferFailed());
         QVERIFY(protocol.received.size() <= 10000);
-        QTRY_VERIFY(!sender.isConnected());
+        QTRY_VERIFY_WITH_TIMEOUT(!sender.isConnected(), patience());
     }
 
     void portInUseFailsToOpen()
@@ -132,9 +133,9 @@ private slots:
         QTcpSocket client;
         client.connectToHost(QHostAddress(QHostAddress::LocalHost), server.serverPort());
         QVERIFY(client.waitForConnected(5000));
-        QTRY_VERIFY(!server.isListening()); // the client was taken
+        QTRY_VERIFY_WITH_TIMEOUT(!server.isListening(), patience()); // the client was taken
         QCOMPARE(server.writeData("hello", 5, SendImmediate, "", 0), 5);
-        QTRY_VERIFY(client.bytesAvailable() >= 5);
+        QTRY_VERIFY_WITH_TIMEOUT(client.bytesAvailable() >= 5, patience());
         QCOMPARE(client.readAll(), QByteArray("hello"));
     }
 };

@@ -83,7 +83,7 @@ private slots:
         QCOMPARE(errorSpy.count(), errors);
         // With nothing left to do the worker stops ticking.
         // Stopped, it sends and answers nothing more.
-        QTRY_VERIFY(!rig.client.getWorker()->isMessageProcessingActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.client.getWorker()->isMessageProcessingActive(), patience());
         QCOMPARE(rig.protocol.received.size(), 1);
         QCOMPARE(rig.sim.log().count("STATUS 1 1"), sends);
         QVERIFY(!rig.client.getStatus());
@@ -130,7 +130,7 @@ private slots:
                 return !rig.protocol.received.isEmpty() &&
                        !rig.client.getWorker()->isMessageProcessingActive();
             }(),
-            5000);
+            patience());
         QCOMPARE(rig.protocol.replies(), lines);
         QCOMPARE(rig.protocol.keys(), keys);
     }
@@ -145,7 +145,7 @@ private slots:
             QSKIP("127.0.0.2 is not usable on this machine");
 
         rig.write("GCP\r", WaitForResponse, "GCP", 1000);
-        QTRY_COMPARE(rig.sim.log().count("GCP"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.log().count("GCP"), 1, patience());
         QTest::ignoreMessage(
             QtWarningMsg, QRegularExpression("^UDPClient:: +datagram from 127\\.0\\.0\\.2:\\d+ refused: the "
                                              "device is 127\\.0\\.0\\.1$"));
@@ -154,7 +154,7 @@ private slots:
         // The device's answer, sent after the stranger's datagram, is the
         // only one taken.
         rig.sim.udp().sendRaw("ACK GCP 4\r");
-        QTRY_COMPARE(rig.protocol.replies(), QList<QByteArray>{"GCP 4"});
+        QTRY_COMPARE_WITH_TIMEOUT(rig.protocol.replies(), QList<QByteArray>{"GCP 4"}, patience());
         QCOMPARE(rig.protocol.received.size(), 1);
         QCOMPARE(rig.sim.log().count("GCP"), 1);
     }
@@ -180,13 +180,13 @@ private slots:
         }
         QCOMPARE(rig.client.getQueuedMessageCount(), cap);
         QCOMPARE(rig.protocol.received.size(), 0); // answered later, never inside the call
-        QTRY_COMPARE(rig.protocol.received.size(), Beyond);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.protocol.received.size(), Beyond, patience());
         for (int i = 0; i < Beyond; ++i) {
             QCOMPARE(rig.protocol.received.at(i).first, QByteArray("Timeout occoured"));
             QCOMPARE(rig.protocol.received.at(i).second, "IDS_NETWORK_ERRORQ " + QString::number(cap + i));
         }
         // The first queued message is the one on the wire; none beyond the cap is.
-        QTRY_COMPARE(rig.sim.log().count("Q 0"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.log().count("Q 0"), 1, patience());
         for (int i = 0; i < Beyond; ++i)
             QCOMPARE(rig.sim.log().count("Q " + QByteArray::number(cap + i)), 0);
     }
@@ -230,12 +230,12 @@ private slots:
         rig.sim.setFault(SimFault::Silent);
         QVERIFY(rig.client.open());
         rig.write("GCP\r", WaitForResponse, "GCP", 1000);
-        QTRY_COMPARE(rig.sim.log().count("GCP"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.log().count("GCP"), 1, patience());
         rig.sim.udp().sendRaw("\r");
         rig.sim.udp().sendRaw(";\r");
         // Answered after the empty ones: only this answer is taken.
         rig.sim.udp().sendRaw("ACK GCP 1;\r");
-        QTRY_COMPARE(rig.protocol.replies(), QList<QByteArray>{"GCP 1"});
+        QTRY_COMPARE_WITH_TIMEOUT(rig.protocol.replies(), QList<QByteArray>{"GCP 1"}, patience());
         QCOMPARE(rig.protocol.received.size(), 1);
         QCOMPARE(rig.sim.log().count("GCP"), 1);
     }
@@ -248,7 +248,7 @@ private slots:
         QCOMPARE(rig.write("REBOOT\r", SendImmediate, "REBOOT"), 7);
         QCOMPARE(rig.client.getQueuedMessageCount(), 0);
         QVERIFY(rig.client.getWorker()->isMessageProcessingActive());
-        QTRY_COMPARE(rig.sim.log().count("REBOOT"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.log().count("REBOOT"), 1, patience());
 
         QTest::ignoreMessage(QtWarningMsg,
                              "IUDPClient: wait type 0 is not carried over UDP; message dropped");

@@ -21,7 +21,7 @@ private:
     {
         client.setPort(server.port());
         client.open("127.0.0.1");
-        QTRY_COMPARE(server.clientCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.clientCount(), 1, patience());
     }
 
 private slots:
@@ -34,7 +34,7 @@ private slots:
         client.open("127.0.0.1");
         QVERIFY(client.getIsRunning()); // running from the request on
         QCOMPARE(client.getUrl(), QUrl(QString("ws://127.0.0.1:%1/socket.io").arg(server.port())));
-        QTRY_COMPARE(server.clientCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.clientCount(), 1, patience());
         QCOMPARE(server.requestedPaths(), QStringList{"/socket.io"});
         QVERIFY(client.getIsRunning());
     }
@@ -90,7 +90,7 @@ private slots:
             QVERIFY(seen.isEmpty());
             return;
         }
-        QTRY_VERIFY(!seen.isEmpty() && seen.last().endsWith(":end"));
+        QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty() && seen.last().endsWith(":end"), patience());
         seen.removeIf([](const QString &entry) { return entry.endsWith(":end"); });
         QCOMPARE(seen, expected);
     }
@@ -130,7 +130,7 @@ private slots:
         else
             client.close();
 
-        QTRY_COMPARE(ended.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, patience());
         QVERIFY(!client.getIsRunning());
         // Both ends are closed, and what the socket had posted has been
         // delivered.
@@ -158,7 +158,7 @@ private slots:
         client.setPort(closedPort());
         client.open("127.0.0.1");
         QVERIFY(client.getIsRunning());
-        QTRY_COMPARE(ended.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, patience());
         QVERIFY(!client.getIsRunning());
         // The attempt has ended, and what the socket had posted has been
         // delivered.
@@ -174,14 +174,15 @@ private slots:
         client.setSecondSuccessCallBack([&seen](const QString &message) { seen << message; });
         connectTo(client, server);
         server.closeClients();
-        QTRY_VERIFY(!client.getIsRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!client.getIsRunning(), patience());
 
         client.restart();
         QVERIFY(client.getIsRunning());
-        QTRY_COMPARE(server.clientCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.clientCount(), 1, patience());
         QCOMPARE(server.requestedPaths(), (QStringList{"/socket.io", "/socket.io"}));
         server.sendText("after restart");
-        QTRY_COMPARE(seen, QStringList{"after restart"}); // callbacks survive reconnection
+        QTRY_COMPARE_WITH_TIMEOUT(seen, QStringList{"after restart"},
+                                  patience()); // callbacks survive reconnection
     }
 
     void refusesTextsThatAreNoHost_data()

@@ -1,6 +1,7 @@
 #include "Interface/ITcpClient.h"
 #include "Interface/IUDPClient.h"
 #include "Interface/IWebSocketClient.h"
+#include "Patience.h"
 
 #include "ClosedPort.h"
 #include "DeviceSimulator.h"
@@ -52,7 +53,8 @@ private slots:
         QVERIFY(tcp.open());
         QCOMPARE(tcp.findChild<QTcpSocket *>()->proxy().type(), QNetworkProxy::NoProxy);
         tcp.writeData("GA\"Mixer 1\">3\r", 14, WaitForResponse, "GA\"Mixer 1\">3=", 200);
-        QTRY_COMPARE(tcpProtocol.replies(), QList<QByteArray>{"GA\"Mixer 1\">3=-10.5"});
+        QTRY_COMPARE_WITH_TIMEOUT(tcpProtocol.replies(), QList<QByteArray>{"GA\"Mixer 1\">3=-10.5"},
+                                  patience());
 
         RecordingProtocol udpProtocol;
         IUDPClient udp;
@@ -62,13 +64,13 @@ private slots:
         QVERIFY(udp.open());
         QCOMPARE(udp.findChild<QUdpSocket *>()->proxy().type(), QNetworkProxy::NoProxy);
         udp.writeData("STATUS 1 1\r", 11, WaitForResponse, "STATUS 1 1", 200);
-        QTRY_COMPARE(udpProtocol.replies(), QList<QByteArray>{"STATUS 1 1 7"});
+        QTRY_COMPARE_WITH_TIMEOUT(udpProtocol.replies(), QList<QByteArray>{"STATUS 1 1 7"}, patience());
 
         IWebSocketClient webSocket;
         webSocket.setPort(stream.port());
         QCOMPARE(webSocket.proxyType(), QNetworkProxy::NoProxy);
         webSocket.open(QStringLiteral("127.0.0.1"));
-        QTRY_COMPARE(stream.clientCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(stream.clientCount(), 1, patience());
         QCOMPARE(stream.requestedPaths(), QStringList{"/socket.io"});
         webSocket.close();
     }

@@ -9,36 +9,44 @@
 #include "Patience.h"
 #include "RecordingProtocol.h"
 #include "TestEnvironment.h"
+#include "ThreadCpuTimer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLoggingCategory>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
 
 #include <memory>
-#include <time.h>
 #include <vector>
 
 namespace {
 constexpr int Devices = 20;
-// The longest the GUI thread may wait, whatever the number of devices; and,
-// looser, the longest it may be late at all: opening 40 devices in a row is
-// 15 to 75 ms of work in the sanitizer build on a busy machine.
-constexpr qint64 StallLimitMs = 50;
-constexpr qint64 WorkLimitMs = 250;
+// The longest the GUI thread may wait in one turn of its loop. The devices
+// are opened, and closed, in a row within one turn: the blocking connect or
+// close of old (100 ms, 500 ms a device) made that turn wait for 2 s or
+// more. A busy machine adds waits too, though not for a processor (those are
+// left out): a lock held by a thread that waits for one, some tens of
+// milliseconds. Half the blocking connects lies far from both, so the bound
+// does not stretch with patience.
+constexpr qint64 BlockingConnectMs = 100;
+constexpr qint64 StallLimitMs = Devices * BlockingConnectMs / 2;
+// The most processor time the thread may spend in one turn: opening 40
+// devices in a row is 15 to 75 ms of work in the sanitizer build on a busy
+// machine; work that grew badly with the devices takes many times that.
+const qint64 WorkLimitMs = patience(250);
 // The reconnect period of the transports to switched-off devices: the real
 // path (1.5 s in the application), with rounds of retries coming sooner.
 constexpr int RetryMs = 300;
 
 // Watches the GUI thread with a 5 ms timer. For each tick it notes how late
-// it came, and how much of that the thread spent waiting: neither running
-// nor ready to run (from the scheduler's statistics and the thread's CPU
-// time), which is what a blocking call costs. A busy machine (the thread
-// ready but without a processor) and the sanitizers' slower work show in the
-// lateness but not in the waiting.
+// it came, how much of that the thread spent waiting (neither running nor
+// ready to run, from the scheduler's statistics and the thread's CPU time),
+// which is what a blocking call costs, and how much processor time it used.
+// A busy machine (the thread ready but without a processor) shows in the
+// lateness but in neither of the others; the sanitizers' slower work only
+// in the processor time.
 class StallWatch : public QObject
 {
 public:
@@ -55,12 +63,15 @@ public:
 
     qint64 worstWaitMs() const { return m_nWorstWait; }
     int ticks() const { return m_nTicks; }
-    qint64 worstLatenessMs() const { return m_nWorstLateness; }
+    qint64 worstWorkMs() const { return m_nWorstWork; }
 
     QString report() const
     {
-        return QStringLiteral("worst wait %1 ms, worst lateness %2 ms (%3 ms with the waits for a processor)")
+        return QStringLiteral(
+                   "worst wait %1 ms, worst work %2 ms, worst lateness %3 ms (%4 ms with the waits "
+                   "for a processor)")
             .arg(m_nWorstWait)
+            .arg(m_nWorstWork)
             .arg(m_nWorstLateness)
             .arg(m_nWorstRaw);
     }
@@ -68,23 +79,8 @@ public:
 private:
     static constexpr qint64 IntervalMs = 5;
 
-    // Nanoseconds this thread has been ready to run without a processor; 0
-    // where the scheduler's statistics cannot be read.
-    static qint64 queuedNs()
-    {
-        QFile stats(QStringLiteral("/proc/thread-self/schedstat"));
-        if (!stats.open(QIODevice::ReadOnly))
-            return 0;
-        const QList<QByteArray> fields = stats.readAll().simplified().split(' ');
-        return fields.size() >= 2 ? fields.at(1).toLongLong() : 0;
-    }
-
-    static qint64 cpuNs()
-    {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-    }
+    static qint64 queuedNs() { return ThreadCpuTimer::queuedNs(); }
+    static qint64 cpuNs() { return ThreadCpuTimer::cpuNs(); }
 
     void tick()
     {
@@ -96,7 +92,9 @@ private:
             const qint64 lateness = raw - (queued - m_nLastQueued) / 1000000;
             m_nWorstRaw = qMax(m_nWorstRaw, raw);
             m_nWorstLateness = qMax(m_nWorstLateness, lateness);
-            m_nWorstWait = qMax(m_nWorstWait, lateness - (cpu - m_nLastCpu) / 1000000);
+            const qint64 work = (cpu - m_nLastCpu) / 1000000;
+            m_nWorstWait = qMax(m_nWorstWait, lateness - work);
+            m_nWorstWork = qMax(m_nWorstWork, work);
         }
         m_nLast = now;
         ++m_nTicks;
@@ -113,6 +111,7 @@ private:
     qint64 m_nWorstRaw = 0;
     qint64 m_nWorstLateness = 0;
     qint64 m_nWorstWait = 0;
+    qint64 m_nWorstWork = 0;
 };
 
 // The watch has measured a few ticks from now on: the GUI thread went round
@@ -132,14 +131,13 @@ qsizetype lingeringSockets()
         .size();
 }
 
-// Neither check depends on the number of devices: a single blocking connect
-// or close of old (100 ms, 500 ms) fails the first, and work that grew badly
-// with the devices the second.
+// The blocking connect or close of old in every device fails the first check
+// (see StallLimitMs), and work that grew badly with the devices the second.
 void verifyNoStall(const StallWatch &watch)
 {
     qInfo().noquote() << watch.report();
     QVERIFY2(watch.worstWaitMs() < StallLimitMs, qPrintable(watch.report()));
-    QVERIFY2(watch.worstLatenessMs() < WorkLimitMs, qPrintable(watch.report()));
+    QVERIFY2(watch.worstWorkMs() < WorkLimitMs, qPrintable(watch.report()));
 }
 
 // One TCP transport with the protocol it serves.
@@ -217,7 +215,8 @@ private slots:
         // Each open gives up after the connect timeout and reconnecting
         // begins; two rounds of retries follow.
         for (auto &device : toSwitchedOff) {
-            QTRY_COMPARE(device->client.getConnectionState(), int(ITcpClient::Reconnecting));
+            QTRY_COMPARE_WITH_TIMEOUT(device->client.getConnectionState(), int(ITcpClient::Reconnecting),
+                                      patience());
             QVERIFY(device->client.isRetryTimerActive());
         }
         // Each marker comes after a round of the running retry timers.
@@ -228,7 +227,7 @@ private slots:
             QVERIFY(toSwitchedOff.at(i)->client.isRetryTimerActive());
             QVERIFY(toSilent.at(i)->client.isOnline());
             // Sent, then sent twice more after its time-outs.
-            QTRY_COMPARE(silent.at(i)->log().count("GA\"Mixer 1\">3"), 3);
+            QTRY_COMPARE_WITH_TIMEOUT(silent.at(i)->log().count("GA\"Mixer 1\">3"), 3, patience());
         }
 
         for (int i = 0; i < Devices; ++i) {
@@ -331,10 +330,12 @@ private slots:
             udp.at(i)->writeData("STATUS 1 1\r", 11, WaitForResponse, "STATUS 1 1", 200);
         }
         for (int i = 0; i < Devices; ++i) {
-            QTRY_COMPARE(tcp.at(i)->protocol.replies(), QList<QByteArray>{"GA\"Mixer 1\">3=-10.5"});
-            QTRY_COMPARE(udpProtocols.at(i)->replies(), QList<QByteArray>{"STATUS 1 1 7"});
-            QTRY_VERIFY(!tcp.at(i)->client.getWorker()->isTicking());
-            QTRY_VERIFY(!udp.at(i)->getWorker()->isTicking());
+            QTRY_COMPARE_WITH_TIMEOUT(tcp.at(i)->protocol.replies(),
+                                      QList<QByteArray>{"GA\"Mixer 1\">3=-10.5"}, patience());
+            QTRY_COMPARE_WITH_TIMEOUT(udpProtocols.at(i)->replies(), QList<QByteArray>{"STATUS 1 1 7"},
+                                      patience());
+            QTRY_VERIFY_WITH_TIMEOUT(!tcp.at(i)->client.getWorker()->isTicking(), patience());
+            QTRY_VERIFY_WITH_TIMEOUT(!udp.at(i)->getWorker()->isTicking(), patience());
         }
         QCOMPARE(sim.log().count("GA\"Mixer 1\">3"), Devices);
         QCOMPARE(sim.log().count("STATUS 1 1"), Devices);

@@ -25,9 +25,9 @@
 #include "PanelSender.h"
 #include "RecordingInterface.h"
 #include "TestEnvironment.h"
+#include "ThreadCpuTimer.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -449,10 +449,12 @@ private slots:
         boxes.expect(QStringLiteral("could not be opened"));
         InterfaceStandIn standIn;
         auto model = makeModel(standIn);
-        QElapsedTimer timer;
-        timer.start();
+        // Refused without reading it all: counted in this thread's processor
+        // time, which a busy machine does not stretch but reading 8 MB or
+        // expanding the entities would.
+        ThreadCpuTimer cpu;
         model->openPanel(model->getStartupPath());
-        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(cpu.elapsed() < patience(2000), qPrintable(QString::number(cpu.elapsed())));
 
         QCOMPARE(boxes.shown().size(), 1);
         QCOMPARE(boxes.shown().first().kind, ShownDialog::Notice);

@@ -9,6 +9,7 @@
 #include "DemoOnSimulator.h"
 #include "ExpectedDialogs.h"
 #include "PanelSender.h"
+#include "Patience.h"
 #include "TestEnvironment.h"
 
 #include <QQmlContext>
@@ -52,7 +53,7 @@ struct Desktop
             return false;
         view->resize(QSize(800, 480));
         view->show();
-        if (!QTest::qWaitForWindowExposed(view.get()))
+        if (!QTest::qWaitForWindowExposed(view.get(), patience()))
             return false;
         model->openPanel(DemoArchive);
         return true;
@@ -114,7 +115,7 @@ private slots:
         desktop.model->loadInterfaces();
         QTRY_VERIFY_WITH_TIMEOUT(
             intrf->property("connectInd").toString().startsWith(QLatin1String("../../images/skins/Light/")),
-            5000);
+            patience());
     }
 
     // The setup menu's texts and commands, as the desktop's menu uses them.

@@ -105,7 +105,7 @@ private slots:
             QVERIFY(region->outputPressed(50, 40));
         }
         const QStringList expected{QStringLiteral("select ..\\Demo\\Mixer")};
-        QTRY_COMPARE(host.calls, expected);
+        QTRY_COMPARE_WITH_TIMEOUT(host.calls, expected, patience());
         // The jump timer has fired and is not running again: no second call.
         if (auto *link = qobject_cast<WPanelLink *>(widget))
             QVERIFY(!link->isJumpPending());

@@ -162,7 +162,8 @@ private slots:
                 sender = std::make_unique<PanelSender>(port, part, 997, PanelSender::End::KeepOpen);
                 QObject::connect(sender.get(), &PanelSender::finished, model.get(), [&, part]() {
                     // Reset only once the part has arrived whole.
-                    QTRY_COMPARE(model->getReceiveServer()->receivedBytes(), qint64(part.size()));
+                    QTRY_COMPARE_WITH_TIMEOUT(model->getReceiveServer()->receivedBytes(), qint64(part.size()),
+                                              patience());
                     sender->resetConnection();
                 });
             } else {

@@ -2,6 +2,7 @@
 #include "Interface/ITcpServer.h"
 #include "MessageLog.h"
 #include "PanelSender.h"
+#include "Patience.h"
 #include "Protocol/PFileProtocol.h"
 #include "TestEnvironment.h"
 
@@ -221,7 +222,7 @@ private slots:
             end = PanelSender::End::KeepOpen;
             during = [&run](PanelSender &sender, QEventLoop &) {
                 QObject::connect(&sender, &PanelSender::finished, &sender, [&run, &sender]() {
-                    QTRY_COMPARE(run.server.receivedBytes(), qint64(30000));
+                    QTRY_COMPARE_WITH_TIMEOUT(run.server.receivedBytes(), qint64(30000), patience());
                     sender.resetConnection();
                 });
             };
@@ -280,7 +281,7 @@ private slots:
             QObject::connect(&sender, &PanelSender::finished, &sender, [&run, &sender, sentBeforeReset]() {
                 // Only once every byte sent has arrived, so the reset is the
                 // one thing that differs from a good transfer.
-                QTRY_COMPARE(run.server.receivedBytes(), qint64(sentBeforeReset));
+                QTRY_COMPARE_WITH_TIMEOUT(run.server.receivedBytes(), qint64(sentBeforeReset), patience());
                 sender.resetConnection();
             });
         });

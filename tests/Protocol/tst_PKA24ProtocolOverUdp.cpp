@@ -1,5 +1,6 @@
 #include "DeviceSimulator.h"
 #include "Interface/IUDPClient.h"
+#include "Patience.h"
 #include "Protocol/PKA24Protocol.h"
 #include "RewritingTranslator.h"
 #include "TestEnvironment.h"
@@ -12,7 +13,7 @@
 #include <vector>
 
 namespace {
-constexpr int AnswerTimeoutMs = 15000;
+const int AnswerTimeoutMs = patience(15000);
 
 // One request as the dashboard makes it, counting its answers.
 struct Request

@@ -141,16 +141,16 @@ private slots:
         QSignalSpy metersDisconnect(&meters, &VxqModelRepository::websocketDisconnect);
 
         client.open("127.0.0.1");
-        QTRY_COMPARE(server.clientCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.clientCount(), 1, patience());
         server.sendText(R"(42["r",{"payload":{"readings":{"meters":{"source_selection":[{"meter_peak_0":1}],)"
                         R"("output_process":[{"meter_v_post_rms":40}]}}}}])");
         server.sendText(SlowsFrame);
-        QTRY_VERIFY(protocol.isSlowsReceived());
+        QTRY_VERIFY_WITH_TIMEOUT(protocol.isSlowsReceived(), patience());
         QVERIFY(protocol.isMetersReceived());
         QCOMPARE(levels.count(), 1);
 
         server.closeClients();
-        QTRY_COMPARE(protocolDisconnect.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(protocolDisconnect.count(), 1, patience());
         QCOMPARE(metersDisconnect.count(), 1);
         QVERIFY(!protocol.isMetersReceived());
         QVERIFY(!protocol.isSlowsReceived());
@@ -166,9 +166,9 @@ private slots:
         PVXQProtocol protocol;
         protocol.connectWithWebsocketInstance(&client);
         client.open("127.0.0.1");
-        QTRY_COMPARE(server.clientCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.clientCount(), 1, patience());
         server.closeClients();
-        QTRY_VERIFY(!client.getIsRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!client.getIsRunning(), patience());
 
         // A request that is no fetch is refused and released; the stream wakes.
         auto *request = new TText;
@@ -176,8 +176,8 @@ private slots:
         QPointer<TText> released(request);
         QVERIFY(!protocol.send(request));
         QVERIFY(client.getIsRunning());
-        QTRY_VERIFY(released.isNull());
-        QTRY_COMPARE(server.requestedPaths().size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(released.isNull(), patience());
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestedPaths().size(), 2, patience());
         TTransform notAText;
         QVERIFY(!protocol.send(&notAText));
     }
@@ -319,12 +319,12 @@ private slots:
             PVXQProtocol protocol;
             protocol.connectWithWebsocketInstance(&client);
             client.open("127.0.0.1");
-            QTRY_COMPARE(server.clientCount(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(server.clientCount(), 1, patience());
         }
         QStringList after;
         client.setSecondSuccessCallBack([&after](const QString &message) { after << message; });
         server.sendText(MetersFrame);
-        QTRY_COMPARE(after.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(after.size(), 1, patience());
     }
 };
 

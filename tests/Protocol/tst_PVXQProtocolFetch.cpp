@@ -4,6 +4,7 @@
 #include "Protocol/PVXQProtocol.h"
 #include "SimAmplifierRest.h"
 #include "TestEnvironment.h"
+#include "ThreadCpuTimer.h"
 #include "Transforms/TText.h"
 
 #include <QApplication>
@@ -15,7 +16,7 @@
 #include <memory>
 
 namespace {
-constexpr int AnswerTimeoutMs = 20000;
+const int AnswerTimeoutMs = patience(20000);
 // The readings wait of the tests that run it out.
 constexpr int ShortReadingsWaitMs = 1000;
 // The REST client's limit per request, and the one for an amplifier that hangs.
@@ -124,7 +125,7 @@ struct Rig
 
     bool streamConnected()
     {
-        return QTest::qWaitFor([this]() { return streams.size() == 1 && stream.getIsRunning(); }, 10000);
+        return QTest::qWaitFor([this]() { return streams.size() == 1 && stream.getIsRunning(); }, patience());
     }
     void sendText(const QString &frame)
     {
@@ -141,7 +142,7 @@ struct Rig
             [&]() {
                 return (!meters || protocol->isMetersReceived()) && (!slows || protocol->isSlowsReceived());
             },
-            10000);
+            patience());
     }
 
     QHttpServer server;
@@ -181,7 +182,7 @@ private slots:
         QCOMPARE(fetch.error, QString());
         QCOMPARE(fetch.reply, QString());
         QVERIFY2(ticksWhileWaiting >= 2, qPrintable(QString::number(ticksWhileWaiting)));
-        QTRY_VERIFY(fetch.guard.isNull()); // released after the answer
+        QTRY_VERIFY_WITH_TIMEOUT(fetch.guard.isNull(), patience()); // released after the answer
 
         // Four POSTs with the catalogue's ids; source 2 is forced, so the
         // priorities are 4 + 4 + 1 + 4 = 13.
@@ -370,7 +371,7 @@ private slots:
         QCOMPARE(second.answers, 1);
         QCOMPARE(first.error, error);
         QCOMPARE(second.error, error);
-        QTRY_VERIFY(second.guard.isNull()); // released after the answer
+        QTRY_VERIFY_WITH_TIMEOUT(second.guard.isNull(), patience()); // released after the answer
         QCOMPARE(rig.rest.requestCount(), error.isEmpty() ? 4 : 1);
         QVERIFY(!rig.protocol->isFetchRunning());
     }
@@ -416,14 +417,27 @@ private slots:
                 QtWarningMsg, QRegularExpression("^VXQ: the amplifier answered VNZ-\\w+ with the client id "
                                                  "VNZ-\\w+; the status fetch ends\\.$"));
 
-        // The longest stretch the GUI thread goes without serving a timer.
+        // The longest stretch the GUI thread goes without serving a timer,
+        // less the time it waited for a processor meanwhile: a loaded machine
+        // stretches every step that copies and parses a 4 MB answer (here
+        // both the simulator's and the transport's) by its waits for a
+        // processor, which say nothing of the step. A step that holds the
+        // thread, working or blocked, counts in full.
         QElapsedTimer clock;
         qint64 lastTick = 0;
+        qint64 lastQueuedNs = ThreadCpuTimer::queuedNs();
         qint64 longestGap = 0;
+        qint64 longestWallGap = 0;
+        int ticks = 0;
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, this, [&]() {
-            longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+            const qint64 queuedNs = ThreadCpuTimer::queuedNs();
+            const qint64 wallGap = clock.elapsed() - lastTick;
+            longestWallGap = std::max(longestWallGap, wallGap);
+            longestGap = std::max(longestGap, wallGap - (queuedNs - lastQueuedNs) / 1000000);
             lastTick = clock.elapsed();
+            lastQueuedNs = queuedNs;
+            ++ticks;
         });
         clock.start();
         ticker.start(10);
@@ -434,16 +448,19 @@ private slots:
         QCOMPARE(fetch.error, error);
         // Nothing more is posted after the answer, and the GUI thread is free:
         // the test's timer keeps ticking.
-        const qint64 answeredAt = clock.elapsed();
+        const int ticksAtAnswer = ticks;
         QSignalSpy posted(&rig.rest, &SimAmplifierRest::requestReceived);
         QVERIFY(!posted.wait(500));
         QCOMPARE(rig.rest.requestCount(), posts);
         QCOMPARE(fetch.answers, 1);
-        QVERIFY2(clock.elapsed() - lastTick < 200, qPrintable(QString::number(clock.elapsed() - lastTick)));
-        QVERIFY(lastTick > answeredAt);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= ticksAtAnswer + 2, patience());
         // Reading a large answer takes a while in a sanitizer build, but no
         // step holds the thread for long.
-        QVERIFY2(longestGap < patience(5000), qPrintable(QString::number(longestGap)));
+        const QString gaps = QStringLiteral("longest gap %1 ms, %2 ms with the waits for a processor")
+                                 .arg(longestGap)
+                                 .arg(longestWallGap);
+        qInfo().noquote() << gaps;
+        QVERIFY2(longestGap < patience(5000), qPrintable(gaps));
     }
 
     void readingsThatDoNotCome_data()

@@ -1,5 +1,6 @@
 #include "Interface/IWebSocketClient.h"
 #include "MessageLog.h"
+#include "Patience.h"
 #include "Rest/VxqModelRepository.h"
 #include "TestEnvironment.h"
 #include "WebSocketTestServer.h"
@@ -101,8 +102,9 @@ private slots:
         QTest::newRow("slows only") << R"(42["r",{"payload":{"readings":{"slows":{}}}}])"
                                     << "";
         // The excerpt and the parse error, both.
-        QTest::newRow("invalid JSON") << "42[{"
-                                      << "Invalid JSON Received from WebSocket: [{ (unterminated object at offset 2)";
+        QTest::newRow("invalid JSON")
+            << "42[{"
+            << "Invalid JSON Received from WebSocket: [{ (unterminated object at offset 2)";
         QTest::newRow("single element") << R"(42["r"])"
                                         << "Unexpected JSON structure obtained from WebSocket: ";
         QTest::newRow("meters not an object") << R"(42["r",{"payload":{"readings":{"meters":3}}}])"
@@ -163,16 +165,16 @@ private slots:
         repository.start(); // nothing opened yet: restart has no address
         QVERIFY(!repository.isRunning());
         client.open("127.0.0.1");
-        QTRY_COMPARE(server.clientCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.clientCount(), 1, patience());
         QVERIFY(repository.isRunning());
         repository.start(); // running: nothing happens
         server.sendText(metersFrame(QJsonArray{QJsonObject{{"meter_peak_0", 1.0}}},
                                     QJsonArray{QJsonObject{{"meter_v_post_rms", 1.0}}}));
-        QTRY_COMPARE(updates.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(updates.count(), 1, patience());
         QCOMPARE(server.requestedPaths().size(), 1);
 
         repository.stop();
-        QTRY_COMPARE(disconnected.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(disconnected.count(), 1, patience());
         QVERIFY(!repository.isRunning());
         const VxqWebSocketModel model = repository.getLastModel();
         QVERIFY(model.analogInputLevels.isEmpty() && model.digitalInputLevels.isEmpty() &&
@@ -180,8 +182,8 @@ private slots:
                 model.normalizedDigitalInputLevels.isEmpty() && model.normalizedOutputLevels.isEmpty());
 
         repository.start(); // not running: the stream comes back
-        QTRY_COMPARE(server.requestedPaths().size(), 2);
-        QTRY_VERIFY(repository.isRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestedPaths().size(), 2, patience());
+        QTRY_VERIFY_WITH_TIMEOUT(repository.isRunning(), patience());
     }
 
     void withoutAStreamNothingBreaks()

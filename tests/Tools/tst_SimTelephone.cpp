@@ -103,7 +103,7 @@ private slots:
         connect(&sim.processor(), &SimProcessor::push, this,
                 [&](int, const QByteArray &bytes) { pushed.append(bytes); });
         sim.processor().handle(1, "MA \"Telephone\">2=\"5551234\"");
-        QTRY_COMPARE(sim.telephone().state("Telephone"), QByteArray("ACTIVE"));
+        QTRY_COMPARE_WITH_TIMEOUT(sim.telephone().state("Telephone"), QByteArray("ACTIVE"), patience());
         QCOMPARE(pushed, (QList<QByteArray>{"GA\"Telephone\">0>1=\"OUTGOING\"\r",
                                             "GA\"Telephone\">0>1=\"RINGBACK\"\r",
                                             "GA\"Telephone\">0>1=\"ACTIVE\"\r"}));
@@ -127,11 +127,13 @@ private slots:
         sim.telephone().setCallerIdDelay(100);
         QVERIFY(sim.telephone().ring("Telephone", "5551234", "Alice"));
         QCOMPARE(sim.telephone().callerId("Telephone"), QByteArray());
-        QTRY_COMPARE(sim.telephone().callerId("Telephone"), QByteArray("12140000&5551234&Alice"));
+        QTRY_COMPARE_WITH_TIMEOUT(sim.telephone().callerId("Telephone"), QByteArray("12140000&5551234&Alice"),
+                                  patience());
         sim.processor().handle(1, "MA \"Telephone\">4");
         QVERIFY(sim.telephone().ring("Telephone", "5559876", "Bob"));
         QCOMPARE(sim.telephone().state("Telephone"), QByteArray("ACTIVE_INCOMING"));
-        QTRY_COMPARE(sim.telephone().callerId("Telephone"), QByteArray("12140000&5559876&Bob"));
+        QTRY_COMPARE_WITH_TIMEOUT(sim.telephone().callerId("Telephone"), QByteArray("12140000&5559876&Bob"),
+                                  patience());
         // A third caller is not taken while two are on the line.
         QVERIFY(!sim.telephone().ring("Telephone", "5550000", "Carol"));
         QVERIFY(sim.telephone().remoteHangUp("Telephone"));

@@ -46,7 +46,7 @@ struct Desktop
             return false;
         view->resize(size);
         view->show();
-        return QTest::qWaitForWindowExposed(view.get());
+        return QTest::qWaitForWindowExposed(view.get(), patience());
     }
 
     QQuickItem *root() const { return view->rootObject(); }
@@ -325,7 +325,8 @@ void TestVQmlFrame::desktopLoadsCleanly()
     desktop.intrf()->setProperty("connectInd", QStringLiteral("../../images/skins/Light/indicator_grn.png"));
     QCOMPARE(desktop.find(QStringLiteral("headerTitle"))->property("text").toString(),
              QStringLiteral("Vantor Demo Room"));
-    QTRY_COMPARE(desktop.find(QStringLiteral("connectionIndicator"))->property("status").toInt(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop.find(QStringLiteral("connectionIndicator"))->property("status").toInt(),
+                              1, patience());
     QVERIFY2(guard.problems().isEmpty(), qPrintable(failureText(guard)));
 }
 
@@ -382,7 +383,7 @@ void TestVQmlFrame::rowsFollowTheCanvas()
     desktop.root()->setHeight(1000);
     const QList<QQuickItem *> topChildren = top->childItems();
     if (topName.isEmpty()) {
-        QTRY_VERIFY(top->childItems().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(top->childItems().isEmpty(), patience());
     } else {
         QVERIFY(!topChildren.isEmpty());
         QCOMPARE(topChildren.last()->objectName(), topName);
@@ -432,7 +433,7 @@ void TestVQmlFrame::resizeSizesTheRoot()
     QCOMPARE(desktop.root()->property("height").toInt(), 600);
 
     desktop.view->resize(320, 640);
-    QTRY_COMPARE(desktop.root()->height(), 640.0);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop.root()->height(), 640.0, patience());
     QCOMPARE(desktop.root()->width(), 320.0);
 }
 
@@ -815,7 +816,7 @@ void TestVQmlFrame::connectionIndicatorFillsItsBox()
     QVERIFY(imageSize > 0);
     QCOMPARE(qRound(indicator->width()), qRound(imageSize * widthRatio));
     QCOMPARE(qRound(indicator->height()), qRound(imageSize * heightRatio));
-    QTRY_COMPARE(indicator->property("status").toInt(), 1); // ready
+    QTRY_COMPARE_WITH_TIMEOUT(indicator->property("status").toInt(), 1, patience()); // ready
 
     // What is painted: the lamp's opaque pixels span (nearly) the whole box.
     const QImage frame = desktop.view->grabWindow();

@@ -126,10 +126,10 @@ private slots:
         tile->setNode(rooms.room(3));
         QVERIFY(!tile->isSelected());
         rooms.group->setQueryResponse("GRC 1,[3,4]\r");
-        QTRY_VERIFY(tile->isSelected());
+        QTRY_VERIFY_WITH_TIMEOUT(tile->isSelected(), patience());
         QCOMPARE(tile->getColor(), QString("crimson"));
         rooms.group->setQueryResponse("GRC 1,\r");
-        QTRY_VERIFY(!tile->isSelected());
+        QTRY_VERIFY_WITH_TIMEOUT(!tile->isSelected(), patience());
 
         // A room without a group answers "purple": shown as selected.
         HRCRoom orphan;
@@ -168,8 +168,8 @@ private slots:
         QSignalSpy clicks4(rooms.room(4), &HRCRoom::roomControlClicked);
         QVERIFY(partner->outputPressed(25, 25));
         QVERIFY(tiles.at(0)->outputPressed(25, 25));
-        QTRY_COMPARE(protocol.sent, QStringList{"SRC 1,[3,4]\r"});
-        QTRY_VERIFY(tiles.at(0)->isSelected() && tiles.at(1)->isSelected());
+        QTRY_COMPARE_WITH_TIMEOUT(protocol.sent, QStringList{"SRC 1,[3,4]\r"}, patience());
+        QTRY_VERIFY_WITH_TIMEOUT(tiles.at(0)->isSelected() && tiles.at(1)->isSelected(), patience());
         // One click each; the command reaches both tiles of room 4 in one
         // delivery, and one of them sent it. (A second one would also show
         // before the next command, below.)
@@ -186,7 +186,7 @@ private slots:
         protocol.accept = false;
         QTest::ignoreMessage(QtWarningMsg, "WRoomSelection: the room-combining command could not be sent");
         QVERIFY(tiles.at(1)->outputPressed(25, 25));
-        QTRY_COMPARE(protocol.sent.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(protocol.sent.size(), 2, patience());
         QCOMPARE(protocol.sent.last(), QString("SRC 1,3,4,S\r"));
         QCOMPARE(protocol.sent, (QStringList{"SRC 1,[3,4]\r", "SRC 1,3,4,S\r"}));
         // The click's colour and the restored state are posted to the tiles
@@ -233,7 +233,7 @@ private slots:
                              "Room Combine Failure: Cannot add 'Hall-Two' to the selected combination.");
         tiles.at(0)->outputPressed(10, 10); // room 1 alone into combo 0
         tiles.at(1)->outputPressed(10, 10); // room 2 may only join room 3
-        QTRY_COMPARE(first.count() + other.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(first.count() + other.count(), 1, patience());
         const QList<QVariant> args = first.isEmpty() ? other.first() : first.first();
         QCOMPARE(args.at(0).toString(), QString("Cannot add 'Hall-Two' to the selected combination."));
         QVERIFY(!tiles.at(1)->isSelected());
@@ -241,7 +241,7 @@ private slots:
         auto *message = qobject_cast<QQuickItem *>((first.isEmpty() ? second : tiles.at(1))->getWidget())
                             ->findChild<QQuickItem *>("failureMessage");
         QVERIFY(message);
-        QTRY_VERIFY(message->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(message->isVisible(), patience());
         QVERIFY(guard.contains("Room Combine Failure"));
     }
 
@@ -259,7 +259,7 @@ private slots:
         list->setNode(rooms.room(3));
         QSignalSpy changes(list, &WActiveCombo::otherRoomNamesChanged);
         rooms.group->setQueryResponse("GRC 1,[1,3,5]\r");
-        QTRY_COMPARE(list->getRoomNames(), (QList<QString>{"One", "Five"}));
+        QTRY_COMPARE_WITH_TIMEOUT(list->getRoomNames(), (QList<QString>{"One", "Five"}), patience());
         QCOMPARE(list->getCount(), 2);
         rooms.group->setQueryResponse("GRC 1,[1,3,5]\r"); // the same names: no change
         QVERIFY(waitPastPostedEvents());                  // the list has taken the reply
@@ -270,10 +270,10 @@ private slots:
         give(list, "height", "40");
         list->setVisible(true);
         scene.window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(scene.window()));
+        QVERIFY(QTest::qWaitForWindowExposed(scene.window(), patience()));
         auto *view = qobject_cast<QQuickItem *>(list->getWidget())->findChild<QQuickItem *>("names");
         QVERIFY(view);
-        QTRY_COMPARE(view->property("count").toInt(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(view->property("count").toInt(), 2, patience());
         QStringList texts;
         for (int index = 0; index < 2; ++index) {
             QMetaObject::invokeMethod(view, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 0));
@@ -332,11 +332,11 @@ private slots:
             give(list, keys.at(i), keys.at(i + 1));
         list->setNode(rooms.room(3));
         rooms.group->setQueryResponse(QStringLiteral("GRC 1,%1\r").arg(combined));
-        QTRY_VERIFY(list->getCount() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(list->getCount() > 0, patience());
         list->setVisible(true);
         scene.window()->resize(500, 100);
         scene.window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(scene.window()));
+        QVERIFY(QTest::qWaitForWindowExposed(scene.window(), patience()));
 
         QCOMPARE(QQmlProperty::read(root, "border.color").value<QColor>(), borderColor);
         QCOMPARE(QQmlProperty::read(root, "border.width").toDouble(), borderWidth);
@@ -349,18 +349,19 @@ private slots:
         QVERIFY(bar);
         auto *view = root->findChild<QQuickItem *>("names");
         QVERIFY(view);
-        QTRY_COMPARE(view->property("count").toInt(), list->getCount());
+        QTRY_COMPARE_WITH_TIMEOUT(view->property("count").toInt(), list->getCount(), patience());
         // The scroll bar stays on exactly when the names are wider than the
         // list: not only while the list scrolls (it then fades out).
         enum Policy { AsNeeded, AlwaysOff, AlwaysOn };
         QCOMPARE(view->property("contentWidth").toDouble() > view->width(), scrollBar);
-        QTRY_COMPARE(bar->property("policy").toInt(), int(scrollBar ? AlwaysOn : AlwaysOff));
+        QTRY_COMPARE_WITH_TIMEOUT(bar->property("policy").toInt(), int(scrollBar ? AlwaysOn : AlwaysOff),
+                                  patience());
         const auto handleShown = [bar] {
             auto *handle = bar->property("contentItem").value<QQuickItem *>();
             return bar->isVisible() && handle && handle->isVisible() && handle->opacity() > 0 &&
                    handle->width() > 0 && bar->property("size").toDouble() < 1.0;
         };
-        QTRY_COMPARE(handleShown(), scrollBar);
+        QTRY_COMPARE_WITH_TIMEOUT(handleShown(), scrollBar, patience());
         QVERIFY2(guard.problems().isEmpty(), qPrintable(guard.problems().join('\n')));
     }
 

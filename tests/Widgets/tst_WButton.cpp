@@ -379,10 +379,10 @@ void TestWButton::mouseOnTheQmlItemReachesTheDevice()
 
     const QPoint centre(70, 50);
     QTest::mousePress(rig.scene.window(), Qt::LeftButton, Qt::NoModifier, centre);
-    QTRY_COMPARE(rig.protocol.sentTexts, QStringList{"O"});
+    QTRY_COMPARE_WITH_TIMEOUT(rig.protocol.sentTexts, QStringList{"O"}, patience());
     QCOMPARE(rig.shownChecked(), true);
     QTest::mouseRelease(rig.scene.window(), Qt::LeftButton, Qt::NoModifier, centre);
-    QTRY_COMPARE(rig.protocol.sentTexts, (QStringList{"O", "F"}));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.protocol.sentTexts, (QStringList{"O", "F"}), patience());
     QCOMPARE(rig.shownChecked(), false);
 
     // Outside the button nothing happens.
@@ -412,7 +412,7 @@ void TestWButton::setupButtonOpensTheDesktopMenu()
     scene.window()->show();
 
     QTest::mouseClick(scene.window(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 20));
-    QTRY_COMPARE(host->property("setupMenuOpened").toInt(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(host->property("setupMenuOpened").toInt(), 1, patience());
     QVERIFY(protocol.sentBytes.isEmpty());
     QCOMPARE(button->isChecked(), false);
     // The release still reaches the widget: it starts the hold-off.

@@ -1,5 +1,6 @@
 #include "FakeHardwareNode.h"
 #include "MessageLog.h"
+#include "Patience.h"
 #include "QmlMessageGuard.h"
 #include "RecordingProtocol.h"
 #include "TestEnvironment.h"
@@ -480,7 +481,7 @@ void TestWDropList::popupChoosesAndCloses()
     rig.control->setVisible(true);
     QQuickWindow *window = rig.scene.window();
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, patience()));
 
     const auto openPopup = [&]() -> QQuickItem * {
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(100, 36));
@@ -494,12 +495,12 @@ void TestWDropList::popupChoosesAndCloses()
     QCOMPARE(popup->parentItem(), window->contentItem());
     QCOMPARE(popup->property("index").toInt(), -1);
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    QTRY_VERIFY(!rig.list->getPopup());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.list->getPopup(), patience());
     QVERIFY(!VModeManager::instance()->getObject());
     // So does the mode manager's cancel.
     QVERIFY(openPopup());
     VModeManager::instance()->cancelObject();
-    QTRY_VERIFY(!rig.list->getPopup());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.list->getPopup(), patience());
     QVERIFY(!VModeManager::instance()->getObject());
     QVERIFY(rig.protocol.sent.isEmpty());
 
@@ -509,15 +510,16 @@ void TestWDropList::popupChoosesAndCloses()
     auto *view = popup->findChild<QQuickItem *>(QStringLiteral("popupListView"));
     QVERIFY(view);
     QQuickItem *entry = nullptr;
-    QTRY_VERIFY(
+    QTRY_VERIFY_WITH_TIMEOUT(
         QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, entry), Q_ARG(int, 0)) &&
-        entry);
+            entry,
+        patience());
     QQuickItem *entryText = textItemShowing(entry, QStringLiteral("<b>Bold</b>"));
     QVERIFY(entryText);
     QCOMPARE(entryText->property("textFormat").toInt(), 0); // Text.PlainText
     const QPointF centre = entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    QTRY_VERIFY(!rig.list->getPopup());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.list->getPopup(), patience());
     QCOMPARE(rig.protocol.sent, QList<int>{1});
     QCOMPARE(rig.shownText(), QStringLiteral("<b>Bold</b>"));
     QQuickItem *shown = textItemShowing(rig.root, QStringLiteral("<b>Bold</b>"));
@@ -531,7 +533,7 @@ void TestWDropList::popupChoosesAndCloses()
     rig.reply(QStringLiteral("2"));
     QCOMPARE(rig.shownText(), QStringLiteral("Plain"));
     rig.list->listSelect(1);
-    QTRY_VERIFY(!rig.list->getPopup());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.list->getPopup(), patience());
     QCOMPARE(rig.protocol.sent, QList<int>{1});
     QCOMPARE(qmlMessages.problems(), QStringList());
 }

@@ -422,7 +422,7 @@ private slots:
         rig.root->setProperty("path", remote);
         // The refused address fails like a missing picture: the placeholder
         // takes its place, and the server never hears of it.
-        QTRY_COMPARE(rig.root->property("path").toString(), Fallback);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.root->property("path").toString(), Fallback, patience());
         QVERIFY(rig.waitLoaded());
         QCOMPARE(rig.qmlImage()->property("source").toUrl(), QUrl(Fallback));
         QVERIFY(!server.hasPendingConnections());

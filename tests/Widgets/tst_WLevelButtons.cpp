@@ -216,7 +216,7 @@ void TestWLevelButtons::clicksOnTheQmlButtons()
     Buttons buttons(FaderRig::range("-2", "2", "1"), QStringLiteral("Gain"), true);
     QQuickWindow *window = buttons.rig.scene.window();
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, patience()));
 
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, buttons.buttonCentre(true));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, buttons.buttonCentre(true));
@@ -228,7 +228,8 @@ void TestWLevelButtons::clicksOnTheQmlButtons()
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, buttons.buttonCentre(false));
     QCOMPARE(buttons.rig.protocol.sent.last(), QStringLiteral("1.0"));
     // The highlight goes after a moment.
-    QTRY_COMPARE(buttons.item->property("minusButtonColor").value<QColor>(), QColor(Qt::transparent));
+    QTRY_COMPARE_WITH_TIMEOUT(buttons.item->property("minusButtonColor").value<QColor>(),
+                              QColor(Qt::transparent), patience());
 }
 
 void TestWLevelButtons::circularLook()
@@ -244,7 +245,7 @@ void TestWLevelButtons::circularLook()
     QCOMPARE(item->property("isCircularEnabled").toBool(), true);
     QCOMPARE(item->property("buttonColor").value<QColor>(), QColor("#FF8000"));
     rig.scene.window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(rig.scene.window()));
+    QVERIFY(QTest::qWaitForWindowExposed(rig.scene.window(), patience()));
     const QPoint minus = item->mapToScene(QPointF(item->width() / 2, item->height() * 5 / 6)).toPoint();
     QTest::mouseClick(rig.scene.window(), Qt::LeftButton, Qt::NoModifier, minus);
     QCOMPARE(rig.protocol.sent, QStringList{"-1.0"});
@@ -265,7 +266,7 @@ void TestWLevelButtons::heldButtonRepeatsUntilReleased()
     Buttons buttons(FaderRig::range("-60", "12", "1"), QStringLiteral("Gain"), true);
     QQuickWindow *window = buttons.rig.scene.window();
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, patience()));
     auto &sent = buttons.rig.protocol.sent;
 
     QElapsedTimer held;

@@ -1014,7 +1014,7 @@ void TestWMeter::amplifierStreamMovesAndGreysTheImage()
 
     stream.setInputLevel(0, 16.0); // full scale
     QTRY_COMPARE_WITH_TIMEOUT(rig.shown("path").toString(), QStringLiteral("../images/meterOrange.png"),
-                              10000);
+                              patience());
     stream.closeClients();
     QTRY_COMPARE_WITH_TIMEOUT(rig.shown("path").toString(), QStringLiteral("../images/meterGrey.png"),
                               patience());

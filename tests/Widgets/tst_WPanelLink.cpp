@@ -151,13 +151,13 @@ private slots:
         }
         rig.link->setVisible(true);
         rig.scene.window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(rig.scene.window()));
+        QVERIFY(QTest::qWaitForWindowExposed(rig.scene.window(), patience()));
         QSignalSpy jumps(&rig.model, &MModel::reloadCanvas);
 
         rig.link->selectPanel();
         rig.link->selectPanel();
         QVERIFY(rig.link->isJumpPending());
-        QTRY_COMPARE(jumps.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(jumps.count(), 1, patience());
         // The jump timer has fired and is not running again: no second jump.
         QVERIFY(!rig.link->isJumpPending());
         QVERIFY(waitPastTimersDueWithin(WPanelLink::JumpInterval));
@@ -166,7 +166,7 @@ private slots:
         // A real click on the link.
         const QPoint centre = rig.root->mapToScene(QPointF(48, 40)).toPoint();
         QTest::mouseClick(rig.scene.window(), Qt::LeftButton, Qt::NoModifier, centre);
-        QTRY_COMPARE(jumps.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(jumps.count(), 2, patience());
         QVERIFY2(guard.problems().isEmpty(), qPrintable(guard.problems().join(QLatin1Char('\n'))));
     }
 

@@ -88,14 +88,14 @@ private slots:
         QmlMessageGuard guard;
         RegionRig rig;
         QVERIFY(rig.region);
-        QVERIFY(QTest::qWaitForWindowExposed(rig.scene.window()));
+        QVERIFY(QTest::qWaitForWindowExposed(rig.scene.window(), patience()));
         QSignalSpy jumps(&rig.model, &MModel::reloadCanvas);
 
         // Two presses on the shaft within the jump interval: one jump.
         QVERIFY(rig.region->outputPressed(30, 43));
         QVERIFY(rig.region->outputPressed(31, 44));
         QVERIFY(rig.region->isJumpPending());
-        QTRY_COMPARE(jumps.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(jumps.count(), 1, patience());
         // The jump timer has fired and is not running again: no second jump.
         QVERIFY(!rig.region->isJumpPending());
         QVERIFY(waitPastTimersDueWithin(WRegion::JumpInterval));
@@ -107,7 +107,7 @@ private slots:
 
         // Real presses through the window: the shaft's middle, level with the arrow's tip.
         QTest::mouseClick(rig.scene.window(), Qt::LeftButton, Qt::NoModifier, rig.at(30, 40));
-        QTRY_COMPARE(jumps.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(jumps.count(), 2, patience());
         QCOMPARE(rig.beneathPresses(), 0);
         QVERIFY2(guard.problems().isEmpty(), qPrintable(guard.problems().join(QLatin1Char('\n'))));
     }
@@ -127,7 +127,7 @@ private slots:
     {
         QFETCH(QPointF, point);
         RegionRig rig;
-        QVERIFY(QTest::qWaitForWindowExposed(rig.scene.window()));
+        QVERIFY(QTest::qWaitForWindowExposed(rig.scene.window(), patience()));
         QSignalSpy jumps(&rig.model, &MModel::reloadCanvas);
 
         QTest::mouseClick(rig.scene.window(), Qt::LeftButton, Qt::NoModifier, rig.at(point.x(), point.y()));
@@ -151,7 +151,7 @@ private slots:
         QString key = QStringLiteral("polygon");
         region->process(key, QStringLiteral("0,0 10,0 10,10 0,10"));
         QVERIFY(region->outputPressed(5, 5));
-        QTRY_VERIFY(!region->isJumpPending());
+        QTRY_VERIFY_WITH_TIMEOUT(!region->isJumpPending(), patience());
     }
 };
 

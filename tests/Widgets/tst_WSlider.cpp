@@ -198,7 +198,7 @@ void TestWSlider::configure()
     // As the QML file does on every press and move.
     fader.slider->setIsSendNeeded(true);
     fader.slider->outputValue(moveTo);
-    QTRY_COMPARE(fader.rig.protocol.sent, QStringList{sent});
+    QTRY_COMPARE_WITH_TIMEOUT(fader.rig.protocol.sent, QStringList{sent}, patience());
     QCOMPARE(fader.shown(), fieldText);
     // The field took neither "text" nor "title" from the panel file.
     QVERIFY(fader.shown() != QLatin1String("99"));
@@ -211,14 +211,14 @@ void TestWSlider::burstSendsNewestValueOnce()
     fader.slider->outputValue(-11);
     fader.slider->outputValue(-12);
     QVERIFY(fader.rig.protocol.sent.isEmpty());
-    QTRY_COMPARE(fader.rig.protocol.sent, QStringList{"-6.0"});
+    QTRY_COMPARE_WITH_TIMEOUT(fader.rig.protocol.sent, QStringList{"-6.0"}, patience());
     QCOMPARE(fader.shown(), QStringLiteral("-6.0"));
 
     // Back to an already sent value while a newer one waits: the knob's
     // final value is the one that goes out last.
     fader.slider->outputValue(-14);
     fader.slider->outputValue(-12);
-    QTRY_COMPARE(fader.rig.protocol.sent.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(fader.rig.protocol.sent.size(), 2, patience());
     QCOMPARE(fader.rig.protocol.sent.last(), QStringLiteral("-6.0"));
 }
 
@@ -226,10 +226,10 @@ void TestWSlider::valueEqualToTheDevicesIsNotSentAgain()
 {
     LinkedFader fader(FaderRig::range("-60", "12", "1"));
     fader.slider->outputValue(-5);
-    QTRY_COMPARE(fader.rig.protocol.sent.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(fader.rig.protocol.sent.size(), 1, patience());
     fader.slider->outputValue(-5);
     fader.slider->outputValue(-4);
-    QTRY_COMPARE(fader.rig.protocol.sent, (QStringList{"-5.0", "-4.0"}));
+    QTRY_COMPARE_WITH_TIMEOUT(fader.rig.protocol.sent, (QStringList{"-5.0", "-4.0"}), patience());
 }
 
 void TestWSlider::replyMovesKnobAndFieldWithoutEcho_data()
@@ -271,7 +271,7 @@ void TestWSlider::replyDuringDragIsNotShown()
     fader.rig.reply(QStringLiteral("3"));
     QCOMPARE(fader.knob(), 0);
     QVERIFY(fader.shown() != QLatin1String("3.0"));
-    QTRY_COMPARE(fader.rig.protocol.sent, QStringList{"-20.0"});
+    QTRY_COMPARE_WITH_TIMEOUT(fader.rig.protocol.sent, QStringList{"-20.0"}, patience());
     QCOMPARE(fader.shown(), QStringLiteral("-20.0"));
 
     // Still held: the device's echo changes nothing.
@@ -294,12 +294,12 @@ void TestWSlider::movingBackToAnEarlierValueSendsIt()
     LinkedFader fader(FaderRig::range("-60", "12", "1"));
     fader.slider->setIsSendNeeded(true);
     fader.slider->outputValue(-10);
-    QTRY_COMPARE(fader.rig.protocol.sent.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(fader.rig.protocol.sent.size(), 1, patience());
     fader.rig.reply(QStringLiteral("-3"));
     QCOMPARE(fader.slider->getLastValue(), -3.0f);
     fader.slider->setIsSendNeeded(true);
     fader.slider->outputValue(-10);
-    QTRY_COMPARE(fader.rig.protocol.sent, (QStringList{"-10.0", "-10.0"}));
+    QTRY_COMPARE_WITH_TIMEOUT(fader.rig.protocol.sent, (QStringList{"-10.0", "-10.0"}), patience());
 }
 
 void TestWSlider::typedValueSendsOnce()
@@ -312,7 +312,7 @@ void TestWSlider::typedValueSendsOnce()
     // Typed into the real field and confirmed with Enter.
     QQuickWindow *window = fader.rig.scene.window();
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, patience()));
     QQuickItem *field = FaderRig::item(fader.field);
     const QPoint centre = field->mapToScene(QPointF(field->width() / 2, field->height() / 2)).toPoint();
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre);
@@ -384,7 +384,7 @@ void TestWSlider::linkValueZeroLinksTheFirstWidgetWithoutId()
     QVERIFY(slider && caption);
     QCOMPARE(slider->getLinkedWidget(), caption);
     slider->outputValue(4);
-    QTRY_COMPARE(rig.protocol.sent, QStringList{"4.0"});
+    QTRY_COMPARE_WITH_TIMEOUT(rig.protocol.sent, QStringList{"4.0"}, patience());
     QCOMPARE(caption->getText(), QStringLiteral("Gain"));
 }
 
@@ -429,7 +429,7 @@ void TestWSlider::dragOnTheQmlKnob()
     LinkedFader fader(FaderRig::range("-60", "12", "1"), true);
     QQuickWindow *window = fader.rig.scene.window();
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, patience()));
     QQuickItem *item = FaderRig::item(fader.slider);
     QVERIFY(item->property("knobSize").toReal() > 0);
 
@@ -453,8 +453,9 @@ void TestWSlider::dragOnTheQmlKnob()
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
     QVERIFY(!fader.slider->isDragActive());
     QCOMPARE(fader.knob(), -60);
-    QTRY_VERIFY(!fader.rig.protocol.sent.isEmpty() &&
-                fader.rig.protocol.sent.last() == QLatin1String("-60.0"));
+    QTRY_VERIFY_WITH_TIMEOUT(!fader.rig.protocol.sent.isEmpty() &&
+                                 fader.rig.protocol.sent.last() == QLatin1String("-60.0"),
+                             patience());
     QVERIFY(fader.rig.protocol.sent.size() < 10);
     QCOMPARE(fader.shown(), QStringLiteral("-60.0"));
 }
@@ -480,7 +481,7 @@ void TestWSlider::faderOnItsSide()
     QCOMPARE(face->mapToScene(QPointF(0, 0)), QPointF(20, 100));
     QCOMPARE(face->mapToScene(QPointF(300, 40)), QPointF(320, 140));
     rig.scene.window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(rig.scene.window()));
+    QVERIFY(QTest::qWaitForWindowExposed(rig.scene.window(), patience()));
 
     // The knob starts at the left end (minimum); drag it to the right end.
     QPoint at = face->mapToScene(QPointF(20, 20)).toPoint();
@@ -491,7 +492,8 @@ void TestWSlider::faderOnItsSide()
     }
     QTest::mouseRelease(rig.scene.window(), Qt::LeftButton, Qt::NoModifier, at);
     QCOMPARE(item->property("value").toInt(), 10);
-    QTRY_VERIFY(!rig.protocol.sent.isEmpty() && rig.protocol.sent.last() == QLatin1String("10.0"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !rig.protocol.sent.isEmpty() && rig.protocol.sent.last() == QLatin1String("10.0"), patience());
 }
 
 void TestWSlider::knobAtAnEndIsCaughtAcrossItsReach_data()
@@ -556,7 +558,7 @@ void TestWSlider::knobAtAnEndIsCaughtAcrossItsReach()
     QVERIFY(item);
     QQuickWindow *window = rig.scene.window();
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, patience()));
 
     rig.reply(reply);
     const int endValue = reply.toInt();
@@ -564,7 +566,8 @@ void TestWSlider::knobAtAnEndIsCaughtAcrossItsReach()
     const qreal knobSize = item->property("knobSize").toReal();
     const qreal longSide = onItsSide ? item->width() : item->height();
     QVERIFY(knobSize > 0);
-    QTRY_COMPARE(item->property("knobPosition").toReal(), atStart ? 0.0 : longSide - knobSize);
+    QTRY_COMPARE_WITH_TIMEOUT(item->property("knobPosition").toReal(), atStart ? 0.0 : longSide - knobSize,
+                              patience());
 
     const qreal along = atStart ? -pastEnd * knobSize : longSide + pastEnd * knobSize;
     const qreal across = (onItsSide ? item->height() : item->width()) / 2;
@@ -583,7 +586,7 @@ void TestWSlider::knobAtAnEndIsCaughtAcrossItsReach()
     QVERIFY(!slider->isDragActive());
     if (caught) {
         QVERIFY(item->property("value").toInt() != endValue);
-        QTRY_VERIFY(!rig.protocol.sent.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.protocol.sent.isEmpty(), patience());
         QCOMPARE(rig.protocol.sent.last(), QString::number(item->property("value").toInt()) + ".0");
     } else {
         // Nothing moved, so nothing falls due.

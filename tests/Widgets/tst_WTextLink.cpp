@@ -107,7 +107,7 @@ public:
     {
         control->setVisible(true);
         scene.window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(scene.window()));
+        QVERIFY(QTest::qWaitForWindowExposed(scene.window(), patience()));
         const QPointF centre = root->mapToScene(QPointF(root->width() / 2, root->height() / 2));
         QTest::mouseClick(scene.window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
@@ -214,7 +214,7 @@ void TestWTextLink::commandButtonHandsItsCommandOnceAndFlashes()
     auto *flash = rig.root->findChild<QObject *>(QStringLiteral("flashTimer"));
     QVERIFY(flash);
     QCOMPARE(flash->property("interval").toInt(), 200);
-    QTRY_VERIFY(!rig.root->property("flash").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.root->property("flash").toBool(), patience());
 
     rig.click();
     QVERIFY(rig.root->property("flash").toBool());
@@ -294,7 +294,7 @@ void TestWTextLink::textLinkSendsOnceAndFollowsTheDevice()
     auto *flash = rig.root->findChild<QObject *>(QStringLiteral("flashTimer"));
     QVERIFY(flash);
     QCOMPARE(flash->property("interval").toInt(), 100);
-    QTRY_VERIFY(!rig.root->property("flash").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.root->property("flash").toBool(), patience());
 
     rig.click();
     QVERIFY(rig.root->property("flash").toBool());

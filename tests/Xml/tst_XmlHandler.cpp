@@ -1,9 +1,10 @@
+#include "Patience.h"
 #include "TestEnvironment.h"
+#include "ThreadCpuTimer.h"
 #include "Xml/XmlHandler.h"
 #include "Xml/XmlParser.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
@@ -302,14 +303,15 @@ private slots:
     void entityExpansionIsCapped()
     {
         RecordingHandler handler;
-        QElapsedTimer timer;
-        timer.start();
+        // Processor time of this thread: a busy machine does not stretch it,
+        // an expansion that runs on does.
+        ThreadCpuTimer cpu;
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression("^Fatal error on line \\d+, column \\d+: .*entity"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Could not read .*entity-expansion.xml"));
         QVERIFY(!XmlParser::parseFile(fixture("entity-expansion.xml"), &handler));
         QVERIFY(handler.texts.isEmpty());
-        QVERIFY2(timer.elapsed() < 10000, "expansion must stop early");
+        QVERIFY2(cpu.elapsed() < patience(10000), "expansion must stop early");
     }
 
     // Hostile or absurd input is refused at once, in little time and memory,
@@ -344,10 +346,9 @@ private slots:
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fatal error on line"));
         RecordingHandler handler;
         const qint64 before = peakMemoryKb();
-        QElapsedTimer timer;
-        timer.start();
+        ThreadCpuTimer cpu; // see entityExpansionIsCapped
         QVERIFY(!XmlParser::parseData(data, &handler, QStringLiteral("hostile")));
-        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(cpu.elapsed() < patience(2000), qPrintable(QString::number(cpu.elapsed())));
         QVERIFY2(peakMemoryKb() - before < 200 * 1024, "more than 200 MB over the baseline");
         QVERIFY2(XmlParser::lastError().contains(reason), qPrintable(XmlParser::lastError()));
         QVERIFY(handler.texts.isEmpty());
