@@ -110,7 +110,7 @@ void TestLogicButtonsEndToEnd::setAndResetAllDriveTheBlocksOwnChannels()
 
     MainWindow window;
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
     MModel *model = window.getModel();
     QVERIFY(model);
     QTRY_VERIFY_WITH_TIMEOUT(MModel::getLastConnectionIndicatorPath().contains(QLatin1String("grn")),

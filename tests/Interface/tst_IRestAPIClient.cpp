@@ -317,7 +317,7 @@ private slots:
         IRestAPIClient client;
         client.setPort(device.serverPort());
         client.setTimeout(patience(30000));
-        QTest::ignoreMessage(QtWarningMsg, "IDS_NETWORK_ERRORAPI Error Response: Reply too large.");
+        QTest::ignoreMessage(QtWarningMsg, "API Error Response: IDS_NETWORK_ERROR: Reply too large.");
         auto outcome = std::make_shared<Outcome>();
         post(client, "127.0.0.1", sampleRequest(), outcome);
         QTRY_COMPARE_WITH_TIMEOUT(outcome->total(), 1, patience());
