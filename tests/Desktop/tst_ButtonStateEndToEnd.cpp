@@ -2,7 +2,8 @@
 // application: the main window opens a panel archive whose processor is the
 // device simulator (or a device that never answers) and the test reads what
 // the buttons' QML items show, from the start, on device replies and on every
-// change of the connections, beside the tool bar's indicator.
+// change of the connections, beside the tool bar's indicator; and the logic
+// block's set and reset buttons of the demo, on the wire.
 
 #include "AllowedWarnings.h"
 #include "DemoOnSimulator.h"
@@ -14,6 +15,7 @@
 
 #include "Controls/CControl.h"
 #include "Desktop/Client/MainWindow.h"
+#include "Hardware/HNode.h"
 #include "Model/MModel.h"
 #include "Utilities/UArchive.h"
 #include "Views/VQmlFrame.h"
@@ -251,6 +253,36 @@ void expectButtonsWithoutTransform()
         QTest::ignoreMessage(QtWarningMsg, "Setting a null TTranform on WButton.");
 }
 
+// The demo's logic block has four channels; its set and reset channels
+// follow them.
+constexpr int LogicChannels = 4;
+
+QString currentPanel(MModel *model)
+{
+    return model->getCurrentPanel() ? model->getCurrentPanel()->getTitle() : QString();
+}
+
+// The set commands the simulator received from the given index of its TCP
+// log on.
+QList<QByteArray> setCommandsFrom(DeviceSimulator &sim, int first)
+{
+    QList<QByteArray> sets;
+    const QList<QByteArray> commands = sim.log().commands(QStringLiteral("tcp")).mid(first);
+    for (const QByteArray &command : commands) {
+        if (command.startsWith("SA ") || command.startsWith("S "))
+            sets.append(command);
+    }
+    return sets;
+}
+
+QByteArray joined(const QList<QByteArray> &commands)
+{
+    QByteArray text;
+    for (const QByteArray &command : commands)
+        text += command + '\n';
+    return text;
+}
+
 } // namespace
 
 class TestButtonStateEndToEnd : public QObject
@@ -269,6 +301,8 @@ private slots:
     void imageButtonsShowTheirPictureWithoutAReply();
     void indicatorButtonFollowsTheToolBar_data();
     void indicatorButtonFollowsTheToolBar();
+    void setAndResetAllDriveTheBlocksOwnChannels_data();
+    void setAndResetAllDriveTheBlocksOwnChannels();
 };
 
 void TestButtonStateEndToEnd::imageButtonsShowTheirPictureFromTheStart_data()
@@ -418,6 +452,63 @@ void TestButtonStateEndToEnd::indicatorButtonFollowsTheToolBar()
     QTRY_COMPARE_WITH_TIMEOUT(toolBarIndicator(model), red, patience());
     QTRY_COMPARE_WITH_TIMEOUT(shownPicture(indicator), red, patience());
     QCOMPARE(qmlProblems(qmlMessages), QStringList());
+}
+
+// "Set all" and "Reset all" of the demo's Buttons panel: the demo archive
+// is read as a user's would be (design project, then the panel's controls
+// and their widgets, in the reader's order), and a click on each must drive
+// the logic block's own set or reset channel and nothing else.
+void TestButtonStateEndToEnd::setAndResetAllDriveTheBlocksOwnChannels_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("channel");
+    QTest::newRow("Set all") << "Set all Button" << LogicChannels + 1;
+    QTest::newRow("Reset all") << "Reset all Button" << LogicChannels + 2;
+}
+
+// A click is a press and a release: the momentary button sends 1, then 0,
+// on its channel and on no other.
+void TestButtonStateEndToEnd::setAndResetAllDriveTheBlocksOwnChannels()
+{
+    QFETCH(QString, control);
+    QFETCH(int, channel);
+    DeviceSimulator sim;
+    sim.loadDemoValues();
+    QVERIFY(sim.start());
+    QVERIFY(DemoOnSimulator::installFor(sim.tcpPort()));
+
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
+    MModel *model = window.getModel();
+    QVERIFY(model);
+    QTRY_VERIFY_WITH_TIMEOUT(MModel::getLastConnectionIndicatorPath().contains(QLatin1String("grn")),
+                             patience());
+    QStringList visited;
+    while (currentPanel(model) != QLatin1String("Buttons") && !visited.contains(currentPanel(model))) {
+        visited << currentPanel(model);
+        model->changePanel(1);
+    }
+    QCOMPARE(currentPanel(model), QStringLiteral("Buttons"));
+
+    WButton *pressed = button(window, control);
+    QVERIFY(pressed);
+    auto *item = qobject_cast<QQuickItem *>(pressed->getWidget());
+    QVERIFY(item);
+    QTRY_VERIFY_WITH_TIMEOUT(item->isVisible() && item->width() > 0 && item->height() > 0, patience());
+
+    const int before = int(sim.log().commands(QStringLiteral("tcp")).size());
+    QTest::mouseClick(window.getView(), Qt::LeftButton, Qt::NoModifier,
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    const QByteArray address = "SA \"Door Logic\">1>" + QByteArray::number(channel);
+    const QList<QByteArray> expected{address + "=1", address + "=0"};
+    QTRY_VERIFY2_WITH_TIMEOUT(setCommandsFrom(sim, before).size() >= expected.size(),
+                              joined(setCommandsFrom(sim, before)).constData(), patience());
+    QCOMPARE(setCommandsFrom(sim, before), expected);
+    QVERIFY(!pressed->isChecked());
+    // The button's node is the block of the design, which knows its channels.
+    QVERIFY(pressed->getNode());
+    QCOMPARE(pressed->getNode()->getControlCount(), LogicChannels);
 }
 
 VANTOR_TEST_MAIN(TestButtonStateEndToEnd)
