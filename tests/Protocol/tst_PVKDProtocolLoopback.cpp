@@ -338,6 +338,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(link.protocol.isSubscriptionSupported(), patience(5000));
         QVERIFY(link.protocol.receive(&link.mixer.transform));
         QTRY_COMPARE_WITH_TIMEOUT(link.sim.processor().subscriptionCount(), 1, patience(5000));
+        // The value the device pushes after its "yes" comes last: once it is
+        // in, no answer is on its way that would stop the watchdog armed below
+        // (on a busy machine the two may arrive in separate reads).
+        QTRY_VERIFY_WITH_TIMEOUT(!link.mixer.transform.replies.isEmpty(), patience(5000));
         QTRY_VERIFY_WITH_TIMEOUT(!link.client.isHostStatusTimerActive(), patience(5000));
         link.client.setHostStatusInterval(300);
         QSignalSpy state(&link.client, &IInterface::interfaceStateChanged);
