@@ -367,9 +367,9 @@ poll_intervals() { # poll_intervals SIM_LOG ADDRESS LOG...
 poll_run() { # poll_run ARCHIVE RUN LABEL:ADDRESS[:EXTRA]...
     local archive="$1" run="$2"
     shift 2
-    local spec label address extra simlog sim_pids=() logs=()
-    for spec in "$@"; do
-        IFS=: read -r label address extra <<<"$spec"
+    local entry label address extra simlog sim_pids=() logs=()
+    for entry in "$@"; do
+        IFS=: read -r label address extra <<<"$entry"
         simlog="$work/sim-poll-$run-$label.log"
         # shellcheck disable=SC2086 # the extra options are words
         "$sim" --address "$address" --quiet --still --no-subscriptions --watch 'GA"' $extra >"$simlog" 2>&1 &
