@@ -14,6 +14,8 @@
 #include <QHostAddress>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 const char *const NodesNamespace = "Talvo.Fabrix.Nodes.";
@@ -21,6 +23,9 @@ const char *const DevicesNamespace = "Devices.";
 
 // The oldest design file version this reader understands, part by part.
 const QList<uint> OldestVersion = {4, 2};
+
+// An unreadable version text is shown no longer than this.
+constexpr int MaxShownVersionLength = 64;
 
 bool titleMarksVxq(const HNode *chassis)
 {
@@ -38,23 +43,30 @@ XVKPHandler::~XVKPHandler()
     delete m_factory;
 }
 
-bool XVKPHandler::isSupportedVersion(const QString &version)
+XVKPHandler::VersionCheck XVKPHandler::checkVersion(const QString &version)
 {
-    const QStringList parts = version.trimmed().split('.');
+    const QString text = version.trimmed();
+    if (text.isEmpty())
+        return VersionCheck::Older;
     QList<uint> numbers;
-    for (const QString &part : parts) {
+    for (const QString &part : text.split('.')) {
         bool ok = false;
-        numbers.append(part.toUInt(&ok, 10));
-        if (!ok)
-            return false; // empty or malformed
+        const uint number = part.toUInt(&ok, 10);
+        // Digits only: toUInt would also take a sign or surrounding spaces.
+        const bool digits = !part.isEmpty() && std::all_of(part.cbegin(), part.cend(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        });
+        if (!ok || !digits)
+            return VersionCheck::Unreadable;
+        numbers.append(number);
     }
     for (int i = 0; i < qMax(numbers.size(), OldestVersion.size()); ++i) {
         const uint number = numbers.value(i, 0);
         const uint oldest = OldestVersion.value(i, 0);
         if (number != oldest)
-            return number > oldest;
+            return number > oldest ? VersionCheck::Supported : VersionCheck::Older;
     }
-    return true;
+    return VersionCheck::Supported;
 }
 
 bool XVKPHandler::startDocument()
@@ -181,9 +193,21 @@ bool XVKPHandler::processProject(const QString &name, const QXmlAttributes &attr
         return true;
     }
     const QString version = getAttribute("version", attributes);
-    if (isSupportedVersion(version))
+    switch (checkVersion(version)) {
+    case VersionCheck::Supported:
         return true;
+    case VersionCheck::Older:
+        refuseOlderVersion(version);
+        break;
+    case VersionCheck::Unreadable:
+        refuseUnreadableVersion(version);
+        break;
+    }
+    return false;
+}
 
+void XVKPHandler::refuseOlderVersion(const QString &version)
+{
     qCWarning(lcXml) << "Design file version" << version << "is older than 4.2; the file is refused.";
     const QString title = tr("Open Vantor Designer File Error");
     const QString text =
@@ -201,7 +225,24 @@ bool XVKPHandler::processProject(const QString &name, const QXmlAttributes &attr
     message.text = text; // plain text: the version comes from the file
     DDialogService::exec(message);
     setErrorString(QStringLiteral("design file version %1 is not supported").arg(version));
-    return false;
+}
+
+// A version text that is no number says nothing about the file's age: the
+// user is told the file is damaged rather than sent to update it.
+void XVKPHandler::refuseUnreadableVersion(const QString &version)
+{
+    const QString shown = version.size() > MaxShownVersionLength
+                              ? version.left(MaxShownVersionLength) + QStringLiteral("...")
+                              : version;
+    qCWarning(lcXml) << "Design file version" << shown << "is no version number; the file is refused.";
+    DMessage message;
+    message.icon = QMessageBox::Warning;
+    message.title = tr("Open Vantor Designer File Error");
+    message.text = tr("Vantor Remote builder cannot open this file. (version: ") + shown +
+                   tr(")\n\nThe file's version is not a version number: the file is damaged or was "
+                      "not saved by Vantor Designer.");
+    DDialogService::exec(message);
+    setErrorString(QStringLiteral("design file version %1 is not a version number").arg(shown));
 }
 
 void XVKPHandler::dropCurrentNode()

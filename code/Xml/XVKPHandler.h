@@ -55,8 +55,12 @@ public:
     bool getUsePcProxy() const { return m_usePcProxy; }
     QString getPcProxyIp() const { return m_pcProxyIp; }
 
-    // The oldest design file version read: 4.2.
-    static bool isSupportedVersion(const QString &version);
+    // How a design file's version text compares with the oldest version read
+    // (4.2), part by part as whole numbers ("4.10" is newer than "4.2"). An
+    // empty text is a file without a version, as old as any; a text that is
+    // no dotted number ("nan", "4.x", "-4.2") is no version at all.
+    enum class VersionCheck { Supported, Older, Unreadable };
+    static VersionCheck checkVersion(const QString &version);
 
 protected:
     bool processText(const QString &text) override;
@@ -65,6 +69,8 @@ private:
     void processProxyOnPC(const QXmlAttributes &attributes);
     void processProxyIpOnPC(const QXmlAttributes &attributes);
     bool processProject(const QString &name, const QXmlAttributes &attributes);
+    void refuseOlderVersion(const QString &version);
+    void refuseUnreadableVersion(const QString &version);
     void processNode(const QXmlAttributes &attributes);
     void processGroup(const QXmlAttributes &attributes);
     void processRCGroup(const QXmlAttributes &attributes);

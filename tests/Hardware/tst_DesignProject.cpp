@@ -50,15 +50,20 @@ QString fixture(const QString &name)
     return QStringLiteral(VANTOR_TESTS_SOURCE_DIR "/Hardware/fixtures/") + name;
 }
 
-// What the reader logs when it refuses a design for its version.
-void expectRefusedVersion(const QString &path)
+// What the reader logs when it refuses a design for its version: older than
+// the oldest read, or no version number at all.
+void expectRefusedVersion(const QString &path, bool unreadable = false)
 {
-    QTest::ignoreMessage(
-        QtWarningMsg,
-        QRegularExpression("^Design file version \".*\" is older than 4\\.2; the file is refused\\.$"));
-    QTest::ignoreMessage(
-        QtWarningMsg,
-        QRegularExpression("^Fatal error on line 2, column \\d+: design file version .* is not supported$"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(unreadable ? "^Design file version \".*\" is no version number; "
+                                                         "the file is refused\\.$"
+                                                       : "^Design file version \".*\" is older than 4\\.2; "
+                                                         "the file is refused\\.$"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(unreadable ? "^Fatal error on line 2, column \\d+: design file "
+                                                         "version .* is not a version number$"
+                                                       : "^Fatal error on line 2, column \\d+: design file "
+                                                         "version .* is not supported$"));
     QTest::ignoreMessage(QtWarningMsg, qPrintable("Could not read " + path));
 }
 
@@ -227,38 +232,48 @@ void DesignProjectTest::goldenFiles()
 
 void DesignProjectTest::versions_data()
 {
+    enum Outcome { Accepted, Older, Unreadable };
     QTest::addColumn<QString>("attribute");
-    QTest::addColumn<bool>("accepted");
-    QTest::newRow("4.2") << R"(version="4.2")" << true;
-    QTest::newRow("4.10 is newer than 4.2") << R"(version="4.10")" << true;
-    QTest::newRow("4.19 is newer than 4.2") << R"(version="4.19")" << true;
-    QTest::newRow("4.2.1") << R"(version="4.2.1")" << true;
-    QTest::newRow("5") << R"(version="5")" << true;
-    QTest::newRow("4.1") << R"(version="4.1")" << false;
-    QTest::newRow("4 is 4.0") << R"(version="4")" << false;
-    QTest::newRow("3.99") << R"(version="3.99")" << false;
-    QTest::newRow("empty") << R"(version="")" << false;
-    QTest::newRow("missing") << R"(name="no version")" << false;
-    QTest::newRow("malformed") << R"(version="4.x")" << false;
-    QTest::newRow("negative") << R"(version="-4.2")" << false;
+    QTest::addColumn<int>("outcome");
+    QTest::newRow("4.2") << R"(version="4.2")" << int(Accepted);
+    QTest::newRow("4.10 is newer than 4.2") << R"(version="4.10")" << int(Accepted);
+    QTest::newRow("4.19 is newer than 4.2") << R"(version="4.19")" << int(Accepted);
+    QTest::newRow("4.2.1") << R"(version="4.2.1")" << int(Accepted);
+    QTest::newRow("5") << R"(version="5")" << int(Accepted);
+    QTest::newRow("4.1") << R"(version="4.1")" << int(Older);
+    QTest::newRow("4 is 4.0") << R"(version="4")" << int(Older);
+    QTest::newRow("3.99") << R"(version="3.99")" << int(Older);
+    QTest::newRow("empty") << R"(version="")" << int(Older);
+    QTest::newRow("missing") << R"(name="no version")" << int(Older);
+    // Texts that are no version say nothing about the file's age.
+    QTest::newRow("malformed") << R"(version="4.x")" << int(Unreadable);
+    QTest::newRow("negative") << R"(version="-4.2")" << int(Unreadable);
+    QTest::newRow("nan") << R"(version="nan")" << int(Unreadable);
+    QTest::newRow("inf") << R"(version="inf")" << int(Unreadable);
+    QTest::newRow("exponent") << R"(version="1e9")" << int(Unreadable);
+    QTest::newRow("empty part") << R"(version="4..2")" << int(Unreadable);
+    QTest::newRow("signed part") << R"(version="4.+2")" << int(Unreadable);
 }
 
 void DesignProjectTest::versions()
 {
+    enum Outcome { Accepted, Older, Unreadable };
     QFETCH(QString, attribute);
-    QFETCH(bool, accepted);
+    QFETCH(int, outcome);
     const QString path = writeDesign("version.vkp", "<?xml version=\"1.0\"?>\n<Project " +
                                                         attribute.toUtf8() + "><Nodes/></Project>\n");
-    if (!accepted)
-        expectRefusedVersion(path);
+    if (outcome != Accepted)
+        expectRefusedVersion(path, outcome == Unreadable);
     HRoot root;
-    QCOMPARE(load(root, path), accepted);
-    QCOMPARE(warningBoxes().size(), accepted ? 0 : 1);
-    if (!accepted) {
-        QVERIFY(warningBoxes().first().startsWith("Open Vantor Designer File Error\n"));
-        QVERIFY(warningBoxes().first().contains("cannot open this file. (version: "));
-        QVERIFY(warningBoxes().first().contains("earlier than Vantor v4.2"));
-    }
+    QCOMPARE(load(root, path), outcome == Accepted);
+    QCOMPARE(warningBoxes().size(), outcome == Accepted ? 0 : 1);
+    if (outcome == Accepted)
+        return;
+    const QString box = warningBoxes().first();
+    QVERIFY(box.startsWith("Open Vantor Designer File Error\n"));
+    QVERIFY(box.contains("cannot open this file. (version: "));
+    QCOMPARE(box.contains("earlier than Vantor v4.2"), outcome == Older);
+    QCOMPARE(box.contains("is not a version number"), outcome == Unreadable);
 }
 
 void DesignProjectTest::oldVersionFileBuildsNothing()
