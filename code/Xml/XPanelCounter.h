@@ -21,10 +21,10 @@ public:
     // Every control costs the GUI thread time and memory while the panel
     // opens; the largest real panels hold a few hundred.
     static constexpr int MaxControls = 12000;
-    // Every widget is a QML item (about 12 KB each). A real control has one
-    // to four widgets and the demo 1.1 on average (98 for 88 controls): twice
-    // the control bound lets a panel at that bound average two, while one
-    // control cannot hold the items of a whole panel.
+    // Every widget is a QML item made on the GUI thread. A real control has
+    // one to four widgets, the demo 98 for its 88 controls: twice the control
+    // bound lets a panel at that bound average two per control, and no file
+    // makes more items than that, however its widgets are spread.
     static constexpr int MaxWidgets = 2 * MaxControls;
 
     XPanelCounter();
