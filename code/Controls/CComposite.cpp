@@ -9,6 +9,7 @@
 #include "Widgets/WWidget.h"
 #include "Widgets/WWidgetFactory.h"
 #include "Xml/XControlHandler.h"
+#include "Xml/XPanelCounter.h"
 #include "Xml/XmlParser.h"
 #include "Xml/XmlWriter.h"
 
@@ -87,11 +88,17 @@ bool CComposite::parse(QIODevice *device, const QString &sourceName, HNode *root
     handler.setProject(project);
     handler.setCanvas(canvas);
 
+    // The whole file is counted first: a file over a bound is refused before
+    // any control or widget of it is made.
+    QByteArray data;
+    if (!XmlParser::readAll(device, &data, sourceName) || !XPanelCounter::check(data, sourceName))
+        return false;
+
     // Labels read from the file take all their keys before they lay out.
     WWidgetFactory *factory = WDelegate::instance()->getFactory();
     if (factory)
         factory->setDeferCompletion(true);
-    const bool parsed = XmlParser::parseDevice(device, &handler, sourceName);
+    const bool parsed = XmlParser::parseData(data, &handler, sourceName);
     if (factory)
         factory->setDeferCompletion(false);
     if (!parsed)

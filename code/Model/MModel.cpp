@@ -21,12 +21,13 @@
 #include "Widgets/WDelegate.h"
 #include "Widgets/WWidgetFactory.h"
 #include "Xml/SSkin.h"
-#include "Xml/XmlHandler.h"
+#include "Xml/XPanelCounter.h"
 #include "Xml/XmlParser.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -289,18 +290,22 @@ bool MModel::checkPanelFile(const QString &path, QString *reason)
     const QFileInfo info(path);
     if (!info.isFile())
         return refuse(tr("the file does not exist"));
-    XmlHandler syntax;
-    bool parsed = false;
+    // The panel file as opening reads it: out of the archive (whose
+    // directory is read by the same rules as when it is unpacked), or the
+    // file itself; then every bound of the panel reader over its bytes.
+    QByteArray panel;
     if (UArchive::instance()->isArchive(path)) {
-        QByteArray panel;
         QString why;
         if (!UArchive::readFile(path, QStringLiteral(".cpf"), XmlParser::MaxPanelFileBytes, &panel, &why))
             return refuse(why);
-        parsed = XmlParser::parseData(panel, &syntax, path);
     } else {
-        parsed = XmlParser::parseFile(path, &syntax);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return refuse(tr("its panel file cannot be read (%1)").arg(file.errorString()));
+        if (!XmlParser::readAll(&file, &panel, path))
+            return refuse(tr("its panel file cannot be read (%1)").arg(XmlParser::lastError()));
     }
-    if (!parsed)
+    if (!XPanelCounter::check(panel, path))
         return refuse(tr("its panel file cannot be read (%1)").arg(XmlParser::lastError()));
     return true;
 }

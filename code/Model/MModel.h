@@ -75,7 +75,8 @@ public:
     QString getOpenError() const { return m_openError; }
     // Whether the file at the path can be opened as a panel: an archive whose
     // directory reads and that holds a panel file, or a plain panel file, the
-    // panel file well-formed and within the bounds of the XML readers. False
+    // panel file well-formed and within every bound that opening applies (the
+    // XML reader's, and the controls and widgets of the whole file). False
     // with the reason in words for the user. Nothing is unpacked.
     static bool checkPanelFile(const QString &path, QString *reason);
     void closePanel();

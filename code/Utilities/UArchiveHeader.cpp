@@ -173,10 +173,9 @@ bool UArchiveHeader::readHeader(QFileDevice *file)
     }
 
     const quint64 directoryEnd = quint64(file->pos());
-    quint64 declaredTotal = 0;
-    QList<QPair<quint64, quint64>> blocks;
+    Taken taken;
     for (auto it = m_records.begin(); it != m_records.end();) {
-        if (acceptRecord(*it, file, directoryEnd, declaredTotal, blocks)) {
+        if (acceptRecord(*it, file, directoryEnd, taken)) {
             ++it;
         } else {
             delete *it;
@@ -187,7 +186,7 @@ bool UArchiveHeader::readHeader(QFileDevice *file)
 }
 
 bool UArchiveHeader::acceptRecord(UArchiveHeaderRecord *record, QFileDevice *file, quint64 directoryEnd,
-                                  quint64 &declaredTotal, QList<QPair<quint64, quint64>> &blocks)
+                                  Taken &taken)
 {
     const QString name = record->getName();
     auto skip = [&name](const QString &reason) {
@@ -200,6 +199,9 @@ bool UArchiveHeader::acceptRecord(UArchiveHeaderRecord *record, QFileDevice *fil
     QString reason;
     if (!isSafeName(name, &reason))
         return skip(reason);
+    reason = pathConflict(name, taken);
+    if (!reason.isEmpty())
+        return skip(reason);
 
     const quint64 begin = record->getOffset();
     const quint64 end = begin + record->getSize();
@@ -208,7 +210,7 @@ bool UArchiveHeader::acceptRecord(UArchiveHeaderRecord *record, QFileDevice *fil
     if (begin < end) {
         if (begin < directoryEnd)
             return skip(QStringLiteral("its block overlaps the directory."));
-        for (const auto &block : qAsConst(blocks)) {
+        for (const auto &block : qAsConst(taken.blocks)) {
             if (begin < block.second && block.first < end)
                 return skip(QStringLiteral("its block overlaps the block of an earlier entry."));
         }
@@ -219,14 +221,34 @@ bool UArchiveHeader::acceptRecord(UArchiveHeaderRecord *record, QFileDevice *fil
         return skip(QStringLiteral("its block cannot be read."));
     if (declared > MaxFileSize)
         return skip(QStringLiteral("it declares %1 bytes, more than %2.").arg(declared).arg(MaxFileSize));
-    if (declaredTotal + declared > MaxArchiveSize)
+    if (taken.declaredTotal + declared > MaxArchiveSize)
         return skip(QStringLiteral("the archive would unpack to more than %1 bytes.").arg(MaxArchiveSize));
 
-    declaredTotal += declared;
+    taken.declaredTotal += declared;
     if (begin < end)
-        blocks.append({begin, end});
+        taken.blocks.append({begin, end});
+    taken.names.insert(name);
+    for (int slash = name.indexOf(QLatin1Char('/'), 1); slash > 0;
+         slash = name.indexOf(QLatin1Char('/'), slash + 1))
+        taken.folders.insert(name.left(slash));
     record->setDeclaredSize(declared);
     return true;
+}
+
+// Unpacked after an earlier entry, this one would overwrite its file, or find
+// a folder or a file where one of the two needs the other.
+QString UArchiveHeader::pathConflict(const QString &name, const Taken &taken)
+{
+    if (taken.names.contains(name))
+        return QStringLiteral("an earlier entry has the same name.");
+    if (taken.folders.contains(name))
+        return QStringLiteral("an earlier entry lies in a folder of that name.");
+    for (int slash = name.indexOf(QLatin1Char('/'), 1); slash > 0;
+         slash = name.indexOf(QLatin1Char('/'), slash + 1)) {
+        if (taken.names.contains(name.left(slash)))
+            return QStringLiteral("an earlier entry is a file where it needs a folder.");
+    }
+    return QString();
 }
 
 bool UArchiveHeader::isSafeName(const QString &name, QString *reason)
@@ -252,6 +274,9 @@ bool UArchiveHeader::isSafeName(const QString &name, QString *reason)
             return refuse(QStringLiteral("the name holds an empty component."));
         if (part == QLatin1String(".") || part == QLatin1String(".."))
             return refuse(QStringLiteral("the name holds a \".\" or \"..\" component."));
+        if (QFile::encodeName(part).size() > MaxNameComponentBytes)
+            return refuse(
+                QStringLiteral("a part of the name is longer than %1 bytes.").arg(MaxNameComponentBytes));
     }
     if (parts.size() == 1 && parts.first() == QLatin1String(MarkerFileName))
         return refuse(QStringLiteral("the name is reserved."));

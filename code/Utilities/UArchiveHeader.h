@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 
@@ -17,9 +19,13 @@ class UArchiveHeaderRecord;
 //
 // Archives arrive from outside (a panel can be received over the network), so
 // the reader checks everything before it uses it: the directory must fit in
-// the file, names must stay inside the unpack folder, blocks must lie in the
-// file after the directory without overlapping, and the sizes they declare are
-// capped. A record that fails a check is skipped with a warning.
+// the file, names must stay inside the unpack folder and be files the file
+// system can make, blocks must lie in the file after the directory without
+// overlapping, and the sizes they declare are capped. A record that fails a
+// check is skipped with a warning. So is one that would unpack onto the path
+// of an earlier one (the same name, or a file where the other needs a folder):
+// every file unpacked is the one whose directory entry names it, and a check
+// that reads an entry without unpacking sees what opening the file will see.
 class UArchiveHeader
 {
 public:
@@ -28,6 +34,9 @@ public:
     static constexpr quint32 MaxNameLength = 1024; // UTF-16 code units
     static constexpr quint64 MaxFileSize = quint64(256) * 1024 * 1024;
     static constexpr quint64 MaxArchiveSize = quint64(1024) * 1024 * 1024;
+    // Bytes of one component of a name (encoded for the file system): the
+    // most a Linux file system takes.
+    static constexpr int MaxNameComponentBytes = 255;
 
     // The file that marks an unpack folder as ours; only such a folder is
     // ever removed.
@@ -67,15 +76,24 @@ public:
     static bool writeUint(QFileDevice *file, unsigned int value);
 
     // Whether an entry name may be unpacked: it begins with "/", has no empty,
-    // "." or ".." component, no "\", ":" or NUL, and is not the marker file.
+    // "." or ".." component nor one over MaxNameComponentBytes, no "\", ":"
+    // or NUL, and is not the marker file.
     static bool isSafeName(const QString &name, QString *reason = nullptr);
 
 private:
     static QString documentsFolder();
     static bool isOurFolder(const QString &path);
     static bool writeMarker(const QString &path);
-    bool acceptRecord(UArchiveHeaderRecord *record, QFileDevice *file, quint64 directoryEnd,
-                      quint64 &declaredTotal, QList<QPair<quint64, quint64>> &blocks);
+    // What the records accepted so far take up.
+    struct Taken
+    {
+        quint64 declaredTotal = 0;
+        QList<QPair<quint64, quint64>> blocks;
+        QSet<QString> names;
+        QSet<QString> folders; // every folder above a name
+    };
+    bool acceptRecord(UArchiveHeaderRecord *record, QFileDevice *file, quint64 directoryEnd, Taken &taken);
+    static QString pathConflict(const QString &name, const Taken &taken);
 
     QList<UArchiveHeaderRecord *> m_records;
     QString m_archiveFolder;

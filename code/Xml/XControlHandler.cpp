@@ -74,11 +74,9 @@ bool XControlHandler::startElement(const QString &, const QString &localName, co
         return false;
 
     if (localName == QLatin1String("Control")) {
-        if (!startControl(attributes))
-            return false;
+        startControl(attributes);
     } else if (localName == QLatin1String("Version")) {
-        m_inElement = true;
-        m_currentElement = localName;
+        beginElement(localName);
     } else if (localName == QLatin1String("Scene")) {
         startScene(attributes);
     } else if (localName == QLatin1String("Panel")) {
@@ -86,34 +84,40 @@ bool XControlHandler::startElement(const QString &, const QString &localName, co
     } else if (localName == QLatin1String("Connection")) {
         startConnection(attributes);
     } else if (localName == QLatin1String("Project")) {
-        m_inElement = true;
-        m_currentElement = localName;
+        beginElement(localName);
     } else if (localName == QLatin1String("Canvas")) {
-        m_inElement = true;
-        m_currentElement = localName;
+        beginElement(localName);
         if (m_pCanvas)
             m_pCanvas->setToDefault();
     } else if (localName == QLatin1String("Property")) {
-        if (m_inElement)
-            m_propertyName = getAttribute(QStringLiteral("name"), attributes);
+        startProperty(attributes);
     }
     return true;
 }
 
-bool XControlHandler::startControl(const QXmlAttributes &attributes)
+void XControlHandler::beginElement(const QString &name)
+{
+    m_inElement = true;
+    m_currentElement = name;
+    // A property of the element before does not reach into this one.
+    m_propertyName.clear();
+}
+
+void XControlHandler::startProperty(const QXmlAttributes &attributes)
+{
+    m_propertyName = m_inElement ? getAttribute(QStringLiteral("name"), attributes) : QString();
+    m_propertyDepth = sectionDepth();
+}
+
+void XControlHandler::startControl(const QXmlAttributes &attributes)
 {
     const QString name = getAttribute(QStringLiteral("name"), attributes);
     if (!m_filter.isEmpty() && m_filter != name)
-        return true;
+        return;
     if (parentSection() != QLatin1String("Controls") || !m_pActivePanel)
-        return true;
-    if (m_pActivePanel->getCount() >= MaxControlsPerPanel) {
-        setErrorString(QStringLiteral("a panel holds more than %1 controls").arg(MaxControlsPerPanel));
-        return false;
-    }
+        return;
 
-    m_inElement = true;
-    m_currentElement = QStringLiteral("Control");
+    beginElement(QStringLiteral("Control"));
     auto *control = new CControl();
     m_pActiveControl = control;
     control->setModel(m_pRootPanel ? m_pRootPanel->getModel() : nullptr);
@@ -123,7 +127,6 @@ bool XControlHandler::startControl(const QXmlAttributes &attributes)
     if (m_pSourceNode)
         control->setNode(m_pSourceNode);
     m_pActivePanel->addControl(control);
-    return true;
 }
 
 void XControlHandler::startScene(const QXmlAttributes &attributes)
@@ -154,8 +157,7 @@ void XControlHandler::startConnection(const QXmlAttributes &attributes)
 {
     if (parentSection() != QLatin1String("Connections"))
         return;
-    m_inElement = true;
-    m_currentElement = QStringLiteral("Connection");
+    beginElement(QStringLiteral("Connection"));
     if (!m_pRootNode)
         return;
     const QString reference = getAttribute(QStringLiteral("name"), attributes);
@@ -207,6 +209,9 @@ bool XControlHandler::endElement(const QString &, const QString &localName, cons
             }
         }
     }
+    // Texts after a property are no longer its own.
+    if (localName == QLatin1String("Property"))
+        m_propertyName.clear();
     return true;
 }
 
@@ -238,6 +243,10 @@ void XControlHandler::handOn(const QString &text)
     QString parent = parentSection();
 
     if (m_propertyName == QLatin1String("widget")) {
+        // A widget is the element directly under the property; its keys lie
+        // inside it. A text outside a key makes no widget.
+        if (sectionDepth() < m_propertyDepth + 2)
+            return;
         if (m_pActiveControl)
             m_pActiveControl->processWidget(parent, key, text);
         else

@@ -19,14 +19,13 @@ class MProject;
 // the file version to the model.
 //
 // The reader owns nothing it makes: controls belong to their composite,
-// chassis and blocks to the hardware tree.
+// chassis and blocks to the hardware tree. It makes a control only for a
+// "Control" directly under "Controls", and at most one widget for each
+// element directly under the widget property that is open: the bounds that
+// XPanelCounter checks over the whole file before this reader runs.
 class XControlHandler : public XmlHandler
 {
 public:
-    // A panel holding more controls is refused: every control costs the GUI
-    // thread time and memory while the panel opens.
-    static constexpr int MaxControlsPerPanel = 12000;
-
     XControlHandler();
     ~XControlHandler() override;
 
@@ -56,8 +55,10 @@ protected:
     bool processText(const QString &text) override;
 
 private:
-    // False (with the error set) when the panel is full.
-    bool startControl(const QXmlAttributes &attributes);
+    void startControl(const QXmlAttributes &attributes);
+    void startProperty(const QXmlAttributes &attributes);
+    // A control, connection or section whose texts the reader takes begins.
+    void beginElement(const QString &name);
     void startScene(const QXmlAttributes &attributes);
     void startPanel(const QXmlAttributes &attributes);
     void startConnection(const QXmlAttributes &attributes);
@@ -75,7 +76,10 @@ private:
     CComposite *m_pActiveScene = nullptr;
     CComposite *m_pActivePanel = nullptr;
     QString m_filter;
+    // The name of the property last opened in the current element, while it
+    // is open; its level (sectionDepth() inside it).
     QString m_propertyName;
+    int m_propertyDepth = 0;
     QString m_blockName = QStringLiteral("uninitialized");
     int m_blockNodeID = -1;
     QString m_blockNodeCategory;

@@ -202,6 +202,32 @@ bool XmlParser::parseDevice(QIODevice *device, QXmlDefaultHandler *handler, cons
     return parsed;
 }
 
+bool XmlParser::readAll(QIODevice *device, QByteArray *data, const QString &sourceName, qint64 maxBytes)
+{
+    setLastError(QString());
+    const QString name = sourceName.isEmpty() ? QStringLiteral("XML input") : sourceName;
+    if (!device || !data || !device->isReadable()) {
+        setLastError(QStringLiteral("the file cannot be read"));
+        qCWarning(lcXml).noquote() << "Cannot read" << name << ": no data or unreadable input";
+        return false;
+    }
+    if (!device->isSequential() && device->size() > maxBytes) {
+        setLastError(tooLargeText(device->size(), maxBytes));
+        qCWarning(lcXml).noquote() << "Could not read" << name << ":" << lastError();
+        return false;
+    }
+    // One byte more than the bound tells a stream that is too long.
+    *data = device->read(maxBytes + 1);
+    if (data->size() > maxBytes) {
+        data->clear();
+        setLastError(QStringLiteral("the file holds more than the %1 MB a file may hold")
+                         .arg(maxBytes / (1024 * 1024)));
+        qCWarning(lcXml).noquote() << "Could not read" << name << ":" << lastError();
+        return false;
+    }
+    return true;
+}
+
 bool XmlParser::parseData(const QByteArray &data, QXmlDefaultHandler *handler, const QString &sourceName,
                           qint64 maxBytes)
 {

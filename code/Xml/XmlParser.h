@@ -39,6 +39,12 @@ public:
     static bool parseData(const QByteArray &data, QXmlDefaultHandler *handler,
                           const QString &sourceName = QString(), qint64 maxBytes = MaxPanelFileBytes);
 
+    // Reads the whole input into `data` for one or more parses of the same
+    // bytes, refusing more than `maxBytes` before reading them. False, with
+    // lastError() set, when the input cannot be read or is too large.
+    static bool readAll(QIODevice *device, QByteArray *data, const QString &sourceName = QString(),
+                        qint64 maxBytes = MaxPanelFileBytes);
+
     // Why the last parse failed, in words for the user ("" after a success).
     static QString lastError();
     // The text for a file of `bytes` bytes over the bound `maxBytes`.

@@ -19,6 +19,7 @@
 #include <QList>
 #include <QPair>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <memory>
 
@@ -89,6 +90,49 @@ inline bool writeArchive(const QString &archivePath, const QList<QPair<QString, 
         writer.addFile(source, folder);
     }
     return writer.write();
+}
+
+// The bytes of an archive holding the files (name in the archive, from its
+// leading "/", -> contents) exactly as listed, duplicate names and names no
+// file system takes included, which the archive writer never makes.
+inline QByteArray rawArchive(const QList<QPair<QString, QByteArray>> &files)
+{
+    auto word = [](quint32 value) {
+        QByteArray bytes(4, '\0');
+        qToBigEndian(value, bytes.data());
+        return bytes;
+    };
+    quint32 offset = 8;
+    for (const auto &file : files)
+        offset += 12 + 2 * quint32(file.first.size());
+    QByteArray directory = word(0x10000000) + word(quint32(files.size()));
+    QByteArray blocks;
+    for (const auto &file : files) {
+        const QByteArray block = qCompress(file.second);
+        directory += word(quint32(file.first.size()));
+        for (const QChar c : file.first)
+            directory.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        directory += word(offset) + word(quint32(block.size()));
+        blocks += block;
+        offset += quint32(block.size());
+    }
+    return directory + blocks;
+}
+
+// A panel file of `pages` pages of `controls` labels each, every label with
+// `widgets` widgets, written tersely.
+inline QByteArray labelPanel(int pages, int controls, int widgets)
+{
+    QByteArray text = "<VKD><Scenes><Scene name=\"Main\"><Panels>";
+    const QByteArray widget = QByteArray("<label><x>1</x></label>").repeated(widgets);
+    for (int page = 1; page <= pages; ++page) {
+        text += "<Panel name=\"P" + QByteArray::number(page) + "\"><Controls>";
+        for (int i = 1; i <= controls; ++i)
+            text += "<Control name=\"L" + QByteArray::number(i) +
+                    "\" type=\"Label\"><Property name=\"widget\">" + widget + "</Property></Control>";
+        text += "</Controls></Panel>";
+    }
+    return text + "</Panels></Scene></Scenes></VKD>";
 }
 
 // A design or panel file whose one large internal entity is used many times.

@@ -10,6 +10,7 @@
 #include "Model/MModel.h"
 #include "Model/MReceiveMode.h"
 #include "Utilities/USettings.h"
+#include "Xml/XPanelCounter.h"
 
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
@@ -68,6 +69,20 @@ private slots:
         QTest::newRow("archive without a panel file") << "nopanel" << false << "holds no .cpf file";
         QTest::newRow("panel file that does not parse")
             << "broken" << false << "cannot be opened: its panel file cannot be read (line";
+        // From here on a download.cpn from before is in the designs folder.
+        // Every bound that opening applies, over the whole file:
+        QTest::newRow("controls over the limit")
+            << "controls" << false
+            << QStringLiteral("a panel file holds more than %1 controls").arg(XPanelCounter::MaxControls);
+        QTest::newRow("widgets over the limit")
+            << "widgets" << false
+            << QStringLiteral("a panel file holds more than %1 widgets").arg(XPanelCounter::MaxWidgets);
+        // Archives whose entries would unpack onto each other or not at all:
+        // the check reads the panel file that unpacking leaves.
+        QTest::newRow("a later entry of the same name that does not parse") << "twice" << true << "";
+        QTest::newRow("an entry inside a folder named like the panel file") << "folder" << true << "";
+        QTest::newRow("a panel file name too long to unpack")
+            << "longname" << false << "cannot be opened: the archive holds no .cpf file";
     }
 
     // Receive mode end to end: a client on 127.0.0.1 plays the design tool.
@@ -84,6 +99,7 @@ private slots:
         QFETCH(QString, how);
         QFETCH(bool, received);
         QFETCH(QString, popup);
+        const bool previous = QStringList{"controls", "widgets", "twice", "folder", "longname"}.contains(how);
 
         DeviceSimulator simulator;
         // A polled device: every polling pass shows on the wire.
@@ -99,6 +115,9 @@ private slots:
         USettings::setValue(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath),
                             QStringLiteral("/Receive/") + how + QStringLiteral("/Designs"));
         MModel::setReceivePort(0);
+        const QString downloaded = MModel::getDesignsFolder() + QStringLiteral("/download.cpn");
+        if (previous)
+            QVERIFY(writeFile(downloaded, fileBytes(first)));
         // The receive box stays up for the transfer; failures come in boxes.
         ExpectedDialogs boxes;
         boxes.expect(QStringLiteral("Receive Control Panel..."), QMessageBox::NoButton);
@@ -115,6 +134,7 @@ private slots:
         QCOMPARE(standIn.headerTitle, QStringLiteral("First Room"));
 
         std::unique_ptr<PanelSender> sender;
+        QByteArray sent; // what replaces download.cpn when it is received
         QObject::connect(model.get(), &MModel::receiveWaiting, model.get(), [&]() {
             QVERIFY(model->isReceiving());
             QVERIFY(!model->getPollingTimer()->isActive());
@@ -139,10 +159,30 @@ private slots:
                                                                        simulator.tcpPort(), "Received Room")},
                                              {"project/Polled.vkp", entityBomb()}}))
                 badDesign = fileBytes(badDesignPath);
+            const QByteArray panel =
+                polledFile(QStringLiteral("polled.cpf"), simulator.tcpPort(), "Received Room");
+            const QByteArray design = readFixture("polled.vkp");
             if (how == QLatin1String("archive")) {
-                sender = std::make_unique<PanelSender>(port, fileBytes(next));
+                sent = fileBytes(next);
             } else if (how == QLatin1String("baddesign")) {
-                sender = std::make_unique<PanelSender>(port, badDesign);
+                sent = badDesign;
+            } else if (how == QLatin1String("controls") || how == QLatin1String("widgets")) {
+                const QByteArray over = how == QLatin1String("controls")
+                                            ? labelPanel(3, XPanelCounter::MaxControls / 3 + 1, 1)
+                                            : labelPanel(1, 1, XPanelCounter::MaxWidgets + 1);
+                sender = std::make_unique<PanelSender>(
+                    port, rawArchive({{"/Over.cpf", over}, {"/project/Polled.vkp", design}}));
+            } else if (how == QLatin1String("twice")) {
+                sent = rawArchive({{"/Polled.cpf", panel},
+                                   {"/Polled.cpf", "<VKD><Scenes><Scene name=\"Main\">"},
+                                   {"/project/Polled.vkp", design}});
+            } else if (how == QLatin1String("folder")) {
+                sent = rawArchive(
+                    {{"/Polled.cpf", panel}, {"/Polled.cpf/x", "x"}, {"/project/Polled.vkp", design}});
+            } else if (how == QLatin1String("longname")) {
+                sender = std::make_unique<PanelSender>(
+                    port,
+                    rawArchive({{"/" + QString(300, 'p') + ".cpf", panel}, {"/project/Polled.vkp", design}}));
             } else if (how == QLatin1String("huge")) {
                 // One byte over the limit, in large writes.
                 sender = std::make_unique<PanelSender>(port, QByteArray(64 * 1024 * 1024 + 1, 'x'), 1 << 20);
@@ -171,6 +211,8 @@ private slots:
                     std::make_unique<PanelSender>(port, fileBytes(next), 997, PanelSender::End::KeepOpen);
                 QObject::connect(sender.get(), &PanelSender::finished, model.get(), &MModel::cancelReceive);
             }
+            if (!sent.isEmpty())
+                sender = std::make_unique<PanelSender>(port, sent);
             sender->start();
         });
 
@@ -185,20 +227,22 @@ private slots:
             QCOMPARE(popups.size(), 1);
             QVERIFY2(popups.first().contains(popup), qPrintable(popups.first()));
         }
-        const QString downloaded = MModel::getDesignsFolder() + QStringLiteral("/download.cpn");
         QCOMPARE(QDir(MModel::getDesignsFolder()).entryList(QDir::Files),
-                 received ? QStringList{"download.cpn"} : QStringList());
+                 received || previous ? QStringList{"download.cpn"} : QStringList());
 
         if (received) {
-            QCOMPARE(fileBytes(downloaded),
-                     fileBytes(folder.filePath(how == "baddesign" ? "baddesign.cpz" : "next.cpz")));
+            QCOMPARE(fileBytes(downloaded), sent);
             QCOMPARE(model->getRootControl()->getTitle(), QStringLiteral("download.cpn"));
             if (how != QLatin1String("baddesign"))
                 QCOMPARE(standIn.headerTitle, QStringLiteral("Received Room"));
             QCOMPARE(standIn.sceneTitle, QStringLiteral("Main"));
             QVERIFY(model->getOnline());
         } else {
-            QVERIFY(!QFile::exists(downloaded));
+            // The panel from before stays, byte for byte.
+            if (previous)
+                QCOMPARE(fileBytes(downloaded), fileBytes(first));
+            else
+                QVERIFY(!QFile::exists(downloaded));
             QCOMPARE(model->getRootControl()->getTitle(), QStringLiteral("first.cpz"));
             QCOMPARE(standIn.headerTitle, QStringLiteral("First Room"));
             QCOMPARE(standIn.sceneTitle, QStringLiteral("Other"));

@@ -18,7 +18,7 @@
 #include "Model/MPollingCadence.h"
 #include "Patience.h"
 #include "TestEnvironment.h"
-#include "Xml/XControlHandler.h"
+#include "Xml/XPanelCounter.h"
 
 #include <QFile>
 #include <QHash>
@@ -481,7 +481,7 @@ private slots:
         closeModel(model);
     }
 
-    // A page over the limit on controls per panel is refused, with the limit
+    // A page over the limit on controls of a panel file is refused, with the limit
     // in the message; nothing of it opens.
     void pageOverTheLimitIsRefused()
     {
@@ -507,8 +507,7 @@ private slots:
         model->setInterfaceObject(&standIn);
         model->initModel();
         model->openPanel(path);
-        const QString limit =
-            QStringLiteral("more than %1 controls").arg(XControlHandler::MaxControlsPerPanel);
+        const QString limit = QStringLiteral("more than %1 controls").arg(XPanelCounter::MaxControls);
         QVERIFY2(model->getOpenError().contains(limit), qPrintable(model->getOpenError()));
         QVERIFY2(boxes.texts().value(0).contains(limit), qPrintable(boxes.texts().value(0)));
         QCOMPARE(model->getRootControl()->getCount(), 0);

@@ -16,6 +16,8 @@
 #include "Views/VModeManager.h"
 #include "Widgets/WDelegate.h"
 #include "Xml/XControlHandler.h"
+#include "Xml/XPanelCounter.h"
+#include "Xml/XmlParser.h"
 
 #include <QApplication>
 #include <QtTest>
@@ -354,7 +356,8 @@ private slots:
         QCOMPARE(real->getControl(0)->getID(), 78u);
     }
 
-    void brokenFileKeepsWhatItReadUninitialised()
+    // The whole file is checked before anything of it is made.
+    void brokenFileBuildsNothing()
     {
         Hardware hardware;
         CComposite root;
@@ -362,10 +365,86 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Could not read"));
         QVERIFY(!root.readPanelFile(fixture("truncated.cpf"), &hardware.root, nullptr, QString(), nullptr,
                                     nullptr));
-        CControl *gain = root.findControl(QStringLiteral("Gain"));
-        QVERIFY(gain);
-        QVERIFY(!gain->getTransform()); // no initialisation after a failed parse
+        QCOMPARE(root.getCount(), 0);
+        QVERIFY(m_factory->made.isEmpty());
+        QCOMPARE(hardware.root.getCount(), 1); // no chassis made for its connections
         QVERIFY(hardware.protocol->queries.isEmpty());
+    }
+
+    void wholeFileLimits_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("controls");     // per page
+        QTest::addColumn<int>("widgets");      // per control
+        QTest::addColumn<QByteArray>("extra"); // inside the last control
+        QTest::addColumn<QString>("refusal");  // "" when the file opens
+        const int controls = XPanelCounter::MaxControls;
+        const int widgets = XPanelCounter::MaxWidgets;
+        QTest::newRow("controls over the limit, no page over it")
+            << 3 << (controls / 3 + 1) << 1 << QByteArray()
+            << QStringLiteral("a panel file holds more than %1 controls").arg(controls);
+        QTest::newRow("one control with widgets over the limit")
+            << 1 << 1 << (widgets + 1) << QByteArray()
+            << QStringLiteral("a panel file holds more than %1 widgets").arg(widgets);
+        QTest::newRow("exactly at both limits")
+            << 3 << controls / 3 << widgets / controls << QByteArray() << QString();
+        // Keys of a widget after the widget property closed belong to no
+        // widget, nor do those under another property.
+        QTest::newRow("widget keys outside the widget property")
+            << 1 << 1 << 0
+            << "<Property name=\"attributes\"><Property name=\"widget\"/>" +
+                   QByteArray("<label><x>1</x></label>").repeated(widgets + 1) + "</Property>"
+            << QString();
+    }
+
+    // Controls and widgets are bounded over the whole file, every page
+    // together; a file over a bound builds nothing, not even what comes
+    // before the limit.
+    void wholeFileLimits()
+    {
+        QFETCH(int, pages);
+        QFETCH(int, controls);
+        QFETCH(int, widgets);
+        QFETCH(QByteArray, extra);
+        QFETCH(QString, refusal);
+        QByteArray text = "<VKD><Scenes><Scene name=\"Main\"><Panels>";
+        const QByteArray widget = "<label><x>1</x></label>";
+        for (int page = 1; page <= pages; ++page) {
+            text += "<Panel name=\"P" + QByteArray::number(page) + "\"><Controls>";
+            for (int i = 1; i <= controls; ++i) {
+                text += "<Control name=\"L" + QByteArray::number(i) +
+                        "\" type=\"Label\"><Property name=\"widget\">" + widget.repeated(widgets) +
+                        "</Property>";
+                if (page == pages && i == controls)
+                    text += extra;
+                text += "</Control>";
+            }
+            text += "</Controls></Panel>";
+        }
+        text += "</Panels></Scene></Scenes></VKD>";
+
+        CComposite root;
+        if (!refusal.isEmpty()) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fatal error on line \\d+, column \\d+"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Could not read"));
+        }
+        const bool read = root.readControl(nullptr, text) != nullptr;
+        QCOMPARE(read, refusal.isEmpty());
+        if (!refusal.isEmpty()) {
+            QVERIFY2(XmlParser::lastError().contains(refusal), qPrintable(XmlParser::lastError()));
+            QCOMPARE(root.getCount(), 0);
+            QCOMPARE(m_factory->made.size(), 0);
+            return;
+        }
+        QVERIFY2(XmlParser::lastError().isEmpty(), qPrintable(XmlParser::lastError()));
+        CComposite *scene = child(&root, 0);
+        QVERIFY(scene);
+        QCOMPARE(scene->getCount(), pages);
+        int built = 0;
+        for (int page = 0; page < pages; ++page)
+            built += child(scene, page)->getCount();
+        QCOMPARE(built, pages * controls);
+        QCOMPARE(m_factory->made.size(), pages * controls * widgets);
     }
 
     // Opened for a model, the panel reads into the model's project and
