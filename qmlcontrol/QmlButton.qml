@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import wbutton 1.0
+import wpicture 1.0
 import "../qml/objects"
 
 // A panel button. The widget sets the texts, images, switches and "checked"
@@ -95,10 +96,19 @@ Item {
             height: root.height * root.imageSize * (root.hasBorder ? 0.8 : 1.0)
             width: height
             fillMode: Image.PreserveAspectFit
-            source: root.shownImage
+            asynchronous: true
+            source: pictureSource.source
+            sourceSize: pictureSource.sourceSize
             visible: root.hasImage
             onSourceChanged: root.updateMargins()
             onHeightChanged: root.updateMargins()
+
+            // Only the picture shown is held decoded.
+            WPicture {
+                id: pictureSource
+
+                path: root.shownImage
+            }
         }
 
         Text {

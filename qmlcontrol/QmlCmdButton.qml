@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import wcmdbutton 1.0
+import wpicture 1.0
 
 // A command button: it flashes in the accent colour when pressed and hands
 // its command to the widget it is linked to.
@@ -49,8 +50,16 @@ Item {
             height: root.height * root.imageSize
             width: height
             fillMode: Image.PreserveAspectFit
-            source: root.image
+            asynchronous: true
+            source: pictureSource.source
+            sourceSize: pictureSource.sourceSize
             visible: root.hasImage
+
+            WPicture {
+                id: pictureSource
+
+                path: root.image
+            }
         }
 
         Text {

@@ -1,4 +1,5 @@
 import QtQuick
+import wpicture 1.0
 
 // One key of the dialer: a rounded frame with an image, a caption or a text
 // and a secondary text. Raises clicked, held (released after a long press)
@@ -58,8 +59,16 @@ Item {
             y: key.imageAlignTop ? key.height / 6 - frame.margin : (parent.height - height) / 2
             fillMode: Image.PreserveAspectFit
             smooth: true
-            source: key.imageNormal
+            asynchronous: true
+            source: normalSource.source
+            sourceSize: normalSource.sourceSize
             visible: key.hasImage || key.isImageOnlyButton
+
+            WPicture {
+                id: normalSource
+
+                path: key.imageNormal
+            }
         }
 
         Image {
@@ -68,9 +77,18 @@ Item {
             anchors.fill: normalImage
             fillMode: Image.PreserveAspectFit
             smooth: true
-            source: key.imageWhenPressed
+            asynchronous: true
+            source: pressedSource.source
+            sourceSize: pressedSource.sourceSize
             opacity: 0
             visible: normalImage.visible
+
+            // Held decoded beside the normal picture, ready for a press.
+            WPicture {
+                id: pressedSource
+
+                path: key.imageWhenPressed
+            }
         }
 
         Text {

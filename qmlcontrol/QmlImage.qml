@@ -1,5 +1,6 @@
 import QtQuick
 import wimage 1.0
+import wpicture 1.0
 
 // A picture in its own rectangle or, with a fill mode of 0 or more, the
 // panel's background. The widget sets the path, fill mode, opacity and
@@ -14,10 +15,6 @@ Item {
     property int backgroundFillMode: 1
     property real imageOpacity: 1
     property int maxCachedImageWidth: 1024
-    // What the picture shows and the pixel size it is decoded at: the widget
-    // decides both from the path, the drawn size and the memory budget.
-    property string shownSource: ""
-    property size decodeSize: Qt.size(0, 0)
     property bool showDimensions: false
 
     function applyFillMode() {
@@ -54,12 +51,21 @@ Item {
 
             anchors.fill: parent
             asynchronous: true
-            source: root.shownSource
+            source: pictureSource.source
             opacity: root.imageOpacity
-            sourceSize: root.decodeSize
+            sourceSize: pictureSource.sourceSize
             fillMode: root.backgroundFillMode < 0 || root.backgroundFillMode > Image.Pad
                       ? Image.PreserveAspectFit : root.backgroundFillMode
             onStatusChanged: if (status === Image.Error) widget.onImageError()
+
+            // What the picture shows and the pixel size it is decoded at,
+            // from the path, the drawn size and the memory budget.
+            WPicture {
+                id: pictureSource
+
+                path: root.path
+                maxWidth: root.maxCachedImageWidth
+            }
 
             // Measures pictures named "...pixelDimensions...".
             Column {

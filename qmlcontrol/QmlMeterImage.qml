@@ -1,5 +1,6 @@
 import QtQuick
 import wmeterimage 1.0
+import wpicture 1.0
 
 // A compact meter: a label over one of four level images. The widget writes
 // the image path, its opacity and size, and the label by property name.
@@ -49,10 +50,17 @@ Item {
             anchors.centerIn: parent
             width: parent.width * Math.max(0.1, Math.min(1, root.imageSize))
             height: parent.height * Math.max(0.1, Math.min(1, root.imageSize))
-            source: root.path
+            source: pictureSource.source
+            sourceSize: pictureSource.sourceSize
             asynchronous: true
             fillMode: Image.PreserveAspectFit
             opacity: root.imageOpacity
+
+            WPicture {
+                id: pictureSource
+
+                path: root.path
+            }
         }
     }
 

@@ -1,5 +1,6 @@
 import QtQuick
 import wpanellink 1.0
+import wpicture 1.0
 
 // A caption or a picture that switches the window to another panel when it
 // is clicked.
@@ -53,9 +54,16 @@ Item {
             y: (frame.height - height) / 2
             fillMode: root.keepImageInBounds ? Image.PreserveAspectFit : Image.Stretch
             asynchronous: true
-            source: root.imagePath
+            source: pictureSource.source
+            sourceSize: pictureSource.sourceSize
             visible: root.imageValid
             onStatusChanged: if (status === Image.Error) widget.onImageError()
+
+            WPicture {
+                id: pictureSource
+
+                path: root.imagePath
+            }
         }
 
         Text {

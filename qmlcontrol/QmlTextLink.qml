@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import wtextlink 1.0
+import wpicture 1.0
 
 // A text link: a rounded button standing for one value index. A click sends
 // the index; the link is highlighted while the device reports it as current.
@@ -57,8 +58,17 @@ Item {
             height: root.height * root.imageSize * (root.hasBorder ? 0.8 : 1.0)
             width: height
             fillMode: Image.PreserveAspectFit
-            source: root.isCurrent ? root.onImage : root.offImage
+            asynchronous: true
+            source: pictureSource.source
+            sourceSize: pictureSource.sourceSize
             visible: root.hasImage
+
+            // Only the picture shown is held decoded.
+            WPicture {
+                id: pictureSource
+
+                path: root.isCurrent ? root.onImage : root.offImage
+            }
         }
 
         Text {

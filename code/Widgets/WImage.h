@@ -2,8 +2,11 @@
 
 #include "Widgets/WWidget.h"
 
+#include <QPointer>
 #include <QSize>
 #include <QSizeF>
+
+class WPicture;
 
 // A picture on a panel, from the panel archive or the built-in resources:
 // either inside its own rectangle or, with a fill mode of 0 or more, as the
@@ -16,9 +19,9 @@
 // ratio) and never beyond its own pixels; the placeholder is decoded once, at
 // its own size, and shared. What the panel's pictures take once decoded is
 // held within WImageBudget: beyond it a picture shows the placeholder until
-// others make room. The widget decides after the changes of one event-loop
-// pass (a panel sets path, geometry and fill mode key by key) and hands the
-// QML image its source and decode size together.
+// others make room. The QML image's WPicture decides, after the changes of one
+// event-loop pass (a panel sets path, geometry and fill mode key by key), and
+// hands the image its source and decode size together.
 class WImage : public WWidget
 {
     Q_OBJECT
@@ -69,35 +72,20 @@ public:
                                qreal devicePixelRatio);
 
     // True while a change waits for the decision on what to decode.
-    bool isDecodePending() const { return m_decodePending; }
+    bool isDecodePending() const;
     // True when the budget left this picture showing the placeholder.
-    bool isRefusedByBudget() const { return m_refused; }
+    bool isRefusedByBudget() const;
 
 public slots:
     // The QML image failed to load its source: show the fallback picture.
     void onImageError();
 
-protected:
-    void itemChange(ItemChange change, const ItemChangeData &value) override;
-
-private slots:
-    void scheduleDecode();
-    void updateDecode();
-    void onRoomFreed();
-
 private:
-    QSize ownSizeOf(const QString &path);
-    qreal devicePixelRatio() const;
-    void show(const QString &source, const QSize &size);
-
     int m_savedX = NothingSaved;
     int m_savedY = NothingSaved;
     int m_savedWidth = NothingSaved;
     int m_savedHeight = NothingSaved;
     int m_fillMode = -1;
-    bool m_decodePending = false;
-    bool m_refused = false;
-    // The own size of the picture last looked at.
-    QString m_sizedPath;
-    QSize m_ownSize;
+    // The decode decision of the QML image.
+    QPointer<WPicture> m_picture;
 };

@@ -10,6 +10,7 @@
 #include "Widgets/WMeter.h"
 #include "Widgets/WMeterImage.h"
 #include "Widgets/WPanelLink.h"
+#include "Widgets/WPicture.h"
 #include "Widgets/WRegion.h"
 #include "Widgets/WSlider.h"
 #include "Widgets/WTextEdit.h"
@@ -65,4 +66,6 @@ void WWidgetTypes::registerTypes()
     registerWidget<WRoomSelection>("wroomselection", "WRoomSelection");
     registerWidget<WActiveCombo>("wactivecombo", "WActiveCombo");
     registerWidget<WComboSelection>("wcomboselection", "WComboSelection");
+    // The decode decision of a picture inside a control's QML Image.
+    registerWidget<WPicture>("wpicture", "WPicture");
 }

@@ -195,6 +195,18 @@ void TestWTextLink::commandButtonKeys()
         QCOMPARE(actual.toDouble(), expected.toDouble());
     else
         QCOMPARE(actual, expected);
+    // The picture loads in the background: its warning comes when it fails.
+    if (!missingPicture.isEmpty()) {
+        const QObject *image = nullptr;
+        const auto items = button->getWidget()->findChildren<QQuickItem *>();
+        for (const QQuickItem *item : items) {
+            if (item->inherits("QQuickImage"))
+                image = item;
+        }
+        QVERIFY(image);
+        // Image.Error
+        QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 3, patience());
+    }
 }
 
 void TestWTextLink::commandButtonHandsItsCommandOnceAndFlashes()

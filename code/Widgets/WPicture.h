@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QSize>
+#include <QString>
+
+// The decision on what one QML Image of a panel decodes. It sits inside the
+// Image it serves (its parent item, whose size is the drawn size and whose
+// fill mode is the one drawn with) and hands it `source` and `sourceSize`:
+// the picture at `path`, decoded no larger than drawn times the device pixel
+// ratio and never beyond its own pixels (WImage::decodeSizeFor). What it
+// decodes is booked in WImageBudget while it is shown and given back when
+// the path changes or the item goes; beyond the budget the Image gets the
+// shared placeholder (WImage::FallbackSource) until room is freed.
+//
+// The decision waits for the end of one event-loop pass, so that a panel
+// setting path, size and picture size key by key causes one decode. The
+// Image should load asynchronously, so that no decode stalls the GUI thread.
+class WPicture : public QQuickItem
+{
+    Q_OBJECT
+    // The picture as the widget resolves it (relative to the control QML
+    // files, a "qrc:" or a local file URL); empty for none.
+    Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged)
+    // Cached picture widths are held within this (never beyond 8192).
+    Q_PROPERTY(int maxWidth READ maxWidth WRITE setMaxWidth NOTIFY maxWidthChanged)
+    // What the Image loads, and the pixel size it decodes at.
+    Q_PROPERTY(QString source READ source NOTIFY sourceChanged)
+    Q_PROPERTY(QSize sourceSize READ sourceSize NOTIFY sourceSizeChanged)
+
+public:
+    explicit WPicture(QQuickItem *parent = nullptr);
+    ~WPicture() override;
+
+    QString path() const { return m_path; }
+    void setPath(const QString &path);
+    int maxWidth() const { return m_maxWidth; }
+    void setMaxWidth(int width);
+    QString source() const { return m_source; }
+    QSize sourceSize() const { return m_sourceSize; }
+
+    // True while a change waits for the decision on what to decode.
+    bool isDecodePending() const { return m_decodePending; }
+    // True when the budget left this picture showing the placeholder.
+    bool isRefusedByBudget() const { return m_refused; }
+
+    // The file a source names, as QImageReader opens it; empty when the
+    // source names no local file or resource.
+    static QString localFileOf(const QString &source);
+    // A source QML understands: a resource path becomes a "qrc:" URL.
+    static QString qmlSourceOf(const QString &source);
+
+signals:
+    void pathChanged();
+    void maxWidthChanged();
+    void sourceChanged();
+    void sourceSizeChanged();
+
+protected:
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+
+private slots:
+    void scheduleDecode();
+    void updateDecode();
+    void onRoomFreed();
+
+private:
+    void watch(QQuickItem *image);
+    int fillMode() const;
+    QSize ownSizeOf(const QString &path);
+    qreal devicePixelRatio() const;
+    void show(const QString &source, const QSize &size);
+
+    QString m_path;
+    int m_maxWidth;
+    QString m_source;
+    QSize m_sourceSize;
+    QPointer<QQuickItem> m_image;
+    bool m_decodePending = false;
+    bool m_refused = false;
+    // The own size of the picture last looked at.
+    QString m_sizedPath;
+    QSize m_ownSize;
+};
