@@ -122,6 +122,22 @@ QString dataPictureName(const QString &url)
     return QStringLiteral("data: picture %1").arg(QString::fromLatin1(hash));
 }
 
+// The text with the source of every picture not `shown` replaced by the
+// placeholder's.
+QString withPlaceholders(const QString &text, const QList<DataPicture> &pictures, const QList<bool> &shown)
+{
+    QString result;
+    qsizetype copied = 0;
+    for (qsizetype index = 0; index < pictures.size(); ++index) {
+        if (shown.at(index))
+            continue;
+        const DataPicture &picture = pictures.at(index);
+        result += text.mid(copied, picture.sourceStart - copied) + QLatin1String(WImage::FallbackSource);
+        copied = picture.sourceEnd;
+    }
+    return result + text.mid(copied);
+}
+
 WImageBudget::Decode placeholderDecode()
 {
     static const QSize size = [] {
@@ -175,7 +191,6 @@ QSize WTextPictures::styledDecodeSize(const QSize &own, const QSize &requested)
 
 QString WTextPictures::show(const QString &text)
 {
-    const bool newText = text != m_text;
     m_text = text;
     m_refused = false;
     // A text shown as plain text decodes nothing.
@@ -183,6 +198,7 @@ QString WTextPictures::show(const QString &text)
     const QList<DataPicture> pictures = markup ? dataPicturesOf(text) : QList<DataPicture>();
     WImageBudget *budget = WImageBudget::instance();
     if (pictures.isEmpty()) {
+        m_unreadable.clear();
         budget->giveBack(this);
         return text;
     }
@@ -190,29 +206,28 @@ QString WTextPictures::show(const QString &text)
     const WImageBudget::Decode placeholder = placeholderDecode();
     QList<WImageBudget::Decode> wanted;
     QList<bool> readable;
+    QSet<QString> unreadable;
     for (const DataPicture &picture : pictures) {
         const QSize own = dataPictureSize(picture.url);
+        const QString name = dataPictureName(picture.url);
         readable.append(own.isValid());
-        if (!own.isValid())
+        if (!own.isValid()) {
+            unreadable.insert(name);
             wanted.append(placeholder);
-        else
-            wanted.append({dataPictureName(picture.url),
-                           m_format == Rich ? own : styledDecodeSize(own, picture.requested), 0});
+        } else {
+            wanted.append({name, m_format == Rich ? own : styledDecodeSize(own, picture.requested), 0});
+        }
     }
-    if (newText && readable.contains(false))
+    // Each unreadable picture is reported once while the text shows it.
+    if (!(unreadable - m_unreadable).isEmpty())
         qCWarning(lcWidgets).noquote()
             << "Widget text: a data: picture cannot be read; the default picture is shown instead";
+    m_unreadable = unreadable;
     const QList<bool> booked = budget->bookText(this, wanted, placeholder, m_format != Rich);
 
-    QString shown;
-    qsizetype copied = 0;
-    for (qsizetype index = 0; index < pictures.size(); ++index) {
-        m_refused = m_refused || !booked.at(index);
-        if (readable.at(index) && booked.at(index))
-            continue;
-        const DataPicture &picture = pictures.at(index);
-        shown += text.mid(copied, picture.sourceStart - copied) + placeholder.source;
-        copied = picture.sourceEnd;
-    }
-    return shown + text.mid(copied);
+    m_refused = booked.contains(false);
+    QList<bool> shown;
+    for (qsizetype index = 0; index < pictures.size(); ++index)
+        shown.append(readable.at(index) && booked.at(index));
+    return withPlaceholders(text, pictures, shown);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QSize>
 #include <QString>
 
@@ -49,4 +50,6 @@ private:
     Format m_format;
     QString m_text;
     bool m_refused = false;
+    // The unreadable pictures of the text, reported.
+    QSet<QString> m_unreadable;
 };

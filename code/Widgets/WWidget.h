@@ -175,7 +175,7 @@ private slots:
 
 private:
     QPointer<HChassis> m_pParentChassis;
-    // The texts with data: pictures, by property name.
+    // The shown texts with pictures, by property name.
     std::map<QByteArray, std::unique_ptr<WTextPictures>> m_shownTexts;
     bool m_textsPending = false;
 };
