@@ -164,19 +164,19 @@ bool WButton::process(QString &key, const QString &value)
             setProperty("isTristateButton", true);
     } else if (key == QLatin1String("title")) {
         const QString title = withoutRemoteImages(value);
-        setProperty("onText", title);
-        setProperty("offText", title);
+        setShownText("onText", title, WTextPictures::Auto);
+        setShownText("offText", title, WTextPictures::Auto);
         setProperty("hasText", true);
     } else if (key == QLatin1String("channel")) {
         m_channel = value;
     } else if (key == QLatin1String("ontext")) {
-        setProperty("onText", withoutRemoteImages(substituteText(value, true)));
+        setShownText("onText", substituteText(value, true), WTextPictures::Auto);
         setProperty("hasText", true);
     } else if (key == QLatin1String("offtext")) {
-        setProperty("offText", withoutRemoteImages(substituteText(value, false)));
+        setShownText("offText", substituteText(value, false), WTextPictures::Auto);
         setProperty("hasText", true);
     } else if (key == QLatin1String("partialText")) {
-        setProperty("partialText", withoutRemoteImages(value));
+        setShownText("partialText", value, WTextPictures::Auto);
         setProperty("hasText", true);
     } else if (key == QLatin1String("onimage")) {
         setProperty("onImage", imagePath(value));
@@ -444,6 +444,6 @@ void WButton::setTitle(QString title)
 {
     if (!m_pWidget)
         return;
-    setProperty("text", withoutRemoteImages(title));
+    setShownText("text", title, WTextPictures::Auto);
     setProperty("hasText", true);
 }

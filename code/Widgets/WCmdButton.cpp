@@ -60,7 +60,7 @@ void WCmdButton::setTitle(QString title)
 {
     if (!m_pWidget)
         return;
-    setProperty("text", withoutRemoteImages(title));
+    setShownText("text", title, WTextPictures::Auto);
     setProperty("hasText", true);
 }
 

@@ -35,25 +35,62 @@ bool WImageBudget::book(const void *holder, const Decode &wanted, const Decode &
     const bool fits =
         m_entries.contains(key) || key == keyOf(fallback) || m_used + bytesOf(wanted.size) <= m_limit;
     add(holder, fits ? wanted : fallback);
-    if (fits) {
+    if (fits)
         m_refused.remove(holder);
-    } else {
-        if (m_refused.isEmpty())
-            qCWarning(lcWidgets).noquote()
-                << "Image: the panel's pictures need more than"
-                << QString::number(m_limit / (1024.0 * 1024.0), 'g', 3) << "MB once decoded;" << wanted.source
-                << "and any further pictures show the default picture instead";
-        m_refused.insert(holder);
-    }
+    else
+        refuse(holder, wanted);
     if (m_used < before && !m_refused.isEmpty())
         emit roomFreed();
     return fits;
+}
+
+QList<bool> WImageBudget::bookText(const void *holder, const QList<Decode> &wanted, const Decode &fallback,
+                                   bool shared)
+{
+    const qint64 before = m_used;
+    removeText(holder);
+    // The decodes of a text decoded by its own item are this holder's alone.
+    const QString prefix = shared ? QString() : QStringLiteral("text %1 ").arg(quintptr(holder), 0, 16);
+    const QString fallbackKey = keyOf(fallback);
+    QStringList keys;
+    QList<bool> booked;
+    bool refused = false;
+    for (const Decode &decode : wanted) {
+        const QString key = keyOf(decode);
+        const bool fits = key == fallbackKey || m_entries.contains(prefix + key) ||
+                          m_used + bytesOf(decode.size) <= m_limit;
+        if (!fits) {
+            refuse(holder, decode);
+            refused = true;
+        }
+        keys.append(prefix + (fits ? key : fallbackKey));
+        addEntry(keys.last(), fits ? decode : fallback);
+        booked.append(fits);
+    }
+    if (!keys.isEmpty())
+        m_textBooked.insert(holder, keys);
+    if (!refused)
+        m_refused.remove(holder);
+    if (m_used < before && !m_refused.isEmpty())
+        emit roomFreed();
+    return booked;
+}
+
+void WImageBudget::refuse(const void *holder, const Decode &wanted)
+{
+    if (m_refused.isEmpty())
+        qCWarning(lcWidgets).noquote()
+            << "Image: the panel's pictures need more than"
+            << QString::number(m_limit / (1024.0 * 1024.0), 'g', 3) << "MB once decoded;" << wanted.source
+            << "and any further pictures show the default picture instead";
+    m_refused.insert(holder);
 }
 
 void WImageBudget::giveBack(const void *holder)
 {
     const qint64 before = m_used;
     remove(holder);
+    removeText(holder);
     m_refused.remove(holder);
     if (m_used < before && !m_refused.isEmpty())
         emit roomFreed();
@@ -70,11 +107,7 @@ void WImageBudget::setLimitBytes(qint64 limit)
 void WImageBudget::add(const void *holder, const Decode &decode)
 {
     const QString key = keyOf(decode);
-    Entry &entry = m_entries[key];
-    if (entry.holders++ == 0) {
-        entry.bytes = bytesOf(decode.size);
-        m_used += entry.bytes;
-    }
+    addEntry(key, decode);
     m_booked.insert(holder, key);
 }
 
@@ -83,10 +116,34 @@ void WImageBudget::remove(const void *holder)
     const auto booked = m_booked.constFind(holder);
     if (booked == m_booked.constEnd())
         return;
-    const auto entry = m_entries.find(*booked);
+    removeEntry(*booked);
+    m_booked.erase(booked);
+}
+
+void WImageBudget::addEntry(const QString &key, const Decode &decode)
+{
+    Entry &entry = m_entries[key];
+    if (entry.holders++ == 0) {
+        entry.bytes = bytesOf(decode.size);
+        m_used += entry.bytes;
+    }
+}
+
+void WImageBudget::removeEntry(const QString &key)
+{
+    const auto entry = m_entries.find(key);
     if (entry != m_entries.end() && --entry->holders == 0) {
         m_used -= entry->bytes;
         m_entries.erase(entry);
     }
-    m_booked.erase(booked);
+}
+
+void WImageBudget::removeText(const void *holder)
+{
+    const auto booked = m_textBooked.constFind(holder);
+    if (booked == m_textBooked.constEnd())
+        return;
+    for (const QString &key : *booked)
+        removeEntry(key);
+    m_textBooked.erase(booked);
 }

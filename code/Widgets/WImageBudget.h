@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 // The memory that the panel's decoded pictures take, held within one limit.
 // Every picture books the decode it shows (its source at a pixel size); one
@@ -13,6 +15,10 @@
 // gets its fallback (the small shared placeholder) booked instead, and the
 // first such refusal is logged once; when a picture gives its decode back,
 // roomFreed() lets the refused ones ask again.
+//
+// The pictures inside a widget's text are booked a text at a time
+// (bookText()): a rich text's item decodes its pictures itself, so those
+// count for their text alone, however many texts show the same picture.
 class WImageBudget : public QObject
 {
     Q_OBJECT
@@ -40,7 +46,16 @@ public:
     // when that would take the total beyond the limit, books `fallback`
     // instead (always, it is shared and small) and returns false.
     bool book(const void *holder, const Decode &wanted, const Decode &fallback);
-    // Gives back what `holder` booked.
+    // Books the decodes one shown text needs for `holder`, in place of what
+    // it held for its text, and returns, decode by decode, whether it was
+    // booked. With `shared` false the text's own item decodes them: they count
+    // for this holder alone; with `shared` true they come from the QML picture
+    // cache and count once, as book()'s. A decode listed twice counts once. A
+    // decode that would take the total beyond the limit is refused and
+    // `fallback` is booked in its place.
+    QList<bool> bookText(const void *holder, const QList<Decode> &wanted, const Decode &fallback,
+                         bool shared);
+    // Gives back what `holder` booked, with book() or bookText().
     void giveBack(const void *holder);
 
     qint64 usedBytes() const { return m_used; }
@@ -61,9 +76,14 @@ private:
     static QString keyOf(const Decode &decode);
     void add(const void *holder, const Decode &decode);
     void remove(const void *holder);
+    void addEntry(const QString &key, const Decode &decode);
+    void removeEntry(const QString &key);
+    void removeText(const void *holder);
+    void refuse(const void *holder, const Decode &wanted);
 
     QHash<QString, Entry> m_entries;
     QHash<const void *, QString> m_booked;
+    QHash<const void *, QStringList> m_textBooked;
     QSet<const void *> m_refused;
     qint64 m_used = 0;
     qint64 m_limit = DefaultLimitBytes;

@@ -29,8 +29,8 @@ bool WLabel::process(QString &key, const QString &value)
         return true;
 
     if (key == QLatin1String("text")) {
-        setProperty("text", withoutRemoteImages(substituteLabel(value)));
         setProperty("textFormat", QStringLiteral("RichText"));
+        setShownText("text", substituteLabel(value), WTextPictures::Rich);
     } else if (key == QLatin1String("align")) {
         int alignment = 1;
         if (value.compare(QLatin1String("center"), Qt::CaseInsensitive) == 0)
@@ -47,7 +47,8 @@ bool WLabel::process(QString &key, const QString &value)
         else if (value == QLatin1String("underline"))
             tag = QStringLiteral("u");
         if (!tag.isEmpty())
-            setProperty("text", QStringLiteral("<%1>%2</%1>").arg(tag, getText()));
+            setShownText("text", QStringLiteral("<%1>%2</%1>").arg(tag, shownTextOf("text")),
+                         WTextPictures::Rich);
     } else if (key == QLatin1String("color")) {
         setColor("textColor", value);
     } else if (key == QLatin1String("rotation")) {
@@ -69,8 +70,8 @@ bool WLabel::process(QString &key, const QString &value)
 
 void WLabel::setTitle(QString text)
 {
-    setProperty("text", withoutRemoteImages(text));
     setProperty("textFormat", QStringLiteral("RichText"));
+    setShownText("text", text, WTextPictures::Rich);
 }
 
 QString WLabel::substituteLabel(const QString &text) const

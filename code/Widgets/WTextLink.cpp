@@ -27,7 +27,7 @@ bool WTextLink::process(QString &key, const QString &value)
     if (key == QLatin1String("text")) {
         if (m_pWidget && m_pNode) {
             const QString text = value == QLatin1String("?") ? m_pNode->getLabel() : value;
-            setProperty("text", withoutRemoteImages(text));
+            setShownText("text", text, WTextPictures::Auto);
             setProperty("hasText", true);
         }
         return true;

@@ -7,6 +7,7 @@
 #include "Hardware/HNode.h"
 #include "Protocol/PProtocol.h"
 #include "Transforms/TTransform.h"
+#include "Widgets/WImageBudget.h"
 #include "Widgets/WLog.h"
 
 #include <QColor>
@@ -18,7 +19,12 @@
 
 WWidget::WWidget(QQuickItem *parent) : QQuickItem(parent) {}
 
-WWidget::~WWidget() = default;
+WWidget::~WWidget()
+{
+    // The texts give their pictures back before this object is half gone.
+    disconnect(WImageBudget::instance(), &WImageBudget::roomFreed, this, &WWidget::onTextRoomFreed);
+    m_shownTexts.clear();
+}
 
 void WWidget::initialize() {}
 
@@ -285,6 +291,50 @@ QString WWidget::withoutRemoteImages(const QString &text)
     }
     result += text.mid(copied);
     return result;
+}
+
+void WWidget::setShownText(const char *name, const QString &text, WTextPictures::Format format)
+{
+    if (!m_pWidget)
+        return;
+    const QString kept = withoutRemoteImages(text);
+    auto slot = m_shownTexts.find(QByteArray(name));
+    const bool drawn = m_pWidget->metaObject()->indexOfProperty(name) >= 0;
+    if (slot == m_shownTexts.end()) {
+        if (!drawn || !kept.contains(QLatin1String("<img"), Qt::CaseInsensitive)) {
+            setProperty(name, kept);
+            return;
+        }
+        slot = m_shownTexts.emplace(QByteArray(name), std::make_unique<WTextPictures>(format)).first;
+    }
+    setProperty(name, slot->second->show(kept));
+    if (slot->second->isRefused())
+        connect(WImageBudget::instance(), &WImageBudget::roomFreed, this, &WWidget::onTextRoomFreed,
+                Qt::UniqueConnection);
+}
+
+QString WWidget::shownTextOf(const char *name) const
+{
+    const auto slot = m_shownTexts.find(QByteArray(name));
+    return slot != m_shownTexts.end() ? slot->second->text() : getProperty(name).toString();
+}
+
+void WWidget::onTextRoomFreed()
+{
+    // Asked again after the current event, not while the budget is busy.
+    if (m_textsPending)
+        return;
+    m_textsPending = true;
+    QMetaObject::invokeMethod(this, &WWidget::showRefusedTexts, Qt::QueuedConnection);
+}
+
+void WWidget::showRefusedTexts()
+{
+    m_textsPending = false;
+    for (const auto &[name, pictures] : m_shownTexts) {
+        if (pictures->isRefused())
+            setProperty(name.constData(), pictures->show(pictures->text()));
+    }
 }
 
 bool WWidget::processRect(QString &key, const QString &value)

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "Widgets/WTextPictures.h"
+
+#include <QByteArray>
 #include <QPointF>
 #include <QPointer>
 #include <QQuickItem>
 #include <QRectF>
 #include <QString>
 #include <QVariant>
+
+#include <map>
+#include <memory>
 
 class CAttributes;
 class CControl;
@@ -116,6 +122,15 @@ public:
     // a remote URL.
     static QString withoutRemoteImages(const QString &text);
 
+    // Shows `text` in the root item's property `name`, which a QML Text draws
+    // in `format`: without remote pictures, and with its data: pictures held
+    // within the picture budget while it is shown (a refused or unreadable
+    // one shows the placeholder until there is room). A property the root
+    // item does not have is set as it is: nothing draws it.
+    void setShownText(const char *name, const QString &text, WTextPictures::Format format);
+    // The text last given to setShownText() for `name`, else the property.
+    QString shownTextOf(const char *name) const;
+
     bool processRect(QString &key, const QString &value);
     bool processData(QString &key, const QString &value);
     bool processGeometry(QString &key, const QString &value);
@@ -154,6 +169,13 @@ protected:
     QPointer<HNode> m_pNode;
     QPointer<CControl> m_pParentControl;
 
+private slots:
+    void onTextRoomFreed();
+    void showRefusedTexts();
+
 private:
     QPointer<HChassis> m_pParentChassis;
+    // The shown texts with pictures, by property name.
+    std::map<QByteArray, std::unique_ptr<WTextPictures>> m_shownTexts;
+    bool m_textsPending = false;
 };

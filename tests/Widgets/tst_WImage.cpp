@@ -3,7 +3,8 @@
 // the placeholder picture for paths that are missing, unreadable, remote or
 // outside the archive (none of which is ever fetched). What pictures take once
 // decoded: each no larger than drawn nor than its own pixels, one shared
-// placeholder, and the panel's total within the budget.
+// placeholder, and the panel's total within the budget, which also holds
+// the pictures of widget texts, a text at a time.
 
 #include "AllowedWarnings.h"
 #include "Patience.h"
@@ -24,6 +25,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -32,6 +34,8 @@
 #include <unistd.h>
 
 using Keys = QList<QPair<QString, QString>>;
+using Decodes = QList<WImageBudget::Decode>;
+using Booked = QList<bool>;
 
 namespace {
 
@@ -118,6 +122,8 @@ bool writePicture(const QString &path)
 const QString Logo = QStringLiteral("image/VantorRemoteLogo.png");
 const QSize LogoSize(320, 80);
 const QSize PlaceholderSize(128, 96);
+// The placeholder as a text books it.
+const WImageBudget::Decode TextPlaceholder{Fallback, PlaceholderSize, 0};
 
 // What the process holds in memory, in bytes.
 qint64 residentBytes()
@@ -667,6 +673,116 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(panel.showing(logo), 4, patience());
         QVERIFY(panel.waitLoaded());
         QCOMPARE(budget->usedBytes(), bytesAt(316) + bytesAt(312) + bytesAt(308) + bytesAt(304));
+    }
+
+    // One text's pictures booked at once: each counts for its text alone,
+    // unless it comes from the shared picture cache; beyond the limit the
+    // placeholder is booked in a picture's place.
+    void textBookings_data()
+    {
+        QTest::addColumn<Decodes>("wanted");
+        QTest::addColumn<bool>("shared");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<Booked>("booked");
+        QTest::addColumn<qint64>("used");
+
+        // Two pictures larger than the placeholder, one smaller.
+        const WImageBudget::Decode a{QStringLiteral("data: picture a"), QSize(400, 300), 0};
+        const WImageBudget::Decode b{QStringLiteral("data: picture b"), QSize(200, 200), 0};
+        const WImageBudget::Decode c{QStringLiteral("data: picture c"), QSize(100, 50), 0};
+        const qint64 placeholder = WImageBudget::bytesOf(TextPlaceholder.size);
+        const qint64 large = WImageBudget::DefaultLimitBytes;
+        const auto bytes = [](const WImageBudget::Decode &decode) {
+            return WImageBudget::bytesOf(decode.size);
+        };
+
+        QTest::newRow("several pictures") << Decodes{a, b, c} << false << large << Booked{true, true, true}
+                                          << bytes(a) + bytes(b) + bytes(c);
+        QTest::newRow("one picture named twice")
+            << Decodes{a, b, a} << false << large << Booked{true, true, true} << bytes(a) + bytes(b);
+        QTest::newRow("refused beyond the limit")
+            << Decodes{a, b, c} << false << bytes(a) + bytes(c) + placeholder << Booked{true, false, true}
+            << bytes(a) + bytes(c) + placeholder;
+        QTest::newRow("refused twice, one placeholder")
+            << Decodes{c, a, a} << false << bytes(c) + placeholder + 100 << Booked{true, false, false}
+            << bytes(c) + placeholder;
+        QTest::newRow("the placeholder always fits")
+            << Decodes{TextPlaceholder, a} << false << qint64(1) << Booked{true, false} << placeholder;
+        QTest::newRow("shared") << Decodes{a, b, a} << true << large << Booked{true, true, true}
+                                << bytes(a) + bytes(b);
+    }
+
+    void textBookings()
+    {
+        QFETCH(Decodes, wanted);
+        QFETCH(bool, shared);
+        QFETCH(qint64, limit);
+        QFETCH(Booked, booked);
+        QFETCH(qint64, used);
+
+        WImageBudget *budget = WImageBudget::instance();
+        budget->setLimitBytes(limit);
+        const bool refused = booked.contains(false);
+        if (refused)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                                   "the panel's pictures need more than .* MB once decoded; "
+                                                   "data: picture . and any further pictures show the "
+                                                   "default picture instead")));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        const int text = 0;
+        QCOMPARE(budget->bookText(&text, wanted, TextPlaceholder, shared), booked);
+        QCOMPARE(budget->usedBytes(), used);
+        // Booking again changes nothing and warns no more.
+        QCOMPARE(budget->bookText(&text, wanted, TextPlaceholder, shared), booked);
+        QCOMPARE(budget->usedBytes(), used);
+        budget->giveBack(&text);
+        QCOMPARE(budget->usedBytes(), qint64(0));
+    }
+
+    // Two texts with the same picture: decoded by each text's item, it counts
+    // twice; from the shared cache, once. A text gives its pictures back when
+    // it changes or goes, and the refused texts are told.
+    void textBookingsOfSeveralTexts()
+    {
+        WImageBudget *budget = WImageBudget::instance();
+        const WImageBudget::Decode a{QStringLiteral("data: picture a"), QSize(400, 300), 0};
+        const WImageBudget::Decode c{QStringLiteral("data: picture c"), QSize(100, 50), 0};
+        const qint64 placeholder = WImageBudget::bytesOf(TextPlaceholder.size);
+        const int first = 0;
+        const int second = 0;
+        const int third = 0;
+
+        QCOMPARE(budget->bookText(&first, {a}, TextPlaceholder, false), Booked{true});
+        QCOMPARE(budget->bookText(&second, {a}, TextPlaceholder, false), Booked{true});
+        QCOMPARE(budget->usedBytes(), 2 * WImageBudget::bytesOf(a.size));
+        QCOMPARE(budget->bookText(&third, {a}, TextPlaceholder, true), Booked{true});
+        QCOMPARE(budget->bookText(&first, {a}, TextPlaceholder, true), Booked{true});
+        QCOMPARE(budget->usedBytes(), 2 * WImageBudget::bytesOf(a.size));
+        budget->giveBack(&third);
+        QCOMPARE(budget->usedBytes(), 2 * WImageBudget::bytesOf(a.size));
+        budget->giveBack(&first);
+        QCOMPARE(budget->usedBytes(), WImageBudget::bytesOf(a.size));
+
+        // Room for one more picture a: the third text is refused.
+        budget->setLimitBytes(2 * WImageBudget::bytesOf(a.size) + placeholder);
+        QSignalSpy freed(budget, &WImageBudget::roomFreed);
+        QCOMPARE(budget->bookText(&first, {a}, TextPlaceholder, false), Booked{true});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("need more than")));
+        QCOMPARE(budget->bookText(&third, {c, a}, TextPlaceholder, false), (Booked{true, false}));
+        QCOMPARE(budget->usedBytes(),
+                 2 * WImageBudget::bytesOf(a.size) + WImageBudget::bytesOf(c.size) + placeholder);
+        QCOMPARE(freed.count(), 0);
+
+        // The first text changes to one without pictures: room is freed.
+        QCOMPARE(budget->bookText(&first, {}, TextPlaceholder, false), Booked{});
+        QCOMPARE(freed.count(), 1);
+        QCOMPARE(budget->bookText(&third, {c, a}, TextPlaceholder, false), (Booked{true, true}));
+        QCOMPARE(budget->usedBytes(), 2 * WImageBudget::bytesOf(a.size) + WImageBudget::bytesOf(c.size));
+        // Nothing is refused any more: giving back tells no one.
+        budget->giveBack(&second);
+        budget->giveBack(&third);
+        QCOMPARE(freed.count(), 1);
+        QCOMPARE(budget->usedBytes(), qint64(0));
     }
 
     void thePlaceholderAlwaysFits()

@@ -1,12 +1,18 @@
 #include "FakeHardwareNode.h"
+#include "Patience.h"
 #include "TestEnvironment.h"
 #include "WidgetScene.h"
 
 #include "Controls/CControl.h"
+#include "Widgets/WImage.h"
+#include "Widgets/WImageBudget.h"
 #include "Widgets/WLabel.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QColor>
+#include <QImage>
+#include <QImageReader>
 #include <QQuickItem>
 #include <QtTest>
 
@@ -50,6 +56,28 @@ struct LabelRig
     QQuickItem *root = nullptr;
 };
 
+// A picture of `size` pixels in one colour, as a data: URL.
+QString pictureUrl(const QColor &color, const QSize &size = QSize(800, 600))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+}
+
+const qint64 PictureBytes = WImageBudget::bytesOf(QSize(800, 600));
+
+qint64 placeholderBytes()
+{
+    return WImageBudget::bytesOf(QImageReader(QStringLiteral(":/images/default.png")).size());
+}
+
+// The budget's warning when it refuses a picture.
+const QRegularExpression Refused(QStringLiteral("the panel's pictures need more than .* MB once decoded"));
+
 } // namespace
 
 class TestWLabel : public QObject
@@ -68,11 +96,17 @@ private slots:
     void sliderLabelOnlyInsideASlider_data();
     void sliderLabelOnlyInsideASlider();
     void textSizeFollowsTheHeight();
+    void dataPicturesWithinTheBudget_data();
+    void dataPicturesWithinTheBudget();
+    void dataPicturesComeBackWhenRoomIsFreed();
 };
 
 void TestWLabel::cleanup()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    WImageBudget::instance()->setLimitBytes(WImageBudget::DefaultLimitBytes);
+    // Every label gave its pictures back when it went.
+    QCOMPARE(WImageBudget::instance()->usedBytes(), qint64(0));
 }
 
 void TestWLabel::placeholder_data()
@@ -270,6 +304,105 @@ void TestWLabel::textSizeFollowsTheHeight()
     rig.process(QStringLiteral("autosize"), QStringLiteral("true"));
     rig.process(QStringLiteral("height"), QStringLiteral("30"));
     QCOMPARE(rig.property("textSize").toDouble(), 15.0);
+}
+
+// In the texts below {a}, {b} and {c} stand for three pictures of 800 x 600
+// pixels, {x} for a data: URL that holds no picture, {p} for the placeholder.
+void TestWLabel::dataPicturesWithinTheBudget_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("warning");
+
+    const QString three = QStringLiteral("<img src=\"{a}\"><img src=\"{b}\"> and <img src=\"{c}\">");
+    QTest::newRow("two pictures fit") << "<b>Zone</b> <img src=\"{a}\"> and <img src=\"{b}\">"
+                                      << "<b>Zone</b> <img src=\"{a}\"> and <img src=\"{b}\">" << QString();
+    QTest::newRow("the third is refused")
+        << three << "<img src=\"{a}\"><img src=\"{b}\"> and <img src=\"{p}\">" << Refused.pattern();
+    QTest::newRow("one picture named twice") << "<img src=\"{a}\"><img src='{a}'><img src={b}>"
+                                             << "<img src=\"{a}\"><img src='{a}'><img src={b}>" << QString();
+    // The item decodes the whole picture whatever size the tag asks for.
+    QTest::newRow("width and height do not shrink the decode")
+        << "<img width=\"8\" height=\"6\" src=\"{a}\"><img src=\"{b}\" width=8 height=6><img "
+           "src=\"{c}\" width=\"8\" height=\"6\">"
+        << "<img width=\"8\" height=\"6\" src=\"{a}\"><img src=\"{b}\" width=8 height=6><img "
+           "src=\"{p}\" width=\"8\" height=\"6\">"
+        << Refused.pattern();
+    QTest::newRow("spelled otherwise")
+        << "<IMG alt=\">\" SRC=\"{a}\"><img\nsrc = '{b}'><img src=\"&#100;ata:{c-}\">"
+        << "<IMG alt=\">\" SRC=\"{a}\"><img\nsrc = '{b}'><img src=\"{p}\">" << Refused.pattern();
+    QTest::newRow("a picture that cannot be read")
+        << "Zone <img src=\"{x}\"> <img src=\"{a}\">"
+        << "Zone <img src=\"{p}\"> <img src=\"{a}\">" << QStringLiteral("a data: picture cannot be read");
+}
+
+void TestWLabel::dataPicturesWithinTheBudget()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QFETCH(QString, warning);
+
+    const QString a = pictureUrl(Qt::red);
+    const QString b = pictureUrl(Qt::green);
+    const QString c = pictureUrl(Qt::blue);
+    const auto expand = [&](QString pattern) {
+        return pattern.replace(QLatin1String("{a}"), a)
+            .replace(QLatin1String("{b}"), b)
+            .replace(QLatin1String("{c}"), c)
+            .replace(QLatin1String("{c-}"), c.mid(5))
+            .replace(QLatin1String("{x}"), QLatin1String("data:image/png;base64,AAAAAAAA"))
+            .replace(QLatin1String("{p}"), QLatin1String(WImage::FallbackSource));
+    };
+    // Room for two of the pictures.
+    const qint64 limit = 2 * PictureBytes + 2 * placeholderBytes();
+    WImageBudget *budget = WImageBudget::instance();
+    budget->setLimitBytes(limit);
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+
+    LabelRig rig;
+    QVERIFY(rig.label);
+    rig.process(QStringLiteral("width"), QStringLiteral("200"));
+    QVERIFY(rig.process(QStringLiteral("text"), expand(text)));
+    QCOMPARE(rig.property("text").toString(), expand(shown));
+    QVERIFY(budget->usedBytes() <= limit);
+    QVERIFY(budget->usedBytes() >= PictureBytes);
+    // The item lays the text out with the pictures it was given.
+    QVERIFY(rig.root->property("contentWidth").toReal() > 0);
+}
+
+// The same picture in two labels is decoded twice; when the first label's
+// text changes, the second's picture comes back.
+void TestWLabel::dataPicturesComeBackWhenRoomIsFreed()
+{
+    const QString text = QStringLiteral("Stage <img src=\"%1\">").arg(pictureUrl(Qt::red));
+    const QString placeholder =
+        QStringLiteral("Stage <img src=\"%1\">").arg(QLatin1String(WImage::FallbackSource));
+    WImageBudget *budget = WImageBudget::instance();
+    budget->setLimitBytes(PictureBytes + 2 * placeholderBytes());
+    QTest::ignoreMessage(QtWarningMsg, Refused);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+
+    LabelRig first;
+    auto second = std::make_unique<LabelRig>();
+    QVERIFY(first.label && second->label);
+    first.process(QStringLiteral("text"), text);
+    second->label->setTitle(text);
+    QCOMPARE(first.property("text").toString(), text);
+    QCOMPARE(second->property("text").toString(), placeholder);
+    QCOMPARE(budget->usedBytes(), PictureBytes + placeholderBytes());
+
+    first.process(QStringLiteral("text"), QStringLiteral("Stage"));
+    QTRY_COMPARE_WITH_TIMEOUT(second->property("text").toString(), text, patience());
+    QCOMPARE(budget->usedBytes(), PictureBytes);
+    // A face keeps the picture.
+    second->process(QStringLiteral("face"), QStringLiteral("bold"));
+    QCOMPARE(second->property("text").toString(), QStringLiteral("<b>%1</b>").arg(text));
+    QCOMPARE(budget->usedBytes(), PictureBytes);
+
+    second.reset();
+    QCOMPARE(budget->usedBytes(), qint64(0));
 }
 
 VANTOR_TEST_MAIN(TestWLabel)

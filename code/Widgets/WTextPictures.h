@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QSet>
+#include <QSize>
+#include <QString>
+
+// The data: pictures of one text a widget shows, held within WImageBudget
+// while the text is shown; the object is the text's holder in the budget and
+// gives its decodes back when it goes.
+//
+// A rich text's item decodes every picture of its text itself, at the
+// picture's own size whatever the tag's width and height say, once however
+// often the text names it; a styled text (a Text item's automatic format for
+// a text that looks like markup) takes its pictures from the QML picture
+// cache, decoded at the tag's width and height when they are smaller. A
+// picture that cannot be read, or that the budget refuses, is shown as the
+// placeholder picture instead, until the budget has room again.
+class WTextPictures
+{
+public:
+    enum Format {
+        // Text.RichText.
+        Rich,
+        // Text.AutoText: styled when the text looks like markup, else plain.
+        Auto
+    };
+
+    explicit WTextPictures(Format format);
+    ~WTextPictures();
+    WTextPictures(const WTextPictures &) = delete;
+    WTextPictures &operator=(const WTextPictures &) = delete;
+
+    // Books the data: pictures of `text` in place of the last text's and
+    // returns the text to show.
+    QString show(const QString &text);
+    // The text last given to show().
+    const QString &text() const { return m_text; }
+    // True when the budget refused a picture of the text.
+    bool isRefused() const { return m_refused; }
+
+    // The pixel size of a data: URL's picture, read from its header only;
+    // invalid when the URL holds no readable picture.
+    static QSize dataPictureSize(const QString &url);
+    // The size a styled text's picture of `own` pixels is decoded at for a
+    // tag asking for `requested` (0: not given): sides asked smaller than the
+    // picture's are taken, the other follows the picture's aspect.
+    static QSize styledDecodeSize(const QSize &own, const QSize &requested);
+
+private:
+    Format m_format;
+    QString m_text;
+    bool m_refused = false;
+    // The unreadable pictures of the text, reported.
+    QSet<QString> m_unreadable;
+};
