@@ -198,36 +198,42 @@ QString WTextPictures::show(const QString &text)
     const QList<DataPicture> pictures = markup ? dataPicturesOf(text) : QList<DataPicture>();
     WImageBudget *budget = WImageBudget::instance();
     if (pictures.isEmpty()) {
-        m_unreadable.clear();
+        m_reported.clear();
         budget->giveBack(this);
         return text;
     }
 
     const WImageBudget::Decode placeholder = placeholderDecode();
     QList<WImageBudget::Decode> wanted;
-    QList<bool> readable;
+    QList<bool> usable;
     QSet<QString> unreadable;
+    QSet<QString> tooLarge;
     for (const DataPicture &picture : pictures) {
         const QSize own = dataPictureSize(picture.url);
         const QString name = dataPictureName(picture.url);
-        readable.append(own.isValid());
-        if (!own.isValid()) {
+        const QSize decode = m_format == Rich ? own : styledDecodeSize(own, picture.requested);
+        if (!own.isValid())
             unreadable.insert(name);
-            wanted.append(placeholder);
-        } else {
-            wanted.append({name, m_format == Rich ? own : styledDecodeSize(own, picture.requested), 0});
-        }
+        else if (qint64(decode.width()) * decode.height() > MaxDecodedPixels)
+            tooLarge.insert(name);
+        usable.append(own.isValid() && !tooLarge.contains(name));
+        wanted.append(usable.last() ? WImageBudget::Decode{name, decode, 0} : placeholder);
     }
-    // Each unreadable picture is reported once while the text shows it.
-    if (!(unreadable - m_unreadable).isEmpty())
+    // Each picture that cannot be shown is reported once while the text
+    // shows it.
+    if (!(unreadable - m_reported).isEmpty())
         qCWarning(lcWidgets).noquote()
             << "Widget text: a data: picture cannot be read; the default picture is shown instead";
-    m_unreadable = unreadable;
+    if (!(tooLarge - m_reported).isEmpty())
+        qCWarning(lcWidgets).noquote() << "Widget text: a data: picture would take more than"
+                                       << QString::number(MaxDecodedPixels * 4 / (1024 * 1024))
+                                       << "MB once decoded; the default picture is shown instead";
+    m_reported = unreadable + tooLarge;
     const QList<bool> booked = budget->bookText(this, wanted, placeholder, m_format != Rich);
 
     m_refused = booked.contains(false);
     QList<bool> shown;
     for (qsizetype index = 0; index < pictures.size(); ++index)
-        shown.append(readable.at(index) && booked.at(index));
+        shown.append(usable.at(index) && booked.at(index));
     return withPlaceholders(text, pictures, shown);
 }

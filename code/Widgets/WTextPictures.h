@@ -25,6 +25,11 @@ public:
         Auto
     };
 
+    // A picture in a text is decoded whole (a rich text cannot decode it
+    // smaller): one whose decode would hold more pixels than this (16 MB)
+    // shows the placeholder, whatever room the budget has.
+    static constexpr qint64 MaxDecodedPixels = qint64(2048) * 2048;
+
     explicit WTextPictures(Format format);
     ~WTextPictures();
     WTextPictures(const WTextPictures &) = delete;
@@ -50,6 +55,7 @@ private:
     Format m_format;
     QString m_text;
     bool m_refused = false;
-    // The unreadable pictures of the text, reported.
-    QSet<QString> m_unreadable;
+    // The pictures of the text that cannot be shown (unreadable or too
+    // large), reported.
+    QSet<QString> m_reported;
 };

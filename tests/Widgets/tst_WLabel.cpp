@@ -307,7 +307,8 @@ void TestWLabel::textSizeFollowsTheHeight()
 }
 
 // In the texts below {a}, {b} and {c} stand for three pictures of 800 x 600
-// pixels, {x} for a data: URL that holds no picture, {p} for the placeholder.
+// pixels, {L} for one of 2049 x 2048, {x} for a data: URL that holds no
+// picture, {p} for the placeholder.
 void TestWLabel::dataPicturesWithinTheBudget_data()
 {
     QTest::addColumn<QString>("text");
@@ -334,6 +335,12 @@ void TestWLabel::dataPicturesWithinTheBudget_data()
     QTest::newRow("a picture that cannot be read")
         << "Zone <img src=\"{x}\"> <img src=\"{a}\">"
         << "Zone <img src=\"{p}\"> <img src=\"{a}\">" << QStringLiteral("a data: picture cannot be read");
+    // Decoded whole, a picture just over 2048 x 2048 pixels is refused
+    // before the budget is asked, however small the tag draws it.
+    QTest::newRow("a picture too large to decode")
+        << "Zone <img src=\"{L}\" width=\"20\" height=\"20\"> <img src=\"{a}\">"
+        << "Zone <img src=\"{p}\" width=\"20\" height=\"20\"> <img src=\"{a}\">"
+        << QStringLiteral("a data: picture would take more than 16 MB once decoded");
 }
 
 void TestWLabel::dataPicturesWithinTheBudget()
@@ -351,6 +358,9 @@ void TestWLabel::dataPicturesWithinTheBudget()
             .replace(QLatin1String("{c}"), c)
             .replace(QLatin1String("{c-}"), c.mid(5))
             .replace(QLatin1String("{x}"), QLatin1String("data:image/png;base64,AAAAAAAA"))
+            .replace(QLatin1String("{L}"), text.contains(QLatin1String("{L}"))
+                                               ? pictureUrl(Qt::yellow, QSize(2049, 2048))
+                                               : QString())
             .replace(QLatin1String("{p}"), QLatin1String(WImage::FallbackSource));
     };
     // Room for two of the pictures.
