@@ -8,6 +8,7 @@
 
 #include "AllowedWarnings.h"
 #include "Patience.h"
+#include "PictureBudgetCheck.h"
 #include "RemoteImageRefusal.h"
 #include "TestEnvironment.h"
 #include "WidgetScene.h"
@@ -227,10 +228,7 @@ private slots:
     void cleanup()
     {
         UArchive::instance()->clear();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        WImageBudget::instance()->setLimitBytes(WImageBudget::DefaultLimitBytes);
-        // Every picture gave its decode back when it went.
-        QCOMPARE(WImageBudget::instance()->usedBytes(), qint64(0));
+        verifyPicturesGivenBack();
     }
 
     void defaults()

@@ -1,5 +1,6 @@
 #include "FakeHardwareNode.h"
 #include "Patience.h"
+#include "PictureBudgetCheck.h"
 #include "TestEnvironment.h"
 #include "WidgetScene.h"
 
@@ -103,10 +104,7 @@ private slots:
 
 void TestWLabel::cleanup()
 {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    WImageBudget::instance()->setLimitBytes(WImageBudget::DefaultLimitBytes);
-    // Every label gave its pictures back when it went.
-    QCOMPARE(WImageBudget::instance()->usedBytes(), qint64(0));
+    verifyPicturesGivenBack();
 }
 
 void TestWLabel::placeholder_data()

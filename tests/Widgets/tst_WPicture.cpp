@@ -6,6 +6,7 @@
 
 #include "AllowedWarnings.h"
 #include "Patience.h"
+#include "PictureBudgetCheck.h"
 #include "TestEnvironment.h"
 #include "WidgetScene.h"
 
@@ -128,10 +129,7 @@ private slots:
     void cleanup()
     {
         UArchive::instance()->clear();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        WImageBudget::instance()->setLimitBytes(WImageBudget::DefaultLimitBytes);
-        // Every picture gave its decode back when its widget went.
-        QCOMPARE(WImageBudget::instance()->usedBytes(), qint64(0));
+        verifyPicturesGivenBack();
     }
 
     void largePictureOnASmallWidget_data()
