@@ -28,7 +28,7 @@ public:
     // every started TextPerWeight characters of its key texts. Kinds differ
     // by a factor of 350 (a bounds item takes 3.5 KB, a dialer 1.2 MB), so a
     // count of widgets would let a file of dialers take gigabytes. At the
-    // bound a panel takes about 400 MB, whatever its widgets are.
+    // bound the application peaks at about 430 MB, whatever the widgets are.
     static constexpr int MaxWeight = 12000;
     // Shown text costs about 60 bytes a character.
     static constexpr int TextPerWeight = 512;
