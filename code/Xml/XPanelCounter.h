@@ -27,8 +27,9 @@ public:
     // of about 32 KB: the weight of its kind (widgetWeight()) plus one for
     // every started TextPerWeight characters of its key texts. Kinds differ
     // by a factor of 350 (a bounds item takes 3.5 KB, a dialer 1.2 MB), so a
-    // count of widgets would let a file of dialers take gigabytes. At the
-    // bound the application peaks at about 430 MB, whatever the widgets are.
+    // count of widgets would let a file of dialers take gigabytes. The worst
+    // files tried at the bound (dialers, meters, labels with long texts) took
+    // at most about 430 MB.
     static constexpr int MaxWeight = 12000;
     // Shown text costs about 60 bytes a character.
     static constexpr int TextPerWeight = 512;
