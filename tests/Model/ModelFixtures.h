@@ -120,11 +120,12 @@ inline QByteArray rawArchive(const QList<QPair<QString, QByteArray>> &files)
 }
 
 // A panel file of `pages` pages of `controls` labels each, every label with
-// `widgets` widgets, written tersely.
-inline QByteArray labelPanel(int pages, int controls, int widgets)
+// `widgets` widgets (`element` each), written tersely.
+inline QByteArray labelPanel(int pages, int controls, int widgets,
+                             const QByteArray &element = "<label><x>1</x></label>")
 {
     QByteArray text = "<VKD><Scenes><Scene name=\"Main\"><Panels>";
-    const QByteArray widget = QByteArray("<label><x>1</x></label>").repeated(widgets);
+    const QByteArray widget = element.repeated(widgets);
     for (int page = 1; page <= pages; ++page) {
         text += "<Panel name=\"P" + QByteArray::number(page) + "\"><Controls>";
         for (int i = 1; i <= controls; ++i)

@@ -74,9 +74,11 @@ private slots:
         QTest::newRow("controls over the limit")
             << "controls" << false
             << QStringLiteral("a panel file holds more than %1 controls").arg(XPanelCounter::MaxControls);
-        QTest::newRow("widgets over the limit")
-            << "widgets" << false
-            << QStringLiteral("a panel file holds more than %1 widgets").arg(XPanelCounter::MaxWidgets);
+        const QString weighsMore =
+            QStringLiteral("a panel file's widgets weigh more than %1 (a label weighs 1")
+                .arg(XPanelCounter::MaxWeight);
+        QTest::newRow("dialers over the weight limit") << "dialers" << false << weighsMore;
+        QTest::newRow("long texts over the weight limit") << "texts" << false << weighsMore;
         // Archives whose entries would unpack onto each other or not at all:
         // the check reads the panel file that unpacking leaves.
         QTest::newRow("a later entry of the same name that does not parse") << "twice" << true << "";
@@ -99,7 +101,8 @@ private slots:
         QFETCH(QString, how);
         QFETCH(bool, received);
         QFETCH(QString, popup);
-        const bool previous = QStringList{"controls", "widgets", "twice", "folder", "longname"}.contains(how);
+        const bool previous =
+            QStringList{"controls", "dialers", "texts", "twice", "folder", "longname"}.contains(how);
 
         DeviceSimulator simulator;
         // A polled device: every polling pass shows on the wire.
@@ -166,10 +169,15 @@ private slots:
                 sent = fileBytes(next);
             } else if (how == QLatin1String("baddesign")) {
                 sent = badDesign;
-            } else if (how == QLatin1String("controls") || how == QLatin1String("widgets")) {
-                const QByteArray over = how == QLatin1String("controls")
-                                            ? labelPanel(3, XPanelCounter::MaxControls / 3 + 1, 1)
-                                            : labelPanel(1, 1, XPanelCounter::MaxWidgets + 1);
+            } else if (how == QLatin1String("controls") || how == QLatin1String("dialers") ||
+                       how == QLatin1String("texts")) {
+                // A dialer with a key text weighs 40; a label with 1,024
+                // characters 3.
+                const QByteArray over =
+                    how == QLatin1String("controls") ? labelPanel(3, XPanelCounter::MaxControls / 3 + 1, 0)
+                    : how == QLatin1String("dialers")
+                        ? labelPanel(1, 301, 1, "<dialer><x>1</x></dialer>")
+                        : labelPanel(1, 1, 4001, "<label><text>" + QByteArray(1024, 't') + "</text></label>");
                 sender = std::make_unique<PanelSender>(
                     port, rawArchive({{"/Over.cpf", over}, {"/project/Polled.vkp", design}}));
             } else if (how == QLatin1String("twice")) {

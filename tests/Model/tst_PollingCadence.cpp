@@ -295,7 +295,7 @@ private slots:
         QTest::newRow("alone") << 0;
         QTest::newRow("beside 500 labels") << 500;
         QTest::newRow("beside 2000 labels") << 2000;
-        QTest::newRow("beside 10000 labels") << 10000;
+        QTest::newRow("beside 5000 labels") << 5000;
     }
 
     void controlBesideLabels()

@@ -374,41 +374,74 @@ private slots:
     void wholeFileLimits_data()
     {
         QTest::addColumn<int>("pages");
-        QTest::addColumn<int>("controls");     // per page
-        QTest::addColumn<int>("widgets");      // per control
-        QTest::addColumn<QByteArray>("extra"); // inside the last control
-        QTest::addColumn<QString>("refusal");  // "" when the file opens
+        QTest::addColumn<int>("controls");      // per page
+        QTest::addColumn<int>("widgets");       // per control
+        QTest::addColumn<QByteArray>("widget"); // each of them
+        QTest::addColumn<QByteArray>("extra");  // inside the last control
+        QTest::addColumn<QString>("refusal");   // "" when the file opens
         const int controls = XPanelCounter::MaxControls;
-        const int widgets = XPanelCounter::MaxWidgets;
+        const int weight = XPanelCounter::MaxWeight;
+        const QByteArray label = "<label><x>1</x></label>";
+        const QString weighsMore =
+            QStringLiteral(
+                "a panel file's widgets weigh more than %1 (a label weighs 1, a meter 9, a dialer 39, "
+                "and every 512 characters of text 1)")
+                .arg(weight);
+        // A widget weighs its kind's weight plus 1 for every started 512
+        // characters of its key texts: a label with a short key text 2, a
+        // meter 10, a dialer 40.
         QTest::newRow("controls over the limit, no page over it")
-            << 3 << (controls / 3 + 1) << 1 << QByteArray()
+            << 3 << (controls / 3 + 1) << 0 << label << QByteArray()
             << QStringLiteral("a panel file holds more than %1 controls").arg(controls);
-        QTest::newRow("one control with widgets over the limit")
-            << 1 << 1 << (widgets + 1) << QByteArray()
-            << QStringLiteral("a panel file holds more than %1 widgets").arg(widgets);
-        QTest::newRow("exactly at both limits")
-            << 3 << controls / 3 << widgets / controls << QByteArray() << QString();
+        QTest::newRow("controls exactly at the limit")
+            << 3 << controls / 3 << 0 << label << QByteArray() << QString();
+        QTest::newRow("labels exactly at the weight, white space between keys")
+            << 3 << weight / 6 << 1 << QByteArray("<label>\n  <x>1</x>\n  <y>2</y>\n</label>") << QByteArray()
+            << QString();
+        QTest::newRow("one control with labels over the weight")
+            << 1 << 1 << (weight / 2 + 1) << label << QByteArray() << weighsMore;
+        const QByteArray dialer = "<dialer><x>1</x></dialer>";
+        QTest::newRow("dialers exactly at the weight")
+            << 1 << 300 << 1 << dialer << QByteArray() << QString();
+        QTest::newRow("dialers over the weight") << 1 << 301 << 1 << dialer << QByteArray() << weighsMore;
+        QTest::newRow("meters over the weight")
+            << 1 << 1 << 1201 << QByteArray("<meter><x>1</x></meter>") << QByteArray() << weighsMore;
+        // All key texts of a widget count together: a label with 513
+        // characters weighs 3, one with 1,025 weighs 4.
+        const QByteArray text512 = "<text>" + QByteArray(512, 't') + "</text>";
+        QTest::newRow("labels with texts exactly at the weight")
+            << 1 << 4 << 1000 << "<label>" + text512 + "<title>t</title></label>" << QByteArray()
+            << QString();
+        QTest::newRow("labels with texts over the weight")
+            << 1 << 4 << 1000 << "<label>" + text512 + text512 + "<title>t</title></label>" << QByteArray()
+            << weighsMore;
+        QTest::newRow("one label over the weight by its texts")
+            << 1 << 1 << 1
+            << "<label>" +
+                   QByteArray("<text>" + QByteArray(512 * 32, 't') + "</text>").repeated(weight / 32) +
+                   "</label>"
+            << QByteArray() << weighsMore;
         // Keys of a widget after the widget property closed belong to no
         // widget, nor do those under another property.
         QTest::newRow("widget keys outside the widget property")
-            << 1 << 1 << 0
-            << "<Property name=\"attributes\"><Property name=\"widget\"/>" +
-                   QByteArray("<label><x>1</x></label>").repeated(widgets + 1) + "</Property>"
+            << 1 << 1 << 0 << label
+            << "<Property name=\"attributes\"><Property name=\"widget\"/>" + label.repeated(weight + 1) +
+                   "</Property>"
             << QString();
     }
 
-    // Controls and widgets are bounded over the whole file, every page
-    // together; a file over a bound builds nothing, not even what comes
-    // before the limit.
+    // Controls and the weight of widgets are bounded over the whole file,
+    // every page together; a file over a bound builds nothing, not even what
+    // comes before the limit.
     void wholeFileLimits()
     {
         QFETCH(int, pages);
         QFETCH(int, controls);
         QFETCH(int, widgets);
+        QFETCH(QByteArray, widget);
         QFETCH(QByteArray, extra);
         QFETCH(QString, refusal);
         QByteArray text = "<VKD><Scenes><Scene name=\"Main\"><Panels>";
-        const QByteArray widget = "<label><x>1</x></label>";
         for (int page = 1; page <= pages; ++page) {
             text += "<Panel name=\"P" + QByteArray::number(page) + "\"><Controls>";
             for (int i = 1; i <= controls; ++i) {
@@ -423,6 +456,7 @@ private slots:
         }
         text += "</Panels></Scene></Scenes></VKD>";
 
+        m_factory->keywords << QStringLiteral("dialer") << QStringLiteral("meter");
         CComposite root;
         if (!refusal.isEmpty()) {
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fatal error on line \\d+, column \\d+"));
