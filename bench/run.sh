@@ -2,7 +2,7 @@
 # Measures Vantor Remote on generated panels against bare baselines and
 # prints one table. See "Benchmark" in the README.
 #
-#   bench/run.sh [--sizes 500,1000,2000,4000] [--devices 10,20,40]
+#   bench/run.sh [--sizes 500,1000,2000] [--devices 10,20,40]
 #                [--repeats 3] [--idle-seconds 60] [--idle-repeats 1]
 #                [--presses 60] [--drags 40] [--focus N/D] [--poll-seconds 30]
 #                [--build DIR] [--no-build] [--work DIR] [--smoke]
@@ -22,7 +22,9 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-sizes="500,1000,2000,4000"
+# The generator's mix weighs about 4.8 a control, so a panel of more than
+# about 2,490 controls is over the panel file's weight bound and is refused.
+sizes="500,1000,2000"
 devices="10,20,40"
 repeats=3
 idle_seconds=60
