@@ -24,7 +24,7 @@ const KindWeight kindWeights[] = {
     {"levelbutton", 4},     // 109 KB
     {"comboselector", 6},   // 170 KB
     {"meter", 9},           // 277 KB
-    {"dialer", 39},         // 1.2 MB
+    {"dialer", 47},         // 1.4 MB with the pictures of its keys
 };
 
 // Weight of `characters` of text: one per started TextPerWeight.

@@ -26,7 +26,7 @@ public:
     // A widget's weight is about what its QML item costs once built, in units
     // of about 32 KB: the weight of its kind (widgetWeight()) plus one for
     // every started TextPerWeight characters of its key texts. Kinds differ
-    // by a factor of 350 (a bounds item takes 3.5 KB, a dialer 1.2 MB), so a
+    // by a factor of 400 (a bounds item takes 3.5 KB, a dialer 1.4 MB), so a
     // count of widgets would let a file of dialers take gigabytes. The worst
     // files tried at the bound (dialers, meters, labels with long texts) took
     // at most about 430 MB.

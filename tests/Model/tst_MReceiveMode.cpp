@@ -171,12 +171,12 @@ private slots:
                 sent = badDesign;
             } else if (how == QLatin1String("controls") || how == QLatin1String("dialers") ||
                        how == QLatin1String("texts")) {
-                // A dialer with a key text weighs 40; a label with 1,024
+                // A dialer with a key text weighs 48; a label with 1,024
                 // characters 3.
                 const QByteArray over =
                     how == QLatin1String("controls") ? labelPanel(3, XPanelCounter::MaxControls / 3 + 1, 0)
                     : how == QLatin1String("dialers")
-                        ? labelPanel(1, 301, 1, "<dialer><x>1</x></dialer>")
+                        ? labelPanel(1, 251, 1, "<dialer><x>1</x></dialer>")
                         : labelPanel(1, 1, 4001, "<label><text>" + QByteArray(1024, 't') + "</text></label>");
                 sender = std::make_unique<PanelSender>(
                     port, rawArchive({{"/Over.cpf", over}, {"/project/Polled.vkp", design}}));

@@ -384,12 +384,12 @@ private slots:
         const QByteArray label = "<label><x>1</x></label>";
         const QString weighsMore =
             QStringLiteral(
-                "a panel file's widgets weigh more than %1 (a label weighs 1, a meter 9, a dialer 39, "
+                "a panel file's widgets weigh more than %1 (a label weighs 1, a meter 9, a dialer 47, "
                 "and every 512 characters of text 1)")
                 .arg(weight);
         // A widget weighs its kind's weight plus 1 for every started 512
         // characters of its key texts: a label with a short key text 2, a
-        // meter 10, a dialer 40.
+        // meter 10, a dialer 48.
         QTest::newRow("controls over the limit, no page over it")
             << 3 << (controls / 3 + 1) << 0 << label << QByteArray()
             << QStringLiteral("a panel file holds more than %1 controls").arg(controls);
@@ -402,8 +402,8 @@ private slots:
             << 1 << 1 << (weight / 2 + 1) << label << QByteArray() << weighsMore;
         const QByteArray dialer = "<dialer><x>1</x></dialer>";
         QTest::newRow("dialers exactly at the weight")
-            << 1 << 300 << 1 << dialer << QByteArray() << QString();
-        QTest::newRow("dialers over the weight") << 1 << 301 << 1 << dialer << QByteArray() << weighsMore;
+            << 1 << 250 << 1 << dialer << QByteArray() << QString();
+        QTest::newRow("dialers over the weight") << 1 << 251 << 1 << dialer << QByteArray() << weighsMore;
         QTest::newRow("meters over the weight")
             << 1 << 1 << 1201 << QByteArray("<meter><x>1</x></meter>") << QByteArray() << weighsMore;
         // All key texts of a widget count together: a label with 513
