@@ -12,24 +12,21 @@ if command -v ccache >/dev/null; then
   # The tests use a precompiled header: ccache caches them only with these.
   export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 fi
+# A compiler or linker warning is an error of the compiler itself
+# (VANTOR_WERROR: -Werror, --fatal-warnings), so a second run in the same
+# folder fails on it as the first did.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVANTOR_SANITIZE=ON \
-  -DVANTOR_BUILD_TESTS=ON
-# A compiler warning fails the run (the cache replays the warnings of what it
-# did not compile again, so every warning of the build is in the log).
-cmake --build "$build" --parallel "$jobs" 2>&1 | tee "$build/build.log"
-compiler_warning=':[0-9]+:([0-9]+:)? warning: |^([^ ]*/)?(ld|ld\.lld): warning: '
-if grep -E -q "$compiler_warning" "$build/build.log"; then
-  echo "tools/test.sh: the build has compiler warnings:" >&2
-  grep -E "$compiler_warning" "$build/build.log" >&2
-  exit 1
-fi
+  -DVANTOR_BUILD_TESTS=ON -DVANTOR_WERROR=ON
+cmake --build "$build" --parallel "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
-# No tests found is an error; a skip not declared expected fails its test
-# (tests/CMakeLists.txt); each test runs in a network namespace of its own.
+# No tests found is an error. tests/run-in-netns.sh runs each test in a
+# network namespace of its own where the machine allows one and fails it on
+# a failure, a skip not declared expected, or a sanitizer report of any
+# process it started.
 ctest --output-on-failure --parallel "$jobs" --timeout 300 --no-tests=error
 # Then every fuzz target for a short while (VANTOR_FUZZ_SECONDS each, 0 skips).
 fuzz_seconds="${VANTOR_FUZZ_SECONDS:-20}"
