@@ -240,11 +240,37 @@ start_app() { # start_app ARCHIVE LABEL CACHE
     pids+=("$app_pid")
 }
 
-wait_for_first_frame() {
-    if ! wait_for_line "$app_log" 'vantor.phases: first-frame' 300; then
-        say "the application showed no frame within 300 s (see $app_log)"
-        exit 1
+sanitizer_report='ERROR: (AddressSanitizer|LeakSanitizer)|runtime error: |SUMMARY: (AddressSanitizer|UndefinedBehaviorSanitizer|LeakSanitizer)'
+
+# Ends the run if the application is no longer running: says how it ended,
+# with the sanitizer lines of its log.
+require_app() { # require_app WHEN
+    kill -0 "$app_pid" 2>/dev/null && return 0
+    local status=0 how
+    wait "$app_pid" 2>/dev/null || status=$?
+    how="status $status"
+    if [ "$status" -gt 128 ]; then
+        how="$how (signal SIG$(kill -l $((status - 128)) 2>/dev/null || echo $((status - 128))))"
     fi
+    say "the application ended early, $1, with $how (log $app_log)"
+    if grep -E -q "$sanitizer_report" "$app_log"; then
+        say "its sanitizer report:"
+        grep -E "$sanitizer_report|^ +#[0-9]+ " "$app_log" | head -n 40 >&2
+    fi
+    exit 1
+}
+
+wait_for_first_frame() {
+    local waited=0
+    until grep -q 'vantor.phases: first-frame' "$app_log" 2>/dev/null; do
+        require_app "before its first frame"
+        sleep 0.1
+        waited=$((waited + 1))
+        if [ "$waited" -ge 3000 ]; then
+            say "the application showed no frame within 300 s (see $app_log)"
+            exit 1
+        fi
+    done
 }
 
 stop_app() {
@@ -313,8 +339,10 @@ measure_combination() { # N D
         if [ "$r" -le "$idle_repeats" ] && [ "$idle_seconds" -gt 0 ]; then
             sleep 5 # the first walk and the connections settle
             local before after
+            require_app "before the idle window"
             before="$(cpu_ticks "$app_pid")"
             sleep "$idle_seconds"
+            require_app "in the idle window"
             after="$(cpu_ticks "$app_pid")"
             record "P4cpu $combo $(awk -v a="$before" -v b="$after" -v t="$clock_ticks" -v s="$idle_seconds" \
                 'BEGIN { printf "%.2f", (b - a) / t / s * 100 }')"
@@ -323,6 +351,7 @@ measure_combination() { # N D
 
         if [ "$r" = 1 ] && [ "$combo" = "$focus" ]; then
             [ "$idle_seconds" -gt 0 ] || sleep 5
+            require_app "before the presses"
             local actions="$work/actions-$1-$2.log"
             "$drive" press "$presses" "$gap_ms" >"$actions" 2>&1 || { say "pressing failed (see $actions)"; exit 1; }
             "$drive" drag "$drags" "$gap_ms" >>"$actions" 2>&1 || { say "dragging failed (see $actions)"; exit 1; }
@@ -382,7 +411,11 @@ poll_run() { # poll_run ARCHIVE RUN LABEL:ADDRESS[:EXTRA]...
     done
     start_app "$archive" "poll-$run" "$work/cache-poll"
     wait_for_first_frame
-    wait_for_line "${logs[0]}" '^watch' 60 || { say "no query reached the simulator (see ${logs[0]})"; exit 1; }
+    if ! wait_for_line "${logs[0]}" '^watch' 60; then
+        require_app "before its first query"
+        say "no query reached the simulator (see ${logs[0]})"
+        exit 1
+    fi
     sleep $((5 + poll_seconds + 1))
     stop_app
     if grep -q 'queue full' "$app_log"; then
@@ -533,7 +566,6 @@ if [ "$smoke" = 1 ]; then
         cat "$problems" >&2
         exit 1
     fi
-    sanitizer_report='ERROR: (AddressSanitizer|LeakSanitizer)|runtime error: |SUMMARY: (AddressSanitizer|UndefinedBehaviorSanitizer|LeakSanitizer)'
     if grep -E -l "$sanitizer_report" "$work"/*.log >&2; then
         say "smoke run: sanitizer reports in the logs above (in $work)"
         exit 1
