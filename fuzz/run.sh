@@ -8,9 +8,10 @@
 # (default 2), VANTOR_FUZZ_BUILD_DIR is the build folder (default build-fuzz).
 # An input over 1 s or 512 MB counts as a fault, as does a crash or a leak.
 # The corpus grows in the build folder; fuzz/corpus keeps the seeds only.
-# A fault leaves its input under <build>/artifacts/<target>/ and fails the
-# run: fix the code, then check the input in as
-# fuzz/regressions/<target>/<name>; tests/Fuzz replays it in the normal build.
+# A fault leaves its input under <build>/artifacts/<target>/ (named in the
+# output) and fails the run, as does a target stopped from outside. Fix the
+# code, then check the input in as fuzz/regressions/<target>/<name>;
+# tests/Fuzz replays it in the normal build.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-30}"
@@ -48,14 +49,31 @@ run_target() {
   local options=(-max_total_time="$seconds" -timeout=1 -rss_limit_mb=512 -print_final_stats=1
     -artifact_prefix="$artifacts/")
   [[ -f "$root/fuzz/dict/$name.dict" ]] && options+=(-dict="$root/fuzz/dict/$name.dict")
-  if "${isolate[@]}" "$build/fuzz_$name" "${options[@]}" "$work" "$root/fuzz/corpus/$name" \
-    >"$build/$name.log" 2>&1; then
-    echo "fuzz $name: clean, $(grep -h 'stat::number_of_executed_units' "$build/$name.log" | awk '{print $2}') inputs"
-  else
-    echo "fuzz $name: FAULT (log $build/$name.log, input under $artifacts/)"
-    grep -h -m3 -E "ERROR: |SUMMARY: " "$build/$name.log" || true
-    return 1
+  local log="$build/$name.log" status=0
+  "${isolate[@]}" "$build/fuzz_$name" "${options[@]}" "$work" "$root/fuzz/corpus/$name" >"$log" 2>&1 ||
+    status=$?
+  if ((status == 0)); then
+    echo "fuzz $name: clean, $(grep -h 'stat::number_of_executed_units' "$log" | awk '{print $2}') inputs"
+    return 0
   fi
+  # libFuzzer names the input it wrote; without one nothing was found.
+  local input
+  input="$(sed -n 's/^.*Test unit written to \(.*\)$/\1/p' "$log" | tail -n 1)"
+  if [[ -n "$input" && -f "$input" ]]; then
+    echo "fuzz $name: FAULT (status $status, log $log, input $input)"
+    grep -h -m3 -E "ERROR: |SUMMARY: " "$log" || true
+  elif grep -q 'libFuzzer: run interrupted' "$log"; then
+    echo "fuzz $name: INTERRUPTED from outside (SIGINT or SIGTERM) before its ${seconds} s were up," \
+      "status $status; no fault found, no input written (log $log)"
+  elif ((status > 128)); then
+    echo "fuzz $name: KILLED by SIG$(kill -l $((status - 128)) 2>/dev/null || echo $((status - 128)))" \
+      "(status $status), from outside the target: by hand, a time limit or the kernel's OOM killer;" \
+      "no input written (log $log)"
+  else
+    echo "fuzz $name: FAILED with status $status and no input written (log $log)"
+    grep -h -m3 -E "ERROR: |SUMMARY: " "$log" || tail -n 3 "$log"
+  fi
+  return 1
 }
 
 # (Counting with running=$((...)): under set -e an arithmetic command whose
