@@ -1,36 +1,26 @@
 #include "Xml/XPanelCounter.h"
 
+#include "Widgets/WWidgetFactory.h"
 #include "Xml/XControlHandler.h"
+#include "Xml/XmlHandler.h"
 #include "Xml/XmlParser.h"
 
+#include <QXmlStreamReader>
+#include <QtCore5Compat/QXmlInputSource>
+
 namespace {
-
-struct KindWeight
-{
-    const char *keyword;
-    int weight;
-};
-
-// Peak memory of a built widget of each kind, measured on 2,000 widgets of
-// one kind at 100x100 without text, over units of 32 KB. Kinds of 3.5 to
-// 30 KB (bounds, label, textedit, frame, meterimage, panellink, droplist,
-// cmdbutton, button, region) and names no kind has weigh 1.
-const KindWeight kindWeights[] = {
-    {"roomselector", 2},    // 46 KB
-    {"image", 2},           // 48 KB
-    {"activeroomcombo", 2}, // 55 KB
-    {"textlink", 2},        // 65 KB
-    {"slider", 3},          // 93 KB
-    {"levelbutton", 4},     // 109 KB
-    {"comboselector", 6},   // 170 KB
-    {"meter", 9},           // 277 KB
-    {"dialer", 47},         // 1.4 MB with the pictures of its keys
-};
 
 // Weight of `characters` of text: one per started TextPerWeight.
 int textWeight(int characters)
 {
     return (characters + XPanelCounter::TextPerWeight - 1) / XPanelCounter::TextPerWeight;
+}
+
+// An element name as shown in an error text: long ones are cut.
+QString shownName(QStringView name)
+{
+    constexpr int MaxShown = 32;
+    return name.size() > MaxShown ? name.left(MaxShown).toString() + QStringLiteral("...") : name.toString();
 }
 
 } // namespace
@@ -41,66 +31,125 @@ XPanelCounter::~XPanelCounter() = default;
 
 int XPanelCounter::widgetWeight(const QString &keyword)
 {
-    for (const KindWeight &kind : kindWeights) {
-        if (keyword == QLatin1String(kind.keyword))
-            return kind.weight;
-    }
-    return 1;
+    return qMax(1, WWidgetFactory::weightOfKeyword(keyword));
 }
 
-bool XPanelCounter::startDocument()
+bool XPanelCounter::count(const QByteArray &data)
 {
-    XmlHandler::startDocument();
+    m_sections.clear();
     m_widgetProperties.clear();
     m_openWidgets.clear();
-    m_controls = 0;
-    m_widgets = 0;
-    m_weight = 0;
-    return true;
-}
+    m_pages = m_controls = m_widgets = m_weight = 0;
+    m_unread = false;
+    m_error.clear();
 
-bool XPanelCounter::startElement(const QString &, const QString &localName, const QString &,
-                                 const QXmlAttributes &attributes)
-{
-    if (!pushSection(localName))
-        return false;
-    if (!m_widgetProperties.isEmpty() && m_widgetProperties.last() == sectionDepth() - 1) {
-        ++m_widgets;
-        m_openWidgets.append({sectionDepth(), 0});
-        if (!addWeight(widgetWeight(localName)))
+    // Decoded as the control reader decodes it (byte-order mark, declared
+    // encoding), so that both see the same characters.
+    QXmlInputSource source;
+    source.setData(data);
+    QXmlStreamReader reader(source.data());
+    while (!reader.atEnd()) {
+        bool counted = true;
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            counted = startElement(reader);
+            break;
+        case QXmlStreamReader::EndElement:
+            endElement();
+            break;
+        case QXmlStreamReader::Characters:
+            if (!reader.isWhitespace())
+                counted = countText(int(reader.text().size()));
+            break;
+        case QXmlStreamReader::DTD:
+            // The control reader refuses entity declarations; the counter
+            // does not expand them either.
+            if (!reader.entityDeclarations().isEmpty()) {
+                m_unread = true;
+                counted = refuse(QStringLiteral("the file declares XML entities"));
+            }
+            break;
+        default:
+            break;
+        }
+        if (!counted) {
+            m_errorLine = reader.lineNumber();
+            m_errorColumn = reader.columnNumber();
             return false;
+        }
     }
-    if (localName == QLatin1String("Control") && parentSection() == QLatin1String("Controls") &&
-        ++m_controls > MaxControls) {
-        setErrorString(QStringLiteral("a panel file holds more than %1 controls").arg(MaxControls));
+    if (reader.hasError()) {
+        m_unread = true;
+        m_error = reader.errorString();
+        m_errorLine = reader.lineNumber();
+        m_errorColumn = reader.columnNumber();
         return false;
     }
-    if (localName == QLatin1String("Property") &&
-        getAttribute(QStringLiteral("name"), attributes) == QLatin1String("widget"))
-        m_widgetProperties.append(sectionDepth());
     return true;
 }
 
-bool XPanelCounter::endElement(const QString &, const QString &, const QString &)
+bool XPanelCounter::startElement(QXmlStreamReader &reader)
 {
-    // The text of the closing element is still inside what it closes.
-    if (!flushText())
-        return false;
-    if (!m_widgetProperties.isEmpty() && m_widgetProperties.last() == sectionDepth())
-        m_widgetProperties.removeLast();
-    if (!m_openWidgets.isEmpty() && m_openWidgets.last().depth == sectionDepth())
-        m_openWidgets.removeLast();
-    return popSection();
+    if (m_sections.size() >= XmlParser::MaxDepth)
+        return refuse(QStringLiteral("document nested deeper than %1 levels").arg(XmlParser::MaxDepth));
+    const QStringView name = reader.name();
+    const Section parent = m_sections.isEmpty() ? Section::Other : m_sections.last();
+    Section section = Section::Other;
+    if (name == QLatin1String("Scenes"))
+        section = Section::Scenes;
+    else if (name == QLatin1String("Panels"))
+        section = Section::Panels;
+    else if (name == QLatin1String("Controls"))
+        section = Section::Controls;
+    m_sections.append(section);
+    const int depth = int(m_sections.size());
+
+    if (!m_widgetProperties.isEmpty()) {
+        switch (XControlHandler::widgetLevel(depth, m_widgetProperties.last())) {
+        case XControlHandler::WidgetLevel::Widget:
+            ++m_widgets;
+            m_openWidgets.append({depth, 0});
+            if (!addWeight(widgetWeight(name.toString())))
+                return false;
+            break;
+        case XControlHandler::WidgetLevel::Nested:
+            return refuse(QStringLiteral("a widget's key holds the element \"%1\" (a widget inside a widget, "
+                                         "which no panel file has)")
+                              .arg(shownName(name)));
+        default:
+            break;
+        }
+    }
+
+    if ((parent == Section::Scenes && name == QLatin1String("Scene")) ||
+        (parent == Section::Panels && name == QLatin1String("Panel"))) {
+        if (++m_pages > MaxPages)
+            return refuse(QStringLiteral("a panel file holds more than %1 scenes and pages").arg(MaxPages));
+    }
+    if (parent == Section::Controls && name == QLatin1String("Control") && ++m_controls > MaxControls)
+        return refuse(QStringLiteral("a panel file holds more than %1 controls").arg(MaxControls));
+    if (name == QLatin1String("Property") &&
+        reader.attributes().value(QLatin1String("name")) == QLatin1String("widget"))
+        m_widgetProperties.append(depth);
+    return true;
 }
 
-// Texts count as the control reader keeps them, so white space between
-// keys weighs nothing.
-bool XPanelCounter::processText(const QString &text)
+void XPanelCounter::endElement()
+{
+    const int depth = int(m_sections.size());
+    if (!m_widgetProperties.isEmpty() && m_widgetProperties.last() == depth)
+        m_widgetProperties.removeLast();
+    if (!m_openWidgets.isEmpty() && m_openWidgets.last().depth == depth)
+        m_openWidgets.removeLast();
+    if (!m_sections.isEmpty())
+        m_sections.removeLast();
+}
+
+// Texts weigh by their length as the file has them: what the control reader
+// keeps of a text is never longer. White space between keys weighs nothing.
+bool XPanelCounter::countText(int characters)
 {
     if (m_openWidgets.isEmpty())
-        return true;
-    const int characters = XControlHandler::cleanText(text).size();
-    if (characters == 0)
         return true;
     OpenWidget &widget = m_openWidgets.last();
     const int before = textWeight(widget.text);
@@ -113,17 +162,31 @@ bool XPanelCounter::addWeight(int weight)
     m_weight += weight;
     if (m_weight <= MaxWeight)
         return true;
-    setErrorString(QStringLiteral("a panel file's widgets weigh more than %1 (a label weighs 1, a meter %2, "
-                                  "a dialer %3, and every %4 characters of text 1)")
-                       .arg(MaxWeight)
-                       .arg(widgetWeight(QStringLiteral("meter")))
-                       .arg(widgetWeight(QStringLiteral("dialer")))
-                       .arg(TextPerWeight));
+    return refuse(QStringLiteral("a panel file's widgets weigh more than %1 (a label weighs 1, a meter %2, "
+                                 "a dialer %3, and every %4 characters of text 1)")
+                      .arg(MaxWeight)
+                      .arg(widgetWeight(QStringLiteral("meter")))
+                      .arg(widgetWeight(QStringLiteral("dialer")))
+                      .arg(TextPerWeight));
+}
+
+bool XPanelCounter::refuse(const QString &error)
+{
+    m_error = error;
     return false;
 }
 
 bool XPanelCounter::check(const QByteArray &data, const QString &sourceName)
 {
     XPanelCounter counter;
-    return XmlParser::parseData(data, &counter, sourceName);
+    if (counter.count(data))
+        return true;
+    if (counter.m_unread) {
+        // Not XML the counter reads: the control reader's own parse tells
+        // why, as it would have.
+        XmlHandler reader;
+        if (!XmlParser::parseData(data, &reader, sourceName))
+            return false;
+    }
+    return XmlParser::refuseAt(sourceName, counter.errorLine(), counter.errorColumn(), counter.errorString());
 }

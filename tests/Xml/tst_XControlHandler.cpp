@@ -15,6 +15,7 @@
 #include "Utilities/UScreenMetrics.h"
 #include "Views/VModeManager.h"
 #include "Widgets/WDelegate.h"
+#include "Widgets/WWidgetFactory.h"
 #include "Xml/XControlHandler.h"
 #include "Xml/XPanelCounter.h"
 #include "Xml/XmlParser.h"
@@ -421,6 +422,23 @@ private slots:
                    QByteArray("<text>" + QByteArray(512 * 32, 't') + "</text>").repeated(weight / 32) +
                    "</label>"
             << QByteArray() << weighsMore;
+        // A widget is the element directly under the widget property; one
+        // inside a widget's key (here a dialer that would be built for a
+        // label's weight) is refused, and so is any element in a key.
+        const QString nested =
+            QStringLiteral("a widget's key holds the element \"x\" (a widget inside a widget");
+        QTest::newRow("a dialer inside a label")
+            << 1 << 1 << 1 << QByteArray("<label><dialer><x>1</x></dialer></label>") << QByteArray()
+            << nested;
+        QTest::newRow("an element inside a key")
+            << 1 << 1 << 1 << QByteArray("<label><text><x>1</x></text></label>") << QByteArray() << nested;
+        // Scenes and pages together: the file's one scene and its pages.
+        QTest::newRow("pages exactly at the limit")
+            << XPanelCounter::MaxPages - 1 << 0 << 0 << label << QByteArray() << QString();
+        QTest::newRow("pages over the limit")
+            << XPanelCounter::MaxPages << 0 << 0 << label << QByteArray()
+            << QStringLiteral("a panel file holds more than %1 scenes and pages")
+                   .arg(XPanelCounter::MaxPages);
         // Keys of a widget after the widget property closed belong to no
         // widget, nor do those under another property.
         QTest::newRow("widget keys outside the widget property")
@@ -479,6 +497,21 @@ private slots:
             built += child(scene, page)->getCount();
         QCOMPARE(built, pages * controls);
         QCOMPARE(m_factory->made.size(), pages * controls * widgets);
+    }
+
+    // The counter weighs a widget by the factory's own table of kinds: every
+    // kind the factory builds has a weight of its own; a name it does not
+    // build weighs 1.
+    void widgetKindsWeighWhatTheFactorySays()
+    {
+        const QStringList keywords = WWidgetFactory::keywords();
+        QVERIFY(keywords.contains(QStringLiteral("dialer")));
+        for (const QString &keyword : keywords) {
+            QVERIFY2(WWidgetFactory::weightOfKeyword(keyword) >= 1, qPrintable(keyword));
+            QCOMPARE(XPanelCounter::widgetWeight(keyword), WWidgetFactory::weightOfKeyword(keyword));
+        }
+        QCOMPARE(WWidgetFactory::weightOfKeyword(QStringLiteral("dropsite")), 0);
+        QCOMPARE(XPanelCounter::widgetWeight(QStringLiteral("dropsite")), 1);
     }
 
     // Opened for a model, the panel reads into the model's project and
