@@ -25,13 +25,17 @@ struct KeywordFile
 };
 
 // Panel-file widget keyword, the QML file of its control kind and its
-// weight: peak memory of 2,000 items of the kind at 100x100 without text, in
-// a Release build under a display, over 32 KB, rounded up.
+// weight: what one item of the kind adds to the application's peak memory,
+// measured with 2,000 items of the kind at 100x100 without text (240
+// dialers, 1,100 meters, 1,600 combo selectors) in a Release build on an X
+// display (Xvfb), over 32 KB, rounded up. A dialer adds 1.5 MB with the
+// pictures of its keys, a meter 356 KB, a level button 213 KB, a combo
+// selector 245 KB, a fader 91 KB; labels, bounds and text edits 12 KB.
 const KeywordFile keywordFiles[] = {
     {"bounds", "QmlBounds.qml", 1},
     {"button", "QmlButton.qml", 1},
     {"cmdbutton", "QmlCmdButton.qml", 1},
-    {"dialer", "QmlDialer.qml", 47},
+    {"dialer", "QmlDialer.qml", 50},
     {"droplist", "QmlDroplist.qml", 1},
     {"image", "QmlImage.qml", 2},
     {"frame", "QmlFrame.qml", 1},
@@ -43,9 +47,9 @@ const KeywordFile keywordFiles[] = {
     {"textlink", "QmlTextLink.qml", 2},
     {"activeroomcombo", "QmlActiveRoomCombo.qml", 2},
     {"roomselector", "QmlRoomSelector.qml", 2},
-    {"comboselector", "QmlComboSelector.qml", 6},
-    {"levelbutton", "QmlLevelButtons.qml", 4},
-    {"meter", "QmlMeter.qml", 9},
+    {"comboselector", "QmlComboSelector.qml", 8},
+    {"levelbutton", "QmlLevelButtons.qml", 7},
+    {"meter", "QmlMeter.qml", 12},
     {"meterimage", "QmlMeterImage.qml", 1},
 };
 

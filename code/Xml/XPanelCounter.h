@@ -4,8 +4,6 @@
 #include <QList>
 #include <QString>
 
-class QXmlStreamReader;
-
 // Counts what a panel file would build, without building anything: its
 // scenes and pages (every "Scene" directly under "Scenes", every "Panel"
 // directly under "Panels"), its controls (every "Control" directly under a
@@ -80,7 +78,14 @@ private:
         int text = 0;  // characters of its key texts so far
     };
 
-    bool startElement(QXmlStreamReader &reader);
+    enum class Scan { Counted, Refused, Unsure };
+
+    void reset();
+    Scan scan(QStringView text);
+    qsizetype scanStartTag(QStringView text, qsizetype at);
+    // Counts with a full XML reader.
+    bool read(const QString &text);
+    bool startElement(QStringView name, bool widgetProperty);
     void endElement();
     bool countText(int characters);
     // Adds `weight` to the total; false, with the error text, past the bound.

@@ -185,8 +185,8 @@ private slots:
                 sent = badDesign;
             } else if (how == QLatin1String("controls") || how == QLatin1String("dialers") ||
                        how == QLatin1String("texts")) {
-                // A dialer with a key text weighs 48; a label with 1,024
-                // characters 3.
+                // 251 dialers are over the weight, and so are 4,001 labels
+                // of 1,024 characters (3 each).
                 const QByteArray over =
                     how == QLatin1String("controls") ? labelPanel(3, XPanelCounter::MaxControls / 3 + 1, 0)
                     : how == QLatin1String("dialers")

@@ -383,14 +383,17 @@ private slots:
         const int controls = XPanelCounter::MaxControls;
         const int weight = XPanelCounter::MaxWeight;
         const QByteArray label = "<label><x>1</x></label>";
+        const int meterWeight = WWidgetFactory::weightOfKeyword(QStringLiteral("meter"));
+        const int dialerWeight = WWidgetFactory::weightOfKeyword(QStringLiteral("dialer"));
         const QString weighsMore =
-            QStringLiteral(
-                "a panel file's widgets weigh more than %1 (a label weighs 1, a meter 9, a dialer 47, "
-                "and every 512 characters of text 1)")
-                .arg(weight);
+            QStringLiteral("a panel file's widgets weigh more than %1 (a label weighs 1, a "
+                           "meter %2, a dialer %3, and every 512 characters of text 1)")
+                .arg(weight)
+                .arg(meterWeight)
+                .arg(dialerWeight);
         // A widget weighs its kind's weight plus 1 for every started 512
         // characters of its key texts: a label with a short key text 2, a
-        // meter 10, a dialer 48.
+        // dialer one more than its kind.
         QTest::newRow("controls over the limit, no page over it")
             << 3 << (controls / 3 + 1) << 0 << label << QByteArray()
             << QStringLiteral("a panel file holds more than %1 controls").arg(controls);
@@ -402,11 +405,13 @@ private slots:
         QTest::newRow("one control with labels over the weight")
             << 1 << 1 << (weight / 2 + 1) << label << QByteArray() << weighsMore;
         const QByteArray dialer = "<dialer><x>1</x></dialer>";
-        QTest::newRow("dialers exactly at the weight")
-            << 1 << 250 << 1 << dialer << QByteArray() << QString();
-        QTest::newRow("dialers over the weight") << 1 << 251 << 1 << dialer << QByteArray() << weighsMore;
+        const int dialers = weight / (dialerWeight + 1);
+        QTest::newRow("dialers up to the weight") << 1 << dialers << 1 << dialer << QByteArray() << QString();
+        QTest::newRow("dialers over the weight")
+            << 1 << dialers + 1 << 1 << dialer << QByteArray() << weighsMore;
         QTest::newRow("meters over the weight")
-            << 1 << 1 << 1201 << QByteArray("<meter><x>1</x></meter>") << QByteArray() << weighsMore;
+            << 1 << 1 << weight / (meterWeight + 1) + 1 << QByteArray("<meter><x>1</x></meter>")
+            << QByteArray() << weighsMore;
         // All key texts of a widget count together: a label with 513
         // characters weighs 3, one with 1,025 weighs 4.
         const QByteArray text512 = "<text>" + QByteArray(512, 't') + "</text>";
