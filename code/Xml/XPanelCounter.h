@@ -32,16 +32,20 @@ public:
     // every page-wide step while the panel opens.
     static constexpr int MaxPages = 1000;
 
-    // A widget's weight is about what its QML item costs once built, in units
-    // of about 32 KB: the weight of its kind (widgetWeight()) plus one for
-    // every started TextPerWeight characters of its key texts. Kinds differ
-    // by a factor of 400 (a bounds item takes 3.5 KB, a dialer 1.4 MB), so a
-    // count of widgets would let a file of dialers take gigabytes. The worst
-    // files tried at the bound (dialers, meters, labels with long texts) took
-    // at most about 430 MB.
+    // A widget's weight is about what its QML item costs once built on an X
+    // display, in units of about 32 KB: the weight of its kind
+    // (widgetWeight()) plus one for every started TextPerWeight characters of
+    // its key texts. Kinds differ by a factor of several hundred (a bounds
+    // item adds a few KB, a dialer 1.5 MB), so a count of widgets would let a
+    // file of dialers take gigabytes. The worst files tried at the bound in a
+    // Release build under Xvfb (235 dialers, 923 meters, 1,333 combo
+    // selectors, 1,500 level buttons, 4,000 labels of 128 characters) took
+    // at most about 510 MB, of which about 150 MB is the application with a
+    // one-label panel.
     static constexpr int MaxWeight = 12000;
-    // Shown text costs about 60 bytes a character.
-    static constexpr int TextPerWeight = 512;
+    // Shown text costs about 500 bytes a character on a display (glyph
+    // nodes of the scene graph): a label with 200 characters takes 115 KB.
+    static constexpr int TextPerWeight = 64;
 
     XPanelCounter();
     ~XPanelCounter();

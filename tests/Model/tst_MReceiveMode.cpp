@@ -185,13 +185,15 @@ private slots:
                 sent = badDesign;
             } else if (how == QLatin1String("controls") || how == QLatin1String("dialers") ||
                        how == QLatin1String("texts")) {
-                // 251 dialers are over the weight, and so are 4,001 labels
-                // of 1,024 characters (3 each).
+                // 251 dialers are over the weight, and so are labels of
+                // twice the characters of a unit of text (3 each).
                 const QByteArray over =
                     how == QLatin1String("controls") ? labelPanel(3, XPanelCounter::MaxControls / 3 + 1, 0)
                     : how == QLatin1String("dialers")
                         ? labelPanel(1, 251, 1, "<dialer><x>1</x></dialer>")
-                        : labelPanel(1, 1, 4001, "<label><text>" + QByteArray(1024, 't') + "</text></label>");
+                        : labelPanel(1, 1, XPanelCounter::MaxWeight / 3 + 1,
+                                     "<label><text>" + QByteArray(2 * XPanelCounter::TextPerWeight, 't') +
+                                         "</text></label>");
                 sender = std::make_unique<PanelSender>(
                     port, rawArchive({{"/Over.cpf", over}, {"/project/Polled.vkp", design}}));
             } else if (how == QLatin1String("wrapped") || how == QLatin1String("pages")) {

@@ -385,13 +385,15 @@ private slots:
         const QByteArray label = "<label><x>1</x></label>";
         const int meterWeight = WWidgetFactory::weightOfKeyword(QStringLiteral("meter"));
         const int dialerWeight = WWidgetFactory::weightOfKeyword(QStringLiteral("dialer"));
+        const int per = XPanelCounter::TextPerWeight;
         const QString weighsMore =
             QStringLiteral("a panel file's widgets weigh more than %1 (a label weighs 1, a "
-                           "meter %2, a dialer %3, and every 512 characters of text 1)")
+                           "meter %2, a dialer %3, and every %4 characters of text 1)")
                 .arg(weight)
                 .arg(meterWeight)
-                .arg(dialerWeight);
-        // A widget weighs its kind's weight plus 1 for every started 512
+                .arg(dialerWeight)
+                .arg(per);
+        // A widget weighs its kind's weight plus 1 for every started `per`
         // characters of its key texts: a label with a short key text 2, a
         // dialer one more than its kind.
         QTest::newRow("controls over the limit, no page over it")
@@ -412,19 +414,19 @@ private slots:
         QTest::newRow("meters over the weight")
             << 1 << 1 << weight / (meterWeight + 1) + 1 << QByteArray("<meter><x>1</x></meter>")
             << QByteArray() << weighsMore;
-        // All key texts of a widget count together: a label with 513
-        // characters weighs 3, one with 1,025 weighs 4.
-        const QByteArray text512 = "<text>" + QByteArray(512, 't') + "</text>";
+        // All key texts of a widget count together: a label with one
+        // character more than `per` weighs 3, one more than twice `per` 4.
+        const QByteArray textFull = "<text>" + QByteArray(per, 't') + "</text>";
         QTest::newRow("labels with texts exactly at the weight")
-            << 1 << 4 << 1000 << "<label>" + text512 + "<title>t</title></label>" << QByteArray()
+            << 1 << 4 << 1000 << "<label>" + textFull + "<title>t</title></label>" << QByteArray()
             << QString();
         QTest::newRow("labels with texts over the weight")
-            << 1 << 4 << 1000 << "<label>" + text512 + text512 + "<title>t</title></label>" << QByteArray()
+            << 1 << 4 << 1000 << "<label>" + textFull + textFull + "<title>t</title></label>" << QByteArray()
             << weighsMore;
         QTest::newRow("one label over the weight by its texts")
             << 1 << 1 << 1
             << "<label>" +
-                   QByteArray("<text>" + QByteArray(512 * 32, 't') + "</text>").repeated(weight / 32) +
+                   QByteArray("<text>" + QByteArray(per * 32, 't') + "</text>").repeated(weight / 32) +
                    "</label>"
             << QByteArray() << weighsMore;
         // A widget is the element directly under the widget property; one
