@@ -446,6 +446,10 @@ private slots:
             << XPanelCounter::MaxPages << 0 << 0 << label << QByteArray()
             << QStringLiteral("a panel file holds more than %1 scenes and pages")
                    .arg(XPanelCounter::MaxPages);
+        // A property's name spelled with a reference is the same name.
+        QTest::newRow("dialers under a widget property named with a reference")
+            << 1 << 1 << 0 << label
+            << "<Property name=\"&#119;idget\">" + dialer.repeated(dialers + 1) + "</Property>" << weighsMore;
         // Keys of a widget after the widget property closed belong to no
         // widget, nor do those under another property.
         QTest::newRow("widget keys outside the widget property")
