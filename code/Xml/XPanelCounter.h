@@ -13,9 +13,12 @@
 // its bound, so a hostile file is refused before a single control or QML
 // item of it exists.
 //
-// It is a count of element names, nesting and text lengths, in one quick
-// pass over the bytes: the control reader's parse that follows checks the
-// rest of the file. The counts bound what the control reader makes: it makes
+// It is a count of element names, nesting and text lengths (as the file
+// has them, references unresolved: never less than what the reader keeps),
+// in one quick pass over the decoded characters; what that pass does not
+// take on (a document type declaration, a reference in a property's name,
+// a fault) is counted by a full XML reader. The control reader's parse that
+// follows checks the rest of the file. The counts bound what the control reader makes: it makes
 // a scene, page or control only where they are counted here, and at most one
 // widget per element directly under the widget property, of the kind that
 // element names (XControlHandler::widgetLevel). An element inside a widget's
