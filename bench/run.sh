@@ -22,8 +22,8 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-# The generator's mix weighs about 4.8 a control, so a panel of more than
-# about 2,490 controls is over the panel file's weight bound and is refused.
+# The generator's mix weighs about 5.3 a control, so a panel of more than
+# about 2,280 controls is over the panel file's weight bound and is refused.
 sizes="500,1000,2000"
 devices="10,20,40"
 repeats=3

@@ -450,17 +450,30 @@ QRectF CComposite::getControlBounds()
     return bounds;
 }
 
+// Pages that cannot be scaled are told once for the whole tree: a file may
+// hold many of them.
 void CComposite::scaleControl(float factor, float size, bool multiply)
 {
-    if (m_section == QLatin1String("Panel")) {
-        scalePanel(size, multiply);
-        return;
-    }
-    for (CControl *child : qAsConst(m_children))
-        child->scaleControl(factor, size, multiply);
+    const int unscaled = scalePages(factor, size, multiply);
+    if (unscaled > 0)
+        qCDebug(lcControls) << unscaled << "page(s) of" << m_title << "have no size or scale; not scaled";
 }
 
-void CComposite::scalePanel(float size, bool multiply)
+int CComposite::scalePages(float factor, float size, bool multiply)
+{
+    if (m_section == QLatin1String("Panel"))
+        return scalePanel(size, multiply) ? 0 : 1;
+    int unscaled = 0;
+    for (CControl *child : qAsConst(m_children)) {
+        if (auto *composite = qobject_cast<CComposite *>(child))
+            unscaled += composite->scalePages(factor, size, multiply);
+        else
+            child->scaleControl(factor, size, multiply);
+    }
+    return unscaled;
+}
+
+bool CComposite::scalePanel(float size, bool multiply)
 {
     const QRectF bounds = getBounds();
     const QSize screen = UScreenMetrics::primaryScreenSize();
@@ -468,17 +481,14 @@ void CComposite::scalePanel(float size, bool multiply)
     const float dimension = float(ratio >= 2.0f ? bounds.width() : bounds.height());
     // A panel without size (or a canvas without size) cannot be scaled: the
     // factor would divide by zero here or in the widgets.
-    if (!(dimension > 0.0f) || !std::isfinite(dimension)) {
-        qCDebug(lcControls) << "Panel" << m_title << "has no size; not scaled";
-        return;
-    }
+    if (!(dimension > 0.0f) || !std::isfinite(dimension))
+        return false;
     const float factor = size / dimension;
-    if (!(factor > 0.0f) || !std::isfinite(factor)) {
-        qCDebug(lcControls) << "Panel" << m_title << "not scaled to the size" << size;
-        return;
-    }
+    if (!(factor > 0.0f) || !std::isfinite(factor))
+        return false;
     for (CControl *child : qAsConst(m_children))
         child->scaleControl(factor, size, multiply);
+    return true;
 }
 
 bool CComposite::centerHorizontal(const QString &type, float width)

@@ -114,7 +114,10 @@ public:
     // --- Geometry ------------------------------------------------------------------------------
 
     QRectF getControlBounds();
-    void scalePanel(float size, bool multiply);
+    // Scales every page below; returns how many could not be scaled.
+    int scalePages(float factor, float size, bool multiply);
+    // False when the page has no size to scale by.
+    bool scalePanel(float size, bool multiply);
     void justifyPanel(float width);
 
     // --- Editor tree ----------------------------------------------------------------------------

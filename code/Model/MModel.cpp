@@ -22,6 +22,7 @@
 #include "Widgets/WWidgetFactory.h"
 #include "Xml/SSkin.h"
 #include "Xml/XPanelCounter.h"
+#include "Xml/XVKPHandler.h"
 #include "Xml/XmlParser.h"
 
 #include <QCoreApplication>
@@ -247,6 +248,10 @@ void MModel::openPanel(QString const &path)
     } else if (!QFileInfo(panelFile).isFile()) {
         closeModel();
         refusePanel(path, tr("the file does not exist"));
+    } else if (!checkPanelFile(path, &reason)) {
+        // Refused by the same check that a received file passes.
+        closeModel();
+        refusePanel(path, reason);
     } else {
         loadVKP();
         UPhaseLog::mark("design-read");
@@ -307,7 +312,40 @@ bool MModel::checkPanelFile(const QString &path, QString *reason)
     }
     if (!XPanelCounter::check(panel, path))
         return refuse(tr("its panel file cannot be read (%1)").arg(XmlParser::lastError()));
+    const QString design = refusedDesign(path);
+    if (!design.isEmpty())
+        return refuse(design);
     return true;
+}
+
+// The design project of an archive is read when the panel opens; one that
+// cannot be read at all opens the panel without its devices, but one the
+// reader refuses by its version is told as the reason the panel cannot open.
+QString MModel::refusedDesign(const QString &archivePath)
+{
+    QByteArray design;
+    if (!UArchive::instance()->isArchive(archivePath) ||
+        !UArchive::readFile(archivePath, QStringLiteral(".vkp"), XmlParser::MaxDesignFileBytes, &design,
+                            nullptr))
+        return QString();
+    const XVKPHandler::FileVersion found = XVKPHandler::checkFileVersion(design, archivePath);
+    const QString version = XVKPHandler::shownVersion(found.version);
+    switch (found.check) {
+    case XVKPHandler::VersionCheck::Supported:
+        break;
+    case XVKPHandler::VersionCheck::Older:
+        return version.trimmed().isEmpty()
+                   ? tr("its design project has no version, so it was saved before Vantor Designer 4.2; "
+                        "open it in the latest Vantor Designer and save it again")
+                   : tr("its design project was saved in version %1, before Vantor Designer 4.2; open it in "
+                        "the latest Vantor Designer and save it again")
+                         .arg(version);
+    case XVKPHandler::VersionCheck::Unreadable:
+        return tr("its design project's version \"%1\" is not a version number: the file is damaged or was "
+                  "not saved by Vantor Designer")
+            .arg(version);
+    }
+    return QString();
 }
 
 bool MModel::extractPanel(QString &path, QString *reason)

@@ -19,30 +19,48 @@ struct KeywordFile
 {
     const char *keyword;
     const char *file;
+    // What an item of the kind costs once built, without its texts, in units
+    // of about 32 KB (see weightOfKeyword()).
+    int weight;
 };
 
-// Panel-file widget keyword and the QML file of its control kind.
+// Panel-file widget keyword, the QML file of its control kind and its
+// weight: what one item of the kind adds to the application's peak memory,
+// measured with 2,000 items of the kind at 100x100 without text (240
+// dialers, 1,100 meters, 1,600 combo selectors) in a Release build on an X
+// display (Xvfb), over 32 KB, rounded up. A dialer adds 1.5 MB with the
+// pictures of its keys, a meter 356 KB, a level button 213 KB, a combo
+// selector 245 KB, a fader 91 KB; labels, bounds and text edits 12 KB.
 const KeywordFile keywordFiles[] = {
-    {"bounds", "QmlBounds.qml"},
-    {"button", "QmlButton.qml"},
-    {"cmdbutton", "QmlCmdButton.qml"},
-    {"dialer", "QmlDialer.qml"},
-    {"droplist", "QmlDroplist.qml"},
-    {"image", "QmlImage.qml"},
-    {"frame", "QmlFrame.qml"},
-    {"label", "QmlLabel.qml"},
-    {"region", "QmlRegion.qml"},
-    {"panellink", "QmlPanelLink.qml"},
-    {"slider", "QmlFader.qml"},
-    {"textedit", "QmlTextEdit.qml"},
-    {"textlink", "QmlTextLink.qml"},
-    {"activeroomcombo", "QmlActiveRoomCombo.qml"},
-    {"roomselector", "QmlRoomSelector.qml"},
-    {"comboselector", "QmlComboSelector.qml"},
-    {"levelbutton", "QmlLevelButtons.qml"},
-    {"meter", "QmlMeter.qml"},
-    {"meterimage", "QmlMeterImage.qml"},
+    {"bounds", "QmlBounds.qml", 1},
+    {"button", "QmlButton.qml", 1},
+    {"cmdbutton", "QmlCmdButton.qml", 1},
+    {"dialer", "QmlDialer.qml", 50},
+    {"droplist", "QmlDroplist.qml", 1},
+    {"image", "QmlImage.qml", 2},
+    {"frame", "QmlFrame.qml", 1},
+    {"label", "QmlLabel.qml", 1},
+    {"region", "QmlRegion.qml", 1},
+    {"panellink", "QmlPanelLink.qml", 1},
+    {"slider", "QmlFader.qml", 3},
+    {"textedit", "QmlTextEdit.qml", 1},
+    {"textlink", "QmlTextLink.qml", 2},
+    {"activeroomcombo", "QmlActiveRoomCombo.qml", 2},
+    {"roomselector", "QmlRoomSelector.qml", 2},
+    {"comboselector", "QmlComboSelector.qml", 8},
+    {"levelbutton", "QmlLevelButtons.qml", 7},
+    {"meter", "QmlMeter.qml", 12},
+    {"meterimage", "QmlMeterImage.qml", 1},
 };
+
+const KeywordFile *entryFor(const QString &keyword)
+{
+    for (const KeywordFile &entry : keywordFiles) {
+        if (keyword == QLatin1String(entry.keyword))
+            return &entry;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -88,11 +106,14 @@ int WWidgetFactory::componentCount() const
 
 QString WWidgetFactory::pathForKeyword(const QString &keyword)
 {
-    for (const KeywordFile &entry : keywordFiles) {
-        if (keyword == QLatin1String(entry.keyword))
-            return QStringLiteral("qrc:/qmlcontrol/") + QLatin1String(entry.file);
-    }
-    return QString();
+    const KeywordFile *entry = entryFor(keyword);
+    return entry ? QStringLiteral("qrc:/qmlcontrol/") + QLatin1String(entry->file) : QString();
+}
+
+int WWidgetFactory::weightOfKeyword(const QString &keyword)
+{
+    const KeywordFile *entry = entryFor(keyword);
+    return entry ? entry->weight : 0;
 }
 
 QStringList WWidgetFactory::keywords()

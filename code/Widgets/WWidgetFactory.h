@@ -51,6 +51,11 @@ public:
 
     // The QML file of a keyword ("qrc:/qmlcontrol/..."), empty when none.
     static QString pathForKeyword(const QString &keyword);
+    // What a widget of the keyword costs once built, without its texts, in
+    // units of about 32 KB: 0 for a keyword not in the table (nothing is
+    // built), at least 1 for every keyword that is. The panel counter weighs
+    // a file's widgets by it.
+    static int weightOfKeyword(const QString &keyword);
     // Every widget keyword the factory knows, in the order of its table.
     static QStringList keywords();
 

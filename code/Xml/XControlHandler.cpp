@@ -50,6 +50,15 @@ QString XControlHandler::cleanText(const QString &text)
     return clean;
 }
 
+XControlHandler::WidgetLevel XControlHandler::widgetLevel(int depth, int propertyDepth)
+{
+    if (depth <= propertyDepth)
+        return WidgetLevel::Property;
+    if (depth == propertyDepth + 1)
+        return WidgetLevel::Widget;
+    return depth == propertyDepth + 2 ? WidgetLevel::Key : WidgetLevel::Nested;
+}
+
 bool XControlHandler::startDocument()
 {
     XmlHandler::startDocument();
@@ -243,9 +252,9 @@ void XControlHandler::handOn(const QString &text)
     QString parent = parentSection();
 
     if (m_propertyName == QLatin1String("widget")) {
-        // A widget is the element directly under the property; its keys lie
-        // inside it. A text outside a key makes no widget.
-        if (sectionDepth() < m_propertyDepth + 2)
+        // Only a key's text makes or feeds a widget, of the kind its parent
+        // names: a text outside a key, or inside an element of a key, none.
+        if (widgetLevel(sectionDepth(), m_propertyDepth) != WidgetLevel::Key)
             return;
         if (m_pActiveControl)
             m_pActiveControl->processWidget(parent, key, text);

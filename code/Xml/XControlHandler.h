@@ -19,10 +19,12 @@ class MProject;
 // the file version to the model.
 //
 // The reader owns nothing it makes: controls belong to their composite,
-// chassis and blocks to the hardware tree. It makes a control only for a
-// "Control" directly under "Controls", and at most one widget for each
-// element directly under the widget property that is open: the bounds that
-// XPanelCounter checks over the whole file before this reader runs.
+// chassis and blocks to the hardware tree. It makes a scene only for a
+// "Scene" directly under "Scenes", a page for a "Panel" directly under
+// "Panels", a control for a "Control" directly under "Controls", and at most
+// one widget for each element directly under the widget property that is
+// open, of the kind that element names (widgetLevel()): what XPanelCounter
+// counts and bounds over the whole file before this reader runs.
 class XControlHandler : public XmlHandler
 {
 public:
@@ -43,6 +45,16 @@ public:
     bool endElement(const QString &namespaceURI, const QString &localName, const QString &qName) override;
     bool processingInstruction(const QString &target, const QString &data) override;
     bool fatalError(const QXmlParseException &exception) override;
+
+    // Where an element or text at the level `depth` (sectionDepth()) stands
+    // inside the widget property open at the level `propertyDepth`: the
+    // property itself, a widget (the element directly under the property,
+    // whose name is the widget's kind), one of the widget's keys (the
+    // elements directly inside it, whose texts are the key values), or
+    // deeper, inside a key, which no panel file has. The panel counter
+    // weighs and the reader builds by this one rule.
+    enum class WidgetLevel { Property, Widget, Key, Nested };
+    static WidgetLevel widgetLevel(int depth, int propertyDepth);
 
     // Collapses the white space around and inside a value the way the panel
     // file needs it: spaces inside a value that has content all stay (leading

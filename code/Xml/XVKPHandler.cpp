@@ -9,6 +9,7 @@
 #include "Model/MProject.h"
 #include "Utilities/USettings.h"
 #include "Xml/XLog.h"
+#include "Xml/XmlParser.h"
 
 #include <QDebug>
 #include <QHostAddress>
@@ -26,6 +27,30 @@ const QList<uint> OldestVersion = {4, 2};
 
 // An unreadable version text is shown no longer than this.
 constexpr int MaxShownVersionLength = 64;
+
+// Stops at the first "Project" element whose version the reader refuses.
+class VersionScan : public XmlHandler
+{
+public:
+    bool startElement(const QString &, const QString &, const QString &qName,
+                      const QXmlAttributes &attributes) override
+    {
+        if (!pushSection(qName))
+            return false;
+        if (qName != QLatin1String("Project"))
+            return true;
+        const QString version = getAttribute(QStringLiteral("version"), attributes);
+        const XVKPHandler::VersionCheck check = XVKPHandler::checkVersion(version);
+        if (check == XVKPHandler::VersionCheck::Supported)
+            return true;
+        found = {check, version};
+        setErrorString(
+            QStringLiteral("design file version %1 is refused").arg(XVKPHandler::shownVersion(version)));
+        return false;
+    }
+
+    XVKPHandler::FileVersion found;
+};
 
 bool titleMarksVxq(const HNode *chassis)
 {
@@ -67,6 +92,20 @@ XVKPHandler::VersionCheck XVKPHandler::checkVersion(const QString &version)
             return number > oldest ? VersionCheck::Supported : VersionCheck::Older;
     }
     return VersionCheck::Supported;
+}
+
+XVKPHandler::FileVersion XVKPHandler::checkFileVersion(const QByteArray &data, const QString &sourceName)
+{
+    VersionScan scan;
+    XmlParser::parseData(data, &scan, sourceName, XmlParser::MaxDesignFileBytes);
+    return scan.found;
+}
+
+QString XVKPHandler::shownVersion(const QString &version)
+{
+    return version.size() > MaxShownVersionLength
+               ? version.left(MaxShownVersionLength) + QStringLiteral("...")
+               : version;
 }
 
 bool XVKPHandler::startDocument()
@@ -231,9 +270,7 @@ void XVKPHandler::refuseOlderVersion(const QString &version)
 // user is told the file is damaged rather than sent to update it.
 void XVKPHandler::refuseUnreadableVersion(const QString &version)
 {
-    const QString shown = version.size() > MaxShownVersionLength
-                              ? version.left(MaxShownVersionLength) + QStringLiteral("...")
-                              : version;
+    const QString shown = shownVersion(version);
     qCWarning(lcXml) << "Design file version" << shown << "is no version number; the file is refused.";
     DMessage message;
     message.icon = QMessageBox::Warning;

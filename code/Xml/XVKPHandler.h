@@ -62,6 +62,20 @@ public:
     enum class VersionCheck { Supported, Older, Unreadable };
     static VersionCheck checkVersion(const QString &version);
 
+    // The first version of the design file's bytes that this reader refuses
+    // (check Older or Unreadable, with the version text as the file has it),
+    // found by the same rule as the parse, without building anything or
+    // asking the user; check Supported when it refuses none. A file that
+    // does not parse is judged by the versions before the fault.
+    struct FileVersion
+    {
+        VersionCheck check = VersionCheck::Supported;
+        QString version;
+    };
+    static FileVersion checkFileVersion(const QByteArray &data, const QString &sourceName);
+    // A version text as the user is shown it: long ones are cut.
+    static QString shownVersion(const QString &version);
+
 protected:
     bool processText(const QString &text) override;
 

@@ -145,6 +145,16 @@ QString XmlParser::lastError()
     return lastErrorText();
 }
 
+bool XmlParser::refuseAt(const QString &sourceName, qint64 line, qint64 column, const QString &reason)
+{
+    qCWarning(lcXml).nospace() << "Fatal error on line " << line << ", column " << column << ": "
+                               << qPrintable(reason);
+    setLastError(QStringLiteral("line %1, column %2: %3").arg(line).arg(column).arg(reason));
+    qCWarning(lcXml).noquote() << "Could not read"
+                               << (sourceName.isEmpty() ? QStringLiteral("XML input") : sourceName);
+    return false;
+}
+
 void XmlParser::setLastError(const QString &error)
 {
     lastErrorText() = error;

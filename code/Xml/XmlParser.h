@@ -47,6 +47,10 @@ public:
 
     // Why the last parse failed, in words for the user ("" after a success).
     static QString lastError();
+    // Ends a read of the source that a check refused at a place in it, as a
+    // parse whose handler refused there ends: the same warnings, and
+    // lastError() names the place and the reason. Returns false.
+    static bool refuseAt(const QString &sourceName, qint64 line, qint64 column, const QString &reason);
     // The text for a file of `bytes` bytes over the bound `maxBytes`.
     static QString tooLargeText(qint64 bytes, qint64 maxBytes);
 

@@ -2,6 +2,7 @@
 #include "Controls/CControl.h"
 #include "EventMarkers.h"
 #include "FakeWidgets.h"
+#include "MessageLog.h"
 #include "Patience.h"
 #include "QueryRecordingProtocol.h"
 #include "TestBlockNode.h"
@@ -655,6 +656,24 @@ private slots:
         panel.addControl(control);
         panel.scaleControl(1.0f, size, false);
         QCOMPARE(control->getBounds(), bounds);
+    }
+
+    // Many pages without a size are told once for the tree, not once a page.
+    void pagesWithoutASizeAreToldOnce()
+    {
+        UScreenMetrics::pinPrimaryScreenSize(QSize(1920, 1080));
+        MessageLog log;
+        CComposite root;
+        auto *scene = new CComposite();
+        root.addControl(scene);
+        for (int i = 0; i < 50; ++i) {
+            auto *panel = new CComposite();
+            panel->setFunction(QStringLiteral("Panel"));
+            scene->addControl(panel);
+        }
+        root.scaleControl(1.0f, 400.0f, false);
+        QCOMPARE(log.count(QStringLiteral("not scaled")), 1);
+        QVERIFY(log.contains(QStringLiteral("50 page(s)")));
     }
 
     void centringPanels()

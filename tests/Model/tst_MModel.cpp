@@ -410,6 +410,14 @@ private slots:
                                    << "more than the 8 MB";
         QTest::newRow("one large entity used many times") << "entity"
                                                           << "entity declaration";
+        // The design reader refuses these; the panel is refused with the
+        // reason, as a received one would be.
+        QTest::newRow("design project of version nan")
+            << "nan"
+            << "its design project's version \"nan\" is not a version number";
+        QTest::newRow("design project older than 4.2")
+            << "4.1"
+            << "its design project was saved in version 4.1, before Vantor Designer 4.2";
     }
 
     void startupFileThatCannotBeOpenedIsReported()
@@ -438,6 +446,15 @@ private slots:
         } else if (kind == QLatin1String("large")) {
             bytes = "<VKD><Project><v>" + QByteArray(int(XmlParser::MaxPanelFileBytes), 'x') +
                     "</v></Project></VKD>";
+        } else if (kind == QLatin1String("nan") || kind == QLatin1String("4.1")) {
+            QTemporaryDir sources;
+            const QString archive = sources.filePath(QStringLiteral("design.cpz"));
+            QByteArray design = readFixture("polled.vkp");
+            design.replace("version=\"4.2\"", "version=\"" + kind.toLatin1() + "\"");
+            QVERIFY(writeArchive(archive,
+                                 {{"Polled.cpf", polledFile(QStringLiteral("polled.cpf"), 10055, "Room")},
+                                  {"project/Polled.vkp", design}}));
+            bytes = fileBytes(archive);
         } else {
             bytes = entityBomb();
         }

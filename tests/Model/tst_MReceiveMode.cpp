@@ -79,6 +79,19 @@ private slots:
                 .arg(XPanelCounter::MaxWeight);
         QTest::newRow("dialers over the weight limit") << "dialers" << false << weighsMore;
         QTest::newRow("long texts over the weight limit") << "texts" << false << weighsMore;
+        QTest::newRow("dialers wrapped in labels")
+            << "wrapped" << false << "a widget's key holds the element \"x\" (a widget inside a widget";
+        QTest::newRow("empty pages over the limit")
+            << "pages" << false
+            << QStringLiteral("a panel file holds more than %1 scenes and pages")
+                   .arg(XPanelCounter::MaxPages);
+        // The design project's version, as opening judges it.
+        QTest::newRow("design project of version nan")
+            << "nanversion" << false
+            << "its design project's version \"nan\" is not a version number: the file is damaged";
+        QTest::newRow("design project older than 4.2")
+            << "oldversion" << false
+            << "its design project was saved in version 4.1, before Vantor Designer 4.2";
         // Archives whose entries would unpack onto each other or not at all:
         // the check reads the panel file that unpacking leaves.
         QTest::newRow("a later entry of the same name that does not parse") << "twice" << true << "";
@@ -101,8 +114,9 @@ private slots:
         QFETCH(QString, how);
         QFETCH(bool, received);
         QFETCH(QString, popup);
-        const bool previous =
-            QStringList{"controls", "dialers", "texts", "twice", "folder", "longname"}.contains(how);
+        const bool previous = QStringList{"controls",   "dialers",    "texts", "wrapped", "pages",
+                                          "nanversion", "oldversion", "twice", "folder",  "longname"}
+                                  .contains(how);
 
         DeviceSimulator simulator;
         // A polled device: every polling pass shows on the wire.
@@ -171,15 +185,30 @@ private slots:
                 sent = badDesign;
             } else if (how == QLatin1String("controls") || how == QLatin1String("dialers") ||
                        how == QLatin1String("texts")) {
-                // A dialer with a key text weighs 48; a label with 1,024
-                // characters 3.
+                // 251 dialers are over the weight, and so are labels of
+                // twice the characters of a unit of text (3 each).
                 const QByteArray over =
                     how == QLatin1String("controls") ? labelPanel(3, XPanelCounter::MaxControls / 3 + 1, 0)
                     : how == QLatin1String("dialers")
                         ? labelPanel(1, 251, 1, "<dialer><x>1</x></dialer>")
-                        : labelPanel(1, 1, 4001, "<label><text>" + QByteArray(1024, 't') + "</text></label>");
+                        : labelPanel(1, 1, XPanelCounter::MaxWeight / 3 + 1,
+                                     "<label><text>" + QByteArray(2 * XPanelCounter::TextPerWeight, 't') +
+                                         "</text></label>");
                 sender = std::make_unique<PanelSender>(
                     port, rawArchive({{"/Over.cpf", over}, {"/project/Polled.vkp", design}}));
+            } else if (how == QLatin1String("wrapped") || how == QLatin1String("pages")) {
+                const QByteArray over =
+                    how == QLatin1String("wrapped")
+                        ? labelPanel(1, 300, 1, "<label><dialer><x>1</x></dialer></label>")
+                        : labelPanel(XPanelCounter::MaxPages, 0, 0);
+                sender = std::make_unique<PanelSender>(
+                    port, rawArchive({{"/Over.cpf", over}, {"/project/Polled.vkp", design}}));
+            } else if (how == QLatin1String("nanversion") || how == QLatin1String("oldversion")) {
+                QByteArray old = design;
+                old.replace("version=\"4.2\"",
+                            how == QLatin1String("nanversion") ? "version=\"nan\"" : "version=\"4.1\"");
+                sender = std::make_unique<PanelSender>(
+                    port, rawArchive({{"/Polled.cpf", panel}, {"/project/Polled.vkp", old}}));
             } else if (how == QLatin1String("twice")) {
                 sent = rawArchive({{"/Polled.cpf", panel},
                                    {"/Polled.cpf", "<VKD><Scenes><Scene name=\"Main\">"},

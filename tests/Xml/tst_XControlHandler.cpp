@@ -15,6 +15,7 @@
 #include "Utilities/UScreenMetrics.h"
 #include "Views/VModeManager.h"
 #include "Widgets/WDelegate.h"
+#include "Widgets/WWidgetFactory.h"
 #include "Xml/XControlHandler.h"
 #include "Xml/XPanelCounter.h"
 #include "Xml/XmlParser.h"
@@ -382,14 +383,19 @@ private slots:
         const int controls = XPanelCounter::MaxControls;
         const int weight = XPanelCounter::MaxWeight;
         const QByteArray label = "<label><x>1</x></label>";
+        const int meterWeight = WWidgetFactory::weightOfKeyword(QStringLiteral("meter"));
+        const int dialerWeight = WWidgetFactory::weightOfKeyword(QStringLiteral("dialer"));
+        const int per = XPanelCounter::TextPerWeight;
         const QString weighsMore =
-            QStringLiteral(
-                "a panel file's widgets weigh more than %1 (a label weighs 1, a meter 9, a dialer 47, "
-                "and every 512 characters of text 1)")
-                .arg(weight);
-        // A widget weighs its kind's weight plus 1 for every started 512
+            QStringLiteral("a panel file's widgets weigh more than %1 (a label weighs 1, a "
+                           "meter %2, a dialer %3, and every %4 characters of text 1)")
+                .arg(weight)
+                .arg(meterWeight)
+                .arg(dialerWeight)
+                .arg(per);
+        // A widget weighs its kind's weight plus 1 for every started `per`
         // characters of its key texts: a label with a short key text 2, a
-        // meter 10, a dialer 48.
+        // dialer one more than its kind.
         QTest::newRow("controls over the limit, no page over it")
             << 3 << (controls / 3 + 1) << 0 << label << QByteArray()
             << QStringLiteral("a panel file holds more than %1 controls").arg(controls);
@@ -401,26 +407,49 @@ private slots:
         QTest::newRow("one control with labels over the weight")
             << 1 << 1 << (weight / 2 + 1) << label << QByteArray() << weighsMore;
         const QByteArray dialer = "<dialer><x>1</x></dialer>";
-        QTest::newRow("dialers exactly at the weight")
-            << 1 << 250 << 1 << dialer << QByteArray() << QString();
-        QTest::newRow("dialers over the weight") << 1 << 251 << 1 << dialer << QByteArray() << weighsMore;
+        const int dialers = weight / (dialerWeight + 1);
+        QTest::newRow("dialers up to the weight") << 1 << dialers << 1 << dialer << QByteArray() << QString();
+        QTest::newRow("dialers over the weight")
+            << 1 << dialers + 1 << 1 << dialer << QByteArray() << weighsMore;
         QTest::newRow("meters over the weight")
-            << 1 << 1 << 1201 << QByteArray("<meter><x>1</x></meter>") << QByteArray() << weighsMore;
-        // All key texts of a widget count together: a label with 513
-        // characters weighs 3, one with 1,025 weighs 4.
-        const QByteArray text512 = "<text>" + QByteArray(512, 't') + "</text>";
+            << 1 << 1 << weight / (meterWeight + 1) + 1 << QByteArray("<meter><x>1</x></meter>")
+            << QByteArray() << weighsMore;
+        // All key texts of a widget count together: a label with one
+        // character more than `per` weighs 3, one more than twice `per` 4.
+        const QByteArray textFull = "<text>" + QByteArray(per, 't') + "</text>";
         QTest::newRow("labels with texts exactly at the weight")
-            << 1 << 4 << 1000 << "<label>" + text512 + "<title>t</title></label>" << QByteArray()
+            << 1 << 4 << 1000 << "<label>" + textFull + "<title>t</title></label>" << QByteArray()
             << QString();
         QTest::newRow("labels with texts over the weight")
-            << 1 << 4 << 1000 << "<label>" + text512 + text512 + "<title>t</title></label>" << QByteArray()
+            << 1 << 4 << 1000 << "<label>" + textFull + textFull + "<title>t</title></label>" << QByteArray()
             << weighsMore;
         QTest::newRow("one label over the weight by its texts")
             << 1 << 1 << 1
             << "<label>" +
-                   QByteArray("<text>" + QByteArray(512 * 32, 't') + "</text>").repeated(weight / 32) +
+                   QByteArray("<text>" + QByteArray(per * 32, 't') + "</text>").repeated(weight / 32) +
                    "</label>"
             << QByteArray() << weighsMore;
+        // A widget is the element directly under the widget property; one
+        // inside a widget's key (here a dialer that would be built for a
+        // label's weight) is refused, and so is any element in a key.
+        const QString nested =
+            QStringLiteral("a widget's key holds the element \"x\" (a widget inside a widget");
+        QTest::newRow("a dialer inside a label")
+            << 1 << 1 << 1 << QByteArray("<label><dialer><x>1</x></dialer></label>") << QByteArray()
+            << nested;
+        QTest::newRow("an element inside a key")
+            << 1 << 1 << 1 << QByteArray("<label><text><x>1</x></text></label>") << QByteArray() << nested;
+        // Scenes and pages together: the file's one scene and its pages.
+        QTest::newRow("pages exactly at the limit")
+            << XPanelCounter::MaxPages - 1 << 0 << 0 << label << QByteArray() << QString();
+        QTest::newRow("pages over the limit")
+            << XPanelCounter::MaxPages << 0 << 0 << label << QByteArray()
+            << QStringLiteral("a panel file holds more than %1 scenes and pages")
+                   .arg(XPanelCounter::MaxPages);
+        // A property's name spelled with a reference is the same name.
+        QTest::newRow("dialers under a widget property named with a reference")
+            << 1 << 1 << 0 << label
+            << "<Property name=\"&#119;idget\">" + dialer.repeated(dialers + 1) + "</Property>" << weighsMore;
         // Keys of a widget after the widget property closed belong to no
         // widget, nor do those under another property.
         QTest::newRow("widget keys outside the widget property")
@@ -479,6 +508,21 @@ private slots:
             built += child(scene, page)->getCount();
         QCOMPARE(built, pages * controls);
         QCOMPARE(m_factory->made.size(), pages * controls * widgets);
+    }
+
+    // The counter weighs a widget by the factory's own table of kinds: every
+    // kind the factory builds has a weight of its own; a name it does not
+    // build weighs 1.
+    void widgetKindsWeighWhatTheFactorySays()
+    {
+        const QStringList keywords = WWidgetFactory::keywords();
+        QVERIFY(keywords.contains(QStringLiteral("dialer")));
+        for (const QString &keyword : keywords) {
+            QVERIFY2(WWidgetFactory::weightOfKeyword(keyword) >= 1, qPrintable(keyword));
+            QCOMPARE(XPanelCounter::widgetWeight(keyword), WWidgetFactory::weightOfKeyword(keyword));
+        }
+        QCOMPARE(WWidgetFactory::weightOfKeyword(QStringLiteral("dropsite")), 0);
+        QCOMPARE(XPanelCounter::widgetWeight(QStringLiteral("dropsite")), 1);
     }
 
     // Opened for a model, the panel reads into the model's project and
