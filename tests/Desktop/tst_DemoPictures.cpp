@@ -42,8 +42,8 @@ constexpr int PreserveAspectFit = 1;
 
 // The mean difference (0..255, over every colour channel) and the difference
 // of the darkest grey that a picture may show against its expected pixels.
-constexpr double MostMeanDifference = 1.5;
-constexpr int MostDarkestDifference = 8;
+constexpr double MostMeanDifference = 1.0;
+constexpr int MostDarkestDifference = 3;
 
 double effectiveOpacity(const QQuickItem *item)
 {
