@@ -50,7 +50,7 @@ Item {
             height: root.height * root.imageSize
             width: height
             fillMode: Image.PreserveAspectFit
-            asynchronous: true
+            asynchronous: pictureSource.asynchronous
             source: pictureSource.source
             sourceSize: pictureSource.sourceSize
             visible: root.hasImage

@@ -59,7 +59,7 @@ Item {
             y: key.imageAlignTop ? key.height / 6 - frame.margin : (parent.height - height) / 2
             fillMode: Image.PreserveAspectFit
             smooth: true
-            asynchronous: true
+            asynchronous: normalSource.asynchronous
             source: normalSource.source
             sourceSize: normalSource.sourceSize
             visible: key.hasImage || key.isImageOnlyButton
@@ -77,7 +77,7 @@ Item {
             anchors.fill: normalImage
             fillMode: Image.PreserveAspectFit
             smooth: true
-            asynchronous: true
+            asynchronous: pressedSource.asynchronous
             source: pressedSource.source
             sourceSize: pressedSource.sourceSize
             opacity: 0

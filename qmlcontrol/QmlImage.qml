@@ -50,7 +50,7 @@ Item {
             id: picture
 
             anchors.fill: parent
-            asynchronous: true
+            asynchronous: pictureSource.asynchronous
             source: pictureSource.source
             opacity: root.imageOpacity
             sourceSize: pictureSource.sourceSize

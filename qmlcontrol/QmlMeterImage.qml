@@ -52,7 +52,7 @@ Item {
             height: parent.height * Math.max(0.1, Math.min(1, root.imageSize))
             source: pictureSource.source
             sourceSize: pictureSource.sourceSize
-            asynchronous: true
+            asynchronous: pictureSource.asynchronous
             fillMode: Image.PreserveAspectFit
             opacity: root.imageOpacity
 

@@ -53,7 +53,7 @@ Item {
             x: (frame.width - width) / 2
             y: (frame.height - height) / 2
             fillMode: root.keepImageInBounds ? Image.PreserveAspectFit : Image.Stretch
-            asynchronous: true
+            asynchronous: pictureSource.asynchronous
             source: pictureSource.source
             sourceSize: pictureSource.sourceSize
             visible: root.imageValid

@@ -58,7 +58,7 @@ Item {
             height: root.height * root.imageSize * (root.hasBorder ? 0.8 : 1.0)
             width: height
             fillMode: Image.PreserveAspectFit
-            asynchronous: true
+            asynchronous: pictureSource.asynchronous
             source: pictureSource.source
             sourceSize: pictureSource.sourceSize
             visible: root.hasImage

@@ -1,5 +1,6 @@
 #include "Views/VLocalUrlInterceptor.h"
 #include "Views/VLog.h"
+#include "Widgets/WPictureProvider.h"
 
 #include <QDebug>
 
@@ -12,6 +13,13 @@ bool VLocalUrlInterceptor::isLocal(const QUrl &url)
         return true;
     if (scheme.isEmpty())
         return url.host().isEmpty();
+    // The application's own picture decoder, which reads only local files
+    // and resources.
+    if (scheme == QLatin1String("image")) {
+        QString file;
+        QSize size;
+        return WPictureProvider::parse(url.toString(), &file, &size);
+    }
     // A file URL with a host names a network share.
     if (scheme == QLatin1String("file"))
         return url.host().isEmpty() || url.host() == QLatin1String("localhost");

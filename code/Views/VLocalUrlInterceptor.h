@@ -13,7 +13,7 @@ class VLocalUrlInterceptor : public QQmlAbstractUrlInterceptor
 public:
     QUrl intercept(const QUrl &url, DataType type) override;
 
-    // True for "qrc:" URLs, relative references and local files without a
-    // host part.
+    // True for "qrc:" URLs, relative references, local files without a
+    // host part and the pictures of WPictureProvider.
     static bool isLocal(const QUrl &url);
 };

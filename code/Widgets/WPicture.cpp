@@ -2,11 +2,15 @@
 
 #include "Widgets/WImage.h"
 #include "Widgets/WImageBudget.h"
+#include "Widgets/WPictureProvider.h"
 
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QUrl>
+
+#include <cmath>
 
 namespace {
 
@@ -21,6 +25,7 @@ QString cacheUrlOf(const QString &source)
 }
 
 // QML fill modes that ask the picture cache for an aspect-preserving decode.
+constexpr int Stretch = 0;
 constexpr int PreserveAspectFit = 1;
 constexpr int PreserveAspectCrop = 2;
 
@@ -40,6 +45,34 @@ QSize placeholderSize()
         return own.isValid() ? own : QSize(1, 1);
     }();
     return size;
+}
+
+// QML Image alignments that centre the picture.
+constexpr int AlignHCenter = Qt::AlignHCenter;
+constexpr int AlignVCenter = Qt::AlignVCenter;
+
+// Where a stretched or centred, fitted QML Image paints its picture, in its
+// own coordinates: a fitted picture at whole-unit offsets, as the Image
+// places it. Empty for any other placement.
+QRectF paintedRectOf(const QQuickItem *image, int fillMode)
+{
+    if (fillMode == Stretch)
+        return QRectF(QPointF(0, 0), image->size());
+    if (fillMode != PreserveAspectFit || image->property("horizontalAlignment").toInt() != AlignHCenter ||
+        image->property("verticalAlignment").toInt() != AlignVCenter)
+        return QRectF();
+    const QSizeF painted(image->property("paintedWidth").toReal(), image->property("paintedHeight").toReal());
+    return QRectF(int((image->width() - painted.width()) / 2), int((image->height() - painted.height()) / 2),
+                  painted.width(), painted.height());
+}
+
+// The device pixels one side of a painted picture should take: the
+// picture's own pixels when they differ from the painted length by a pixel
+// at most, else the painted length rounded.
+qreal snappedLength(qreal painted, int pixels, qreal ratio)
+{
+    const qreal device = painted * ratio;
+    return (std::abs(pixels - device) <= 1.0 ? pixels : std::round(device)) / ratio;
 }
 
 } // namespace
@@ -96,10 +129,12 @@ QString WPicture::qmlSourceOf(const QString &source)
 void WPicture::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
-    if (change == ItemParentHasChanged)
+    if (change == ItemParentHasChanged) {
         watch(value.item);
-    else if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged)
+    } else if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged) {
         scheduleDecode();
+        scheduleSnap();
+    }
 }
 
 // The item whose size and fill mode the picture is drawn with.
@@ -109,14 +144,25 @@ void WPicture::watch(QQuickItem *image)
         return;
     if (m_image)
         disconnect(m_image, nullptr, this, nullptr);
+    // A transform is taken off its item only when it goes.
+    delete m_snap;
     m_image = image;
     if (image) {
         connect(image, &QQuickItem::widthChanged, this, &WPicture::scheduleDecode);
         connect(image, &QQuickItem::heightChanged, this, &WPicture::scheduleDecode);
         if (image->metaObject()->indexOfSignal("fillModeChanged()") >= 0)
             connect(image, SIGNAL(fillModeChanged()), this, SLOT(scheduleDecode()));
+        m_snap = new WPixelSnap(this);
+        m_snap->appendToItem(image);
+        for (const char *moved :
+             {SIGNAL(xChanged()), SIGNAL(yChanged()), SIGNAL(widthChanged()), SIGNAL(heightChanged()),
+              SIGNAL(paintedGeometryChanged()), SIGNAL(statusChanged(QQuickImageBase::Status))}) {
+            if (image->metaObject()->indexOfSignal(moved + 1) >= 0)
+                connect(image, moved, this, SLOT(scheduleSnap()));
+        }
     }
     scheduleDecode();
+    scheduleSnap();
 }
 
 // The QML fill mode of the item; fitted for an item without one.
@@ -163,7 +209,7 @@ void WPicture::updateDecode()
     if (!m_image || m_path.isEmpty()) {
         WImageBudget::instance()->giveBack(this);
         m_refused = false;
-        show(QString(), QSize());
+        show(QString(), QSize(), m_asynchronous);
         return;
     }
     const int mode = fillMode();
@@ -174,14 +220,36 @@ void WPicture::updateDecode()
         wanted.size =
             WImage::decodeSizeFor(ownSizeOf(m_path), m_image->size(), mode, m_maxWidth, devicePixelRatio());
     m_refused = !WImageBudget::instance()->book(this, wanted, placeholder);
-    if (m_refused)
-        show(fallback, placeholder.size);
-    else
-        show(qmlSourceOf(m_path), wanted.size);
+    if (m_refused) {
+        show(fallback, placeholder.size, false);
+        return;
+    }
+    const QSize own = ownSizeOf(m_path);
+    const bool small = own.isValid() && qint64(own.width()) * own.height() <= MostPixelsDecodedAtOnce;
+    show(decodingSourceOf(m_path, wanted.size), wanted.size, !small);
 }
 
-void WPicture::show(const QString &source, const QSize &size)
+// The source that decodes the picture at `path` at `size` pixels, through
+// the engine's picture provider (registered here on first use).
+QString WPicture::decodingSourceOf(const QString &path, const QSize &size)
 {
+    const QString file = localFileOf(path);
+    QQmlEngine *engine = qmlEngine(this);
+    if (file.isEmpty() || !engine)
+        return qmlSourceOf(path);
+    const QString id = QString::fromLatin1(WPictureProvider::Id);
+    if (!engine->imageProvider(id))
+        engine->addImageProvider(id, new WPictureProvider);
+    return WPictureProvider::sourceFor(file, size);
+}
+
+void WPicture::show(const QString &source, const QSize &size, bool asynchronous)
+{
+    // Decided before the source is handed over, which starts the load.
+    if (asynchronous != m_asynchronous) {
+        m_asynchronous = asynchronous;
+        emit asynchronousChanged();
+    }
     // The source is emptied while the size changes, so that the Image never
     // starts a decode of the new source at the old size.
     const bool newSource = source != m_source;
@@ -196,5 +264,64 @@ void WPicture::show(const QString &source, const QSize &size)
     if (newSource) {
         m_source = source;
         emit sourceChanged();
+    }
+}
+
+void WPicture::scheduleSnap()
+{
+    if (m_snapPending)
+        return;
+    m_snapPending = true;
+    QMetaObject::invokeMethod(this, &WPicture::updateSnap, Qt::QueuedConnection);
+}
+
+// Moves and scales the painted picture by less than a device pixel onto
+// whole device pixels. Only where the image and everything above it are
+// merely moved, not scaled or turned.
+void WPicture::updateSnap()
+{
+    m_snapPending = false;
+    followAncestors();
+    if (!m_snap || !m_image)
+        return;
+    QQuickItem *parent = m_image->parentItem();
+    const QRectF painted = paintedRectOf(m_image, fillMode());
+    const bool ready = m_image->property("status").toInt() == 1; // Image.Ready
+    if (!parent || painted.isEmpty() || !ready || m_sourceSize.isEmpty() || m_image->scale() != 1.0 ||
+        m_image->rotation() != 0.0) {
+        m_snap->clear();
+        return;
+    }
+    const QPointF corner = m_image->position() + painted.topLeft();
+    const QPointF scene = parent->mapToScene(corner);
+    const QPointF unit = parent->mapToScene(corner + QPointF(1, 1)) - scene;
+    if (!qFuzzyCompare(unit.x(), 1.0) || !qFuzzyCompare(unit.y(), 1.0)) {
+        m_snap->clear();
+        return;
+    }
+    const qreal ratio = devicePixelRatio();
+    const QPointF snapped(std::round(scene.x() * ratio) / ratio, std::round(scene.y() * ratio) / ratio);
+    const QSizeF size(snappedLength(painted.width(), m_sourceSize.width(), ratio),
+                      snappedLength(painted.height(), m_sourceSize.height(), ratio));
+    m_snap->setMapping(painted, QRectF(painted.topLeft() + (snapped - scene), size));
+}
+
+// Follows the moves of every item above the image.
+void WPicture::followAncestors()
+{
+    QList<QPointer<QQuickItem>> chain;
+    for (QQuickItem *item = m_image ? m_image->parentItem() : nullptr; item; item = item->parentItem())
+        chain.append(item);
+    if (chain == m_ancestors)
+        return;
+    for (const QPointer<QQuickItem> &item : std::as_const(m_ancestors)) {
+        if (item)
+            disconnect(item, nullptr, this, nullptr);
+    }
+    m_ancestors = chain;
+    for (QQuickItem *item : std::as_const(chain)) {
+        connect(item, &QQuickItem::xChanged, this, &WPicture::scheduleSnap);
+        connect(item, &QQuickItem::yChanged, this, &WPicture::scheduleSnap);
+        connect(item, &QQuickItem::parentChanged, this, &WPicture::scheduleSnap);
     }
 }

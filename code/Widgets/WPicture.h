@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Widgets/WPixelSnap.h"
+
+#include <QList>
 #include <QPointer>
 #include <QQuickItem>
 #include <QSize>
@@ -16,7 +19,12 @@
 //
 // The decision waits for the end of one event-loop pass, so that a panel
 // setting path, size and picture size key by key causes one decode. The
-// Image should load asynchronously, so that no decode stalls the GUI thread.
+// Image loads as `asynchronous` says: a large picture in the background, so
+// that no decode stalls the GUI thread; a small one (a few hundred pixels
+// square at most) at once, so that it shows in the first frame drawn. The
+// picture is reduced by WPictureProvider, in premultiplied alpha, and the
+// Image's painted rectangle is put onto whole device pixels (WPixelSnap), so
+// that the decoded pixels are drawn 1:1.
 class WPicture : public QQuickItem
 {
     Q_OBJECT
@@ -28,6 +36,8 @@ class WPicture : public QQuickItem
     // What the Image loads, and the pixel size it decodes at.
     Q_PROPERTY(QString source READ source NOTIFY sourceChanged)
     Q_PROPERTY(QSize sourceSize READ sourceSize NOTIFY sourceSizeChanged)
+    // Whether the Image loads the source in the background.
+    Q_PROPERTY(bool asynchronous READ asynchronous NOTIFY asynchronousChanged)
 
 public:
     explicit WPicture(QQuickItem *parent = nullptr);
@@ -39,6 +49,10 @@ public:
     void setMaxWidth(int width);
     QString source() const { return m_source; }
     QSize sourceSize() const { return m_sourceSize; }
+    bool asynchronous() const { return m_asynchronous; }
+
+    // Pictures of at most this many pixels of their own are decoded at once.
+    static constexpr int MostPixelsDecodedAtOnce = 256 * 256;
 
     // True while a change waits for the decision on what to decode.
     bool isDecodePending() const { return m_decodePending; }
@@ -56,6 +70,7 @@ signals:
     void maxWidthChanged();
     void sourceChanged();
     void sourceSizeChanged();
+    void asynchronousChanged();
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData &value) override;
@@ -64,20 +79,30 @@ private slots:
     void scheduleDecode();
     void updateDecode();
     void onRoomFreed();
+    void scheduleSnap();
+    void updateSnap();
 
 private:
     void watch(QQuickItem *image);
     int fillMode() const;
     QSize ownSizeOf(const QString &path);
     qreal devicePixelRatio() const;
-    void show(const QString &source, const QSize &size);
+    void show(const QString &source, const QSize &size, bool asynchronous);
+    QString decodingSourceOf(const QString &path, const QSize &size);
+    void followAncestors();
 
     QString m_path;
     int m_maxWidth;
     QString m_source;
     QSize m_sourceSize;
     QPointer<QQuickItem> m_image;
+    // Puts what the image paints onto whole device pixels.
+    QPointer<WPixelSnap> m_snap;
+    // The items above the image, whose moves move the picture.
+    QList<QPointer<QQuickItem>> m_ancestors;
+    bool m_asynchronous = true;
     bool m_decodePending = false;
+    bool m_snapPending = false;
     bool m_refused = false;
     // The own size of the picture last looked at.
     QString m_sizedPath;

@@ -18,6 +18,7 @@
 #include "Views/VLocalUrlInterceptor.h"
 #include "Widgets/WImage.h"
 #include "Widgets/WImageBudget.h"
+#include "Widgets/WPictureProvider.h"
 
 #include <QApplication>
 #include <QFile>
@@ -207,7 +208,8 @@ struct PanelPictures
         const QUrl url = QUrl(QStringLiteral("qrc:/qmlcontrol/")).resolved(QUrl(source));
         int count = 0;
         for (const auto &image : images) {
-            if (image && qmlImageOf(image)->property("source").toUrl() == url)
+            if (image && WPictureProvider::pictureUrlOf(qmlImageOf(image)->property("source").toString()) ==
+                             url.toString())
                 ++count;
         }
         return count;

@@ -13,6 +13,7 @@
 #include "Utilities/UArchive.h"
 #include "Widgets/WImage.h"
 #include "Widgets/WImageBudget.h"
+#include "Widgets/WPictureProvider.h"
 #include "Widgets/WWidget.h"
 
 #include <QApplication>
@@ -87,6 +88,12 @@ QQuickItem *keyOne(QQuickItem *item)
     return nullptr;
 }
 
+// The picture a QML Image shows.
+QString shownPicture(const QQuickItem *image)
+{
+    return WPictureProvider::pictureUrlOf(image->property("source").toString());
+}
+
 QSize implicitSizeOf(const QQuickItem *image)
 {
     return QSize(int(image->implicitWidth()), int(image->implicitHeight()));
@@ -108,9 +115,7 @@ public:
 private slots:
     void record()
     {
-        qInfo() << "DEBUG status" << m_image->property("source") << m_image->property("sourceSize")
-                << m_image->property("status");
-        if (m_image->property("source").toString() == m_source)
+        if (shownPicture(m_image) == m_source)
             statuses.append(m_image->property("status").toInt());
     }
 
@@ -205,7 +210,7 @@ private slots:
         processAll(pictureKeys);
         if (key)
             key->setProperty("imageNormal", largeUrl());
-        QTRY_COMPARE_WITH_TIMEOUT(image->property("source").toString(), largeUrl(), patience());
+        QTRY_COMPARE_WITH_TIMEOUT(shownPicture(image), largeUrl(), patience());
         QVERIFY(QTest::qWaitFor(settled, patience()));
 
         // Loaded asynchronously: the Image was still loading after it was
@@ -225,15 +230,15 @@ private slots:
                                 QStringLiteral("the panel's pictures need more than"));
         budget->setLimitBytes(1);
         root->setSize(root->size() * 1.5);
-        QTRY_COMPARE_WITH_TIMEOUT(image->property("source").toString(),
-                                  QString::fromLatin1(WImage::FallbackSource), patience());
+        QTRY_COMPARE_WITH_TIMEOUT(shownPicture(image), QString::fromLatin1(WImage::FallbackSource),
+                                  patience());
         QVERIFY(QTest::qWaitFor(settled, patience()));
         QCOMPARE(image->property("status").toInt(), Ready);
         QCOMPARE(implicitSizeOf(image), PlaceholderSize);
 
         // ...until room is freed: then it is decoded as drawn again.
         budget->setLimitBytes(WImageBudget::DefaultLimitBytes);
-        QTRY_COMPARE_WITH_TIMEOUT(image->property("source").toString(), largeUrl(), patience());
+        QTRY_COMPARE_WITH_TIMEOUT(shownPicture(image), largeUrl(), patience());
         QVERIFY(QTest::qWaitFor(settled, patience()));
         QCOMPARE(image->property("status").toInt(), Ready);
         // At the new drawn size (the QML image rounds one side of a fitted

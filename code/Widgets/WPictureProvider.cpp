@@ -1,0 +1,83 @@
+#include "Widgets/WPictureProvider.h"
+
+#include "Widgets/WImage.h"
+
+#include <QImageReader>
+#include <QUrl>
+
+const char *const WPictureProvider::Id = "vantorpicture";
+
+WPictureProvider::WPictureProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+
+QString WPictureProvider::sourceFor(const QString &file, const QSize &size)
+{
+    const bool resource = file.startsWith(QLatin1String(":/"));
+    QUrl url;
+    url.setScheme(QStringLiteral("image"));
+    url.setHost(QLatin1String(Id));
+    url.setPath(QStringLiteral("/%1x%2/").arg(size.width()).arg(size.height()) +
+                (resource ? QStringLiteral("qrc") + file.mid(1) : QStringLiteral("file") + file));
+    return url.toString();
+}
+
+bool WPictureProvider::parse(const QString &source, QString *file, QSize *size)
+{
+    const QUrl url(source);
+    return url.scheme() == QLatin1String("image") && url.host() == QLatin1String(Id) &&
+           parsePath(url.path(QUrl::FullyDecoded).mid(1), file, size);
+}
+
+QString WPictureProvider::pictureUrlOf(const QString &source)
+{
+    QString file;
+    QSize size;
+    if (!parse(source, &file, &size))
+        return source;
+    if (file.startsWith(QLatin1String(":/")))
+        return QStringLiteral("qrc") + file;
+    return QUrl::fromLocalFile(file).toString();
+}
+
+bool WPictureProvider::parsePath(const QString &path, QString *file, QSize *size)
+{
+    const QStringList parts = path.split(QLatin1Char('/'));
+    const QStringList sides = parts.value(0).split(QLatin1Char('x'));
+    if (parts.size() < 3 || sides.size() != 2)
+        return false;
+    bool wideOk = false, highOk = false;
+    const int width = sides.at(0).toInt(&wideOk);
+    const int height = sides.at(1).toInt(&highOk);
+    const int limit = WImage::MaximumCachedWidth;
+    if (!wideOk || !highOk || width < 1 || height < 1 || width > limit || height > limit)
+        return false;
+    // Past the size and the kind: the absolute path of a local file, or a
+    // resource's path.
+    const QString rest = path.section(QLatin1Char('/'), 2);
+    if (parts.at(1) == QLatin1String("file"))
+        *file = QLatin1Char('/') + rest;
+    else if (parts.at(1) == QLatin1String("qrc"))
+        *file = QStringLiteral(":/") + rest;
+    else
+        return false;
+    *size = QSize(width, height);
+    return true;
+}
+
+QImage WPictureProvider::requestImage(const QString &id, QSize *size, const QSize &)
+{
+    QString file;
+    QSize decoded;
+    // The image hands over the source's path as it shows it, partly encoded.
+    if (!parsePath(QUrl::fromPercentEncoding(id.toUtf8()), &file, &decoded))
+        return QImage();
+    QImageReader reader(file);
+    QImage picture = reader.read();
+    if (picture.isNull())
+        return QImage();
+    picture.convertTo(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (picture.size() != decoded)
+        picture = picture.scaled(decoded, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (size)
+        *size = picture.size();
+    return picture;
+}

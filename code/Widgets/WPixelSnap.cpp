@@ -1,0 +1,35 @@
+#include "Widgets/WPixelSnap.h"
+
+WPixelSnap::WPixelSnap(QObject *parent) : QQuickTransform(parent) {}
+
+void WPixelSnap::setMapping(const QRectF &painted, const QRectF &target)
+{
+    if (painted.isEmpty() || target.isEmpty()) {
+        clear();
+        return;
+    }
+    QMatrix4x4 matrix;
+    matrix.translate(float(target.x()), float(target.y()));
+    matrix.scale(float(target.width() / painted.width()), float(target.height() / painted.height()));
+    matrix.translate(float(-painted.x()), float(-painted.y()));
+    setMatrix(matrix);
+}
+
+void WPixelSnap::clear()
+{
+    setMatrix(QMatrix4x4());
+}
+
+void WPixelSnap::applyTo(QMatrix4x4 *matrix) const
+{
+    if (!m_matrix.isIdentity())
+        *matrix *= m_matrix;
+}
+
+void WPixelSnap::setMatrix(const QMatrix4x4 &matrix)
+{
+    if (qFuzzyCompare(matrix, m_matrix))
+        return;
+    m_matrix = matrix;
+    update();
+}
