@@ -29,6 +29,9 @@ qint64 placeholderBytes()
     return WImageBudget::bytesOf(QImageReader(QStringLiteral(":/images/default.png")).size());
 }
 
+// What the data: pictures of all texts may take of the budget.
+const qint64 TextShare = qint64(64) * 1024 * 1024;
+
 // The budget's warning when it refuses a picture.
 const QRegularExpression Refused(QStringLiteral("the panel's pictures need more than .* MB once decoded"));
 
@@ -72,7 +75,6 @@ private slots:
 
 void TestWTextPictures::cleanup()
 {
-    WImageBudget::instance()->setTextLimitBytes(WImageBudget::DefaultTextLimitBytes);
     verifyPicturesGivenBack();
 }
 
@@ -163,7 +165,7 @@ void TestWTextPictures::textsTakeAShareOfTheBudget()
         }
         return shown;
     };
-    const qint64 share = WImageBudget::DefaultTextLimitBytes;
+    const qint64 share = TextShare;
     QCOMPARE(shownCount(), int(share / WImageBudget::bytesOf(size)));
     QVERIFY(budget->usedBytes() <= share + count * placeholderBytes());
 
