@@ -57,14 +57,25 @@ QList<bool> WImageBudget::bookText(const void *holder, const QList<Decode> &want
     bool refused = false;
     for (const Decode &decode : wanted) {
         const QString key = keyOf(decode);
-        const bool fits = key == fallbackKey || m_entries.contains(prefix + key) ||
-                          m_used + bytesOf(decode.size) <= m_limit;
+        const qint64 bytes = bytesOf(decode.size);
+        const bool held = key == fallbackKey || m_textHolders.contains(prefix + key);
+        const bool withinTexts = held || m_textUsed + bytes <= m_textLimit;
+        const bool fits =
+            held || (withinTexts && (m_entries.contains(prefix + key) || m_used + bytes <= m_limit));
         if (!fits) {
-            refuse(holder, decode);
+            if (withinTexts)
+                refuse(holder, decode);
+            else
+                refuseText(holder, decode);
             refused = true;
         }
         keys.append(prefix + (fits ? key : fallbackKey));
-        addEntry(keys.last(), fits ? decode : fallback);
+        // The placeholder is small and always booked: it takes nothing
+        // of the texts' share.
+        if (fits && key != fallbackKey)
+            addTextEntry(keys.last(), decode);
+        else
+            addEntry(keys.last(), fits ? decode : fallback);
         booked.append(fits);
     }
     if (!keys.isEmpty())
@@ -82,6 +93,17 @@ void WImageBudget::refuse(const void *holder, const Decode &wanted)
         qCWarning(lcWidgets).noquote()
             << "Image: the panel's pictures need more than"
             << QString::number(m_limit / (1024.0 * 1024.0), 'g', 3) << "MB once decoded;" << wanted.source
+            << "and any further pictures show the default picture instead";
+    m_refused.insert(holder);
+}
+
+void WImageBudget::refuseText(const void *holder, const Decode &wanted)
+{
+    if (m_refused.isEmpty())
+        qCWarning(lcWidgets).noquote()
+            << "Image: the panel's pictures need more than"
+            << QString::number(m_textLimit / (1024.0 * 1024.0), 'g', 3)
+            << "MB once decoded for the data: pictures of their texts;" << wanted.source
             << "and any further pictures show the default picture instead";
     m_refused.insert(holder);
 }
@@ -144,6 +166,31 @@ void WImageBudget::removeText(const void *holder)
     if (booked == m_textBooked.constEnd())
         return;
     for (const QString &key : *booked)
-        removeEntry(key);
+        removeTextEntry(key);
     m_textBooked.erase(booked);
+}
+
+void WImageBudget::addTextEntry(const QString &key, const Decode &decode)
+{
+    addEntry(key, decode);
+    if (m_textHolders[key]++ == 0)
+        m_textUsed += bytesOf(decode.size);
+}
+
+void WImageBudget::removeTextEntry(const QString &key)
+{
+    const auto holders = m_textHolders.find(key);
+    if (holders != m_textHolders.end() && --*holders == 0) {
+        m_textUsed -= m_entries.value(key).bytes;
+        m_textHolders.erase(holders);
+    }
+    removeEntry(key);
+}
+
+void WImageBudget::setTextLimitBytes(qint64 limit)
+{
+    const bool larger = limit > m_textLimit;
+    m_textLimit = limit;
+    if (larger && !m_refused.isEmpty())
+        emit roomFreed();
 }

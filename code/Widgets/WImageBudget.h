@@ -19,6 +19,9 @@
 // The pictures inside a widget's text are booked a text at a time
 // (bookText()): a rich text's item decodes its pictures itself, so those
 // count for their text alone, however many texts show the same picture.
+// As a text's item holds more than its decodes (a copy for its scene
+// graph node, and on a GL display the texture), the pictures of all texts
+// together take no more than a share of the limit.
 class WImageBudget : public QObject
 {
     Q_OBJECT
@@ -26,6 +29,8 @@ class WImageBudget : public QObject
 public:
     // What the pictures of one panel may take once decoded.
     static constexpr qint64 DefaultLimitBytes = qint64(256) * 1024 * 1024;
+    // What the data: pictures of all texts may take of it once decoded.
+    static constexpr qint64 DefaultTextLimitBytes = qint64(64) * 1024 * 1024;
 
     // One decode: a picture's source at a pixel size, asked for in one way
     // (the aspect option of the QML fill mode): the same source and size
@@ -51,8 +56,9 @@ public:
     // booked. With `shared` false the text's own item decodes them: they count
     // for this holder alone; with `shared` true they come from the QML picture
     // cache and count once, as book()'s. A decode listed twice counts once. A
-    // decode that would take the total beyond the limit is refused and
-    // `fallback` is booked in its place.
+    // decode that would take the total beyond the limit, or the texts'
+    // decodes beyond their share, is refused and `fallback` is booked in
+    // its place.
     QList<bool> bookText(const void *holder, const QList<Decode> &wanted, const Decode &fallback,
                          bool shared);
     // Gives back what `holder` booked, with book() or bookText().
@@ -61,6 +67,9 @@ public:
     qint64 usedBytes() const { return m_used; }
     qint64 limitBytes() const { return m_limit; }
     void setLimitBytes(qint64 limit);
+    qint64 textUsedBytes() const { return m_textUsed; }
+    qint64 textLimitBytes() const { return m_textLimit; }
+    void setTextLimitBytes(qint64 limit);
 
 signals:
     // Some decode was given back while pictures were refused.
@@ -79,12 +88,19 @@ private:
     void addEntry(const QString &key, const Decode &decode);
     void removeEntry(const QString &key);
     void removeText(const void *holder);
+    void addTextEntry(const QString &key, const Decode &decode);
+    void removeTextEntry(const QString &key);
     void refuse(const void *holder, const Decode &wanted);
+    void refuseText(const void *holder, const Decode &wanted);
 
     QHash<QString, Entry> m_entries;
     QHash<const void *, QString> m_booked;
     QHash<const void *, QStringList> m_textBooked;
     QSet<const void *> m_refused;
+    // The decodes booked by texts, with how many texts hold each.
+    QHash<QString, int> m_textHolders;
     qint64 m_used = 0;
     qint64 m_limit = DefaultLimitBytes;
+    qint64 m_textUsed = 0;
+    qint64 m_textLimit = DefaultTextLimitBytes;
 };

@@ -30,7 +30,7 @@ bool WLabel::process(QString &key, const QString &value)
 
     if (key == QLatin1String("text")) {
         setProperty("textFormat", QStringLiteral("RichText"));
-        setShownText("text", substituteLabel(value), WTextPictures::Rich);
+        setShownText("text", substituteLabel(value), shownFormat());
     } else if (key == QLatin1String("align")) {
         int alignment = 1;
         if (value.compare(QLatin1String("center"), Qt::CaseInsensitive) == 0)
@@ -47,8 +47,7 @@ bool WLabel::process(QString &key, const QString &value)
         else if (value == QLatin1String("underline"))
             tag = QStringLiteral("u");
         if (!tag.isEmpty())
-            setShownText("text", QStringLiteral("<%1>%2</%1>").arg(tag, shownTextOf("text")),
-                         WTextPictures::Rich);
+            setShownText("text", QStringLiteral("<%1>%2</%1>").arg(tag, shownTextOf("text")), shownFormat());
     } else if (key == QLatin1String("color")) {
         setColor("textColor", value);
     } else if (key == QLatin1String("rotation")) {
@@ -71,7 +70,7 @@ bool WLabel::process(QString &key, const QString &value)
 void WLabel::setTitle(QString text)
 {
     setProperty("textFormat", QStringLiteral("RichText"));
-    setShownText("text", text, WTextPictures::Rich);
+    setShownText("text", text, shownFormat());
 }
 
 QString WLabel::substituteLabel(const QString &text) const

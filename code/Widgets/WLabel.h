@@ -27,4 +27,8 @@ public:
     // a "Room Name" control whose node label has two parts around "-",
     // "[" and the second part).
     QString substituteLabel(const QString &text) const;
+
+protected:
+    // How the QML file shows the text: a label's in rich text format.
+    virtual WTextPictures::Format shownFormat() const { return WTextPictures::Rich; }
 };

@@ -53,7 +53,7 @@ bool WLevelButtons::process(QString &key, const QString &value)
                     node->replacePhoneName(text, false);
             }
         }
-        setProperty("text", text);
+        setShownText("text", text, WTextPictures::Auto);
         return false;
     }
     if (key == QLatin1String("hasBorder") || key == QLatin1String("isCircularEnabled")) {
@@ -157,7 +157,7 @@ void WLevelButtons::setLabel()
 {
     if (!getParentControl() || !m_pWidget)
         return;
-    QString text = getText();
+    QString text = shownTextOf("text");
     if (substitutePlaceholder(text, true, true))
-        setProperty("text", text);
+        setShownText("text", text, WTextPictures::Auto);
 }

@@ -37,6 +37,10 @@ public slots:
     // The QML image failed to load its source: show the fallback picture.
     void onImageError();
 
+protected:
+    // The link's QML text item takes its text's format from the text.
+    WTextPictures::Format shownFormat() const override { return WTextPictures::Auto; }
+
 private:
     QString m_linkedPanelPath;
     QTimer m_jumpTimer;

@@ -15,14 +15,32 @@
 
 namespace {
 
-// One data: picture a text names: where its source stands in the text, and
-// what its tag asks for.
+// One data: picture a text names: where its source stands in the text, what
+// its tag asks for, and whether the text's item decodes it whole whatever
+// it is drawn at (a background, or any picture of a rich text).
 struct DataPicture
 {
     qsizetype sourceStart = 0;
     qsizetype sourceEnd = 0;
     QString url;
     QSize requested;
+    bool background = false;
+};
+
+// A stretch of the text that names pictures: the text's own characters from
+// `start` to `end` read as `value` (references resolved), in which each of
+// `pictures` names a picture by its place in `value`. When a picture cannot
+// be shown the stretch is written again from `value`.
+struct PictureSource
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+    QString value;
+    // Written back inside a tag: the markup characters are escaped.
+    bool inTag = true;
+    // Read as it stands: only the picture's own characters are replaced.
+    bool verbatim = false;
+    QList<DataPicture> pictures;
 };
 
 // An attribute value as the text's parser reads it: character references
@@ -56,24 +74,82 @@ QString attributeValue(const QString &raw)
     return value + raw.mid(copied);
 }
 
+// Style sheet text as its parser reads it: "\64 ata:" is "data:" too.
+QString styleValue(const QString &raw)
+{
+    if (!raw.contains(QLatin1Char('\\')))
+        return raw;
+    static const QRegularExpression escape(QStringLiteral("\\\\(?:([0-9a-fA-F]{1,6})\\s?|\\n|(.))"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    QString value;
+    qsizetype copied = 0;
+    QRegularExpressionMatchIterator escapes = escape.globalMatch(raw);
+    while (escapes.hasNext()) {
+        const QRegularExpressionMatch match = escapes.next();
+        value += raw.mid(copied, match.capturedStart() - copied);
+        if (match.capturedStart(1) >= 0) {
+            const uint code = match.captured(1).toUInt(nullptr, 16);
+            value += code > 0 && code <= 0x10FFFF
+                         ? QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1)
+                         : QString(QChar::ReplacementCharacter);
+        } else {
+            value += match.captured(2);
+        }
+        copied = match.capturedEnd();
+    }
+    return value + raw.mid(copied);
+}
+
 bool isDataUrl(const QString &source)
 {
     return source.trimmed().startsWith(QLatin1String("data:"), Qt::CaseInsensitive);
 }
 
-// The data: pictures of a text's image tags. Every "src" of a tag counts,
-// and a quoted value may hold a ">", as for the text's parser.
-QList<DataPicture> dataPicturesOf(const QString &text)
+// The data: URLs of style sheet text, each decoded whole as a background.
+QList<DataPicture> styleDataPictures(const QString &style)
 {
+    static const QRegularExpression dataUrl(QStringLiteral("data:[^\"'()\\s]*"),
+                                            QRegularExpression::CaseInsensitiveOption);
     QList<DataPicture> pictures;
-    static const QRegularExpression imageStart(QStringLiteral("<img\\b"),
-                                               QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatchIterator urls = dataUrl.globalMatch(style);
+    while (urls.hasNext()) {
+        const QRegularExpressionMatch match = urls.next();
+        pictures.append({match.capturedStart(), match.capturedEnd(), match.captured(), QSize(), true});
+    }
+    return pictures;
+}
+
+// The pictures that a style sheet of the text, `raw` from `start` on, names.
+void addStyleSource(QList<PictureSource> &sources, const QString &raw, qsizetype start, bool inTag)
+{
+    const QString value = styleValue(inTag ? attributeValue(raw) : raw);
+    const QList<DataPicture> pictures = styleDataPictures(value);
+    if (!pictures.isEmpty())
+        sources.append({start, start + raw.size(), value, inTag, false, pictures});
+}
+
+// Every place of a text that makes its item load a data: picture. A styled
+// text loads only the sources of its image tags, decoded at the size the tag
+// asks for. A rich text also loads the backgrounds of its elements (a
+// "background" attribute, or any style sheet's url(), in a "style" attribute
+// or a style element) and decodes every picture whole; any other attribute
+// but a link's address that holds a data: URL is taken as a background too.
+// Every "src" of an image tag counts, and a quoted value may hold a ">", as
+// for the text's parser.
+QList<PictureSource> dataPicturesOf(const QString &text, bool rich)
+{
+    QList<PictureSource> sources;
+    static const QRegularExpression tagStart(QStringLiteral("<([a-zA-Z][^\\s/>]*)"));
     static const QRegularExpression attribute(
         QStringLiteral("[\\s/]*([^\\s=/>\"']+)\\s*(?:=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>\"']*)))?"));
-    QRegularExpressionMatch tag = imageStart.match(text);
+    static const QRegularExpression styleEnd(QStringLiteral("</style\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatch tag = tagStart.match(text);
     while (tag.hasMatch()) {
+        const QString element = tag.captured(1).toLower();
+        const bool image = element == QLatin1String("img");
         qsizetype position = tag.capturedEnd();
-        QList<DataPicture> sources;
+        const qsizetype firstOfTag = sources.size();
         QSize requested;
         QRegularExpressionMatch match = attribute.match(text, position, QRegularExpression::NormalMatch,
                                                         QRegularExpression::AnchorAtOffsetMatchOption);
@@ -85,21 +161,38 @@ QList<DataPicture> dataPicturesOf(const QString &text)
                 ++group;
             const QString name = match.captured(1).toLower();
             const QString value = attributeValue(match.captured(group));
-            if (name == QLatin1String("src") && isDataUrl(value))
-                sources.append(
-                    {match.capturedStart(group), match.capturedEnd(group), value.trimmed(), QSize()});
-            else if (name == QLatin1String("width"))
+            const qsizetype start = match.capturedStart(group);
+            const qsizetype end = match.capturedEnd(group);
+            if (image && name == QLatin1String("width")) {
                 requested.setWidth(qMax(0, value.trimmed().toInt()));
-            else if (name == QLatin1String("height"))
+            } else if (image && name == QLatin1String("height")) {
                 requested.setHeight(qMax(0, value.trimmed().toInt()));
+            } else if (image && name == QLatin1String("src")) {
+                if (isDataUrl(value))
+                    sources.append({start, end, value, true, true, {{0, 0, value.trimmed(), QSize(), rich}}});
+            } else if (!rich || start < 0 ||
+                       (element == QLatin1String("a") && name == QLatin1String("href"))) {
+                continue;
+            } else if (name == QLatin1String("style")) {
+                addStyleSource(sources, match.captured(group), start, true);
+            } else if (isDataUrl(value)) {
+                sources.append({start, end, value, true, true, {{0, 0, value.trimmed(), QSize(), true}}});
+            }
         }
-        for (DataPicture &source : sources) {
-            source.requested = requested;
-            pictures.append(source);
+        for (qsizetype index = firstOfTag; image && index < sources.size(); ++index)
+            sources[index].pictures.first().requested = requested;
+        if (rich && element == QLatin1String("style")) {
+            const qsizetype close = text.indexOf(QLatin1Char('>'), position);
+            if (close >= 0) {
+                const QRegularExpressionMatch end = styleEnd.match(text, close + 1);
+                const qsizetype stop = end.hasMatch() ? end.capturedStart() : text.size();
+                addStyleSource(sources, text.mid(close + 1, stop - close - 1), close + 1, false);
+                position = stop;
+            }
         }
-        tag = imageStart.match(text, position);
+        tag = tagStart.match(text, position);
     }
-    return pictures;
+    return sources;
 }
 
 // The bytes a data: URL holds.
@@ -122,18 +215,51 @@ QString dataPictureName(const QString &url)
     return QStringLiteral("data: picture %1").arg(QString::fromLatin1(hash));
 }
 
-// The text with the source of every picture not `shown` replaced by the
-// placeholder's.
-QString withPlaceholders(const QString &text, const QList<DataPicture> &pictures, const QList<bool> &shown)
+// Characters that would end an attribute value or a tag, written as
+// references.
+QString escapedForTag(const QString &value)
+{
+    QString escaped = value;
+    return escaped.replace(QLatin1Char('&'), QLatin1String("&amp;"))
+        .replace(QLatin1Char('"'), QLatin1String("&quot;"))
+        .replace(QLatin1Char('\''), QLatin1String("&#39;"))
+        .replace(QLatin1Char('<'), QLatin1String("&lt;"))
+        .replace(QLatin1Char('>'), QLatin1String("&gt;"));
+}
+
+// A source's stretch with every picture not `shown` naming the placeholder.
+QString withPlaceholders(const PictureSource &source, const QList<bool> &shown)
+{
+    const QString placeholder = QLatin1String(WImage::FallbackSource);
+    if (source.verbatim)
+        return placeholder;
+    QString value;
+    qsizetype copied = 0;
+    for (qsizetype index = 0; index < source.pictures.size(); ++index) {
+        const DataPicture &picture = source.pictures.at(index);
+        if (shown.at(index))
+            continue;
+        value += source.value.mid(copied, picture.sourceStart - copied) + placeholder;
+        copied = picture.sourceEnd;
+    }
+    value += source.value.mid(copied);
+    return source.inTag ? escapedForTag(value) : value;
+}
+
+// The text with the stretches that name a picture not `shown` written
+// again, with the placeholder's source in place of that picture's.
+QString withPlaceholders(const QString &text, const QList<PictureSource> &sources, const QList<bool> &shown)
 {
     QString result;
     qsizetype copied = 0;
-    for (qsizetype index = 0; index < pictures.size(); ++index) {
-        if (shown.at(index))
+    qsizetype first = 0;
+    for (const PictureSource &source : sources) {
+        const QList<bool> ofSource = shown.mid(first, source.pictures.size());
+        first += source.pictures.size();
+        if (!ofSource.contains(false))
             continue;
-        const DataPicture &picture = pictures.at(index);
-        result += text.mid(copied, picture.sourceStart - copied) + QLatin1String(WImage::FallbackSource);
-        copied = picture.sourceEnd;
+        result += text.mid(copied, source.start - copied) + withPlaceholders(source, ofSource);
+        copied = source.end;
     }
     return result + text.mid(copied);
 }
@@ -195,7 +321,11 @@ QString WTextPictures::show(const QString &text)
     m_refused = false;
     // A text shown as plain text decodes nothing.
     const bool markup = m_format == Rich || Qt::mightBeRichText(text);
-    const QList<DataPicture> pictures = markup ? dataPicturesOf(text) : QList<DataPicture>();
+    const QList<PictureSource> sources =
+        markup ? dataPicturesOf(text, m_format == Rich) : QList<PictureSource>();
+    QList<DataPicture> pictures;
+    for (const PictureSource &source : sources)
+        pictures += source.pictures;
     WImageBudget *budget = WImageBudget::instance();
     if (pictures.isEmpty()) {
         m_reported.clear();
@@ -211,7 +341,7 @@ QString WTextPictures::show(const QString &text)
     for (const DataPicture &picture : pictures) {
         const QSize own = dataPictureSize(picture.url);
         const QString name = dataPictureName(picture.url);
-        const QSize decode = m_format == Rich ? own : styledDecodeSize(own, picture.requested);
+        const QSize decode = picture.background ? own : styledDecodeSize(own, picture.requested);
         if (!own.isValid())
             unreadable.insert(name);
         else if (qint64(decode.width()) * decode.height() > MaxDecodedPixels)
@@ -235,5 +365,5 @@ QString WTextPictures::show(const QString &text)
     QList<bool> shown;
     for (qsizetype index = 0; index < pictures.size(); ++index)
         shown.append(usable.at(index) && booked.at(index));
-    return withPlaceholders(text, pictures, shown);
+    return withPlaceholders(text, sources, shown);
 }

@@ -10,11 +10,17 @@
 //
 // A rich text's item decodes every picture of its text itself, at the
 // picture's own size whatever the tag's width and height say, once however
-// often the text names it; a styled text (a Text item's automatic format for
-// a text that looks like markup) takes its pictures from the QML picture
-// cache, decoded at the tag's width and height when they are smaller. A
-// picture that cannot be read, or that the budget refuses, is shown as the
-// placeholder picture instead, until the budget has room again.
+// often the text names it: the sources of its image tags, and the
+// backgrounds of its elements (a "background" attribute, a style sheet's
+// url() in a "style" attribute or a style element). A styled text (a Text
+// item's automatic format for a text that looks like markup) loads only the
+// sources of its image tags, from the QML picture cache, decoded at the tag's
+// width and height when they are smaller. A picture that cannot be read, or
+// that the budget refuses, is shown as the placeholder picture instead, until
+// the budget has room again.
+//
+// Every text shown with data: pictures goes through show(): a widget's texts
+// (WWidget::setShownText()) and the window's own (WShownText).
 class WTextPictures
 {
 public:

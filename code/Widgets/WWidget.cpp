@@ -301,7 +301,7 @@ void WWidget::setShownText(const char *name, const QString &text, WTextPictures:
     auto slot = m_shownTexts.find(QByteArray(name));
     const bool drawn = m_pWidget->metaObject()->indexOfProperty(name) >= 0;
     if (slot == m_shownTexts.end()) {
-        if (!drawn || !kept.contains(QLatin1String("<img"), Qt::CaseInsensitive)) {
+        if (!drawn || !kept.contains(QLatin1Char('<'))) {
             setProperty(name, kept);
             return;
         }

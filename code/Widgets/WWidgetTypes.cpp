@@ -12,6 +12,7 @@
 #include "Widgets/WPanelLink.h"
 #include "Widgets/WPicture.h"
 #include "Widgets/WRegion.h"
+#include "Widgets/WShownText.h"
 #include "Widgets/WSlider.h"
 #include "Widgets/WTextEdit.h"
 #include "Widgets/WWidget.h"
@@ -68,4 +69,6 @@ void WWidgetTypes::registerTypes()
     registerWidget<WComboSelection>("wcomboselection", "WComboSelection");
     // The decode decision of a picture inside a control's QML Image.
     registerWidget<WPicture>("wpicture", "WPicture");
+    // The window's own texts, their data: pictures held like a widget's.
+    registerWidget<WShownText>("wshowntext", "WShownText");
 }

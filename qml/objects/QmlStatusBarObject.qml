@@ -1,4 +1,5 @@
 import QtQuick
+import wshowntext 1.0
 
 // The bar below the panel: the arrows that page through the scene, the
 // scene title (which asks for the scene menu) and one dot per page.
@@ -50,12 +51,18 @@ Rectangle {
         anchors.right: pageDots.left
         anchors.rightMargin: bar.arrowSize
         anchors.verticalCenter: parent.verticalCenter
-        text: intrf.sceneTitle
+        text: sceneTitleShown.shown
         horizontalAlignment: Text.AlignHCenter
         elide: Text.ElideRight
         font.family: "Helvetica"
         font.pixelSize: Math.max(1, intrf.statusBarTextSize)
         color: intrf.statusBarTextColor
+
+        WShownText {
+            id: sceneTitleShown
+
+            text: intrf.sceneTitle
+        }
 
         MouseArea {
             anchors.fill: parent

@@ -1,4 +1,5 @@
 import QtQuick
+import wshowntext 1.0
 
 // The bar above the panel: the facility title, the dashboard icon, the
 // connection indicator and the setup button. The desktop opens the setup menu
@@ -45,11 +46,17 @@ Rectangle {
         anchors.right: icons.left
         anchors.rightMargin: bar.spacing
         anchors.verticalCenter: parent.verticalCenter
-        text: intrf.headerTitle
+        text: titleShown.shown
         elide: Text.ElideRight
         font.family: "Helvetica"
         font.pixelSize: Math.max(1, intrf.toolBarTextSize)
         color: intrf.toolBarTextColor
+
+        WShownText {
+            id: titleShown
+
+            text: intrf.headerTitle
+        }
     }
 
     Row {

@@ -1,8 +1,10 @@
 #include "Controls/CCanvas.h"
+#include "DataPictureUrl.h"
 #include "Dialog/DQmlMessageDialog.h"
 #include "ExpectedDialogs.h"
 #include "Model/MQmlInterface.h"
 #include "Patience.h"
+#include "PictureBudgetCheck.h"
 #include "QmlMessageGuard.h"
 #include "RemoteImageRefusal.h"
 #include "TestEnvironment.h"
@@ -11,9 +13,12 @@
 #include "Views/VModeManager.h"
 #include "Views/VQmlFrame.h"
 #include "Widgets/WDialer.h"
+#include "Widgets/WImage.h"
+#include "Widgets/WImageBudget.h"
 #include "Xml/SSkin.h"
 
 #include <QApplication>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QPointer>
 #include <QQmlComponent>
@@ -161,6 +166,8 @@ private slots:
     void setupMenuAnswersItsEntries();
     void sceneMenuOpensForSeveralScenes();
     void pageDotsFollowTheInterface();
+    void titlesHoldTheirPicturesWithinTheBudget_data();
+    void titlesHoldTheirPicturesWithinTheBudget();
     void proxyDialogChecksTheAddress();
     void proxyDialogRefusesOnlyWrittenText();
     void holdingTheTitleClearsProxyData();
@@ -542,6 +549,42 @@ void TestVQmlFrame::pageDotsFollowTheInterface()
     QCOMPARE(desktop.find(QStringLiteral("sceneTitle"))->property("text").toString(),
              QStringLiteral("Lobby"));
     QVERIFY2(guard.problems().isEmpty(), qPrintable(failureText(guard)));
+}
+
+void TestVQmlFrame::titlesHoldTheirPicturesWithinTheBudget_data()
+{
+    // The interface's property, and the name of the item that shows it.
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("tool bar title") << "headerTitle";
+    QTest::newRow("scene title") << "sceneTitle";
+}
+
+// Room for one picture: the title's second is refused, and the title names
+// the default picture in its place.
+void TestVQmlFrame::titlesHoldTheirPicturesWithinTheBudget()
+{
+    QFETCH(QString, title);
+    const QString a = dataPictureUrl(Qt::red);
+    const QString b = dataPictureUrl(Qt::green);
+    const qint64 placeholder =
+        WImageBudget::bytesOf(QImageReader(QStringLiteral(":/images/default.png")).size());
+    WImageBudget *budget = WImageBudget::instance();
+    const qint64 limit = WImageBudget::bytesOf(QSize(800, 600)) + 2 * placeholder;
+    budget->setLimitBytes(limit);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("the panel's pictures need more than")));
+    {
+        QmlMessageGuard guard;
+        Desktop desktop;
+        QVERIFY(desktop.start());
+        const QString text = QStringLiteral("Lobby <img src=\"%1\"> <img src=\"%2\">");
+        desktop.intrf()->setProperty(qPrintable(title), text.arg(a, b));
+        QCOMPARE(desktop.find(title)->property("text").toString(),
+                 text.arg(a, QLatin1String(WImage::FallbackSource)));
+        QVERIFY(budget->usedBytes() <= limit);
+    }
+    verifyPicturesGivenBack();
 }
 
 void TestVQmlFrame::proxyDialogChecksTheAddress()

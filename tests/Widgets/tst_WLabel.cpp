@@ -1,3 +1,4 @@
+#include "DataPictureUrl.h"
 #include "FakeHardwareNode.h"
 #include "Patience.h"
 #include "PictureBudgetCheck.h"
@@ -10,7 +11,6 @@
 #include "Widgets/WLabel.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QColor>
 #include <QImage>
 #include <QImageReader>
@@ -56,18 +56,6 @@ struct LabelRig
     WLabel *label = nullptr;
     QQuickItem *root = nullptr;
 };
-
-// A picture of `size` pixels in one colour, as a data: URL.
-QString pictureUrl(const QColor &color, const QSize &size = QSize(800, 600))
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
-}
 
 const qint64 PictureBytes = WImageBudget::bytesOf(QSize(800, 600));
 
@@ -333,6 +321,35 @@ void TestWLabel::dataPicturesWithinTheBudget_data()
     QTest::newRow("a picture that cannot be read")
         << "Zone <img src=\"{x}\"> <img src=\"{a}\">"
         << "Zone <img src=\"{p}\"> <img src=\"{a}\">" << QStringLiteral("a data: picture cannot be read");
+    // The backgrounds a rich text decodes are its pictures too: they are
+    // booked, and one refused names the default picture.
+    QTest::newRow("a table background is booked")
+        << "<table background=\"{a}\"><tr><td>Zone</td></tr></table><img src=\"{b}\"><img src=\"{c}\">"
+        << "<table background=\"{a}\"><tr><td>Zone</td></tr></table><img src=\"{b}\"><img src=\"{p}\">"
+        << Refused.pattern();
+    QTest::newRow("a style background is booked")
+        << "<div style=\"background-image: url({a})\">Zone</div><img src=\"{b}\"><img src=\"{c}\">"
+        << "<div style=\"background-image: url({a})\">Zone</div><img src=\"{b}\"><img src=\"{p}\">"
+        << Refused.pattern();
+    QTest::newRow("a style sheet's background is booked")
+        << "<style>td { background-image: url('{a}') }</style><table><tr><td>Zone</td></tr></table>"
+           "<img src=\"{b}\"><img src=\"{c}\">"
+        << "<style>td { background-image: url('{a}') }</style><table><tr><td>Zone</td></tr></table>"
+           "<img src=\"{b}\"><img src=\"{p}\">"
+        << Refused.pattern();
+    QTest::newRow("a refused background")
+        << "<img src=\"{a}\"><img src=\"{b}\"><table background='{c}'><tr><td>Zone</td></tr></table>"
+        << "<img src=\"{a}\"><img src=\"{b}\"><table background='{p}'><tr><td>Zone</td></tr></table>"
+        << Refused.pattern();
+    QTest::newRow("a refused style background spelled otherwise")
+        << "<img src=\"{a}\"><img src=\"{b}\"><p style=\"color: red; background-image: "
+           "url(&quot;\\64 ata:{c-}&quot;)\">Zone</p>"
+        << "<img src=\"{a}\"><img src=\"{b}\"><p style=\"color: red; background-image: "
+           "url(&quot;{p}&quot;)\">Zone</p>"
+        << Refused.pattern();
+    QTest::newRow("a link's address loads nothing")
+        << "<a href=\"{c}\">Zone</a> <img src=\"{a}\"><img src=\"{b}\">"
+        << "<a href=\"{c}\">Zone</a> <img src=\"{a}\"><img src=\"{b}\">" << QString();
     // Decoded whole, a picture just over 2048 x 2048 pixels is refused
     // before the budget is asked, however small the tag draws it.
     QTest::newRow("a picture too large to decode")
@@ -347,9 +364,9 @@ void TestWLabel::dataPicturesWithinTheBudget()
     QFETCH(QString, shown);
     QFETCH(QString, warning);
 
-    const QString a = pictureUrl(Qt::red);
-    const QString b = pictureUrl(Qt::green);
-    const QString c = pictureUrl(Qt::blue);
+    const QString a = dataPictureUrl(Qt::red);
+    const QString b = dataPictureUrl(Qt::green);
+    const QString c = dataPictureUrl(Qt::blue);
     const auto expand = [&](QString pattern) {
         return pattern.replace(QLatin1String("{a}"), a)
             .replace(QLatin1String("{b}"), b)
@@ -357,7 +374,7 @@ void TestWLabel::dataPicturesWithinTheBudget()
             .replace(QLatin1String("{c-}"), c.mid(5))
             .replace(QLatin1String("{x}"), QLatin1String("data:image/png;base64,AAAAAAAA"))
             .replace(QLatin1String("{L}"), text.contains(QLatin1String("{L}"))
-                                               ? pictureUrl(Qt::yellow, QSize(2049, 2048))
+                                               ? dataPictureUrl(Qt::yellow, QSize(2049, 2048))
                                                : QString())
             .replace(QLatin1String("{p}"), QLatin1String(WImage::FallbackSource));
     };
@@ -384,7 +401,7 @@ void TestWLabel::dataPicturesWithinTheBudget()
 // text changes, the second's picture comes back.
 void TestWLabel::dataPicturesComeBackWhenRoomIsFreed()
 {
-    const QString text = QStringLiteral("Stage <img src=\"%1\">").arg(pictureUrl(Qt::red));
+    const QString text = QStringLiteral("Stage <img src=\"%1\">").arg(dataPictureUrl(Qt::red));
     const QString placeholder =
         QStringLiteral("Stage <img src=\"%1\">").arg(QLatin1String(WImage::FallbackSource));
     WImageBudget *budget = WImageBudget::instance();

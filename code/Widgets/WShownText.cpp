@@ -1,0 +1,57 @@
+#include "Widgets/WShownText.h"
+
+#include "Widgets/WImageBudget.h"
+
+WShownText::WShownText(QObject *parent) : QObject(parent) {}
+
+void WShownText::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    emit textChanged();
+    update();
+}
+
+void WShownText::setRich(bool rich)
+{
+    if (rich == m_rich)
+        return;
+    m_rich = rich;
+    m_pictures.reset();
+    emit richChanged();
+    update();
+}
+
+void WShownText::update()
+{
+    QString shown = m_text;
+    if (m_text.contains(QLatin1Char('<')) || m_pictures) {
+        if (!m_pictures)
+            m_pictures = std::make_unique<WTextPictures>(m_rich ? WTextPictures::Rich : WTextPictures::Auto);
+        shown = m_pictures->show(m_text);
+        if (m_pictures->isRefused())
+            connect(WImageBudget::instance(), &WImageBudget::roomFreed, this, &WShownText::onRoomFreed,
+                    Qt::UniqueConnection);
+    }
+    if (shown != m_shown) {
+        m_shown = shown;
+        emit shownChanged();
+    }
+}
+
+void WShownText::onRoomFreed()
+{
+    // Asked again after the current event, not while the budget is busy.
+    if (m_pending)
+        return;
+    m_pending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_pending = false;
+            if (m_pictures && m_pictures->isRefused())
+                update();
+        },
+        Qt::QueuedConnection);
+}
