@@ -19,6 +19,7 @@
 #include "Views/VQmlFrame.h"
 #include "Widgets/WSlider.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QQuickItem>
@@ -117,8 +118,13 @@ private slots:
         generator.setPage(QByteArray(faders, 'F') + QByteArray(meters, 'M'));
         generator.setPorts({sim.tcpPort()});
         generator.setMeterRate(rate);
-        QVERIFY2(generator.write(DemoOnSimulator::panelPath(), m_work.filePath(QTest::currentDataTag())),
-                 qPrintable(generator.error()));
+        // The generator's archives end in ".cpz"; the one opened at start-up
+        // is "download.cpn".
+        const QString work = m_work.filePath(QTest::currentDataTag());
+        const QString packed = work + QStringLiteral("/Page.cpz");
+        QVERIFY2(generator.write(packed, work), qPrintable(generator.error()));
+        QVERIFY(QDir().mkpath(DemoOnSimulator::designsFolder()));
+        QVERIFY(QFile::rename(packed, DemoOnSimulator::panelPath()));
 
         MessageLog log;
         MainWindow window;
