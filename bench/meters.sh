@@ -120,7 +120,7 @@ run_page() {
     local actions="$work/actions-$name-$label.log"
     if [ "$label" = P6cpu ]; then
         sleep "$seconds"
-        : >"$actions"
+        echo none >"$actions"
     else
         "$drive" drag "$((seconds / 2))" 2000 >"$actions" 2>&1 || say "dragging failed ($actions)"
     fi
