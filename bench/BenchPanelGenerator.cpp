@@ -237,13 +237,13 @@ void writeFader(PanelWriter &w, int id, const QRect &rect, int device, int block
     w.closeControl();
 }
 
-void writeMeter(PanelWriter &w, int id, const QRect &rect, int device, int input)
+void writeMeter(PanelWriter &w, int id, const QRect &rect, int device, int input, const QString &rate)
 {
     w.openBoundControl(QStringLiteral("Meter %1").arg(id), "Meter", id, inputLabel(device, input),
                        inputNodeId(device, input), "Analog I/O", device);
     w.openProperty("widget");
     w.widget(QStringLiteral("meter"), rect.adjusted(4, 2, -4, -2), 1,
-             {{"text", QStringLiteral("*LABEL*")}, {"meterRate", QStringLiteral("1x/s")}});
+             {{"text", QStringLiteral("*LABEL*")}, {"meterRate", rate}});
     w.closeProperty();
     w.openProperty("attributes");
     w.element(QStringLiteral("range"), QString(),
@@ -420,7 +420,7 @@ QString BenchPanelGenerator::panelText() const
                 const int device = meters % m_devices;
                 const int input = (meters / m_devices) % InputsPerDevice + 1;
                 ++meters;
-                writeMeter(w, id++, rect, device, input);
+                writeMeter(w, id++, rect, device, input, m_meterRate);
             }
         }
         w.close(QStringLiteral("Controls"));

@@ -46,6 +46,8 @@ public:
     // The port each processor listens on, in order (ProcessorPort for those
     // not given).
     void setPorts(const QList<quint16> &ports) { m_ports = ports; }
+    // The refresh rate of every meter ("1x/s" to "5x/s"; "1x/s" unless set).
+    void setMeterRate(const QString &rate) { m_meterRate = rate; }
 
     // False (with the reason in error()) for sizes out of range or a file
     // that cannot be written. The archive is written at `archivePath`; the
@@ -90,5 +92,6 @@ private:
     int m_devices = 0;
     QByteArray m_page; // empty: the mix, ControlsPerPanel to a page
     QList<quint16> m_ports;
+    QString m_meterRate = QStringLiteral("1x/s");
     QString m_error;
 };

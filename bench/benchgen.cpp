@@ -30,7 +30,10 @@ int main(int argc, char **argv)
         QStringLiteral("Instead of the mix, one page of these controls in this order, a letter each "
                        "(L label, B button, F fader, M meter); --controls is then its length."),
         QStringLiteral("kinds"));
-    parser.addOptions({controlsOption, devicesOption, outOption, pageOption});
+    const QCommandLineOption meterRateOption(QStringLiteral("meter-rate"),
+                                             QStringLiteral("Refresh rate of every meter, 1x/s to 5x/s."),
+                                             QStringLiteral("rate"), QStringLiteral("1x/s"));
+    parser.addOptions({controlsOption, devicesOption, outOption, pageOption, meterRateOption});
     parser.process(app);
 
     const QByteArray page = parser.value(pageOption).toLatin1();
@@ -40,6 +43,7 @@ int main(int argc, char **argv)
     BenchPanelGenerator generator(controls, devices);
     if (!page.isEmpty())
         generator.setPage(page);
+    generator.setMeterRate(parser.value(meterRateOption));
     const QString archive = out.absoluteFilePath(QStringLiteral("Bench.cpz"));
     if (!generator.write(archive, out.absolutePath())) {
         std::fprintf(stderr, "vantor-benchgen: %s\n", qPrintable(generator.error()));

@@ -12,6 +12,9 @@ class XmlWriter;
 class CAttributes
 {
 public:
+    // The command structure of level meters ("GL" requests).
+    static constexpr unsigned int LevelStructure = 10;
+
     CAttributes();
     virtual ~CAttributes();
 

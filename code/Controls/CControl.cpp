@@ -199,7 +199,7 @@ void CControl::clearControls()
 bool CControl::getState()
 {
     m_lastVisitQueried = false;
-    if (m_attributes.getDoNotPoll())
+    if (m_attributes.getDoNotPoll() || asksByItsOwnTimers())
         return true;
     return loadControlState();
 }
@@ -207,11 +207,18 @@ bool CControl::getState()
 bool CControl::mayQueryOnNextVisit() const
 {
     // The same gates as loadControlState(), without using up the countdown.
-    if (m_attributes.getDoNotPoll() || !m_pTransform || !m_pNode)
+    if (m_attributes.getDoNotPoll() || asksByItsOwnTimers() || !m_pTransform || !m_pNode)
         return false;
     if (!m_pNode->getProtocol() || m_pTransform->getIsPollingBlocked())
         return false;
     return m_pTransform->mayPollOnNextCheck();
+}
+
+// A level meter asks for its level at its own rate, and only while it is
+// shown: the walk would ask it a second time.
+bool CControl::asksByItsOwnTimers() const
+{
+    return m_attributes.getStruct() == CAttributes::LevelStructure;
 }
 
 PProtocol *CControl::getPollingDevice() const

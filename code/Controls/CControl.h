@@ -137,6 +137,9 @@ public:
     // type, or makes a new one from the attribute "transform".
     void loadTransform();
     bool loadControlState();
+    // Whether the control's widgets ask the device themselves (level meters),
+    // so that neither the walk nor the first state asks it.
+    bool asksByItsOwnTimers() const;
     void incrementTransformReferenceCount();
     void decrementTransformReferenceCount();
     // Whether following the "link" attributes from this control's transform

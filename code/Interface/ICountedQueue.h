@@ -50,6 +50,29 @@ public:
         return tryTake(unused);
     }
 
+    // Takes out the oldest entry that matches; false when none does.
+    bool removeFirst(const std::function<bool(const T &)> &matches)
+    {
+        for (auto it = m_Items.begin(); it != m_Items.end(); ++it) {
+            if (!matches(*it))
+                continue;
+            if (!m_Count.tryAcquire(1))
+                return false;
+            m_Items.erase(it);
+            return true;
+        }
+        return false;
+    }
+
+    bool contains(const std::function<bool(const T &)> &matches) const
+    {
+        for (const T &item : m_Items) {
+            if (matches(item))
+                return true;
+        }
+        return false;
+    }
+
     void clear()
     {
         m_Items.clear();

@@ -168,6 +168,15 @@ bool IDispatchWorker::checkForMessage()
     return true;
 }
 
+bool IDispatchWorker::dropQueuedMessage(const std::function<bool(const MessageItem &)> &matches)
+{
+    if (!m_pMessagesToSendQueue || !m_pMessagesToSendQueue->removeFirst(matches))
+        return false;
+    ++m_nMessagesTaken;
+    emit messageTakenFromQueue();
+    return true;
+}
+
 void IDispatchWorker::sendCurrentMessage()
 {
     if (m_CurrentMessage.message.isEmpty())

@@ -55,6 +55,9 @@ public:
     // or dropped with the queue.
     quint64 getMessagesTaken() const { return m_nMessagesTaken; }
     bool isTicking() const { return m_DispatchTimer.isActive(); }
+    // Takes the oldest queued message that matches out of the queue without
+    // sending it; it counts as taken, so marks of what stood behind it hold.
+    bool dropQueuedMessage(const std::function<bool(const MessageItem &)> &matches);
 
 signals:
     void messageError(QByteArray bytes);

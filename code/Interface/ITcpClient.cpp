@@ -80,6 +80,8 @@ bool isConnectedToItself(int descriptor)
 } // namespace
 
 ITcpClient::ITcpClient()
+    : m_RefusedMessages([this](int count) { reportRefusedMessages(count); }),
+      m_DroppedReplies(&ITcpClient::reportDroppedReplies)
 {
     m_Worker.initializeThreadObjects(&m_MessagesToSendQueue, &m_ReceivedMessagesQueue);
 
@@ -143,6 +145,8 @@ ITcpClient::~ITcpClient()
         m_TcpSocket->disconnect(this);
         m_TcpSocket->abort();
     }
+    m_RefusedMessages.flush();
+    m_DroppedReplies.flush();
     m_Worker.shutDown();
 }
 
@@ -303,24 +307,70 @@ int ITcpClient::writeData(const char *data, uint length, WaitType waitType, cons
     case WaitForAck:
     case WaitForResponse:
     case NoWait:
-        if (m_MessagesToSendQueue.size() >= MaxQueuedMessages) {
-            // Warned once per overflow, not once per dropped message.
-            if (!m_bQueueFullWarned)
-                qCWarning(lcInterface).noquote()
-                    << "ITcpClient: outgoing queue full (" + QString::number(MaxQueuedMessages) +
-                           " messages); dropping messages, the first:"
-                    << message.trimmed();
-            m_bQueueFullWarned = true;
-            return 0;
-        }
-        m_bQueueFullWarned = false;
-        m_MessagesToSendQueue.enqueue(MessageItem(waitType, message, expected, timeout));
+        queueMessage(MessageItem(waitType, message, expected, timeout));
         return 0;
     default:
         qCWarning(lcInterface) << "ITcpClient: wait type" << int(waitType)
                                << "is not carried over TCP; message dropped";
         return 0;
     }
+}
+
+namespace {
+bool isQuery(const MessageItem &item)
+{
+    return item.waitType == WaitForResponse;
+}
+
+// A level request: its reply reaches every meter of the card slot it names.
+bool isLevelRequest(const MessageItem &item)
+{
+    return isQuery(item) && item.message.startsWith("GL ");
+}
+} // namespace
+
+// A level request that already waits is not queued again: its reply serves
+// whoever asks now as well. When the queue is full a query is refused, while
+// a command takes the place of the oldest waiting query: the user's own
+// commands never lose their room to polling.
+void ITcpClient::queueMessage(const MessageItem &item)
+{
+    if (isLevelRequest(item) && m_MessagesToSendQueue.contains([&item](const MessageItem &waiting) {
+            return waiting.message == item.message && waiting.expected == item.expected &&
+                   waiting.waitType == item.waitType;
+        }))
+        return;
+    if (m_MessagesToSendQueue.size() >= MaxQueuedMessages &&
+        (isQuery(item) || !m_Worker.dropQueuedMessage(isQuery))) {
+        noteRefusedMessage(item.message);
+        return;
+    }
+    m_MessagesToSendQueue.enqueue(item);
+}
+
+void ITcpClient::noteRefusedMessage(const QByteArray &message)
+{
+    if (m_RefusedMessages.pending() == 0)
+        m_FirstRefusedMessage = message.trimmed();
+    m_RefusedMessages.note();
+}
+
+void ITcpClient::reportRefusedMessages(int count)
+{
+    qCWarning(lcInterface).noquote()
+        << QStringLiteral(
+               "ITcpClient: outgoing queue full (%1 messages); dropped %2 of this burst, the first:")
+               .arg(MaxQueuedMessages)
+               .arg(count)
+        << m_FirstRefusedMessage;
+}
+
+void ITcpClient::reportDroppedReplies(int count)
+{
+    qCWarning(lcInterface).noquote()
+        << QStringLiteral("ITcpClient: too many replies waiting (%1); dropped the oldest %2 of this burst")
+               .arg(MaxQueuedReplies)
+               .arg(count);
 }
 
 int ITcpClient::readData(char *, uint, char *, uint)
@@ -447,7 +497,7 @@ int ITcpClient::frameReceivedData(const QByteArray &chunk)
 void ITcpClient::queueReply(const QByteArray &reply)
 {
     if (m_ReceivedMessagesQueue.size() >= MaxQueuedReplies) {
-        qCWarning(lcInterface) << "ITcpClient: too many replies waiting; dropping the oldest";
+        m_DroppedReplies.note();
         m_ReceivedMessagesQueue.dropOldest();
     }
     m_ReceivedMessagesQueue.enqueue(reply);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Interface/IBurstLog.h"
 #include "Interface/ICountedQueue.h"
 #include "Interface/IHostInterface.h"
 #include "Interface/ITcpClientThread.h"
@@ -105,6 +106,11 @@ public:
     int getQueuedMessageCount() const override;
     quint64 getMessagesTaken() const override { return m_Worker.getMessagesTaken(); }
     int getReceivedReplyCount() const;
+    const QQueue<MessageItem> &getQueuedMessages() const { return m_MessagesToSendQueue.items(); }
+    // Floods told once per burst with their count: messages the full
+    // outgoing queue refused, and replies dropped while too many waited.
+    IBurstLog &refusedMessages() { return m_RefusedMessages; }
+    IBurstLog &droppedReplies() { return m_DroppedReplies; }
     ITcpClientThread *getWorker() { return &m_Worker; }
     const ITcpClientThread *getWorker() const { return &m_Worker; }
 
@@ -146,6 +152,10 @@ private:
     void scheduleStateMachine();
     int frameReceivedData(const QByteArray &chunk);
     void queueReply(const QByteArray &reply);
+    void queueMessage(const MessageItem &item);
+    void noteRefusedMessage(const QByteArray &message);
+    void reportRefusedMessages(int count);
+    static void reportDroppedReplies(int count);
     void judgeHostStatus(bool reachable);
     void discardSocket();
     void startLinkCheck();
@@ -170,7 +180,9 @@ private:
     ICountedQueue<MessageItem> m_MessagesToSendQueue;
     ICountedQueue<QByteArray> m_ReceivedMessagesQueue;
     ITcpClientThread m_Worker{this};
-    bool m_bQueueFullWarned = false;
+    IBurstLog m_RefusedMessages;
+    QByteArray m_FirstRefusedMessage;
+    IBurstLog m_DroppedReplies;
     bool m_bSupportsSubscriptions = false;
     bool m_bSubscriptionSupportKnown = false;
     QProcess m_HostStatusProcess;

@@ -12,7 +12,9 @@
 
 #include <limits>
 
-IUDPClient::IUDPClient() : m_DroppedReplies(&IUDPClient::reportDroppedReplies)
+IUDPClient::IUDPClient()
+    : m_DroppedReplies(&IUDPClient::reportDroppedReplies),
+      m_RefusedDatagrams([this](int count) { reportRefusedDatagrams(count); })
 {
     m_Worker.initializeThreadObjects(&m_MessagesToSendQueue, &m_ReceivedMessagesQueue);
 
@@ -31,6 +33,7 @@ IUDPClient::IUDPClient() : m_DroppedReplies(&IUDPClient::reportDroppedReplies)
 IUDPClient::~IUDPClient()
 {
     m_DroppedReplies.flush();
+    m_RefusedDatagrams.flush();
     if (m_pUDPSocket) {
         m_pUDPSocket->disconnect(this);
         m_pUDPSocket->close();
@@ -162,9 +165,10 @@ void IUDPClient::receiveDatagram(const QByteArray &data, const QHostAddress &sen
     if (!m_pProtocol)
         return;
     if (!isFromDevice(sender)) {
-        qCWarning(lcInterface).noquote() << "UDPClient::   datagram from " + sender.toString() + ":" +
-                                                QString::number(senderPort) + " refused: the device is " +
-                                                m_HostAddress.toString();
+        // A flood from a stranger is told once per burst, naming its first.
+        if (m_RefusedDatagrams.pending() == 0)
+            m_FirstRefusedSender = sender.toString() + QLatin1Char(':') + QString::number(senderPort);
+        m_RefusedDatagrams.note();
         return;
     }
     QByteArray reply = data;
@@ -199,6 +203,13 @@ void IUDPClient::reportDroppedReplies(int count)
                                             "oldest %2 of this burst")
                                             .arg(MaxQueuedReplies)
                                             .arg(count);
+}
+
+void IUDPClient::reportRefusedDatagrams(int count)
+{
+    qCWarning(lcInterface).noquote() << "UDPClient::   datagram from " + m_FirstRefusedSender +
+                                            " refused: the device is " + m_HostAddress.toString() +
+                                            QStringLiteral(" (%1 refused in this burst)").arg(count);
 }
 
 void IUDPClient::error(QAbstractSocket::SocketError socketError)

@@ -45,6 +45,7 @@ public:
     quint16 getLocalPort() const;
     int getQueuedMessageCount() const override;
     IBurstLog &droppedReplies() { return m_DroppedReplies; }
+    IBurstLog &refusedDatagrams() { return m_RefusedDatagrams; }
     quint64 getMessagesTaken() const override { return m_Worker.getMessagesTaken(); }
     IUDPClientThread *getWorker() { return &m_Worker; }
     const IUDPClientThread *getWorker() const { return &m_Worker; }
@@ -69,6 +70,7 @@ private:
     bool isFromDevice(const QHostAddress &sender) const;
     void queueReply(const QByteArray &reply);
     static void reportDroppedReplies(int count);
+    void reportRefusedDatagrams(int count);
 
     QUdpSocket *m_pUDPSocket = nullptr;
     int m_nSocketError = -1;
@@ -82,4 +84,7 @@ private:
     // Replies dropped because too many were waiting: a flood of datagrams
     // is told once per burst, with its count.
     IBurstLog m_DroppedReplies;
+    // Datagrams from other senders than the device, told once per burst.
+    IBurstLog m_RefusedDatagrams;
+    QString m_FirstRefusedSender;
 };

@@ -2,6 +2,7 @@
 #include "Controls/CControl.h"
 #include "EventMarkers.h"
 #include "FakeWidgets.h"
+#include "Interface/IInterface.h"
 #include "MessageLog.h"
 #include "Patience.h"
 #include "QueryRecordingProtocol.h"
@@ -48,6 +49,27 @@ public:
 
 private:
     QueryRecordingProtocol *m_protocol;
+};
+
+// A transport queue counted as a real one counts it: what was handed over
+// and what has left. The test takes messages out itself.
+class CountedQueueInterface : public IInterface
+{
+    Q_OBJECT
+
+public:
+    int getQueuedMessageCount() const override { return queued; }
+    quint64 getMessagesTaken() const override { return taken; }
+    void add(int messages) { queued += messages; }
+    // The oldest message leaves the queue, as the dispatch worker takes it.
+    void takeOne()
+    {
+        --queued;
+        ++taken;
+        emit queuedMessageTaken();
+    }
+    int queued = 0;
+    quint64 taken = 0;
 };
 
 // A protocol that writes nothing when asked, as for a subscribed value.
@@ -289,6 +311,43 @@ private slots:
             QVERIFY(polled.panel.getWalkWakeUps() - wakeUpsBefore <= queriesPerWalk.at(walk).size());
         }
         QVERIFY(polled.queriesSpacedOut());
+    }
+
+    // A device's turn waits for the walk's own last query to leave the
+    // transport queue, not for the queue to empty: meter requests queued
+    // behind that query (by the meters' own timers) do not hold the walk up.
+    void meterRequestsBehindTheWalksQueryDoNotHoldItUp()
+    {
+        CountedQueueInterface transport;
+        PolledPanel polled(3);
+        polled.protocol.setInterface(&transport);
+        connect(&polled.protocol, &QueryRecordingProtocol::queried, &transport,
+                [&transport] { transport.add(1); });
+        polled.panel.getState();
+        QCOMPARE(polled.protocol.queries.size(), 1);
+        QCOMPARE(polled.panel.getWaitingCount(), 2);
+        const auto askedNext = [&polled](int child) {
+            return QTest::qWaitFor([&] { return polled.protocol.queries.size() == child + 1; }, patience()) &&
+                   polled.askedSince(0).last() == child;
+        };
+        // Meter requests come behind the first query: once that query has
+        // left, the next child asks, though they still wait.
+        transport.add(5);
+        QVERIFY(waitPastTimersDueWithin(CComposite::WalkStepMs));
+        QCOMPARE(polled.protocol.queries.size(), 1);
+        transport.takeOne();
+        QVERIFY2(askedNext(1), "the walk waited for the meter requests queued behind its query");
+        // More come behind the second query; the five before it leave first.
+        transport.add(5);
+        for (int i = 0; i < 5; ++i)
+            transport.takeOne();
+        QVERIFY(waitPastTimersDueWithin(CComposite::WalkStepMs));
+        QCOMPARE(polled.protocol.queries.size(), 2);
+        transport.takeOne();
+        QVERIFY2(askedNext(2), "the walk waited for the meter requests queued behind its query");
+        QCOMPARE(transport.queued, 6);
+        QCOMPARE(polled.panel.getWaitingCount(), 0);
+        polled.protocol.setInterface(nullptr);
     }
 
     // A control whose protocol writes nothing although its turn came (a

@@ -214,11 +214,14 @@ private slots:
         QTest::addColumn<bool>("withNode");
         QTest::addColumn<bool>("withProtocol");
         QTest::addColumn<bool>("doNotPoll");
+        QTest::addColumn<QString>("structure");
         QTest::addColumn<int>("queries"); // over nine steps
-        QTest::newRow("every fourth visit") << true << true << false << 3;
-        QTest::newRow("doNotPoll") << true << true << true << 0;
-        QTest::newRow("no node") << false << true << false << 0;
-        QTest::newRow("no protocol") << true << false << false << 0;
+        QTest::newRow("every fourth visit") << true << true << false << "" << 3;
+        QTest::newRow("doNotPoll") << true << true << true << "" << 0;
+        QTest::newRow("no node") << false << true << false << "" << 0;
+        QTest::newRow("no protocol") << true << false << false << "" << 0;
+        // A level meter asks by its own timers, never on the walk's visits.
+        QTest::newRow("level meter") << true << true << false << "10" << 0;
     }
 
     void pollStep()
@@ -226,6 +229,7 @@ private slots:
         QFETCH(bool, withNode);
         QFETCH(bool, withProtocol);
         QFETCH(bool, doNotPoll);
+        QFETCH(QString, structure);
         QFETCH(int, queries);
         QueryRecordingProtocol protocol;
         TestBlockNode node(QStringLiteral("Mixer"), QStringLiteral("Blocks"), 1);
@@ -235,13 +239,22 @@ private slots:
         if (withNode)
             control.setNode(&node);
         setAttribute(&control, QStringLiteral("transform"), QStringLiteral("grpV"));
+        if (!structure.isEmpty())
+            setAttribute(&control, QStringLiteral("struct"), structure);
         if (doNotPoll)
             setAttribute(&control, QStringLiteral("doNotPoll"), QStringLiteral("1"));
         control.loadTransform();
         QVERIFY(control.getTransform());
-        for (int step = 0; step < 9; ++step)
+        int mayAsk = 0;
+        for (int step = 0; step < 9; ++step) {
+            mayAsk += control.mayQueryOnNextVisit() ? 1 : 0;
             QVERIFY(control.getState());
+        }
         QCOMPARE(protocol.queries.size(), queries);
+        // The walk waits for a device only for visits that may ask it.
+        QVERIFY(mayAsk >= queries);
+        if (withNode && withProtocol && !doNotPoll && queries == 0)
+            QCOMPARE(mayAsk, 0);
         for (const auto &query : protocol.queries)
             QCOMPARE(query.transform, control.getTransform());
     }

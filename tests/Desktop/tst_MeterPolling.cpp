@@ -100,13 +100,15 @@ private slots:
         QTest::addColumn<QString>("imageRate");
         QTest::addColumn<double>("slowest");
         QTest::addColumn<double>("fastest");
-        // Requests per second on the wire: the two meters' rates, at most one
-        // more per visibility check of the bar meter, and the panel's polling
-        // walk, which also asks for each shown meter control's level.
+        // Requests per second on the wire: at least the faster meter's rate
+        // (both read the same slot, and a request that still waits serves
+        // both), at most the two meters' rates and one more per visibility
+        // check of the bar meter. The polling walk leaves the meters to their
+        // own timers.
         QTest::newRow("slow") << "1x/s"
-                              << "1x/s" << 1.5 << 6.0;
+                              << "1x/s" << 0.9 << 3.5;
         QTest::newRow("fast") << "5x/s"
-                              << "5x/s" << 7.0 << 16.0;
+                              << "5x/s" << 4.5 << 11.5;
     }
 
     void levelRequestsFollowThePanel()

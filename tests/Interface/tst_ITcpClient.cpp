@@ -675,19 +675,117 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rig.sim.log().count("SUB"), 1, patience());
     }
 
+    // The outgoing queue holds at most MaxQueuedMessages; what it refuses is
+    // told once per burst, with the count of that burst and the first one.
     void outgoingQueueIsBounded()
     {
         Rig rig;
         rig.sim.setFault(SimFault::Silent);
         QVERIFY(rig.client.open());
-        // Once per overflow, not once per message dropped.
-        QTest::ignoreMessage(
-            QtWarningMsg, QRegularExpression("^ITcpClient: outgoing queue full \\(1000 messages\\); dropping "
-                                             "messages, the first: "));
+        rig.client.refusedMessages().setWindow(patience(1500));
+        MessageLog log;
+        const QString told = QStringLiteral("outgoing queue full");
         for (int i = 0; i < ITcpClient::MaxQueuedMessages + 50; ++i)
             rig.write(SetCommand, WaitForAck);
         QCOMPARE(rig.client.getQueuedMessageCount(), ITcpClient::MaxQueuedMessages);
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(told), 1, patience(3000));
+        QCOMPARE(
+            log.count(QStringLiteral("vantor.interface"), QtWarningMsg,
+                      QStringLiteral("ITcpClient: outgoing queue full (1000 messages); dropped 50 of this "
+                                     "burst, the first: ") +
+                          QString::fromUtf8(SetLogged)),
+            1);
         QVERIFY(rig.client.close());
+    }
+
+    // Queries never take the user's room: with the queue full of queries a
+    // command takes the place of the oldest waiting query, counted as having
+    // left the queue (so the polling walk's marks hold); a query is refused.
+    void fullQueueKeepsRoomForCommands()
+    {
+        Rig rig;
+        rig.sim.setFault(SimFault::Silent);
+        QVERIFY(rig.client.open());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.tcp().clientCount(), 1, patience());
+        const auto query = [](int i) { return "GA\"Q" + QByteArray::number(i) + "\">1\r"; };
+        for (int i = 0; i < ITcpClient::MaxQueuedMessages; ++i)
+            rig.write(query(i), WaitForResponse, "GA");
+        QCOMPARE(rig.client.getQueuedMessageCount(), ITcpClient::MaxQueuedMessages);
+        const quint64 taken = rig.client.getMessagesTaken();
+        const QByteArray oldest = rig.client.getQueuedMessages().head().message;
+
+        constexpr int Commands = 5;
+        for (int i = 0; i < Commands; ++i)
+            rig.write(SetCommand, WaitForAck);
+        QCOMPARE(rig.client.getQueuedMessageCount(), ITcpClient::MaxQueuedMessages);
+        QCOMPARE(rig.client.refusedMessages().pending(), 0);
+        QCOMPARE(rig.client.getMessagesTaken(), taken + Commands);
+        int commands = 0;
+        for (const MessageItem &item : rig.client.getQueuedMessages())
+            commands += item.message == SetCommand ? 1 : 0;
+        QCOMPARE(commands, Commands);
+        QVERIFY(rig.client.getQueuedMessages().head().message != oldest);
+
+        rig.client.refusedMessages().setWindow(patience(60000));
+        rig.write(query(ITcpClient::MaxQueuedMessages), WaitForResponse, "GA");
+        QCOMPARE(rig.client.refusedMessages().pending(), 1);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ITcpClient: outgoing queue full \\(1000 "
+                                                              "messages\\); dropped 1 of this burst"));
+        rig.client.refusedMessages().flush();
+        QVERIFY(rig.client.close());
+    }
+
+    // A level request that still waits in the queue is not queued again: its
+    // reply reaches every meter of the slot. Commands and other queries are
+    // queued every time.
+    void waitingLevelRequestIsNotQueuedAgain()
+    {
+        Rig rig;
+        rig.sim.setFault(SimFault::Silent);
+        QVERIFY(rig.client.open());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.tcp().clientCount(), 1, patience());
+        // Something in flight, so that everything after it waits.
+        rig.write("GA\"Busy\">1\r", WaitForResponse, "GA", patience(60000));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.client.getQueuedMessageCount(), 0, patience());
+        for (int i = 0; i < 3; ++i) {
+            rig.write("GL 1\r", WaitForResponse, "GL 1");
+            rig.write("GL 2\r", WaitForResponse, "GL 2");
+            rig.write("GA\"Mixer 1\">3\r", WaitForResponse, "GA\"Mixer 1\">3");
+            rig.write(SetCommand, WaitForAck);
+        }
+        QList<QByteArray> queued;
+        for (const MessageItem &item : rig.client.getQueuedMessages())
+            queued.append(item.message);
+        QCOMPARE(queued.count("GL 1\r"), 1);
+        QCOMPARE(queued.count("GL 2\r"), 1);
+        QCOMPARE(queued.count("GA\"Mixer 1\">3\r"), 3);
+        QCOMPARE(queued.count(SetCommand), 3);
+        QVERIFY(rig.client.close());
+    }
+
+    // Replies with nothing to take them fill the reply queue; every one
+    // beyond it pushes out the oldest. Told once per burst, with its count.
+    void replyFloodIsToldOncePerBurst()
+    {
+        Rig rig;
+        rig.client.droppedReplies().setWindow(patience(1500));
+        MessageLog log;
+        const QString told = QStringLiteral("too many replies waiting");
+        constexpr int Dropped = 2000;
+        QByteArray flood;
+        for (int i = 0; i < ITcpClient::MaxQueuedReplies + Dropped; ++i)
+            flood += "JUNK " + QByteArray::number(i) + "\r";
+        rig.client.receiveData(flood);
+        QCOMPARE(log.count(told), 0); // told when the burst's window closes
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(told), 1, patience(3000));
+        QCOMPARE(
+            log.count(QStringLiteral("vantor.interface"), QtWarningMsg,
+                      QStringLiteral("ITcpClient: too many replies waiting (%1); dropped the oldest %2 of "
+                                     "this burst")
+                          .arg(ITcpClient::MaxQueuedReplies)
+                          .arg(Dropped)),
+            1);
+        QCOMPARE(rig.client.getReceivedReplyCount(), ITcpClient::MaxQueuedReplies);
     }
 };
 

@@ -144,19 +144,28 @@ private slots:
         if (!stranger.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0))
             QSKIP("127.0.0.2 is not usable on this machine");
 
+        // A flood from the stranger is told once for the burst, with its count.
+        rig.client.refusedDatagrams().setWindow(patience(60000));
         rig.write("GCP\r", WaitForResponse, "GCP", 1000);
         QTRY_COMPARE_WITH_TIMEOUT(rig.sim.log().count("GCP"), 1, patience());
-        QTest::ignoreMessage(
-            QtWarningMsg, QRegularExpression("^UDPClient:: +datagram from 127\\.0\\.0\\.2:\\d+ refused: the "
-                                             "device is 127\\.0\\.0\\.1$"));
-        stranger.writeDatagram("ACK GCP 9\r", QHostAddress(QHostAddress::LocalHost),
-                               rig.client.getLocalPort());
-        // The device's answer, sent after the stranger's datagram, is the
+        constexpr int Flood = 50;
+        for (int i = 0; i < Flood; ++i)
+            stranger.writeDatagram("ACK GCP 9\r", QHostAddress(QHostAddress::LocalHost),
+                                   rig.client.getLocalPort());
+        // The device's answer, sent after the stranger's datagrams, is the
         // only one taken.
         rig.sim.udp().sendRaw("ACK GCP 4\r");
         QTRY_COMPARE_WITH_TIMEOUT(rig.protocol.replies(), QList<QByteArray>{"GCP 4"}, patience());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.client.refusedDatagrams().pending(), Flood, patience());
         QCOMPARE(rig.protocol.received.size(), 1);
         QCOMPARE(rig.sim.log().count("GCP"), 1);
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(QStringLiteral("^UDPClient:: +datagram from 127\\.0\\.0\\.2:\\d+ "
+                                              "refused: the device is 127\\.0\\.0\\.1 \\(%1 "
+                                              "refused in this burst\\)$")
+                                   .arg(Flood)));
+        rig.client.refusedDatagrams().flush();
     }
 
     // The outgoing queue holds at most MaxQueuedMessages: each message beyond

@@ -18,20 +18,21 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
 constexpr int Devices = 20;
-// The longest the GUI thread may wait in one turn of its loop. The devices
-// are opened, and closed, in a row within one turn: the blocking connect or
-// close of old (100 ms, 500 ms a device) made that turn wait for 2 s or
-// more. A busy machine adds waits too, though not for a processor (those are
-// left out): a lock held by a thread that waits for one, some tens of
-// milliseconds. Half the blocking connects lies far from both, so the bound
-// does not stretch with patience.
-constexpr qint64 BlockingConnectMs = 100;
-constexpr qint64 StallLimitMs = Devices * BlockingConnectMs / 2;
+// The longest the GUI thread may wait in one turn of its loop: a single
+// blocking connect or close of old (100 ms, 500 ms) in one device goes far
+// beyond it. A busy machine adds waits too, though not for a processor
+// (those are left out): a lock held by a thread that waits for one, some
+// tens of milliseconds now and then. A blocking call waits in every round,
+// such a machine seldom twice in a row: a round over the bound is measured
+// again, and only a wait in every round fails.
+constexpr qint64 StallLimitMs = 50;
+constexpr int StallRounds = 3;
 // The most processor time the thread may spend in one turn: opening 40
 // devices in a row is 15 to 75 ms of work in the sanitizer build on a busy
 // machine; work that grew badly with the devices takes many times that.
@@ -131,13 +132,27 @@ qsizetype lingeringSockets()
         .size();
 }
 
-// The blocking connect or close of old in every device fails the first check
-// (see StallLimitMs), and work that grew badly with the devices the second.
-void verifyNoStall(const StallWatch &watch)
+// Runs a round (which watches the GUI thread and leaves the watch's verdict)
+// until one keeps the thread from waiting, StallRounds at most: a blocking
+// connect or close of old fails every round (see StallLimitMs). Work that
+// grew badly with the devices fails the first round it shows in.
+void verifyNoStall(const std::function<void(std::unique_ptr<StallWatch> &)> &round)
 {
-    qInfo().noquote() << watch.report();
-    QVERIFY2(watch.worstWaitMs() < StallLimitMs, qPrintable(watch.report()));
-    QVERIFY2(watch.worstWorkMs() < WorkLimitMs, qPrintable(watch.report()));
+    QStringList reports;
+    for (int i = 0; i < StallRounds; ++i) {
+        std::unique_ptr<StallWatch> watch;
+        round(watch);
+        if (QTest::currentTestFailed() || !watch)
+            return;
+        qInfo().noquote() << watch->report();
+        reports << watch->report();
+        QVERIFY2(watch->worstWorkMs() < WorkLimitMs, qPrintable(watch->report()));
+        if (watch->worstWaitMs() < StallLimitMs)
+            return;
+    }
+    QFAIL(qPrintable(QStringLiteral("the GUI thread waited %1 ms or more in every round: %2")
+                         .arg(StallLimitMs)
+                         .arg(reports.join(QStringLiteral("; ")))));
 }
 
 // One TCP transport with the protocol it serves.
@@ -166,15 +181,10 @@ class TestTransportStalls : public QObject
 {
     Q_OBJECT
 
-private slots:
-    // Every step of a transport is traced at debug level; the test log
-    // writing thousands of those lines is not what is measured here. (The
-    // "default" rule covers transport code that still logs uncategorised.)
-    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("vantor.interface.debug=false")); }
-
+private:
     // Devices that are switched off and devices that never answer are
-    // opened, retried, queried and closed; the GUI thread keeps its pace.
-    void unreachableAndSilentDevicesNeverHoldTheGuiThread()
+    // opened, retried, queried and closed.
+    static void switchedOffAndSilentRound(std::unique_ptr<StallWatch> &watch)
     {
         // One listener with a full backlog drops the SYNs of every transport
         // alike, each attempt hanging on its own; filling a backlog takes a
@@ -199,8 +209,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(toSwitchedOff.at(i)->client.getWorker()->eventDispatcher(), patience());
             QTRY_VERIFY_WITH_TIMEOUT(toSilent.at(i)->client.getWorker()->eventDispatcher(), patience());
         }
-        StallWatch watch;
-        waitForTicks(watch);
+        watch = std::make_unique<StallWatch>();
+        waitForTicks(*watch);
         const qsizetype lingeringBefore = lingeringSockets();
         // Each switched-off device logs its first failed connect, and no more.
         for (int i = 0; i < Devices; ++i)
@@ -236,14 +246,12 @@ private slots:
         }
         // The watch sees the closes through to their end in the background.
         QTRY_COMPARE_WITH_TIMEOUT(lingeringSockets(), lingeringBefore, patience());
-        waitForTicks(watch);
-        verifyNoStall(watch);
+        waitForTicks(*watch);
     }
 
-    // Closing lets each connection send what it still holds, in the
-    // background: closing many connections to devices that do not read
-    // holds nothing up.
-    void closingBusyConnectionsNeverHoldsTheGuiThread()
+    // Connections whose devices read nothing are closed with more than their
+    // buffers hold.
+    static void closingBusyRound(std::unique_ptr<StallWatch> &watch)
     {
         std::vector<std::unique_ptr<NeverAcceptingListener>> deaf;
         TcpDevices devices;
@@ -258,8 +266,8 @@ private slots:
         for (auto &device : devices)
             device->write(bulk, SendImmediate);
 
-        StallWatch watch;
-        waitForTicks(watch);
+        watch = std::make_unique<StallWatch>();
+        waitForTicks(*watch);
         const qsizetype lingeringBefore = lingeringSockets();
         QSignalSpy offline(&devices.front()->client, &IInterface::interfaceStateChanged);
         for (auto &device : devices)
@@ -270,8 +278,28 @@ private slots:
         // it holds); the watch sees that through.
         QCOMPARE(lingeringSockets(), lingeringBefore + Devices);
         QTRY_COMPARE_WITH_TIMEOUT(lingeringSockets(), lingeringBefore, patience());
-        waitForTicks(watch);
-        verifyNoStall(watch);
+        waitForTicks(*watch);
+    }
+
+private slots:
+    // Every step of a transport is traced at debug level; the test log
+    // writing thousands of those lines is not what is measured here. (The
+    // "default" rule covers transport code that still logs uncategorised.)
+    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("vantor.interface.debug=false")); }
+
+    // Devices that are switched off and devices that never answer are
+    // opened, retried, queried and closed; the GUI thread keeps its pace.
+    void unreachableAndSilentDevicesNeverHoldTheGuiThread()
+    {
+        verifyNoStall([](std::unique_ptr<StallWatch> &watch) { switchedOffAndSilentRound(watch); });
+    }
+
+    // Closing lets each connection send what it still holds, in the
+    // background: closing many connections to devices that do not read
+    // holds nothing up.
+    void closingBusyConnectionsNeverHoldsTheGuiThread()
+    {
+        verifyNoStall([](std::unique_ptr<StallWatch> &watch) { closingBusyRound(watch); });
     }
 
     // A connected device that is not talked to costs no dispatch steps; a

@@ -13,6 +13,7 @@
 #include "Controls/CComposite.h"
 #include "DemoOnSimulator.h"
 #include "ExpectedDialogs.h"
+#include "Interface/IDispatchWorker.h"
 #include "InterfaceStandIn.h"
 #include "Model/MModel.h"
 #include "Model/MPollingCadence.h"
@@ -34,6 +35,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <numeric>
 
 namespace {
 
@@ -153,6 +155,25 @@ bool waitFor(SimulatorProgram &sim, const std::function<bool()> &condition)
     return waitFor(QList<SimulatorProgram *>{&sim}, condition);
 }
 
+// The blocks "<prefix>1" to "<prefix><count>" asked fewer than n times, for a
+// failure message.
+QString askedTooSeldom(const SimulatorProgram &sim, const QString &prefix, int count, int n)
+{
+    QStringList short_;
+    for (int k = 1; k <= count; ++k) {
+        const QString block = prefix + QString::number(k);
+        if (sim.timesAsked(block) < n)
+            short_ << QStringLiteral("%1 (%2 times)").arg(block).arg(sim.timesAsked(block));
+    }
+    return short_.join(QStringLiteral(", "));
+}
+
+double mean(const QList<double> &values)
+{
+    return values.isEmpty() ? 0
+                            : std::accumulate(values.cbegin(), values.cend(), 0.0) / double(values.size());
+}
+
 double median(QList<double> values)
 {
     if (values.isEmpty())
@@ -193,6 +214,7 @@ public:
             counts << ticksBetween(times.at(i - 1), times.at(i));
         return counts;
     }
+    int count() const { return int(m_ticks.size()); }
     // The median time between two ticks, in milliseconds.
     double period() const
     {
@@ -384,95 +406,99 @@ private slots:
         auto model = openOnline(standIn, QByteArray(faders, 'F'), sim);
         QVERIFY(model);
         const TickRecorder ticks(model->getPollingTimer());
-        QVERIFY(waitFor(
-            {&sim}, [&sim] { return sim.blocksAskedAtLeast(6) == faders; }, 60000));
+        // Six turns of each fader take 21 ticks; a walk that leaves faders
+        // out is stopped after twice that.
+        const int budget = 2 * 6 * 4;
+        waitFor(
+            {&sim}, [&] { return sim.blocksAskedAtLeast(6) == faders || ticks.count() > budget; }, 60000);
+        QVERIFY2(sim.blocksAskedAtLeast(6) == faders,
+                 qPrintable(QStringLiteral("after %1 ticks, faders asked fewer than 6 times: %2")
+                                .arg(ticks.count())
+                                .arg(askedTooSeldom(sim, QStringLiteral("Gain 1-"), faders, 6))));
         QList<double> apart;
         for (const QString &block : sim.blocks())
             apart << ticks.ticksApart(sim.timesOf(block));
         const double cadence = median(apart);
         qDebug() << faders << "faders on one processor asked every" << cadence << "ticks (median),"
-                 << *std::max_element(apart.cbegin(), apart.cend()) << "at most; a tick every"
-                 << ticks.period() << "ms";
+                 << mean(apart) << "on average," << *std::max_element(apart.cbegin(), apart.cend())
+                 << "at most; a tick every" << ticks.period() << "ms";
         QCOMPARE(cadence, 4.0);
+        // Not only most turns: a turn that slips to the next round shows in
+        // the average (one query slipping by a tick and back again does not).
+        QVERIFY2(mean(apart) <= 4.2,
+                 qPrintable(QStringLiteral("asked every %1 ticks on average, not every 4").arg(mean(apart))));
         verifyQueriesSpacedOut(sim);
         closeModel(model);
     }
 
     // Two processors, the second answering 150 ms late (within its reply
-    // limit, so nothing is sent again): the first one's faders keep the
-    // cadence they have when both answer at once, and each fader of the slow
-    // one is asked in turn as fast as that processor answers, at least once
-    // in every N ticks (N: its faders times its answer time over the tick,
-    // rounded up, plus one). No transport queue fills up (a warning would
-    // fail the test).
+    // limit, so nothing is sent again): the first one's faders keep their
+    // cadence, a turn every fourth tick, and each fader of the slow one is
+    // asked in turn as fast as that processor answers: at most N ticks apart
+    // (its faders times the answer time it was given, plus the transport's
+    // tick, over the polling tick, with half of that again as slack, plus
+    // one). No transport queue fills up (a warning would fail the test).
     void slowDeviceHoldsUpOnlyItsOwnControls()
     {
         const int perDevice = 12; // the generator deals the faders out in turn
+        const int answerMs = 150;
         const QByteArray page(2 * perDevice, 'F');
         const QString healthy = QStringLiteral("Gain 1-");
+        const QString late = QStringLiteral("Gain 2-");
         InterfaceStandIn standIn;
-
-        QList<double> alone;
-        {
-            SimulatorProgram first, second;
-            QVERIFY(first.start(1, 0));
-            QVERIFY(second.start(1, 1));
-            auto model = openOnline(standIn, page, first.ports() + second.ports());
-            QVERIFY(model);
-            const TickRecorder ticks(model->getPollingTimer());
-            QVERIFY(waitFor(
-                {&first, &second},
-                [&] {
-                    return first.blocksAskedAtLeast(6) == perDevice &&
-                           second.blocksAskedAtLeast(6) == perDevice;
-                },
-                60000));
-            for (const QString &block : first.blocks())
-                alone << ticks.ticksApart(first.timesOf(block));
-            closeModel(model);
-        }
 
         SimulatorProgram first, slow;
         QVERIFY(first.start(1, 0));
-        QVERIFY(slow.start(1, 1, {QStringLiteral("--fault"), QStringLiteral("slow:150")}));
+        QVERIFY(slow.start(1, 1, {QStringLiteral("--fault"), QStringLiteral("slow:%1").arg(answerMs)}));
         auto model = openOnline(standIn, page, first.ports() + slow.ports());
         QVERIFY(model);
+        const int tickMs = model->getPollingTimer()->interval();
+        const int allowed =
+            int(std::ceil(1.5 * perDevice * (answerMs + IDispatchWorker::DispatchIntervalMs) / tickMs)) + 1;
         const TickRecorder ticks(model->getPollingTimer());
-        QVERIFY(waitFor(
+        // A walk that leaves faders out is stopped once every slow fader
+        // could have had its four turns twice over.
+        const int budget = 2 * 4 * allowed;
+        waitFor(
             {&first, &slow},
             [&] {
-                return first.blocksAskedAtLeast(6) == perDevice && slow.blocksAskedAtLeast(4) == perDevice;
+                return (first.blocksAskedAtLeast(6) == perDevice &&
+                        slow.blocksAskedAtLeast(4) == perDevice) ||
+                       ticks.count() > budget;
             },
-            120000));
+            120000);
+        QVERIFY2(first.blocksAskedAtLeast(6) == perDevice && slow.blocksAskedAtLeast(4) == perDevice,
+                 qPrintable(QStringLiteral("after %1 ticks, asked too seldom: %2; %3")
+                                .arg(ticks.count())
+                                .arg(askedTooSeldom(first, healthy, perDevice, 6),
+                                     askedTooSeldom(slow, late, perDevice, 4))));
 
         QList<double> beside;
         for (const QString &block : first.blocks()) {
             QVERIFY(block.startsWith(healthy));
             beside << ticks.ticksApart(first.timesOf(block));
         }
-        const double ratio = median(beside) / median(alone);
-        qDebug() << "healthy processor's faders asked every" << median(alone) << "ticks alone,"
-                 << median(beside) << "beside the slow one";
-        QVERIFY2(ratio <= 1.5, qPrintable(QStringLiteral("the healthy processor's faders were asked %1 times "
-                                                         "less often beside the slow one")
-                                              .arg(ratio)));
+        qDebug() << "healthy processor's faders asked every" << median(beside) << "ticks (median),"
+                 << mean(beside) << "on average, beside the slow one";
+        QVERIFY2(
+            median(beside) == 4.0 && mean(beside) <= 4.2,
+            qPrintable(QStringLiteral("the healthy processor's faders were asked every %1 ticks (median), "
+                                      "%2 on average, beside the slow one, not every 4")
+                           .arg(median(beside))
+                           .arg(mean(beside))));
 
-        // The slow processor's answer time, as the transport meets it in this
-        // run: one query goes out when the one before it is answered, so the
-        // queries come one answer time apart on average.
-        QList<double> times;
+        double start = -1;
         for (const SimulatorProgram::Query &query : slow.queries())
-            times << query.us / 1000.0;
-        const double answerMs = (times.last() - times.first()) / double(times.size() - 1);
-        const int allowed = int(std::ceil(perDevice * answerMs / ticks.period())) + 1;
+            start = start < 0 ? query.us / 1000.0 : std::min(start, query.us / 1000.0);
         int longest = 0;
         for (const QString &block : slow.blocks()) {
+            QVERIFY(block.startsWith(late));
             const QList<double> asked = slow.timesOf(block);
-            longest = std::max(longest, ticks.ticksBetween(times.first(), asked.first()));
+            longest = std::max(longest, ticks.ticksBetween(start, asked.first()));
             for (const double apart : ticks.ticksApart(asked))
                 longest = std::max(longest, int(apart));
         }
-        qDebug() << "slow processor answers every" << answerMs << "ms; each fader asked within" << longest
+        qDebug() << "slow processor answers after" << answerMs << "ms; each fader asked within" << longest
                  << "ticks, at most" << allowed << "allowed";
         QVERIFY2(longest <= allowed,
                  qPrintable(QStringLiteral("a fader of the slow processor waited %1 ticks").arg(longest)));

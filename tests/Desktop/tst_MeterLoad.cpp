@@ -1,0 +1,226 @@
+// A page of many level meters beside faders, all on one processor and one
+// card (so every level request is the same "GL 1"), run in the main window
+// against the processor simulator: the meters never bury the faders. No
+// transport queue fills up, a fader move reaches the wire soon, and every
+// fader is still polled in turn. Bounds are counted in what came on the wire
+// and in polling ticks, so that a loaded machine does not move them.
+
+#include "BenchPanelGenerator.h"
+#include "DemoOnSimulator.h"
+#include "DeviceSimulator.h"
+#include "MessageLog.h"
+#include "Patience.h"
+#include "TestEnvironment.h"
+
+#include "Controls/CControl.h"
+#include "Desktop/Client/MainWindow.h"
+#include "Interface/IDispatchWorker.h"
+#include "Model/MModel.h"
+#include "Views/VQmlFrame.h"
+#include "Widgets/WSlider.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QByteArray LevelQuery = "GL 1";
+const QString FaderQuery = QStringLiteral("GA\"Gain 1-");
+
+void collect(QQuickItem *item, QList<WSlider *> &found)
+{
+    if (!item)
+        return;
+    if (auto *slider = qobject_cast<WSlider *>(item))
+        found.append(slider);
+    const auto children = item->childItems();
+    for (QQuickItem *child : children)
+        collect(child, found);
+}
+
+WSlider *faderOf(VQmlFrame *view, const QString &block)
+{
+    QList<WSlider *> sliders;
+    collect(view ? view->rootObject() : nullptr, sliders);
+    for (WSlider *slider : sliders) {
+        if (slider->metaObject() == &WSlider::staticMetaObject && slider->getParentControl() &&
+            slider->getParentControl()->getLabel() == block)
+            return slider;
+    }
+    return nullptr;
+}
+
+// The polling ticks of the model, counted as they come.
+struct TickCount
+{
+    int ticks = 0;
+    // The tick count at each command the simulator logged, in log order.
+    QList<int> atEntry;
+};
+
+} // namespace
+
+class TestMeterLoad : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_work;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_work.isValid());
+        DemoOnSimulator::setUpTestCase();
+    }
+
+    void cleanupTestCase() { DemoOnSimulator::tearDownTestCase(); }
+
+    void cleanup() { DemoOnSimulator::removeDesigns(); }
+
+    void metersLeaveRoomForTheFaders_data()
+    {
+        QTest::addColumn<int>("meters");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<int>("faders");
+        QTest::addColumn<int>("answerMs");
+        QTest::addColumn<int>("setWithinMs");
+        QTest::addColumn<int>("pollWithinMs");
+        // Every fader at least every 2.5 s beside a healthy processor's
+        // meters; beside a late one, each in its turn: one query per answer,
+        // a level request between two of them at most.
+        QTest::newRow("32 meters at 5x/s") << 32 << "5x/s" << 4 << 0 << 500 << 2500;
+        QTest::newRow("15 meters at 1x/s, answers 150 ms late") << 15 << "1x/s" << 20 << 150 << 2000 << 0;
+    }
+
+    void metersLeaveRoomForTheFaders()
+    {
+        QFETCH(int, meters);
+        QFETCH(QString, rate);
+        QFETCH(int, faders);
+        QFETCH(int, answerMs);
+        QFETCH(int, setWithinMs);
+        QFETCH(int, pollWithinMs);
+
+        DeviceSimulator sim;
+        sim.processor().setSubscriptionsSupported(false);
+        if (answerMs > 0)
+            sim.setFault(SimFault::Slow, answerMs);
+        QVERIFY(sim.start(0, 0, QHostAddress(BenchPanelGenerator::deviceAddress(0))));
+        BenchPanelGenerator generator(faders + meters, 1);
+        generator.setPage(QByteArray(faders, 'F') + QByteArray(meters, 'M'));
+        generator.setPorts({sim.tcpPort()});
+        generator.setMeterRate(rate);
+        // The generator's archives end in ".cpz"; the one opened at start-up
+        // is "download.cpn".
+        const QString work = m_work.filePath(QTest::currentDataTag());
+        const QString packed = work + QStringLiteral("/Page.cpz");
+        QVERIFY2(generator.write(packed, work), qPrintable(generator.error()));
+        QVERIFY(QDir().mkpath(DemoOnSimulator::designsFolder()));
+        QVERIFY(QFile::rename(packed, DemoOnSimulator::panelPath()));
+
+        MessageLog log;
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
+        MModel *model = window.getModel();
+        QVERIFY(model);
+        TickCount count;
+        connect(model->getPollingTimer(), &QTimer::timeout, this, [&count] { ++count.ticks; });
+        connect(&sim.log(), &SimCommandLog::commandLogged, this,
+                [&count](const QByteArray &) { count.atEntry.append(count.ticks); });
+        const int tickMs = model->getPollingTimer()->interval();
+        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count(LevelQuery) >= 1, patience());
+
+        // Six seconds of meters, in polling ticks: long enough for requests
+        // that come faster than they go out to pile up.
+        const int settled = count.ticks + 6000 / tickMs;
+        QTRY_VERIFY_WITH_TIMEOUT(count.ticks >= settled, patience(6000 + 10000));
+
+        // A fader move, as the fader's QML file hands it on during a drag.
+        WSlider *fader = faderOf(window.getView(), QStringLiteral("Gain 1-1"));
+        QVERIFY(fader);
+        const int before = sim.log().size();
+        QElapsedTimer moved;
+        moved.start();
+        fader->setDragActive(true);
+        fader->setIsSendNeeded(true);
+        fader->outputValue(-30);
+        fader->setDragActive(false);
+        const auto setIndex = [&sim, before]() {
+            const QList<SimLogEntry> entries = sim.log().entries();
+            for (qsizetype i = before; i < entries.size(); ++i) {
+                if (entries.at(i).command.startsWith("SA \"Gain 1-1\""))
+                    return int(i);
+            }
+            return -1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(setIndex() >= 0, patience(setWithinMs + 30000));
+        // What went out before it since the move; one message takes at least
+        // a dispatch tick and the answer time.
+        const int ahead = setIndex() - before;
+        const int allowedAhead = setWithinMs / (IDispatchWorker::DispatchIntervalMs + answerMs);
+        qDebug() << "the set went out after" << moved.elapsed() << "ms," << ahead << "messages ahead of it,"
+                 << allowedAhead << "allowed";
+        QVERIFY2(ahead <= allowedAhead,
+                 qPrintable(QStringLiteral("%1 messages went out before the fader's set "
+                                           "(at most %2 fit in %3 ms)")
+                                .arg(ahead)
+                                .arg(allowedAhead)
+                                .arg(setWithinMs)));
+
+        // Every fader asked twice more after the move; the longest wait
+        // between two queries of one fader, in polling ticks.
+        const int fromEntry = sim.log().size();
+        const auto askedAfter = [&sim, fromEntry]() {
+            QHash<QByteArray, int> asked;
+            const QList<SimLogEntry> entries = sim.log().entries();
+            for (qsizetype i = fromEntry; i < entries.size(); ++i) {
+                if (entries.at(i).command.startsWith(FaderQuery.toUtf8()))
+                    ++asked[entries.at(i).command];
+            }
+            return asked;
+        };
+        const bool polled = QTest::qWaitFor(
+            [&]() {
+                const QHash<QByteArray, int> asked = askedAfter();
+                return asked.size() == faders &&
+                       std::all_of(asked.cbegin(), asked.cend(), [](int times) { return times >= 2; });
+            },
+            patience(60000));
+        QVERIFY2(polled, qPrintable(QStringLiteral("only %1 of %2 faders were asked twice after the move")
+                                        .arg(std::count_if(askedAfter().cbegin(), askedAfter().cend(),
+                                                           [](int times) { return times >= 2; }))
+                                        .arg(faders)));
+        QHash<QByteArray, int> lastTick;
+        int longest = 0;
+        const QList<SimLogEntry> entries = sim.log().entries();
+        for (qsizetype i = before; i < entries.size() && i < count.atEntry.size(); ++i) {
+            const QByteArray &command = entries.at(i).command;
+            if (!command.startsWith(FaderQuery.toUtf8()))
+                continue;
+            if (lastTick.contains(command))
+                longest = std::max(longest, count.atEntry.at(i) - lastTick.value(command));
+            lastTick.insert(command, count.atEntry.at(i));
+        }
+        const int allowedTicks =
+            pollWithinMs > 0
+                ? pollWithinMs / tickMs
+                : int(std::ceil(2.0 * faders * (answerMs + IDispatchWorker::DispatchIntervalMs) / tickMs)) +
+                      2;
+        qDebug() << "each fader asked within" << longest << "ticks," << allowedTicks << "allowed";
+        QVERIFY2(longest <= allowedTicks,
+                 qPrintable(QStringLiteral("a fader waited %1 polling ticks").arg(longest)));
+        QCOMPARE(log.count(QStringLiteral("queue full")), 0);
+    }
+};
+
+VANTOR_TEST_MAIN(TestMeterLoad)
+#include "tst_MeterLoad.moc"
