@@ -353,8 +353,16 @@ measure_combination() { # N D
             [ "$idle_seconds" -gt 0 ] || sleep 5
             require_app "before the presses"
             local actions="$work/actions-$1-$2.log"
-            "$drive" press "$presses" "$gap_ms" >"$actions" 2>&1 || { say "pressing failed (see $actions)"; exit 1; }
-            "$drive" drag "$drags" "$gap_ms" >>"$actions" 2>&1 || { say "dragging failed (see $actions)"; exit 1; }
+            if ! "$drive" press "$presses" "$gap_ms" >"$actions" 2>&1; then
+                require_app "while it was pressed"
+                say "pressing failed (see $actions)"
+                exit 1
+            fi
+            if ! "$drive" drag "$drags" "$gap_ms" >>"$actions" 2>&1; then
+                require_app "while it was dragged"
+                say "dragging failed (see $actions)"
+                exit 1
+            fi
             sleep 1
             latencies "$actions" press "$simlog" '"Gain 1-1">2' | sed "s|^|P3press $combo |" >>"$results"
             latencies "$actions" drag "$simlog" '"Gain 1-2">1' | sed "s|^|P3drag $combo |" >>"$results"
