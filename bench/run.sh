@@ -244,8 +244,12 @@ sanitizer_report='ERROR: (AddressSanitizer|LeakSanitizer)|runtime error: |SUMMAR
 
 # Ends the run if the application is no longer running: says how it ended,
 # with the sanitizer lines of its log.
+# (An ended application the shell has not reaped yet is a zombie: kill -0
+# still finds it, and its /proc entry goes at any moment.)
 require_app() { # require_app WHEN
-    kill -0 "$app_pid" 2>/dev/null && return 0
+    local state
+    state="$(awk '{ sub(/^.*\) /, ""); print $1 }' "/proc/$app_pid/stat" 2>/dev/null)" || true
+    [ -n "$state" ] && [ "$state" != Z ] && return 0
     local status=0 how
     wait "$app_pid" 2>/dev/null || status=$?
     how="status $status"
@@ -340,13 +344,16 @@ measure_combination() { # N D
             sleep 5 # the first walk and the connections settle
             local before after
             require_app "before the idle window"
-            before="$(cpu_ticks "$app_pid")"
+            before="$(cpu_ticks "$app_pid" 2>/dev/null)" || require_app "before the idle window"
             sleep "$idle_seconds"
             require_app "in the idle window"
-            after="$(cpu_ticks "$app_pid")"
+            after="$(cpu_ticks "$app_pid" 2>/dev/null)" || require_app "in the idle window"
+            local rss
+            rss="$(awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$app_pid/status" 2>/dev/null)" ||
+                require_app "in the idle window"
             record "P4cpu $combo $(awk -v a="$before" -v b="$after" -v t="$clock_ticks" -v s="$idle_seconds" \
                 'BEGIN { printf "%.2f", (b - a) / t / s * 100 }')"
-            record "P4rss $combo $(awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$app_pid/status")"
+            record "P4rss $combo $rss"
         fi
 
         if [ "$r" = 1 ] && [ "$combo" = "$focus" ]; then
