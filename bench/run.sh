@@ -244,8 +244,12 @@ sanitizer_report='ERROR: (AddressSanitizer|LeakSanitizer)|runtime error: |SUMMAR
 
 # Ends the run if the application is no longer running: says how it ended,
 # with the sanitizer lines of its log.
+# (An ended application the shell has not reaped yet is a zombie: kill -0
+# still finds it, and its /proc entry goes at any moment.)
 require_app() { # require_app WHEN
-    kill -0 "$app_pid" 2>/dev/null && return 0
+    local state
+    state="$(awk '{ sub(/^.*\) /, ""); print $1 }' "/proc/$app_pid/stat" 2>/dev/null)" || true
+    [ -n "$state" ] && [ "$state" != Z ] && return 0
     local status=0 how
     wait "$app_pid" 2>/dev/null || status=$?
     how="status $status"
@@ -340,21 +344,32 @@ measure_combination() { # N D
             sleep 5 # the first walk and the connections settle
             local before after
             require_app "before the idle window"
-            before="$(cpu_ticks "$app_pid")"
+            before="$(cpu_ticks "$app_pid" 2>/dev/null)" || require_app "before the idle window"
             sleep "$idle_seconds"
             require_app "in the idle window"
-            after="$(cpu_ticks "$app_pid")"
+            after="$(cpu_ticks "$app_pid" 2>/dev/null)" || require_app "in the idle window"
+            local rss
+            rss="$(awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$app_pid/status" 2>/dev/null)" ||
+                require_app "in the idle window"
             record "P4cpu $combo $(awk -v a="$before" -v b="$after" -v t="$clock_ticks" -v s="$idle_seconds" \
                 'BEGIN { printf "%.2f", (b - a) / t / s * 100 }')"
-            record "P4rss $combo $(awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$app_pid/status")"
+            record "P4rss $combo $rss"
         fi
 
         if [ "$r" = 1 ] && [ "$combo" = "$focus" ]; then
             [ "$idle_seconds" -gt 0 ] || sleep 5
             require_app "before the presses"
             local actions="$work/actions-$1-$2.log"
-            "$drive" press "$presses" "$gap_ms" >"$actions" 2>&1 || { say "pressing failed (see $actions)"; exit 1; }
-            "$drive" drag "$drags" "$gap_ms" >>"$actions" 2>&1 || { say "dragging failed (see $actions)"; exit 1; }
+            if ! "$drive" press "$presses" "$gap_ms" >"$actions" 2>&1; then
+                require_app "while it was pressed"
+                say "pressing failed (see $actions)"
+                exit 1
+            fi
+            if ! "$drive" drag "$drags" "$gap_ms" >>"$actions" 2>&1; then
+                require_app "while it was dragged"
+                say "dragging failed (see $actions)"
+                exit 1
+            fi
             sleep 1
             latencies "$actions" press "$simlog" '"Gain 1-1">2' | sed "s|^|P3press $combo |" >>"$results"
             latencies "$actions" drag "$simlog" '"Gain 1-2">1' | sed "s|^|P3drag $combo |" >>"$results"
