@@ -220,7 +220,8 @@ void WPicture::updateDecode()
         wanted.size =
             WImage::decodeSizeFor(ownSizeOf(m_path), m_image->size(), mode, m_maxWidth, devicePixelRatio());
     m_refused = !WImageBudget::instance()->book(this, wanted, placeholder);
-    if (m_refused) {
+    // The placeholder is decoded at its own size, once, and shared.
+    if (m_refused || wanted.source == placeholder.source) {
         show(fallback, placeholder.size, false);
         return;
     }

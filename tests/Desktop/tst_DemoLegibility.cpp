@@ -381,10 +381,7 @@ private slots:
         DeviceSimulator sim;
         sim.loadDemoValues();
         QVERIFY(sim.start());
-        DemoArchiveBuilder builder;
-        DemoOnSimulator::pointAt(builder, sim.tcpPort());
-        builder.replace(QStringLiteral("<skin>Light</skin>"), QStringLiteral("<skin>%1</skin>").arg(skin));
-        QVERIFY(DemoOnSimulator::install(builder));
+        QVERIFY(DemoOnSimulator::installFor(sim.tcpPort(), skin));
 
         MainWindow window;
         window.show();

@@ -10,7 +10,6 @@
 // With VANTOR_TEST_GRABS naming a folder, each picture's shown and expected
 // pixels are saved there as <skin>-<panel>-<n>-shown.png / -expected.png.
 
-#include "DemoArchiveBuilder.h"
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
 #include "Patience.h"
@@ -248,10 +247,7 @@ private slots:
         DeviceSimulator sim;
         sim.loadDemoValues();
         QVERIFY(sim.start());
-        DemoArchiveBuilder builder;
-        DemoOnSimulator::pointAt(builder, sim.tcpPort());
-        builder.replace(QStringLiteral("<skin>Light</skin>"), QStringLiteral("<skin>%1</skin>").arg(skin));
-        QVERIFY(DemoOnSimulator::install(builder));
+        QVERIFY(DemoOnSimulator::installFor(sim.tcpPort(), skin));
 
         MainWindow window;
         window.show();

@@ -81,9 +81,11 @@ bool DemoOnSimulator::install(const DemoArchiveBuilder &builder)
     return builder.write(panelPath(), work.path());
 }
 
-bool DemoOnSimulator::installFor(quint16 port)
+bool DemoOnSimulator::installFor(quint16 port, const QString &skin)
 {
     DemoArchiveBuilder builder;
     pointAt(builder, port);
+    if (skin != QLatin1String("Light"))
+        builder.replace(QStringLiteral("<skin>Light</skin>"), QStringLiteral("<skin>%1</skin>").arg(skin));
     return install(builder);
 }

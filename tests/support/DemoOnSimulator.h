@@ -36,6 +36,7 @@ public:
     static void pointAt(DemoArchiveBuilder &builder, quint16 port);
     // Writes the archive as the panel the main window opens.
     static bool install(const DemoArchiveBuilder &builder);
-    // The demo with its processor on 127.0.0.1 at the given port.
-    static bool installFor(quint16 port);
+    // The demo with its processor on 127.0.0.1 at the given port, in the
+    // given skin.
+    static bool installFor(quint16 port, const QString &skin = QStringLiteral("Light"));
 };
