@@ -180,10 +180,16 @@ void TestWTextLink::commandButtonKeys()
     QFETCH(QVariant, expected);
     QFETCH(QString, missingPicture);
 
+    // The image asks the picture provider for the file at its drawn size.
     if (!missingPicture.isEmpty())
         QTest::ignoreMessage(
-            QtWarningMsg, QRegularExpression(QStringLiteral("QML QQuickImage: Cannot open: ") +
-                                             QRegularExpression::escape(missingPicture) + QLatin1Char('$')));
+            QtWarningMsg,
+            QRegularExpression(
+                QStringLiteral("QML QQuickImage: Failed to get image from provider: "
+                               "image://vantorpicture/[0-9]+x[0-9]+/") +
+                QRegularExpression::escape(
+                    QString(missingPicture).replace(QStringLiteral("qrc:/"), QStringLiteral("qrc/"))) +
+                QLatin1Char('$')));
     WidgetScene scene;
     auto *button = qobject_cast<WCmdButton *>(scene.create(QStringLiteral("cmdbutton")));
     QVERIFY(button);
