@@ -182,21 +182,6 @@ bool liesUnderOthers(WWidget *widget)
     return qobject_cast<WImage *>(widget) || qobject_cast<WFrame *>(widget);
 }
 
-QString currentPanel(MModel *model)
-{
-    return model->getCurrentPanel() ? model->getCurrentPanel()->getTitle() : QString();
-}
-
-bool imagesSettled(QQuickItem *root)
-{
-    const auto items = root->findChildren<QQuickItem *>();
-    for (QQuickItem *item : items) {
-        if (item->isVisible() && item->inherits("QQuickImageBase") && item->property("status").toInt() == 2)
-            return false; // Image.Loading
-    }
-    return true;
-}
-
 // The median contrast of the text's glyph pixels against the pixels behind
 // them; -1 when the text changes no pixel at all.
 double textContrast(const QQuickItem *text, const QImage &shown, const QImage &behind, qreal ratio)
@@ -280,7 +265,7 @@ private:
         QStringList widgetFaults;
         QQuickWindow *view = window.getView();
         QQuickItem *root = view->contentItem();
-        if (!QTest::qWaitFor([root] { return imagesSettled(root); }, patience()))
+        if (!QTest::qWaitFor([root] { return DemoOnSimulator::imagesSettled(root); }, patience()))
             faults << QStringLiteral("an image never finished loading");
         const Shown shown = shownWidgets(root);
         QList<QQuickItem *> texts;
@@ -394,8 +379,8 @@ private slots:
 
         QStringList faults;
         QStringList visited;
-        while (!visited.contains(currentPanel(model))) {
-            const QString panel = currentPanel(model);
+        while (!visited.contains(DemoOnSimulator::currentPanel(model))) {
+            const QString panel = DemoOnSimulator::currentPanel(model);
             visited << panel;
             QVERIFY2(settle(window, sim), qPrintable(panel));
             faults << checkPanel(window, skin, panel);
@@ -424,11 +409,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(MModel::getLastConnectionIndicatorPath().contains(QLatin1String("grn")),
                                  patience());
         QStringList visited;
-        while (currentPanel(model) != QLatin1String("Buttons") && !visited.contains(currentPanel(model))) {
-            visited << currentPanel(model);
+        while (DemoOnSimulator::currentPanel(model) != QLatin1String("Buttons") &&
+               !visited.contains(DemoOnSimulator::currentPanel(model))) {
+            visited << DemoOnSimulator::currentPanel(model);
             model->changePanel(1);
         }
-        QCOMPARE(currentPanel(model), QStringLiteral("Buttons"));
+        QCOMPARE(DemoOnSimulator::currentPanel(model), QStringLiteral("Buttons"));
         QVERIFY(settle(window, sim));
 
         const Shown shown = shownWidgets(window.getView()->contentItem());
@@ -474,8 +460,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(MModel::getLastConnectionIndicatorPath().contains(QLatin1String("grn")),
                                  patience());
         QStringList visited;
-        while (!visited.contains(currentPanel(model))) {
-            visited << currentPanel(model);
+        while (!visited.contains(DemoOnSimulator::currentPanel(model))) {
+            visited << DemoOnSimulator::currentPanel(model);
             QVERIFY(settle(window, sim));
             model->changePanel(1);
         }

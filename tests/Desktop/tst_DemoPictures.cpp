@@ -113,16 +113,6 @@ QRect devicePixelsOf(const QQuickItem *image, qreal ratio)
                  QSize(qRound(device.width()), qRound(device.height())));
 }
 
-bool imagesSettled(QQuickItem *root)
-{
-    const auto items = root->findChildren<QQuickItem *>();
-    for (QQuickItem *item : items) {
-        if (item->isVisible() && item->inherits("QQuickImageBase") && item->property("status").toInt() == 2)
-            return false; // Image.Loading
-    }
-    return true;
-}
-
 // Waits until no picture is loading and the screen stays the same.
 bool settle(QQuickWindow *view)
 {
@@ -131,7 +121,8 @@ bool settle(QQuickWindow *view)
     return QTest::qWaitFor(
         [&] {
             const QImage now = view->grabWindow();
-            quietTurns = now == last && imagesSettled(view->contentItem()) ? quietTurns + 1 : 0;
+            quietTurns =
+                now == last && DemoOnSimulator::imagesSettled(view->contentItem()) ? quietTurns + 1 : 0;
             last = now;
             return quietTurns >= 3;
         },
@@ -160,11 +151,6 @@ Comparison compare(const QImage &shown, const QImage &expected)
     }
     result.meanDifference = double(total) / (3.0 * qMax(1, shown.width() * shown.height()));
     return result;
-}
-
-QString currentPanel(MModel *model)
-{
-    return model->getCurrentPanel() ? model->getCurrentPanel()->getTitle() : QString();
 }
 
 } // namespace
@@ -258,8 +244,8 @@ private slots:
 
         QStringList faults;
         QStringList visited;
-        while (!visited.contains(currentPanel(model))) {
-            const QString panel = currentPanel(model);
+        while (!visited.contains(DemoOnSimulator::currentPanel(model))) {
+            const QString panel = DemoOnSimulator::currentPanel(model);
             visited << panel;
             QVERIFY2(settle(window.getView()), qPrintable(panel));
             faults << checkPanel(window.getView(), skin + QLatin1Char('-') + panel);

@@ -3,11 +3,14 @@
 #include "AllowedWarnings.h"
 #include "DemoArchiveBuilder.h"
 
+#include "Controls/CControl.h"
+#include "Model/MModel.h"
 #include "Model/MPollingCadence.h"
 #include "Utilities/UScreenMetrics.h"
 #include "Utilities/USettings.h"
 
 #include <QDir>
+#include <QQuickItem>
 #include <QSize>
 #include <QTemporaryDir>
 
@@ -88,4 +91,19 @@ bool DemoOnSimulator::installFor(quint16 port, const QString &skin)
     if (skin != QLatin1String("Light"))
         builder.replace(QStringLiteral("<skin>Light</skin>"), QStringLiteral("<skin>%1</skin>").arg(skin));
     return install(builder);
+}
+
+QString DemoOnSimulator::currentPanel(MModel *model)
+{
+    return model->getCurrentPanel() ? model->getCurrentPanel()->getTitle() : QString();
+}
+
+bool DemoOnSimulator::imagesSettled(QQuickItem *root)
+{
+    const auto items = root->findChildren<QQuickItem *>();
+    for (QQuickItem *item : items) {
+        if (item->isVisible() && item->inherits("QQuickImageBase") && item->property("status").toInt() == 2)
+            return false; // Image.Loading
+    }
+    return true;
 }

@@ -3,6 +3,8 @@
 #include <QString>
 
 class DemoArchiveBuilder;
+class MModel;
+class QQuickItem;
 
 // The shared set-up of the tests that run the main window on a panel in the
 // user's designs folder: the settings and screen pinning of the test case,
@@ -39,4 +41,9 @@ public:
     // The demo with its processor on 127.0.0.1 at the given port, in the
     // given skin.
     static bool installFor(quint16 port, const QString &skin = QStringLiteral("Light"));
+
+    // The title of the panel the model shows; empty without one.
+    static QString currentPanel(MModel *model);
+    // No visible picture below `root` is still loading.
+    static bool imagesSettled(QQuickItem *root);
 };
