@@ -185,9 +185,12 @@ int panelArchive(const uint8_t *data, size_t size)
     if (archive.isArchive(path) && archive.extract(path)) {
         const QString root = QDir(archive.getArchiveFolder()).canonicalPath();
         for (const char *suffix : {".cpf", ".vkp", ".png"}) {
-            const QString found = archive.findFile(QLatin1String(suffix));
-            if (!found.isEmpty())
-                Q_ASSERT(QFileInfo(found).canonicalFilePath().startsWith(root + QLatin1Char('/')));
+            // An entry whose block does not unpack leaves no file behind its
+            // name (opening then says the file does not exist); any file that
+            // is there lies inside the folder.
+            const QFileInfo found(archive.findFile(QLatin1String(suffix)));
+            if (found.exists())
+                Q_ASSERT(found.canonicalFilePath().startsWith(root + QLatin1Char('/')));
         }
         QString image = QStringLiteral("image/logo.png");
         archive.fixPath(image);
