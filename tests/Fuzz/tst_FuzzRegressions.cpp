@@ -24,6 +24,9 @@ QStringList diagnosticsOf(const QString &target)
             "^Control \".*\" \\(id \\d+\\): its \"link\" \\d+ leads back to itself; the link is refused$")};
     if (target == QLatin1String("skin"))
         return {QStringLiteral("^Fatal error on line \\d+ , column \\d+ : ")};
+    // An entry whose folder cannot be reached is not unpacked, with a warning.
+    if (target == QLatin1String("panel_archive"))
+        return {QStringLiteral("^Could not access parent directory of: ")};
     return {};
 }
 } // namespace
