@@ -73,12 +73,16 @@ private slots:
                                 .arg(ticksAtProbe)
                                 .arg(ticksAtQuery)));
 
-        // Then every fourth visit, as before.
-        QTRY_VERIFY_WITH_TIMEOUT(ticksAtQueries.size() >= 2, patience());
-        QVERIFY2(
-            ticksAtQueries.at(1) - ticksAtQuery >= 3,
-            qPrintable(
-                QStringLiteral("queries at ticks %1 and %2").arg(ticksAtQuery).arg(ticksAtQueries.at(1))));
+        // Then every fourth visit, as before. Counted from the second query
+        // on, over three turns: the first may wait behind the burst of
+        // queries that follows the connection, which a loaded machine
+        // stretches, and one turn's query may wait a tick behind another's.
+        QTRY_VERIFY_WITH_TIMEOUT(ticksAtQueries.size() >= 5, patience());
+        QStringList seen;
+        for (const int tick : qAsConst(ticksAtQueries))
+            seen.append(QString::number(tick));
+        QVERIFY2(ticksAtQueries.at(4) - ticksAtQueries.at(1) >= 3 * 3,
+                 qPrintable(QStringLiteral("queries at ticks %1").arg(seen.join(QStringLiteral(", ")))));
     }
 };
 

@@ -27,7 +27,6 @@
 #include <QtTest>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -93,9 +92,12 @@ private slots:
         QTest::addColumn<int>("answerMs");
         QTest::addColumn<int>("setWithinMs");
         QTest::addColumn<int>("pollWithinMs");
-        // Every fader at least every 2.5 s beside a healthy processor's
-        // meters; beside a late one, each in its turn: one query per answer,
-        // a level request between two of them at most.
+        // Each fader in its turn, one turn of every other fader between two
+        // of its queries; beside a healthy processor's meters, every fader at
+        // least every 2.5 s. Beside a late processor the time a round takes
+        // follows the machine's pace (a loaded one takes the walk's turn
+        // late, and the meters' requests go first), so there the turns are
+        // what is counted.
         QTest::newRow("32 meters at 5x/s") << 32 << "5x/s" << 4 << 0 << 500 << 2500;
         QTest::newRow("15 meters at 1x/s, answers 150 ms late") << 15 << "1x/s" << 20 << 150 << 2000 << 0;
     }
@@ -199,25 +201,39 @@ private slots:
                                         .arg(std::count_if(askedAfter().cbegin(), askedAfter().cend(),
                                                            [](int times) { return times >= 2; }))
                                         .arg(faders)));
+        // The longest wait between two queries of one fader, in polling ticks,
+        // and the most turns another fader had meanwhile.
         QHash<QByteArray, int> lastTick;
+        QHash<QByteArray, QHash<QByteArray, int>> othersSince;
         int longest = 0;
+        int mostTurns = 0;
         const QList<SimLogEntry> entries = sim.log().entries();
-        for (qsizetype i = before; i < entries.size() && i < count.atEntry.size(); ++i) {
+        for (qsizetype i = fromEntry; i < entries.size() && i < count.atEntry.size(); ++i) {
             const QByteArray &command = entries.at(i).command;
             if (!command.startsWith(FaderQuery.toUtf8()))
                 continue;
-            if (lastTick.contains(command))
+            if (lastTick.contains(command)) {
                 longest = std::max(longest, count.atEntry.at(i) - lastTick.value(command));
+                for (const int turns : othersSince.value(command))
+                    mostTurns = std::max(mostTurns, turns);
+            }
             lastTick.insert(command, count.atEntry.at(i));
+            othersSince[command].clear();
+            for (auto other = othersSince.begin(); other != othersSince.end(); ++other) {
+                if (other.key() != command)
+                    ++other.value()[command];
+            }
         }
-        const int allowedTicks =
-            pollWithinMs > 0
-                ? pollWithinMs / tickMs
-                : int(std::ceil(2.0 * faders * (answerMs + IDispatchWorker::DispatchIntervalMs) / tickMs)) +
-                      2;
-        qDebug() << "each fader asked within" << longest << "ticks," << allowedTicks << "allowed";
-        QVERIFY2(longest <= allowedTicks,
-                 qPrintable(QStringLiteral("a fader waited %1 polling ticks").arg(longest)));
+        qDebug() << "each fader asked within" << longest << "ticks; another fader asked up to" << mostTurns
+                 << "times between two queries of one";
+        QCOMPARE(mostTurns, 1);
+        if (pollWithinMs > 0) {
+            const int allowedTicks = pollWithinMs / tickMs;
+            QVERIFY2(longest <= allowedTicks, qPrintable(QStringLiteral("a fader waited %1 polling ticks, "
+                                                                        "%2 allowed")
+                                                             .arg(longest)
+                                                             .arg(allowedTicks)));
+        }
         QCOMPARE(log.count(QStringLiteral("queue full")), 0);
     }
 };

@@ -11,6 +11,7 @@
 
 #include "Desktop/Client/MainWindow.h"
 #include "Hardware/HNode.h"
+#include "Hardware/HRCGroupInfo.h"
 #include "Hardware/HRCRoom.h"
 #include "Model/MModel.h"
 #include "Utilities/UScreenMetrics.h"
@@ -198,9 +199,15 @@ private slots:
 
         // The device ignores a command: the tile shows the click at once and
         // is put right by the next poll (counted as above, from the command's
-        // arrival, which the simulator answers in this thread).
+        // arrival, which the simulator answers in this thread). Room 3 joins
+        // the colour the device's combination is shown in: which one that is
+        // depends on the replies that came before (a poll answered just
+        // after the first clicks puts their combination first).
         sim.roomCombining().setSrcFault(SimRoomCombining::SrcFault::Ignore);
-        pressSwatch(view, 0);
+        const int comboOfRoomOne = HRCGroupInfo::comboColors().indexOf(tile(view, 1)->getColor());
+        QVERIFY2(comboOfRoomOne >= 0, qPrintable(tile(view, 1)->getColor()));
+        QCOMPARE(tile(view, 2)->getColor(), tile(view, 1)->getColor());
+        pressSwatch(view, comboOfRoomOne);
         QSignalSpy changes(tile(view, 3), &WRoomSelection::isSelectedChanged);
         int pollsBeforeCommand = -1;
         const QMetaObject::Connection commandSeen =
