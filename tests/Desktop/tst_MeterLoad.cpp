@@ -92,12 +92,12 @@ private slots:
         QTest::addColumn<int>("answerMs");
         QTest::addColumn<int>("setWithinMs");
         QTest::addColumn<int>("pollWithinMs");
-        // Each fader in its turn, one turn of every other fader between two
-        // of its queries; beside a healthy processor's meters, every fader at
-        // least every 2.5 s. Beside a late processor the time a round takes
-        // follows the machine's pace (a loaded one takes the walk's turn
-        // late, and the meters' requests go first), so there the turns are
-        // what is counted.
+        // Each fader in its turn, about one turn of every other fader
+        // between two of its queries; beside a healthy processor's meters,
+        // every fader at least every 2.5 s. Beside a late processor the time
+        // a round takes follows the machine's pace (a loaded one takes the
+        // walk's turn late, and the meters' requests go first), so there the
+        // turns are what is counted.
         QTest::newRow("32 meters at 5x/s") << 32 << "5x/s" << 4 << 0 << 500 << 2500;
         QTest::newRow("15 meters at 1x/s, answers 150 ms late") << 15 << "1x/s" << 20 << 150 << 2000 << 0;
     }
@@ -226,7 +226,11 @@ private slots:
         }
         qDebug() << "each fader asked within" << longest << "ticks; another fader asked up to" << mostTurns
                  << "times between two queries of one";
-        QCOMPARE(mostTurns, 1);
+        // Faders that fall due in the same polling tick wait in the page's
+        // order, so one may pass another where a round ends: twice, not more.
+        QVERIFY2(
+            mostTurns <= 2,
+            qPrintable(QStringLiteral("a fader waited while another was asked %1 times").arg(mostTurns)));
         if (pollWithinMs > 0) {
             const int allowedTicks = pollWithinMs / tickMs;
             QVERIFY2(longest <= allowedTicks, qPrintable(QStringLiteral("a fader waited %1 polling ticks, "

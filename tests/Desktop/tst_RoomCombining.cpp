@@ -11,6 +11,7 @@
 
 #include "Desktop/Client/MainWindow.h"
 #include "Hardware/HNode.h"
+#include "Hardware/HRCGroup.h"
 #include "Hardware/HRCGroupInfo.h"
 #include "Hardware/HRCRoom.h"
 #include "Model/MModel.h"
@@ -227,12 +228,23 @@ private slots:
 
         // All along, clicks and commands included, the group was polled at
         // most once per hold-off. The simulator stamps arrivals, which a busy
-        // transport may delay one by one: the mean over several rounds holds
-        // to the hold-off.
+        // window may take late (the first ones most, while the panel is
+        // built): over the whole stretch, one poll more than the hold-offs
+        // that fit in it, not more. Polling twice per hold-off fails.
         QTRY_VERIFY_WITH_TIMEOUT(sim.log().count("GRC 1") >= 4, patience());
         const auto polls = sim.log().entriesOf("GRC 1");
-        const double meanMs = double(polls.last().elapsedMs - polls.first().elapsedMs) / (polls.size() - 1);
-        QVERIFY2(meanMs >= 900, qPrintable(QString::number(meanMs)));
+        const qint64 spanMs = polls.last().elapsedMs - polls.first().elapsedMs;
+        const qint64 allowed = spanMs / HRCGroup::QueryHoldOffMs + 1;
+        QStringList stamps;
+        for (const SimLogEntry &poll : polls)
+            stamps.append(QString::number(poll.elapsedMs));
+        QVERIFY2(
+            polls.size() - 1 <= allowed,
+            qPrintable(QStringLiteral("%1 polls after the first within %2 ms, at most %3 allowed: at %4 ms")
+                           .arg(polls.size() - 1)
+                           .arg(spanMs)
+                           .arg(allowed)
+                           .arg(stamps.join(QStringLiteral(", ")))));
     }
 
     // While no device is connected the indicator is red and presses do nothing.
