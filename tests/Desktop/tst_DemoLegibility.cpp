@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QImage>
 #include <QQuickItem>
+#include <QSet>
 #include <QtTest>
 
 #include <algorithm>
@@ -219,15 +220,19 @@ bool isWidgetsOwnFault(WWidget *widget, bool contrastFault)
     return !contrastFault && qobject_cast<WMeter *>(widget) != nullptr;
 }
 
-// How many value commands (queries, subscriptions) the simulator has had; the
+// How many different value commands (queries, subscriptions) the simulator
+// has had: a poll that asks again what was asked before brings nothing new
+// to wait for (an answer that changes the screen shows in the grabs), and the
 // meter's polls, which go on all the time, do not count.
 int valueCommands(DeviceSimulator &sim)
 {
-    int count = 0;
+    QSet<QByteArray> asked;
     const QList<QByteArray> commands = sim.log().commands();
-    for (const QByteArray &command : commands)
-        count += command.startsWith("GA") || command.startsWith("SUB") || command.startsWith("GRC") ? 1 : 0;
-    return count;
+    for (const QByteArray &command : commands) {
+        if (command.startsWith("GA") || command.startsWith("SUB") || command.startsWith("GRC"))
+            asked.insert(command);
+    }
+    return int(asked.size());
 }
 
 // Waits until the shown panel has asked for its values and shows them: the

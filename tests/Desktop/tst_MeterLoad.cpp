@@ -178,15 +178,19 @@ private slots:
                                 .arg(allowedAhead)
                                 .arg(setWithinMs)));
 
-        // Every fader asked twice more after the move; the longest wait
-        // between two queries of one fader, in polling ticks.
+        // Every fader asked twice more after the move (a query sent again at
+        // once, its answer late, counted once).
         const int fromEntry = sim.log().size();
         const auto askedAfter = [&sim, fromEntry]() {
             QHash<QByteArray, int> asked;
+            QByteArray lastAsked;
             const QList<SimLogEntry> entries = sim.log().entries();
             for (qsizetype i = fromEntry; i < entries.size(); ++i) {
-                if (entries.at(i).command.startsWith(FaderQuery.toUtf8()))
-                    ++asked[entries.at(i).command];
+                const QByteArray &command = entries.at(i).command;
+                if (command.startsWith(FaderQuery.toUtf8()) && command != lastAsked) {
+                    ++asked[command];
+                    lastAsked = command;
+                }
             }
             return asked;
         };
@@ -207,11 +211,15 @@ private slots:
         QHash<QByteArray, QHash<QByteArray, int>> othersSince;
         int longest = 0;
         int mostTurns = 0;
+        QByteArray lastAsked;
         const QList<SimLogEntry> entries = sim.log().entries();
         for (qsizetype i = fromEntry; i < entries.size() && i < count.atEntry.size(); ++i) {
             const QByteArray &command = entries.at(i).command;
-            if (!command.startsWith(FaderQuery.toUtf8()))
+            // A query sent again, its answer late (a loaded machine takes the
+            // slow processor's answers late), is the same turn, as above.
+            if (!command.startsWith(FaderQuery.toUtf8()) || command == lastAsked)
                 continue;
+            lastAsked = command;
             if (lastTick.contains(command)) {
                 longest = std::max(longest, count.atEntry.at(i) - lastTick.value(command));
                 for (const int turns : othersSince.value(command))
