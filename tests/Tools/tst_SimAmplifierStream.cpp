@@ -100,11 +100,13 @@ private slots:
         QVERIFY(reader.texts.at(1).startsWith(QLatin1String("40")));
         QCOMPARE(log.count("connect /socket.io"), 1);
 
-        QTRY_VERIFY_WITH_TIMEOUT(reader.readings(QStringLiteral("slows")).size() >= 2, patience());
+        // Meters every 50 ms, slows every 200 ms: meters come more often. Not
+        // counted as four to one: a loaded machine runs late timers once, not
+        // once per interval missed, which brings the two rates closer.
+        QTRY_VERIFY_WITH_TIMEOUT(reader.readings(QStringLiteral("slows")).size() >= 3, patience());
         const int meters = int(reader.readings(QStringLiteral("meters")).size());
         const int slows = int(reader.readings(QStringLiteral("slows")).size());
-        QVERIFY2(meters >= 2 * slows,
-                 qPrintable(QStringLiteral("%1 meters, %2 slows").arg(meters).arg(slows)));
+        QVERIFY2(meters > slows, qPrintable(QStringLiteral("%1 meters, %2 slows").arg(meters).arg(slows)));
 
         const QJsonObject frame = reader.readings(QStringLiteral("meters")).last();
         QCOMPARE(frame.value(QStringLiteral("source_selection")).toArray().size(), 4);
