@@ -33,6 +33,23 @@ namespace {
 const QByteArray LevelQuery = "GL 1";
 const QString FaderQuery = QStringLiteral("GA\"Gain 1-");
 
+// Where the faders' turns stand in the log from `from` on: each fader query,
+// but one sent again at once (its answer came late, as a loaded machine
+// takes the slow processor's answers) is the same turn.
+QList<qsizetype> faderTurns(const QList<SimLogEntry> &entries, qsizetype from)
+{
+    QList<qsizetype> turns;
+    QByteArray lastAsked;
+    for (qsizetype i = from; i < entries.size(); ++i) {
+        const QByteArray &command = entries.at(i).command;
+        if (command.startsWith(FaderQuery.toUtf8()) && command != lastAsked) {
+            turns.append(i);
+            lastAsked = command;
+        }
+    }
+    return turns;
+}
+
 void collect(QQuickItem *item, QList<WSlider *> &found)
 {
     if (!item)
@@ -178,20 +195,13 @@ private slots:
                                 .arg(allowedAhead)
                                 .arg(setWithinMs)));
 
-        // Every fader asked twice more after the move (a query sent again at
-        // once, its answer late, counted once).
+        // Every fader asked twice more after the move, in turns.
         const int fromEntry = sim.log().size();
         const auto askedAfter = [&sim, fromEntry]() {
             QHash<QByteArray, int> asked;
-            QByteArray lastAsked;
             const QList<SimLogEntry> entries = sim.log().entries();
-            for (qsizetype i = fromEntry; i < entries.size(); ++i) {
-                const QByteArray &command = entries.at(i).command;
-                if (command.startsWith(FaderQuery.toUtf8()) && command != lastAsked) {
-                    ++asked[command];
-                    lastAsked = command;
-                }
-            }
+            for (const qsizetype turn : faderTurns(entries, fromEntry))
+                ++asked[entries.at(turn).command];
             return asked;
         };
         const bool polled = QTest::qWaitFor(
@@ -211,15 +221,11 @@ private slots:
         QHash<QByteArray, QHash<QByteArray, int>> othersSince;
         int longest = 0;
         int mostTurns = 0;
-        QByteArray lastAsked;
         const QList<SimLogEntry> entries = sim.log().entries();
-        for (qsizetype i = fromEntry; i < entries.size() && i < count.atEntry.size(); ++i) {
+        for (const qsizetype i : faderTurns(entries, fromEntry)) {
+            if (i >= count.atEntry.size())
+                break;
             const QByteArray &command = entries.at(i).command;
-            // A query sent again, its answer late (a loaded machine takes the
-            // slow processor's answers late), is the same turn, as above.
-            if (!command.startsWith(FaderQuery.toUtf8()) || command == lastAsked)
-                continue;
-            lastAsked = command;
             if (lastTick.contains(command)) {
                 longest = std::max(longest, count.atEntry.at(i) - lastTick.value(command));
                 for (const int turns : othersSince.value(command))
