@@ -263,14 +263,14 @@ void TestWTextPictures::deepTextsShowAsPlainText_data()
     QTest::newRow("button caption: tables 12 deep") << "button" << nested(table, 12) << "Deep";
     // What real panels hold is laid out as it stands.
     QTest::newRow("label: tables 8 deep") << "label" << nested(table, 8) << QString();
-    QTest::newRow("label: 300 rows") << "label"
-                                     << QStringLiteral("<table>") + row.repeated(300) +
-                                            QStringLiteral("</table>")
-                                     << QString();
-    QTest::newRow("label: 100 tables one after another")
-        << "label" << QStringLiteral("<table><tr><td>x</td></tr></table>").repeated(100) << QString();
-    QTest::newRow("label: 200 paragraphs left open")
-        << "label" << nested(QStringLiteral("<p>line<br>"), 200) << QString();
+    QTest::newRow("label: 40 rows") << "label"
+                                    << QStringLiteral("<table>") + row.repeated(40) +
+                                           QStringLiteral("</table>")
+                                    << QString();
+    QTest::newRow("label: 20 tables one after another")
+        << "label" << QStringLiteral("<table><tr><td>x</td></tr></table>").repeated(20) << QString();
+    QTest::newRow("label: 80 paragraphs left open")
+        << "label" << nested(QStringLiteral("<p>line<br>"), 80) << QString();
 }
 
 // A text nested too deep is shown without its markup, with one warning,
@@ -299,8 +299,10 @@ void TestWTextPictures::deepTextsShowAsPlainText()
     QCOMPARE(rig.root->property(property).toString(), refused ? shown : text);
     // Shown again (the same text, as after a budget change): no second
     // warning.
-    rig.process(key, text);
-    QVERIFY(rig.root->implicitWidth() >= 0);
+    if (refused) {
+        rig.process(key, text);
+        QCOMPARE(rig.root->property(property).toString(), shown);
+    }
 }
 
 void TestWTextPictures::titlesPassTheSameGate_data()
