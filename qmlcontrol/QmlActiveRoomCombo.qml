@@ -52,6 +52,7 @@ Rectangle {
             delegate: Text {
                 text: (index === 0 ? qsTr("Combined w/ ") : "") + modelData
                       + (index === comboWidget.count - 1 ? "" : comboWidget.separator)
+                textFormat: Text.PlainText
                 color: root.textColor
                 font.pixelSize: Math.max(1, root.textSize)
             }

@@ -2,6 +2,56 @@
 #include "Widgets/WLog.h"
 
 #include <QDebug>
+#include <QIODevice>
+#include <QImageReader>
+#include <QtEndian>
+
+namespace {
+
+// Sides beyond this are taken as this: far beyond any budget, and the
+// products of sides stay within range.
+constexpr quint32 LargestSide = 1 << 20;
+
+int sideOf(quint32 side)
+{
+    return int(qMin(side, LargestSide));
+}
+
+// The largest picture an icon (.ico or .cur) holds: a PNG entry by its own
+// header, a bitmap entry by its bitmap header (whose height counts the mask
+// too). The directory's sizes say nothing about what is decoded. Invalid
+// for a directory that points outside the file.
+QSize iconPicturesSize(const QByteArray &bytes)
+{
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype total = bytes.size();
+    if (total < 6)
+        return QSize();
+    static const QByteArray PngSignature("\x89PNG\r\n\x1a\n", 8);
+    const int count = qFromLittleEndian<quint16>(data + 4);
+    QSize largest;
+    for (int index = 0; index < count; ++index) {
+        const qsizetype entry = 6 + qsizetype(16) * index;
+        if (entry + 16 > total)
+            return QSize();
+        const qsizetype offset = qFromLittleEndian<quint32>(data + entry + 12);
+        QSize own;
+        if (offset + 24 <= total && bytes.mid(offset, 8) == PngSignature) {
+            own = QSize(sideOf(qFromBigEndian<quint32>(data + offset + 16)),
+                        sideOf(qFromBigEndian<quint32>(data + offset + 20)));
+        } else if (offset + 12 <= total) {
+            const qint32 width = qFromLittleEndian<qint32>(data + offset + 4);
+            const qint32 height = qFromLittleEndian<qint32>(data + offset + 8);
+            own = QSize(sideOf(quint32(qAbs(qint64(width)))), sideOf(quint32(qAbs(qint64(height)) / 2)));
+        } else {
+            return QSize();
+        }
+        largest = largest.expandedTo(own);
+    }
+    return largest;
+}
+
+} // namespace
 
 WImageBudget *WImageBudget::instance()
 {
@@ -16,6 +66,23 @@ qint64 WImageBudget::bytesOf(const QSize &size)
     if (size.isEmpty())
         return 0;
     return qint64(size.width()) * size.height() * 4;
+}
+
+QSize WImageBudget::decodedSizeOf(QIODevice *device)
+{
+    if (!device || !device->isReadable())
+        return QSize();
+    // An icon (.ico, .cur) starts with a zero word and its kind, 1 or 2;
+    // the reader names no format for it.
+    const QByteArray start = device->peek(4);
+    if (start == QByteArray("\0\0\1\0", 4) || start == QByteArray("\0\0\2\0", 4)) {
+        const qint64 at = device->pos();
+        if (!QImageReader(device).canRead() || !device->seek(at))
+            return QSize();
+        return iconPicturesSize(device->readAll());
+    }
+    const QSize size = QImageReader(device).size();
+    return size.isEmpty() ? QSize() : size;
 }
 
 QString WImageBudget::keyOf(const Decode &decode)

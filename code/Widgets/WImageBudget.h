@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+class QIODevice;
+
 // The memory that the panel's decoded pictures take, held within one limit.
 // Every picture books the decode it shows (its source at a pixel size); one
 // decode shown by several pictures counts once, as the QML picture cache
@@ -46,6 +48,11 @@ public:
 
     // Four bytes a pixel, as the pictures are decoded.
     static qint64 bytesOf(const QSize &size);
+    // The pixel size that decoding the picture in `device` makes, read
+    // without decoding it; invalid when it holds no readable picture. An
+    // icon's directory is not taken at its word: the pictures it holds are
+    // read, and the largest counts.
+    static QSize decodedSizeOf(QIODevice *device);
 
     // Books `wanted` for `holder` in place of what it held and returns true;
     // when that would take the total beyond the limit, books `fallback`

@@ -4,6 +4,7 @@
 #include "Widgets/WImageBudget.h"
 #include "Widgets/WPictureProvider.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QQmlEngine>
@@ -86,6 +87,7 @@ WPicture::WPicture(QQuickItem *parent) : QQuickItem(parent), m_maxWidth(WImage::
 WPicture::~WPicture()
 {
     WImageBudget::instance()->giveBack(this);
+    WPictureProvider::withdraw(this);
 }
 
 void WPicture::setPath(const QString &path)
@@ -191,7 +193,10 @@ QSize WPicture::ownSizeOf(const QString &path)
     if (path != m_sizedPath) {
         m_sizedPath = path;
         const QString file = localFileOf(path);
-        m_ownSize = file.isEmpty() ? QSize() : QImageReader(file).size();
+        QFile picture(file);
+        m_ownSize = !file.isEmpty() && picture.open(QIODevice::ReadOnly)
+                        ? WImageBudget::decodedSizeOf(&picture)
+                        : QSize();
     }
     return m_ownSize;
 }
@@ -208,6 +213,7 @@ void WPicture::updateDecode()
     m_decodePending = false;
     if (!m_image || m_path.isEmpty()) {
         WImageBudget::instance()->giveBack(this);
+        WPictureProvider::withdraw(this);
         m_refused = false;
         show(QString(), QSize(), m_asynchronous);
         return;
@@ -222,6 +228,7 @@ void WPicture::updateDecode()
     m_refused = !WImageBudget::instance()->book(this, wanted, placeholder);
     // The placeholder is decoded at its own size, once, and shared.
     if (m_refused || wanted.source == placeholder.source) {
+        WPictureProvider::withdraw(this);
         show(fallback, placeholder.size, false);
         return;
     }
@@ -236,12 +243,15 @@ QString WPicture::decodingSourceOf(const QString &path, const QSize &size)
 {
     const QString file = localFileOf(path);
     QQmlEngine *engine = qmlEngine(this);
-    if (file.isEmpty() || !engine)
+    if (file.isEmpty() || !engine) {
+        WPictureProvider::withdraw(this);
         return qmlSourceOf(path);
+    }
     const QString id = QString::fromLatin1(WPictureProvider::Id);
     if (!engine->imageProvider(id))
         engine->addImageProvider(id, new WPictureProvider);
-    return WPictureProvider::sourceFor(file, size);
+    // What was booked is what the provider decodes.
+    return WPictureProvider::admit(this, file, size);
 }
 
 void WPicture::show(const QString &source, const QSize &size, bool asynchronous)

@@ -1,9 +1,58 @@
 #include "Widgets/WPictureProvider.h"
 
 #include "Widgets/WImage.h"
+#include "Widgets/WLog.h"
 
+#include <QDebug>
+#include <QHash>
 #include <QImageReader>
+#include <QMutex>
+#include <QStringList>
 #include <QUrl>
+
+namespace {
+
+// The decodes the panel's pictures admit, shared with the image loader's
+// thread.
+struct Admissions
+{
+    QMutex mutex;
+    QHash<const void *, QString> byHolder;
+    QHash<QString, int> holders;
+    // The last decodes withdrawn: the loader may still be reading one that
+    // its image no longer shows, which is refused without a word.
+    QStringList withdrawn;
+};
+
+Admissions &admissions()
+{
+    static Admissions *const all = new Admissions;
+    return *all;
+}
+
+constexpr int WithdrawnRemembered = 64;
+
+QString admissionKeyOf(const QString &file, const QSize &size)
+{
+    return QStringLiteral("%1x%2 %3").arg(size.width()).arg(size.height()).arg(file);
+}
+
+// Takes `holder`'s admission back; `all`'s mutex is held.
+void withdrawLocked(Admissions &all, const void *holder)
+{
+    const QString key = all.byHolder.take(holder);
+    if (key.isEmpty())
+        return;
+    if (--all.holders[key] > 0)
+        return;
+    all.holders.remove(key);
+    all.withdrawn.removeAll(key);
+    all.withdrawn.append(key);
+    if (all.withdrawn.size() > WithdrawnRemembered)
+        all.withdrawn.removeFirst();
+}
+
+} // namespace
 
 const char *const WPictureProvider::Id = "vantorpicture";
 
@@ -18,6 +67,32 @@ QString WPictureProvider::sourceFor(const QString &file, const QSize &size)
     url.setPath(QStringLiteral("/%1x%2/").arg(size.width()).arg(size.height()) +
                 (resource ? QStringLiteral("qrc") + file.mid(1) : QStringLiteral("file") + file));
     return url.toString();
+}
+
+QString WPictureProvider::admit(const void *holder, const QString &file, const QSize &size)
+{
+    Admissions &all = admissions();
+    const QMutexLocker lock(&all.mutex);
+    withdrawLocked(all, holder);
+    const QString key = admissionKeyOf(file, size);
+    all.byHolder.insert(holder, key);
+    ++all.holders[key];
+    all.withdrawn.removeAll(key);
+    return sourceFor(file, size);
+}
+
+void WPictureProvider::withdraw(const void *holder)
+{
+    Admissions &all = admissions();
+    const QMutexLocker lock(&all.mutex);
+    withdrawLocked(all, holder);
+}
+
+bool WPictureProvider::isAdmitted(const QString &file, const QSize &size)
+{
+    Admissions &all = admissions();
+    const QMutexLocker lock(&all.mutex);
+    return all.holders.contains(admissionKeyOf(file, size));
 }
 
 bool WPictureProvider::parse(const QString &source, QString *file, QSize *size)
@@ -70,6 +145,15 @@ QImage WPictureProvider::requestImage(const QString &id, QSize *size, const QSiz
     // The image hands over the source's path as it shows it, partly encoded.
     if (!parsePath(QUrl::fromPercentEncoding(id.toUtf8()), &file, &decoded))
         return QImage();
+    if (!isAdmitted(file, decoded)) {
+        Admissions &all = admissions();
+        const QMutexLocker lock(&all.mutex);
+        if (!all.withdrawn.contains(admissionKeyOf(file, decoded)))
+            qCWarning(lcWidgets).noquote()
+                << "Picture:" << file << "is not decoded at" << decoded.width() << "x" << decoded.height()
+                << "- no picture of the panel shows it at that size";
+        return QImage();
+    }
     QImageReader reader(file);
     QImage picture = reader.read();
     if (picture.isNull())

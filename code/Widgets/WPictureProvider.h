@@ -15,7 +15,9 @@
 // A source names the pixel size and a local file or resource:
 // "image://vantorpicture/<width>x<height>/file/<absolute path>" or
 // ".../qrc/<resource path>". Nothing else is read: no URL of another scheme,
-// no relative path.
+// no relative path, and no source that no picture of the panel admitted
+// (admit()): a panel's text may name any source, but only the panel's own
+// pictures decide what is decoded, at the size they booked in WImageBudget.
 class WPictureProvider : public QQuickImageProvider
 {
 public:
@@ -32,6 +34,14 @@ public:
     // The picture a source shows, as a "file:" or "qrc:" URL; any source not
     // of sourceFor() as it stands.
     static QString pictureUrlOf(const QString &source);
+
+    // Admits the decode of `file` at `size` for `holder`, in place of what
+    // it admitted before, and returns its source (sourceFor()).
+    static QString admit(const void *holder, const QString &file, const QSize &size);
+    // Withdraws what `holder` admitted.
+    static void withdraw(const void *holder);
+    // True while some holder admits the decode of `file` at `size`.
+    static bool isAdmitted(const QString &file, const QSize &size);
 
     QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
 

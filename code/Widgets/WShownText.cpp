@@ -9,6 +9,8 @@ void WShownText::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
+    // As a widget's texts: no picture from elsewhere.
+    m_kept = WTextPictures::withoutRemoteImages(text);
     emit textChanged();
     update();
 }
@@ -29,7 +31,7 @@ void WShownText::update()
     if (m_text.contains(QLatin1Char('<')) || m_pictures) {
         if (!m_pictures)
             m_pictures = std::make_unique<WTextPictures>(m_rich ? WTextPictures::Rich : WTextPictures::Auto);
-        shown = m_pictures->show(m_text);
+        shown = m_pictures->show(m_kept);
         if (m_pictures->isRefused())
             connect(WImageBudget::instance(), &WImageBudget::roomFreed, this, &WShownText::onRoomFreed,
                     Qt::UniqueConnection);

@@ -9,7 +9,8 @@
 
 // A text of the window's own (a title of the tool bar or the status bar)
 // with its data: pictures held within the picture budget, as a widget's
-// texts are: QML binds `text` and shows `shown`, which names the default
+// texts are: QML binds `text` and shows `shown`, which loads no picture from
+// elsewhere, shows a text nested too deep as plain text, and names the default
 // picture in place of any picture that cannot be shown, until the budget has
 // room again.
 class WShownText : public QObject
@@ -40,6 +41,8 @@ private:
     void onRoomFreed();
 
     QString m_text;
+    // The text without the pictures it may not load.
+    QString m_kept;
     QString m_shown;
     bool m_rich = false;
     bool m_pending = false;

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QRegularExpression>
 #include <QTextDocument>
+#include <QUrl>
 
 namespace {
 
@@ -273,6 +274,46 @@ WImageBudget::Decode placeholderDecode()
     return {QString::fromLatin1(WImage::FallbackSource), size, 0};
 }
 
+bool isLocalImageSource(const QString &source)
+{
+    const QUrl url(source.trimmed());
+    const QString scheme = url.scheme().toLower();
+    if (scheme.isEmpty())
+        return !source.trimmed().startsWith(QLatin1String("//"));
+    return scheme == QLatin1String("qrc") || scheme == QLatin1String("data");
+}
+
+// How deep a shown text may nest. Laying out a table lays out its cells
+// several times over, so each table nested in another about doubles the
+// time the text takes: 16 take seconds, 20 never finish. Other elements
+// cost more the deeper they nest too, far more slowly.
+constexpr int MostNestedTables = 8;
+constexpr int MostNestedElements = 64;
+
+// Elements that never hold others, and those that the next of their kind
+// closes (so a text may leave them open): neither nests deeper.
+bool neverNests(const QString &element)
+{
+    static const QSet<QString> elements{
+        QStringLiteral("br"),    QStringLiteral("img"),   QStringLiteral("hr"),    QStringLiteral("meta"),
+        QStringLiteral("link"),  QStringLiteral("input"), QStringLiteral("col"),   QStringLiteral("area"),
+        QStringLiteral("base"),  QStringLiteral("wbr"),   QStringLiteral("param"), QStringLiteral("source"),
+        QStringLiteral("p"),     QStringLiteral("li"),    QStringLiteral("td"),    QStringLiteral("th"),
+        QStringLiteral("tr"),    QStringLiteral("dt"),    QStringLiteral("dd"),    QStringLiteral("option"),
+        QStringLiteral("thead"), QStringLiteral("tbody"), QStringLiteral("tfoot")};
+    return elements.contains(element);
+}
+
+// What a refused text shows: its characters without the markup, as plain
+// text in either format.
+QString plainTextOf(const QString &text, WTextPictures::Format format)
+{
+    static const QRegularExpression markup(QStringLiteral("<[^>]*>?"));
+    QString plain = text;
+    plain.remove(markup);
+    return format == WTextPictures::Rich ? plain.toHtmlEscaped() : plain;
+}
+
 } // namespace
 
 WTextPictures::WTextPictures(Format format) : m_format(format) {}
@@ -282,15 +323,77 @@ WTextPictures::~WTextPictures()
     WImageBudget::instance()->giveBack(this);
 }
 
+QString WTextPictures::textRefusal(const QString &text)
+{
+    if (!text.contains(QLatin1Char('<')))
+        return QString();
+    // Every tag counts as the text's parser may read it, a tag inside an
+    // attribute's value or a comment too: a text is never refused for less
+    // than it nests.
+    static const QRegularExpression tag(QStringLiteral("<(/?)([a-zA-Z][a-zA-Z0-9]*)([^>]*)"));
+    int tables = 0;
+    int elements = 0;
+    QRegularExpressionMatchIterator tags = tag.globalMatch(text);
+    while (tags.hasNext()) {
+        const QRegularExpressionMatch match = tags.next();
+        const QString element = match.captured(2).toLower();
+        const bool table = element == QLatin1String("table");
+        const bool nests = !neverNests(element);
+        if (!match.captured(1).isEmpty()) {
+            tables = table ? qMax(0, tables - 1) : tables;
+            elements = nests ? qMax(0, elements - 1) : elements;
+            continue;
+        }
+        if (match.captured(3).trimmed().endsWith(QLatin1Char('/')))
+            continue;
+        if (table && ++tables > MostNestedTables)
+            return QStringLiteral("the text nests more than %1 tables in one another").arg(MostNestedTables);
+        if (nests && ++elements > MostNestedElements)
+            return QStringLiteral("the text nests more than %1 elements in one another")
+                .arg(MostNestedElements);
+    }
+    return QString();
+}
+
+QString WTextPictures::withoutRemoteImages(const QString &text)
+{
+    if (!text.contains(QLatin1String("<img"), Qt::CaseInsensitive))
+        return text;
+    static const QRegularExpression imageTag(QStringLiteral("<img\\b[^>]*>"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression sourceAttribute(
+        QStringLiteral("\\bsrc\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
+        QRegularExpression::CaseInsensitiveOption);
+
+    QString result;
+    qsizetype copied = 0;
+    QRegularExpressionMatchIterator tags = imageTag.globalMatch(text);
+    while (tags.hasNext()) {
+        const QRegularExpressionMatch tag = tags.next();
+        const QRegularExpressionMatch source = sourceAttribute.match(tag.captured());
+        QString location;
+        for (int group = 1; source.hasMatch() && group <= 3 && location.isEmpty(); ++group)
+            location = source.captured(group);
+        result += text.mid(copied, tag.capturedStart() - copied);
+        if (isLocalImageSource(location))
+            result += tag.captured();
+        else
+            qCWarning(lcWidgets) << "Widget text: the image" << location << "is not loaded.";
+        copied = tag.capturedEnd();
+    }
+    result += text.mid(copied);
+    return result;
+}
+
 QSize WTextPictures::dataPictureSize(const QString &url)
 {
     if (!isDataUrl(url))
         return QSize();
     QByteArray bytes = dataUrlBytes(url.trimmed());
     QBuffer buffer(&bytes);
-    QImageReader reader(&buffer);
-    const QSize size = reader.canRead() ? reader.size() : QSize();
-    return size.isEmpty() ? QSize() : size;
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QSize();
+    return WImageBudget::decodedSizeOf(&buffer);
 }
 
 QSize WTextPictures::styledDecodeSize(const QSize &own, const QSize &requested)
@@ -319,6 +422,18 @@ QString WTextPictures::show(const QString &text)
 {
     m_text = text;
     m_refused = false;
+    WImageBudget *budget = WImageBudget::instance();
+    // A text whose layout would never end is shown as plain text instead.
+    const QString refusal = textRefusal(text);
+    if (!refusal.isEmpty()) {
+        if (refusal != m_reportedRefusal)
+            qCWarning(lcWidgets).noquote() << "Widget text:" << refusal << "- shown as plain text";
+        m_reportedRefusal = refusal;
+        m_reported.clear();
+        budget->giveBack(this);
+        return plainTextOf(text, m_format);
+    }
+    m_reportedRefusal.clear();
     // A text shown as plain text decodes nothing.
     const bool markup = m_format == Rich || Qt::mightBeRichText(text);
     const QList<PictureSource> sources =
@@ -326,7 +441,6 @@ QString WTextPictures::show(const QString &text)
     QList<DataPicture> pictures;
     for (const PictureSource &source : sources)
         pictures += source.pictures;
-    WImageBudget *budget = WImageBudget::instance();
     if (pictures.isEmpty()) {
         m_reported.clear();
         budget->giveBack(this);

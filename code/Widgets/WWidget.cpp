@@ -250,47 +250,9 @@ QString WWidget::getPropertiesTitle() const
     return m_pNode ? m_pNode->getLabel() : QString();
 }
 
-namespace {
-
-bool isLocalImageSource(const QString &source)
-{
-    const QUrl url(source.trimmed());
-    const QString scheme = url.scheme().toLower();
-    if (scheme.isEmpty())
-        return !source.trimmed().startsWith(QLatin1String("//"));
-    return scheme == QLatin1String("qrc") || scheme == QLatin1String("data");
-}
-
-} // namespace
-
 QString WWidget::withoutRemoteImages(const QString &text)
 {
-    if (!text.contains(QLatin1String("<img"), Qt::CaseInsensitive))
-        return text;
-    static const QRegularExpression imageTag(QStringLiteral("<img\\b[^>]*>"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression sourceAttribute(
-        QStringLiteral("\\bsrc\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
-        QRegularExpression::CaseInsensitiveOption);
-
-    QString result;
-    qsizetype copied = 0;
-    QRegularExpressionMatchIterator tags = imageTag.globalMatch(text);
-    while (tags.hasNext()) {
-        const QRegularExpressionMatch tag = tags.next();
-        const QRegularExpressionMatch source = sourceAttribute.match(tag.captured());
-        QString location;
-        for (int group = 1; source.hasMatch() && group <= 3 && location.isEmpty(); ++group)
-            location = source.captured(group);
-        result += text.mid(copied, tag.capturedStart() - copied);
-        if (isLocalImageSource(location))
-            result += tag.captured();
-        else
-            qCWarning(lcWidgets) << "Widget text: the image" << location << "is not loaded.";
-        copied = tag.capturedEnd();
-    }
-    result += text.mid(copied);
-    return result;
+    return WTextPictures::withoutRemoteImages(text);
 }
 
 void WWidget::setShownText(const char *name, const QString &text, WTextPictures::Format format)

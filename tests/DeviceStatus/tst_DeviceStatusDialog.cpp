@@ -1,6 +1,8 @@
+#include "DataPictureUrl.h"
 #include "DeviceStatus/DQmlDeviceStatusDialog.h"
 #include "DeviceStatus/DeviceStatusInterfaceObject.h"
 #include "EventMarkers.h"
+#include "ItemSearch.h"
 #include "Protocol/PProtocol.h"
 #include "TestEnvironment.h"
 #include "Transforms/TText.h"
@@ -517,6 +519,62 @@ private slots:
         QVERIFY(!dialog.isOpen());
         QTRY_VERIFY_WITH_TIMEOUT(!view, WaitMs);
         QVERIFY(!VModeManager::instance()->getObject());
+        VModeManager::instance()->setQMLCanvas(nullptr);
+    }
+
+    void chassisLabelsShowAsNames_data() { rootViewFollowsTheRefresh_data(); }
+
+    // A chassis label is a name from the design project: the cards show it
+    // as it is written, markup and pictures included, never as styled text
+    // that decodes a picture it names.
+    void chassisLabelsShowAsNames()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, list);
+        QTest::failOnWarning(QRegularExpression(".*"));
+        QQmlEngine engine;
+        QQuickItem canvas;
+        canvas.setSize(QSizeF(width, 700));
+        VModeManager::instance()->setQMLCanvas(&canvas);
+        SkinColours skin;
+        engine.rootContext()->setContextProperty("intrf", &skin);
+        Arrays arrays(2);
+        const QString picture = QStringLiteral("<img src=\"%1\" width=\"600\" height=\"400\">")
+                                    .arg(dataPictureUrl(Qt::red, QSize(60, 40)));
+        const QString label = picture + QStringLiteral("<b>Stage</b>");
+        for (Device *device : arrays.list)
+            device->setDisplayTitle(label);
+        DQmlDeviceStatusDialog dialog;
+        engine.rootContext()->setContextProperty("deviceStatusController", &dialog);
+        dialog.setPath("qrc:/qml/objects/deviceStatusObjects/QmlDeviceStatusRootView.qml");
+        dialog.setContext(engine.rootContext());
+        QVERIFY(openAndComplete(dialog, arrays));
+        QPointer<QObject> view = dialog.getQmlObject();
+        QVERIFY(view);
+        QVERIFY(QMetaObject::invokeMethod(view, "showDetails", Q_ARG(QVariant, "KA24"),
+                                          Q_ARG(QVariant, "KA24 Details")));
+        QTRY_VERIFY_WITH_TIMEOUT(view->findChild<QQuickItem *>(list), WaitMs);
+        auto *devices = view->findChild<QQuickItem *>(list);
+        QTRY_COMPARE_WITH_TIMEOUT(devices->property("count").toInt(), 2, WaitMs);
+        auto *cards = devices->property("contentItem").value<QQuickItem *>();
+        QVERIFY(cards);
+        QList<QQuickItem *> titles;
+        for (QQuickItem *card : cards->childItems()) {
+            if (QQuickItem *title = findItem(card, "cardTitle"))
+                titles.append(title);
+        }
+        QCOMPARE(titles.size(), 2);
+        if (list == "splitDeviceList") {
+            titles.append(findItemInTrees(view, "splitTitle"));
+            QVERIFY(titles.last());
+        }
+        for (QQuickItem *title : titles) {
+            QCOMPARE(title->property("text").toString(), label);
+            // One line of text, not a picture 400 pixels high.
+            QVERIFY2(title->implicitHeight() < 100, qPrintable(QString::number(title->implicitHeight())));
+        }
+        dialog.closeDeviceStatusDialog();
+        QTRY_VERIFY_WITH_TIMEOUT(!view, WaitMs);
         VModeManager::instance()->setQMLCanvas(nullptr);
     }
 };

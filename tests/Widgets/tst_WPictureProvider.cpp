@@ -1,6 +1,6 @@
 // The decoder of the panel's pictures: a reduction in premultiplied alpha at
 // exactly the size its source names, and nothing read but local files and
-// resources.
+// resources that a picture of the panel admitted at that size.
 
 #include "TestEnvironment.h"
 
@@ -28,6 +28,15 @@ QImage whiteSquareOnTransparentBlack(int side)
     return picture;
 }
 
+// What the provider is asked for by an image showing `source`.
+QString idOf(const QString &source)
+{
+    return source.mid(QStringLiteral("image://%1/").arg(QLatin1String(WPictureProvider::Id)).size());
+}
+
+const QRegularExpression
+    NotDecoded(QStringLiteral("Picture: .* is not decoded at .* no picture of the panel"));
+
 } // namespace
 
 class TestWPictureProvider : public QObject
@@ -53,14 +62,15 @@ private slots:
         QVERIFY(whiteSquareOnTransparentBlack(96).save(file, "PNG"));
 
         WPictureProvider provider;
-        const QString source = WPictureProvider::sourceFor(file, decoded);
+        const int holder = 0;
+        const QString source = WPictureProvider::admit(&holder, file, decoded);
+        QCOMPARE(source, WPictureProvider::sourceFor(file, decoded));
         QCOMPARE(WPictureProvider::pictureUrlOf(source), QUrl::fromLocalFile(file).toString());
         // The image asks for the size times its device pixel ratio: the
         // source's size holds.
         QSize size;
-        const QImage picture = provider.requestImage(
-            source.mid(QStringLiteral("image://%1/").arg(QLatin1String(WPictureProvider::Id)).size()), &size,
-            decoded * 2);
+        const QImage picture = provider.requestImage(idOf(source), &size, decoded * 2);
+        WPictureProvider::withdraw(&holder);
         QCOMPARE(picture.size(), decoded);
         QCOMPARE(size, decoded);
         const QImage straight = picture.convertToFormat(QImage::Format_ARGB32);
@@ -76,6 +86,54 @@ private slots:
             }
         }
         QVERIFY(covered > 0);
+    }
+
+    // A source is decoded only while a picture of the panel admits that
+    // file at that size: a text may name any file of the machine at any
+    // size, and no one booked that decode.
+    void decodesOnlyWhatAPictureAdmitted()
+    {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("square.png"));
+        QVERIFY(whiteSquareOnTransparentBlack(96).save(file, "PNG"));
+        const QString resource = QStringLiteral(":/images/default.png");
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        WPictureProvider provider;
+        QSize size;
+
+        QTest::ignoreMessage(QtWarningMsg, NotDecoded);
+        QVERIFY(provider.requestImage(idOf(WPictureProvider::sourceFor(file, QSize(30, 30))), &size, {})
+                    .isNull());
+        QTest::ignoreMessage(QtWarningMsg, NotDecoded);
+        QVERIFY(
+            provider.requestImage(idOf(WPictureProvider::sourceFor(resource, QSize(8000, 8000))), &size, {})
+                .isNull());
+
+        const int first = 0;
+        const int second = 0;
+        WPictureProvider::admit(&first, file, QSize(30, 30));
+        WPictureProvider::admit(&second, file, QSize(30, 30));
+        QCOMPARE(
+            provider.requestImage(idOf(WPictureProvider::sourceFor(file, QSize(30, 30))), &size, {}).size(),
+            QSize(30, 30));
+        // Admitted at one size, the file is not decoded at another.
+        QTest::ignoreMessage(QtWarningMsg, NotDecoded);
+        QVERIFY(provider.requestImage(idOf(WPictureProvider::sourceFor(file, QSize(8000, 8000))), &size, {})
+                    .isNull());
+
+        // Held while any picture admits it; once the last one has withdrawn
+        // it, an image still loading it gets nothing, and no warning.
+        WPictureProvider::withdraw(&first);
+        QVERIFY(WPictureProvider::isAdmitted(file, QSize(30, 30)));
+        WPictureProvider::admit(&second, file, QSize(20, 20));
+        QVERIFY(!WPictureProvider::isAdmitted(file, QSize(30, 30)));
+        QVERIFY(provider.requestImage(idOf(WPictureProvider::sourceFor(file, QSize(30, 30))), &size, {})
+                    .isNull());
+        QCOMPARE(
+            provider.requestImage(idOf(WPictureProvider::sourceFor(file, QSize(20, 20))), &size, {}).size(),
+            QSize(20, 20));
+        WPictureProvider::withdraw(&second);
+        QVERIFY(!WPictureProvider::isAdmitted(file, QSize(20, 20)));
     }
 
     // Only sources naming a size and a local file or resource are read.

@@ -1,6 +1,8 @@
 // The data: pictures inside the texts of widgets, from their real QML files:
-// every text that can show one holds it within the picture budget, and the
-// texts together take no more than their share of it.
+// every text that can show one holds it within the picture budget at what it
+// decodes, and the texts together take no more than their share of it. A
+// text nested too deep to lay out is shown as plain text, a widget's or a
+// title's alike.
 #include "DataPictureUrl.h"
 #include "Patience.h"
 #include "PictureBudgetCheck.h"
@@ -10,9 +12,12 @@
 #include "Controls/CControl.h"
 #include "Widgets/WImage.h"
 #include "Widgets/WImageBudget.h"
+#include "Widgets/WShownText.h"
+#include "Widgets/WTextPictures.h"
 #include "Widgets/WWidget.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QImageReader>
 #include <QPointer>
 #include <QQuickItem>
@@ -71,6 +76,12 @@ private slots:
     void captionsHoldTheirPictures_data();
     void captionsHoldTheirPictures();
     void textsTakeAShareOfTheBudget();
+    void iconsBookedAtWhatTheyHold_data();
+    void iconsBookedAtWhatTheyHold();
+    void deepTextsShowAsPlainText_data();
+    void deepTextsShowAsPlainText();
+    void titlesPassTheSameGate_data();
+    void titlesPassTheSameGate();
 };
 
 void TestWTextPictures::cleanup()
@@ -180,6 +191,151 @@ void TestWTextPictures::textsTakeAShareOfTheBudget()
     }
     QTRY_COMPARE_WITH_TIMEOUT(shownCount(), int(share / WImageBudget::bytesOf(size)), patience());
     QVERIFY(budget->usedBytes() <= share + count * placeholderBytes());
+}
+
+void TestWTextPictures::iconsBookedAtWhatTheyHold_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("1000 pixels square") << 1000 << true;
+    QTest::newRow("beyond what a text decodes") << 2100 << false;
+}
+
+// An icon's directory says 16 x 16; the PNG it holds is what the label's
+// item decodes, and what the budget books (or refuses).
+void TestWTextPictures::iconsBookedAtWhatTheyHold()
+{
+    QFETCH(int, side);
+    QFETCH(bool, shown);
+    const QString url = lyingIconUrl(side);
+    QByteArray bytes = QByteArray::fromBase64(url.section(QLatin1Char(','), 1).toLatin1());
+    QBuffer buffer(&bytes);
+    QCOMPARE(QImageReader(&buffer).size(), QSize(16, 16));
+    QCOMPARE(WTextPictures::dataPictureSize(url), QSize(side, side));
+
+    WImageBudget *budget = WImageBudget::instance();
+    if (!shown)
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("a data: picture would take more "
+                                                               "than 16 MB once decoded")));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    WidgetRig rig(QStringLiteral("label"));
+    QVERIFY(rig.root);
+    const QString text = QStringLiteral("Zone <img src=\"%1\">").arg(url);
+    rig.process(QStringLiteral("text"), text);
+    const QString onItem = rig.root->property("text").toString();
+    if (shown) {
+        QCOMPARE(onItem, text);
+        QCOMPARE(budget->textUsedBytes(), WImageBudget::bytesOf(QSize(side, side)));
+    } else {
+        QCOMPARE(onItem, QStringLiteral("Zone <img src=\"%1\">").arg(QLatin1String(WImage::FallbackSource)));
+        QVERIFY(budget->textUsedBytes() <= placeholderBytes());
+    }
+}
+
+namespace {
+
+QString nested(const QString &open, int depth, const QString &inside = QStringLiteral("Deep"))
+{
+    return open.repeated(depth) + inside;
+}
+
+// The warning of a text shown as plain text.
+const QRegularExpression
+    PlainWarning(QStringLiteral("Widget text: the text nests more than .* shown as plain text"));
+
+} // namespace
+
+void TestWTextPictures::deepTextsShowAsPlainText_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    const QString table = QStringLiteral("<table><tr><td>");
+    const QString row = QStringLiteral("<tr><td>a</td><td>b</td></tr>");
+    QTest::newRow("label: tables 12 deep") << "label" << nested(table, 12) << "Deep";
+    QTest::newRow("label: tables 12 deep, closed")
+        << "label" << nested(table, 12) + QStringLiteral("</td></tr></table>").repeated(12) << "Deep";
+    QTest::newRow("label: lists 200 deep") << "label" << nested(QStringLiteral("<ul><li>"), 200) << "Deep";
+    QTest::newRow("label: bold 500 deep, markup characters kept")
+        << "label" << nested(QStringLiteral("<b>"), 500, QStringLiteral("R&D")) << "R&amp;D";
+    QTest::newRow("button caption: tables 12 deep") << "button" << nested(table, 12) << "Deep";
+    // What real panels hold is laid out as it stands.
+    QTest::newRow("label: tables 8 deep") << "label" << nested(table, 8) << QString();
+    QTest::newRow("label: 40 rows") << "label"
+                                    << QStringLiteral("<table>") + row.repeated(40) +
+                                           QStringLiteral("</table>")
+                                    << QString();
+    QTest::newRow("label: 20 tables one after another")
+        << "label" << QStringLiteral("<table><tr><td>x</td></tr></table>").repeated(20) << QString();
+    QTest::newRow("label: 80 paragraphs left open")
+        << "label" << nested(QStringLiteral("<p>line<br>"), 80) << QString();
+}
+
+// A text nested too deep is shown without its markup, with one warning,
+// before its layout could take the item's time; the panel reader refuses it
+// for the same reason.
+void TestWTextPictures::deepTextsShowAsPlainText()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    const bool refused = !shown.isEmpty();
+    QCOMPARE(WTextPictures::textRefusal(text).isEmpty(), !refused);
+    // Once for each text of the widget that shows it: a button shows its
+    // caption on and off.
+    const int texts = keyword == QLatin1String("button") ? 2 : 1;
+    for (int shownBy = 0; refused && shownBy < texts; ++shownBy)
+        QTest::ignoreMessage(QtWarningMsg, PlainWarning);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+
+    WidgetRig rig(keyword);
+    QVERIFY(rig.root);
+    const bool button = keyword == QLatin1String("button");
+    const char *property = button ? "offText" : "text";
+    const QString key = button ? QStringLiteral("title") : QStringLiteral("text");
+    rig.process(key, text);
+    QCOMPARE(rig.root->property(property).toString(), refused ? shown : text);
+    // Shown again (the same text, as after a budget change): no second
+    // warning.
+    if (refused) {
+        rig.process(key, text);
+        QCOMPARE(rig.root->property(property).toString(), shown);
+    }
+}
+
+void TestWTextPictures::titlesPassTheSameGate_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("a provider's picture at 8000 x 8000")
+        << "Hall <img src=\"image://vantorpicture/8000x8000/qrc/images/default.png\">"
+        << "Hall "
+        << "Widget text: the image .*vantorpicture.* is not loaded";
+    QTest::newRow("a picture from the network") << "<img src=\"http://127.0.0.1/a.png\">Hall"
+                                                << "Hall"
+                                                << "Widget text: the image .* is not loaded";
+    QTest::newRow("tables 12 deep") << nested(QStringLiteral("<table><tr><td>"), 12) << "Deep"
+                                    << PlainWarning.pattern();
+    QTest::newRow("a title with markup") << "<b>Hall</b> 1"
+                                         << "<b>Hall</b> 1" << QString();
+}
+
+// The tool bar's and the status bar's titles go through the gate of the
+// widgets' texts.
+void TestWTextPictures::titlesPassTheSameGate()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, shown);
+    QFETCH(QString, warning);
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    WShownText text;
+    text.setText(title);
+    QCOMPARE(text.shown(), shown);
 }
 
 VANTOR_TEST_MAIN(TestWTextPictures)

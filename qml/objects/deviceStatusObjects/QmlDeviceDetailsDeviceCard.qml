@@ -113,6 +113,7 @@ Rectangle {
                         objectName: "cardTitle"
                         Layout.fillWidth: true
                         text: card.displayTitle
+                        textFormat: Text.PlainText
                         font.pixelSize: 20
                         font.bold: true
                         elide: Text.ElideRight
@@ -137,6 +138,7 @@ Rectangle {
                 Text {
                     objectName: "cardIpAddress"
                     text: card.ipAddress
+                    textFormat: Text.PlainText
                     font.pixelSize: card.textFontSize
                     color: "black"
                 }

@@ -63,6 +63,7 @@ Item {
                     objectName: "splitTitle"
                     Layout.fillWidth: true
                     text: view.hasEntry ? view.entry.displayTitle : ""
+                    textFormat: Text.PlainText
                     font.pixelSize: 20
                     font.bold: true
                     elide: Text.ElideRight
@@ -70,6 +71,7 @@ Item {
                 }
                 Text {
                     text: view.hasEntry ? view.entry.ipAddress : ""
+                    textFormat: Text.PlainText
                     font.pixelSize: view.textFontSize
                     color: "black"
                 }

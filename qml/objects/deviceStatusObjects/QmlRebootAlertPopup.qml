@@ -65,6 +65,7 @@ Item {
                 objectName: "rebootTitle"
                 Layout.fillWidth: true
                 text: "Reboot " + popup.deviceTitle
+                textFormat: Text.PlainText
                 font.bold: true
                 font.pixelSize: 18
                 elide: Text.ElideRight
@@ -76,6 +77,7 @@ Item {
                 wrapMode: Text.WordWrap
                 text: "Are you sure you want to reboot " + popup.deviceTitle + " with IP address: "
                       + (popup.entry ? popup.entry.ipAddress : "") + "?"
+                textFormat: Text.PlainText
                 font.pixelSize: 14
                 color: "black"
             }
