@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import "PixelLines.js" as PixelLines
 import wcomboselection 1.0
 
 // One swatch per combination of a room-combining group; a click selects the
@@ -9,14 +10,20 @@ Rectangle {
 
     z: 1
     visible: false
+    // The sizes below are for a panel at scale 1, and follow its scale.
+    readonly property real unit: intrf.pixelScale > 0 ? intrf.pixelScale : 1
+
     width: 200
     height: 40
-    radius: 2
+    radius: 2 * unit
     color: "transparent"
 
-    onHeightChanged: {
-        if (height < 35)
-            height = 35
+    onHeightChanged: raiseToLowest()
+    onUnitChanged: raiseToLowest()
+
+    function raiseToLowest() {
+        if (height < 35 * unit)
+            height = 35 * unit
     }
 
     // Clicks that miss a swatch stop here.
@@ -48,16 +55,18 @@ Rectangle {
         delegate: Item {
             id: cell
 
-            width: Math.max(1, root.height - 5)
+            width: Math.max(1, root.height - 5 * root.unit)
             height: width
 
             Rectangle {
                 objectName: "swatchFrame" + index
                 anchors.centerIn: parent
-                width: swatch.width + 2
-                height: swatch.height + 2
+                width: swatch.width + border.width
+                height: swatch.height + border.width
                 color: "transparent"
-                border.width: index === selectorWidget.selectedIndex ? 2 : 0
+                border.width: index === selectorWidget.selectedIndex
+                              ? PixelLines.lineWidth(2 * root.unit, Screen.devicePixelRatio) : 0
+                border.pixelAligned: false
                 border.color: intrf.textColor
             }
 
