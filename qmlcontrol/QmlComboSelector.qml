@@ -18,13 +18,9 @@ Rectangle {
     radius: 2 * unit
     color: "transparent"
 
-    onHeightChanged: raiseToLowest()
-    onUnitChanged: raiseToLowest()
-
-    function raiseToLowest() {
-        if (height < 35 * unit)
-            height = 35 * unit
-    }
+    // No height of its own beyond the panel's: the control keeps a least
+    // height at scale 1, which the panel's scale shrinks with everything
+    // else (a fixed least height here would overflow a small panel's plate).
 
     // Clicks that miss a swatch stop here.
     MouseArea {

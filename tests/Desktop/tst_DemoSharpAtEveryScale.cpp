@@ -21,6 +21,7 @@
 
 #include "Desktop/Client/MainWindow.h"
 #include "Model/MModel.h"
+#include "Utilities/UScreenMetrics.h"
 #include "Views/VQmlFrame.h"
 #include "Widgets/WPicture.h"
 
@@ -455,18 +456,28 @@ private:
 private slots:
     void initTestCase() { DemoOnSimulator::setUpTestCase(); }
     void cleanupTestCase() { DemoOnSimulator::tearDownTestCase(); }
-    void cleanup() { DemoOnSimulator::removeDesigns(); }
+    void cleanup()
+    {
+        DemoOnSimulator::removeDesigns();
+        UScreenMetrics::pinResolution(100.0f);
+    }
 
     void everyControlIsDrawnSharp_data()
     {
         QTest::addColumn<QString>("skin");
-        QTest::newRow("Light") << QStringLiteral("Light");
-        QTest::newRow("Dark") << QStringLiteral("Dark");
+        QTest::addColumn<float>("dotsPerInch");
+        QTest::newRow("Light") << QStringLiteral("Light") << 100.0f;
+        QTest::newRow("Dark") << QStringLiteral("Dark") << 100.0f;
+        // A screen that reports fewer logical pixels per inch: the panel is
+        // laid out at a smaller scale, its lines and insets with it.
+        QTest::newRow("Light, small panel") << QStringLiteral("Light") << 60.0f;
     }
 
     void everyControlIsDrawnSharp()
     {
         QFETCH(QString, skin);
+        QFETCH(float, dotsPerInch);
+        UScreenMetrics::pinResolution(dotsPerInch);
         DeviceSimulator sim;
         sim.loadDemoValues();
         QVERIFY(sim.start());
@@ -488,7 +499,7 @@ private slots:
         while (!visited.contains(DemoOnSimulator::currentPanel(model))) {
             const QString panel = DemoOnSimulator::currentPanel(model);
             visited << panel;
-            m_panel = skin + QLatin1Char('-') + panel;
+            m_panel = QStringLiteral("%1-%2dpi-%3").arg(skin).arg(dotsPerInch).arg(panel);
             QVERIFY2(settle(m_view), qPrintable(panel));
             faults << checkPanel();
             model->changePanel(1);
