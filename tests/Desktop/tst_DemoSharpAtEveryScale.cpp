@@ -7,12 +7,15 @@
 // - every dialer key picture matches a smooth reduction of its source to the
 //   device pixels it is painted on, laid over what is drawn behind it;
 // - the level buttons' triangles stay outlines, not filled shapes;
-// - the combination swatches stay inside their plate;
+// - the combination swatches stay inside their plate, and the plate covers
+//   no other control's text;
 // - all tick marks of a meter scale are equally thick.
+// Once more in the Light skin on a screen that reports 60 dots per inch, where
+// the panel is laid out at a smaller scale (thin borders, small level buttons).
 // Only what lies inside the window is looked at.
 //
 // With VANTOR_TEST_GRABS naming a folder, each panel is saved there as
-// <skin>-<panel>.png.
+// <skin>-<dpi>dpi-<panel>.png, with four-times enlarged crops of the controls.
 
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
