@@ -1,4 +1,5 @@
 import QtQuick
+import "PixelLines.js" as PixelLines
 import QtQuick.Controls
 import wbutton 1.0
 import wpicture 1.0
@@ -86,7 +87,10 @@ Item {
         radius: height * 0.125
         enabled: !intrf.editModeEnable
         border.color: root.hasBorder ? intrf.linkInActive : "transparent"
-        border.width: intrf.pixelScale
+        // A line of at least one device pixel, on whole device pixels.
+        border.width: PixelLines.lineWidth(intrf.pixelScale, Screen.devicePixelRatio)
+        border.pixelAligned: false
+        antialiasing: false
 
         Image {
             id: image

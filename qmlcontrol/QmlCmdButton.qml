@@ -1,4 +1,5 @@
 import QtQuick
+import "PixelLines.js" as PixelLines
 import QtQuick.Controls
 import wcmdbutton 1.0
 import wpicture 1.0
@@ -42,7 +43,10 @@ Item {
         radius: height * 0.125
         color: root.flash ? intrf.accentColor : "transparent"
         border.color: root.hasBorder ? intrf.linkInActive : "transparent"
-        border.width: intrf.pixelScale
+        // A line of at least one device pixel, on whole device pixels.
+        border.width: PixelLines.lineWidth(intrf.pixelScale, Screen.devicePixelRatio)
+        border.pixelAligned: false
+        antialiasing: false
         enabled: !intrf.editModeEnable
 
         Image {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import "PixelLines.js" as PixelLines
 import wcomboselection 1.0
 
 // One swatch per combination of a room-combining group; a click selects the
@@ -9,15 +10,17 @@ Rectangle {
 
     z: 1
     visible: false
+    // The sizes below are for a panel at scale 1, and follow its scale.
+    readonly property real unit: intrf.pixelScale > 0 ? intrf.pixelScale : 1
+
     width: 200
     height: 40
-    radius: 2
+    radius: 2 * unit
     color: "transparent"
 
-    onHeightChanged: {
-        if (height < 35)
-            height = 35
-    }
+    // No height of its own beyond the panel's: the control keeps a least
+    // height at scale 1, which the panel's scale shrinks with everything
+    // else (a fixed least height here would overflow a small panel's plate).
 
     // Clicks that miss a swatch stop here.
     MouseArea {
@@ -48,16 +51,18 @@ Rectangle {
         delegate: Item {
             id: cell
 
-            width: Math.max(1, root.height - 5)
+            width: Math.max(1, root.height - 5 * root.unit)
             height: width
 
             Rectangle {
                 objectName: "swatchFrame" + index
                 anchors.centerIn: parent
-                width: swatch.width + 2
-                height: swatch.height + 2
+                width: swatch.width + border.width
+                height: swatch.height + border.width
                 color: "transparent"
-                border.width: index === selectorWidget.selectedIndex ? 2 : 0
+                border.width: index === selectorWidget.selectedIndex
+                              ? PixelLines.lineWidth(2 * root.unit, Screen.devicePixelRatio) : 0
+                border.pixelAligned: false
                 border.color: intrf.textColor
             }
 

@@ -1,4 +1,5 @@
 import QtQuick
+import "PixelLines.js" as PixelLines
 import QtQuick.Controls
 import wdroplist 1.0
 
@@ -38,7 +39,10 @@ Item {
         anchors.fill: parent
         color: "transparent"
         radius: height * 0.125
-        border.width: intrf.pixelScale
+        // A line of at least one device pixel, on whole device pixels.
+        border.width: PixelLines.lineWidth(intrf.pixelScale, Screen.devicePixelRatio)
+        border.pixelAligned: false
+        antialiasing: false
         border.color: root.hasBorder ? intrf.linkInActive : "transparent"
 
         Text {

@@ -1,4 +1,5 @@
 import QtQuick
+import "PixelLines.js" as PixelLines
 import wframe 1.0
 
 // A coloured, bordered rectangle behind other controls. Presses on it stop
@@ -22,8 +23,10 @@ Rectangle {
     visible: false
     color: fieldColor
     radius: frameRadius
-    // A rectangle's border is a whole number of pixels.
-    border.width: Math.max(1, trueWidth)
+    // At least one device pixel, on whole device pixels.
+    border.width: PixelLines.lineWidth(trueWidth, Screen.devicePixelRatio)
+    border.pixelAligned: false
+    antialiasing: false
     border.color: hasBorder ? borderColor : "transparent"
 
     MouseArea {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import "PixelLines.js" as PixelLines
 import wlevelbuttons 1.0
 
 // A "+" and a "-" button with the control's name and value between them.
@@ -23,6 +24,14 @@ Item {
 
     readonly property color buttonColor: Qt.colorEqual(knobColor, intrf.canvasColor) ? intrf.accentColor
                                                                                        : knobColor
+    // The insets and line widths below are for a panel at scale 1; lines
+    // are whole device pixels.
+    readonly property real unit: intrf.pixelScale > 0 ? intrf.pixelScale : 1
+
+    function lineWidth(width) {
+        return PixelLines.lineWidth(width * unit, Screen.devicePixelRatio)
+    }
+
     // +1 while "+" is held, -1 while "-" is held, 0 otherwise.
     property int heldDirection: 0
 
@@ -98,7 +107,10 @@ Item {
         anchors.fill: parent
         color: "transparent"
         radius: root.isCircularEnabled ? 0 : height / 8
-        border.width: root.hasBorder ? (root.isCircularEnabled ? 2 : 1) : 0
+        // Whole device pixels, so that the line is drawn at every ratio.
+        border.width: root.hasBorder ? root.lineWidth(root.isCircularEnabled ? 2 : 1) : 0
+        border.pixelAligned: false
+        antialiasing: false
         border.color: intrf.borderColor
     }
 
@@ -108,22 +120,26 @@ Item {
         Item {
             id: cell
             readonly property bool up: index === 0
-            x: 7
-            y: up ? 7 : root.height * 2 / 3 + 7
-            width: root.width - 14
-            height: root.height / 3 - 14
+            // An outline of 4 at scale 1, never so wide that it fills a
+            // small triangle; the path runs half of it inside the cell.
+            readonly property real outline: Math.min(root.lineWidth(4), Math.max(1, Math.min(width, height) / 8))
+            readonly property real inset: outline / 2
+            x: 7 * root.unit
+            y: up ? x : root.height * 2 / 3 + x
+            width: Math.max(0, root.width - 14 * root.unit)
+            height: Math.max(0, root.height / 3 - 14 * root.unit)
 
             Shape {
                 anchors.fill: parent
                 ShapePath {
                     strokeColor: root.buttonColor
-                    strokeWidth: 4
+                    strokeWidth: cell.outline
                     fillColor: cell.up ? root.plusButtonColor : root.minusButtonColor
                     joinStyle: ShapePath.RoundJoin
-                    startX: 2; startY: cell.up ? cell.height - 2 : 2
-                    PathLine { x: cell.width / 2; y: cell.up ? 2 : cell.height - 2 }
-                    PathLine { x: cell.width - 2; y: cell.up ? cell.height - 2 : 2 }
-                    PathLine { x: 2; y: cell.up ? cell.height - 2 : 2 }
+                    startX: cell.inset; startY: cell.up ? cell.height - cell.inset : cell.inset
+                    PathLine { x: cell.width / 2; y: cell.up ? cell.inset : cell.height - cell.inset }
+                    PathLine { x: cell.width - cell.inset; y: cell.up ? cell.height - cell.inset : cell.inset }
+                    PathLine { x: cell.inset; y: cell.up ? cell.height - cell.inset : cell.inset }
                 }
             }
             Text {
@@ -145,13 +161,14 @@ Item {
         model: root.isCircularEnabled ? 2 : 0
         Rectangle {
             readonly property bool up: index === 0
-            x: 5
-            y: up ? 5 : root.height * 2 / 3 + 5
-            width: root.width - 10
-            height: root.height / 3 - 10
+            x: 5 * root.unit
+            y: up ? x : root.height * 2 / 3 + x
+            width: Math.max(0, root.width - 10 * root.unit)
+            height: Math.max(0, root.height / 3 - 10 * root.unit)
             radius: height / 2
             color: up ? root.plusButtonColor : root.minusButtonColor
-            border.width: 2
+            border.width: root.lineWidth(2)
+            border.pixelAligned: false
             border.color: root.buttonColor
 
             Text {

@@ -11,6 +11,7 @@
 #include "Widgets/WMeterImage.h"
 #include "Widgets/WPanelLink.h"
 #include "Widgets/WPicture.h"
+#include "Widgets/WPixelSnapOrigin.h"
 #include "Widgets/WRegion.h"
 #include "Widgets/WShownText.h"
 #include "Widgets/WSlider.h"
@@ -69,6 +70,8 @@ void WWidgetTypes::registerTypes()
     registerWidget<WComboSelection>("wcomboselection", "WComboSelection");
     // The decode decision of a picture inside a control's QML Image.
     registerWidget<WPicture>("wpicture", "WPicture");
+    // Thin lines on whole device pixels.
+    registerWidget<WPixelSnapOrigin>("wpixelsnaporigin", "WPixelSnapOrigin");
     // The window's own texts, their data: pictures held like a widget's.
     registerWidget<WShownText>("wshowntext", "WShownText");
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import wpixelsnaporigin 1.0
 
 // A vertical level bar with a numbered scale on its left. The bar holds three
 // stacked segments (lengths and colours given as fractions of the bar from
@@ -33,7 +34,23 @@ Item {
     readonly property real alignerWidth: (localValues ? localValues.alignerWidth : 42) * unit
     readonly property real digitOffset: (localValues ? localValues.digitOffset : -8) * unit
     readonly property real digitSize: 10 * unit
-    readonly property real lineWidth: Math.max(1, Math.round(2 * unit))
+    // Lines and ticks are whole device pixels thick: drawn unsmoothed, each
+    // then covers the same number of pixel rows wherever it lands.
+    readonly property real devicePixelRatio: origin.devicePixelRatio
+    readonly property real lineWidth: wholeDevicePixels(2 * unit)
+    readonly property real tickThickness: wholeDevicePixels(unit)
+
+    // A position in the scale, moved onto the start of a device pixel row,
+    // and a hundredth of a pixel below it: a tick then spans whole rows
+    // however the renderer rounds its edges.
+    readonly property real hair: 0.01 / devicePixelRatio
+    function onDeviceRow(position) {
+        return (Math.round(origin.deviceY + position * devicePixelRatio) - origin.deviceY) / devicePixelRatio + hair
+    }
+
+    function wholeDevicePixels(length) {
+        return Math.max(1, Math.round(length * devicePixelRatio)) / devicePixelRatio
+    }
 
     // The scale is built the first time the gauge is shown: a panel's meters
     // that are never looked at cost no scale items.
@@ -63,6 +80,10 @@ Item {
         width: gauge.alignerWidth
         height: gauge.height
         anchors.horizontalCenter: parent.horizontalCenter
+
+        WPixelSnapOrigin {
+            id: origin
+        }
 
         Rectangle {
             id: bar
@@ -107,6 +128,8 @@ Item {
                 objectName: "markerLine"
                 width: parent.width
                 height: gauge.lineWidth
+                border.width: 0
+                border.pixelAligned: false
                 y: gauge.lineY(gauge.markerLevel)
                 color: "blue"
                 visible: gauge.isMarkerLevelEnabled
@@ -115,6 +138,8 @@ Item {
                 objectName: "peakLine"
                 width: parent.width
                 height: gauge.lineWidth
+                border.width: 0
+                border.pixelAligned: false
                 y: gauge.lineY(gauge.peakLevel)
                 color: "red"
                 visible: gauge.isPeakLevelEnabled
@@ -134,10 +159,14 @@ Item {
 
                 objectName: "tick"
                 x: bar.x - 3 * gauge.unit - width
-                y: bar.y + bar.height * (1 - gauge.fraction(position))
+                // On a whole device pixel row, so that every tick looks the same.
+                y: gauge.onDeviceRow(bar.y + bar.height * (1 - gauge.fraction(position)))
                 width: 18 * gauge.unit
-                height: Math.max(1, Math.round(gauge.unit))
+                height: gauge.tickThickness - 2 * gauge.hair
                 color: gauge.textColor
+                // Kept at its device-pixel height, not rounded to whole units.
+                border.width: 0
+                border.pixelAligned: false
 
                 Text {
                     objectName: "tickDigit"

@@ -1,0 +1,526 @@
+// The demo's controls as a user with a high-density screen sees them. Run at
+// the device pixel ratio the environment gives (QT_SCALE_FACTOR: 1, 1.25,
+// 1.5 and 2, see tst_DemoSharpAtEveryScale.cmake), on every panel, in the
+// Light and the Dark skin:
+// - every border of a button, command button, panel link, drop list, frame
+//   and level-buttons body shows a row and a column of its own colour;
+// - every dialer key picture matches a smooth reduction of its source to the
+//   device pixels it is painted on, laid over what is drawn behind it;
+// - the level buttons' triangles stay outlines, not filled shapes;
+// - the combination swatches stay inside their plate, and the plate covers
+//   no other control's text;
+// - all tick marks of a meter scale are equally thick.
+// Once more in the Light skin on a screen that reports 60 dots per inch, where
+// the panel is laid out at a smaller scale (thin borders, small level buttons).
+// Only what lies inside the window is looked at.
+//
+// With VANTOR_TEST_GRABS naming a folder, each panel is saved there as
+// <skin>-<dpi>dpi-<panel>.png, with four-times enlarged crops of the controls.
+
+#include "DemoOnSimulator.h"
+#include "DeviceSimulator.h"
+#include "Patience.h"
+#include "TestEnvironment.h"
+
+#include "Desktop/Client/MainWindow.h"
+#include "Model/MModel.h"
+#include "Utilities/UScreenMetrics.h"
+#include "Views/VQmlFrame.h"
+#include "Widgets/WPicture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int Ready = 1; // Image.Ready
+
+// A border pixel drawn in its colour differs from it by this at most (per
+// channel); a line smeared over two pixel rows differs by far more.
+constexpr int BorderTolerance = 8;
+// The share of a border row (corners left out) that must show its colour.
+constexpr double BorderRowShare = 0.9;
+// The mean difference (0..255) a key picture may show against its expected pixels.
+constexpr double MostPictureDifference = 1.0;
+// A triangle's outline covers at most this share of the triangle: a filled
+// triangle covers all of it.
+constexpr double MostOutlineShare = 0.7;
+
+double effectiveOpacity(const QQuickItem *item)
+{
+    double opacity = 1.0;
+    for (; item; item = item->parentItem())
+        opacity *= item->isVisible() ? item->opacity() : 0.0;
+    return opacity;
+}
+
+// The control file that declares an item ("QmlButton.qml"...).
+QString declaringFile(const QQuickItem *item)
+{
+    const QQmlContext *context = qmlContext(item);
+    return context ? QFileInfo(context->baseUrl().path()).fileName() : QString();
+}
+
+// Every item drawn below `item` (in the item tree: a repeater's items are
+// not the QObject children of the items they are drawn in).
+void collectDrawn(QQuickItem *item, QList<QQuickItem *> &items)
+{
+    const auto children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (!child->isVisible() || child->opacity() <= 0.0)
+            continue;
+        items.append(child);
+        collectDrawn(child, items);
+    }
+}
+
+// The items drawn below `root` that one of `files` declares.
+QList<QQuickItem *> shownItemsOf(QQuickItem *root, const QStringList &files)
+{
+    QList<QQuickItem *> drawn;
+    collectDrawn(root, drawn);
+    QList<QQuickItem *> found;
+    for (QQuickItem *item : std::as_const(drawn)) {
+        if (item->width() > 0 && item->height() > 0 && files.contains(declaringFile(item)))
+            found.append(item);
+    }
+    return found;
+}
+
+// The device pixels an item's rectangle covers.
+QRect devicePixels(const QQuickItem *item, const QRectF &local, qreal ratio)
+{
+    const QRectF scene = item->mapRectToScene(local);
+    return QRect(QPoint(qRound(scene.left() * ratio), qRound(scene.top() * ratio)),
+                 QPoint(qRound(scene.right() * ratio) - 1, qRound(scene.bottom() * ratio) - 1));
+}
+
+QRect devicePixels(const QQuickItem *item, qreal ratio)
+{
+    return devicePixels(item, QRectF(QPointF(0, 0), item->size()), ratio);
+}
+
+bool near(QRgb a, const QColor &b, int tolerance)
+{
+    return std::abs(qRed(a) - b.red()) <= tolerance && std::abs(qGreen(a) - b.green()) <= tolerance &&
+           std::abs(qBlue(a) - b.blue()) <= tolerance;
+}
+
+// Whether one of the rows (or columns) from `from` to `to` shows `colour`
+// along the middle of `span`.
+bool hasLineOf(const QImage &image, const QColor &colour, int from, int to, int spanFrom, int spanTo,
+               bool rows)
+{
+    for (int line = from; line <= to; ++line) {
+        int matching = 0;
+        const int length = spanTo - spanFrom + 1;
+        for (int at = spanFrom; at <= spanTo; ++at) {
+            const QPoint point = rows ? QPoint(at, line) : QPoint(line, at);
+            if (image.rect().contains(point) && near(image.pixel(point), colour, BorderTolerance))
+                ++matching;
+        }
+        if (length > 0 && matching >= BorderRowShare * length)
+            return true;
+    }
+    return false;
+}
+
+// Waits until no picture is loading and the screen stays the same.
+bool settle(QQuickWindow *view)
+{
+    QImage last;
+    int quietTurns = 0;
+    return QTest::qWaitFor(
+        [&] {
+            const QImage now = view->grabWindow();
+            quietTurns =
+                now == last && DemoOnSimulator::imagesSettled(view->contentItem()) ? quietTurns + 1 : 0;
+            last = now;
+            return quietTurns >= 3;
+        },
+        patience());
+}
+
+// The WPicture that decides what a QML Image shows; null for other images.
+WPicture *pictureOf(const QQuickItem *image)
+{
+    const auto children = image->childItems();
+    for (QQuickItem *child : children) {
+        if (auto *picture = qobject_cast<WPicture *>(child))
+            return picture;
+    }
+    return nullptr;
+}
+
+// Where a fitted, centred QML Image paints (at whole-unit offsets, as
+// QQuickImage places it).
+QRectF paintedRect(const QQuickItem *image)
+{
+    const qreal width = image->property("paintedWidth").toReal();
+    const qreal height = image->property("paintedHeight").toReal();
+    return QRectF(int((image->width() - width) / 2), int((image->height() - height) / 2), width, height);
+}
+
+double meanDifference(const QImage &shown, const QImage &expected)
+{
+    qint64 total = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb a = shown.pixel(x, y), b = expected.pixel(x, y);
+            total +=
+                std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+        }
+    }
+    return double(total) / (3.0 * qMax(1, shown.width() * shown.height()));
+}
+
+// A cell of the level buttons' triangular look: it holds the outline shape.
+bool isTriangleCell(const QQuickItem *cell)
+{
+    if (!cell->property("up").isValid())
+        return false;
+    const auto children = cell->childItems();
+    return std::any_of(children.cbegin(), children.cend(),
+                       [](const QQuickItem *child) { return child->inherits("QQuickShape"); });
+}
+
+// What each check looked at over the whole run, so that none passes by
+// finding nothing.
+struct Counts
+{
+    int borders = 0;
+    int keys = 0;
+    int triangles = 0;
+    int swatches = 0;
+    int ticks = 0;
+};
+
+} // namespace
+
+class TestDemoSharpAtEveryScale : public QObject
+{
+    Q_OBJECT
+
+private:
+    QQuickWindow *m_view = nullptr;
+    QImage m_shown;
+    qreal m_ratio = 1.0;
+    QString m_panel;
+    Counts m_counts;
+
+    bool inWindow(const QRect &pixels) const { return !pixels.isEmpty() && m_shown.rect().contains(pixels); }
+
+    // With VANTOR_TEST_GRABS set, the pixels around a control, four times
+    // enlarged, as <panel>-<what>.png.
+    void saveCrop(const QString &what, const QRect &pixels) const
+    {
+        const QString grabs = qEnvironmentVariable("VANTOR_TEST_GRABS");
+        if (grabs.isEmpty())
+            return;
+        const QImage crop = m_shown.copy(pixels.adjusted(-4, -4, 4, 4));
+        crop.scaled(crop.size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+            .save(QDir(grabs).filePath(QStringLiteral("%1-%2.png").arg(m_panel, what)));
+    }
+
+    QString where(const QQuickItem *item, const QRect &pixels) const
+    {
+        return QStringLiteral("%1: %2 %3 at %4,%5 %6x%7")
+            .arg(m_panel, declaringFile(item), item->objectName())
+            .arg(pixels.x())
+            .arg(pixels.y())
+            .arg(pixels.width())
+            .arg(pixels.height());
+    }
+
+    // A border shows a row of its colour at its top or bottom edge and a
+    // column at its left or right edge (corners left out).
+    QStringList checkBorders()
+    {
+        QStringList faults;
+        // (The level buttons' own border lies under the demo's pictures.)
+        const QStringList files{QStringLiteral("QmlButton.qml"), QStringLiteral("QmlCmdButton.qml"),
+                                QStringLiteral("QmlPanelLink.qml"), QStringLiteral("QmlDroplist.qml"),
+                                QStringLiteral("QmlFrame.qml")};
+        const auto items = shownItemsOf(m_view->contentItem(), files);
+        for (QQuickItem *item : items) {
+            const QObject *border = item->property("border").value<QObject *>();
+            if (!border || effectiveOpacity(item) < 1.0)
+                continue;
+            const QColor colour = border->property("color").value<QColor>();
+            const qreal width = border->property("width").toReal();
+            const QRect pixels = devicePixels(item, m_ratio);
+            if (colour.alpha() != 255 || width <= 0 || !inWindow(pixels) || pixels.width() < 8 ||
+                pixels.height() < 8)
+                continue;
+            ++m_counts.borders;
+            saveCrop(QFileInfo(declaringFile(item)).baseName() + QString::number(m_counts.borders), pixels);
+            const int reach = int(std::ceil(width * m_ratio)) + 1;
+            const int spanX0 = pixels.left() + pixels.width() / 4,
+                      spanX1 = pixels.right() - pixels.width() / 4;
+            const int spanY0 = pixels.top() + pixels.height() / 4,
+                      spanY1 = pixels.bottom() - pixels.height() / 4;
+            const bool row =
+                hasLineOf(m_shown, colour, pixels.top() - 1, pixels.top() + reach, spanX0, spanX1, true) ||
+                hasLineOf(m_shown, colour, pixels.bottom() - reach, pixels.bottom() + 1, spanX0, spanX1,
+                          true);
+            const bool column =
+                hasLineOf(m_shown, colour, pixels.left() - 1, pixels.left() + reach, spanY0, spanY1, false) ||
+                hasLineOf(m_shown, colour, pixels.right() - reach, pixels.right() + 1, spanY0, spanY1, false);
+            if (!row || !column)
+                faults << where(item, pixels) +
+                              QStringLiteral(": border %1 (width %2) has no %3 of its colour")
+                                  .arg(colour.name())
+                                  .arg(width)
+                                  .arg(row ? QStringLiteral("column") : QStringLiteral("row"));
+        }
+        return faults;
+    }
+
+    // A dialer key's picture matches a smooth reduction of its source to the
+    // device pixels it covers, over what is drawn behind it.
+    QStringList checkKeyPictures()
+    {
+        QStringList faults;
+        const auto items = shownItemsOf(m_view->contentItem(), {QStringLiteral("QmlDialerButton.qml")});
+        for (QQuickItem *image : items) {
+            const WPicture *picture = pictureOf(image);
+            if (!image->inherits("QQuickImage") || !picture || picture->path().isEmpty() ||
+                image->property("status").toInt() != Ready)
+                continue;
+            const QRect pixels = devicePixels(image, paintedRect(image), m_ratio);
+            if (!inWindow(pixels))
+                continue;
+            ++m_counts.keys;
+            saveCrop(QStringLiteral("key%1").arg(m_counts.keys), pixels);
+            const QImage source = QImage(WPicture::localFileOf(picture->path()))
+                                      .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                      .scaled(pixels.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            const qreal opacity = image->opacity();
+            image->setOpacity(0.0);
+            QImage expected =
+                m_view->grabWindow().convertToFormat(QImage::Format_ARGB32_Premultiplied).copy(pixels);
+            image->setOpacity(opacity);
+            QPainter painter(&expected);
+            painter.setOpacity(effectiveOpacity(image));
+            painter.drawImage(0, 0, source);
+            painter.end();
+            const double difference = meanDifference(m_shown.copy(pixels), expected);
+            if (difference > MostPictureDifference)
+                faults << where(image, pixels) + QStringLiteral(": %1 differs from its reduction by %2")
+                                                     .arg(QFileInfo(picture->path()).fileName())
+                                                     .arg(difference, 0, 'f', 2);
+        }
+        return faults;
+    }
+
+    // The level buttons' triangles are outlines: inside the triangle, most
+    // pixels are not of the button colour.
+    QStringList checkLevelGlyphs()
+    {
+        QStringList faults;
+        const auto items = shownItemsOf(m_view->contentItem(), {QStringLiteral("QmlLevelButtons.qml")});
+        for (QQuickItem *cell : items) {
+            if (!isTriangleCell(cell))
+                continue;
+            const QRect pixels = devicePixels(cell, m_ratio);
+            if (!inWindow(pixels))
+                continue;
+            ++m_counts.triangles;
+            saveCrop(QStringLiteral("triangle%1").arg(m_counts.triangles), pixels);
+            QQuickItem *root = cell;
+            while (root->parentItem() && declaringFile(root->parentItem()) == declaringFile(cell))
+                root = root->parentItem();
+            const QColor colour = root->property("buttonColor").value<QColor>();
+            const bool up = cell->property("up").toBool();
+            int inside = 0, coloured = 0;
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+                // The triangle's width at this row (its apex at the top for "+").
+                const double depth = double(y - pixels.top()) / qMax(1, pixels.height() - 1);
+                const double half = (up ? depth : 1.0 - depth) * pixels.width() / 2.0;
+                const int centre = pixels.left() + pixels.width() / 2;
+                for (int x = int(centre - half); x <= int(centre + half); ++x) {
+                    ++inside;
+                    if (near(m_shown.pixel(x, y), colour, 48))
+                        ++coloured;
+                }
+            }
+            const double share = double(coloured) / qMax(1, inside);
+            if (share > MostOutlineShare)
+                faults << where(cell, pixels) +
+                              QStringLiteral(": the triangle is %1 % filled").arg(share * 100, 0, 'f', 0);
+        }
+        return faults;
+    }
+
+    // Each combination swatch lies inside its plate (the selector's own
+    // rectangle).
+    QStringList checkSwatches()
+    {
+        QStringList faults;
+        const QString file = QStringLiteral("QmlComboSelector.qml");
+        const auto items = shownItemsOf(m_view->contentItem(), {file});
+        QList<QQuickItem *> texts;
+        collectDrawn(m_view->contentItem(), texts);
+        texts.erase(std::remove_if(texts.begin(), texts.end(),
+                                   [](const QQuickItem *item) {
+                                       return !item->inherits("QQuickText") ||
+                                              item->property("text").toString().isEmpty();
+                                   }),
+                    texts.end());
+        for (QQuickItem *swatch : items) {
+            if (!swatch->objectName().startsWith(QLatin1String("swatch")))
+                continue;
+            QQuickItem *plate = swatch;
+            for (QQuickItem *up = swatch->parentItem(); up && declaringFile(up) == file;
+                 up = up->parentItem())
+                plate = up;
+            const QRect pixels = devicePixels(swatch, m_ratio);
+            if (!inWindow(devicePixels(plate, m_ratio)))
+                continue;
+            ++m_counts.swatches;
+            saveCrop(QStringLiteral("plate"), devicePixels(plate, m_ratio));
+            const QRectF plateRect = plate->mapRectToScene(QRectF(QPointF(0, 0), plate->size()));
+            const QRectF swatchRect = swatch->mapRectToScene(QRectF(QPointF(0, 0), swatch->size()));
+            for (const QQuickItem *text : texts) {
+                const QRectF textRect = text->mapRectToScene(QRectF(QPointF(0, 0), text->size()));
+                if (!plate->isAncestorOf(text) &&
+                    plateRect.adjusted(0.5, 0.5, -0.5, -0.5).intersects(textRect))
+                    faults << where(swatch, pixels) + QStringLiteral(": its plate covers the text \"%1\"")
+                                                          .arg(text->property("text").toString());
+            }
+            if (!plateRect.adjusted(-0.01, -0.01, 0.01, 0.01).contains(swatchRect))
+                faults << where(swatch, pixels) + QStringLiteral(": outside its plate %1,%2 %3x%4")
+                                                      .arg(plateRect.x())
+                                                      .arg(plateRect.y())
+                                                      .arg(plateRect.width())
+                                                      .arg(plateRect.height());
+        }
+        return faults;
+    }
+
+    // Every tick mark of a scale is as thick, in device pixels, as the
+    // others: counted down the column through the tick's middle.
+    QStringList checkMeterTicks()
+    {
+        QStringList faults;
+        QMap<QQuickItem *, QMap<int, int>> thicknessesByGauge;
+        const auto items = shownItemsOf(m_view->contentItem(), {QStringLiteral("MeterGauge.qml")});
+        for (QQuickItem *tick : items) {
+            if (tick->objectName() != QLatin1String("tick"))
+                continue;
+            const QRect pixels = devicePixels(tick, m_ratio);
+            if (!inWindow(pixels.adjusted(0, -3, 0, 3)))
+                continue;
+            ++m_counts.ticks;
+            if (tick->property("position").toReal() == 0.0)
+                saveCrop(QStringLiteral("meter"), devicePixels(tick->parentItem(), m_ratio));
+            const QColor colour = tick->property("color").value<QColor>();
+            const int x = pixels.center().x();
+            int thickness = 0;
+            for (int y = pixels.top() - 3; y <= pixels.bottom() + 3; ++y) {
+                if (near(m_shown.pixel(x, y), colour, 24))
+                    ++thickness;
+            }
+            thicknessesByGauge[tick->parentItem()][thickness]++;
+        }
+        for (auto gauge = thicknessesByGauge.cbegin(); gauge != thicknessesByGauge.cend(); ++gauge) {
+            if (gauge->size() != 1 || gauge->contains(0)) {
+                QStringList seen;
+                for (auto it = gauge->cbegin(); it != gauge->cend(); ++it)
+                    seen << QStringLiteral("%1 px x%2").arg(it.key()).arg(it.value());
+                faults << m_panel + QStringLiteral(": meter ticks of several thicknesses: ") +
+                              seen.join(QLatin1String(", "));
+            }
+        }
+        return faults;
+    }
+
+    QStringList checkPanel()
+    {
+        m_shown = m_view->grabWindow().convertToFormat(QImage::Format_RGB32);
+        const QString grabs = qEnvironmentVariable("VANTOR_TEST_GRABS");
+        if (!grabs.isEmpty()) {
+            QDir().mkpath(grabs);
+            m_shown.save(QDir(grabs).filePath(m_panel + QStringLiteral(".png")));
+        }
+        return checkBorders() + checkKeyPictures() + checkLevelGlyphs() + checkSwatches() + checkMeterTicks();
+    }
+
+private slots:
+    void initTestCase() { DemoOnSimulator::setUpTestCase(); }
+    void cleanupTestCase() { DemoOnSimulator::tearDownTestCase(); }
+    void cleanup()
+    {
+        DemoOnSimulator::removeDesigns();
+        UScreenMetrics::pinResolution(100.0f);
+    }
+
+    void everyControlIsDrawnSharp_data()
+    {
+        QTest::addColumn<QString>("skin");
+        QTest::addColumn<float>("dotsPerInch");
+        QTest::newRow("Light") << QStringLiteral("Light") << 100.0f;
+        QTest::newRow("Dark") << QStringLiteral("Dark") << 100.0f;
+        // A screen that reports fewer logical pixels per inch: the panel is
+        // laid out at a smaller scale, its lines and insets with it.
+        QTest::newRow("Light, small panel") << QStringLiteral("Light") << 60.0f;
+    }
+
+    void everyControlIsDrawnSharp()
+    {
+        QFETCH(QString, skin);
+        QFETCH(float, dotsPerInch);
+        UScreenMetrics::pinResolution(dotsPerInch);
+        DeviceSimulator sim;
+        sim.loadDemoValues();
+        QVERIFY(sim.start());
+        QVERIFY(DemoOnSimulator::installFor(sim.tcpPort(), skin));
+
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
+        MModel *model = window.getModel();
+        QTRY_VERIFY_WITH_TIMEOUT(MModel::getLastConnectionIndicatorPath().contains(QLatin1String("grn")),
+                                 patience());
+        m_view = window.getView();
+        m_ratio = m_view->effectiveDevicePixelRatio();
+        qInfo() << "device pixel ratio" << m_ratio;
+        m_counts = Counts();
+
+        QStringList faults;
+        QStringList visited;
+        while (!visited.contains(DemoOnSimulator::currentPanel(model))) {
+            const QString panel = DemoOnSimulator::currentPanel(model);
+            visited << panel;
+            m_panel = QStringLiteral("%1-%2dpi-%3").arg(skin).arg(dotsPerInch).arg(panel);
+            QVERIFY2(settle(m_view), qPrintable(panel));
+            faults << checkPanel();
+            model->changePanel(1);
+        }
+        m_view = nullptr;
+        qInfo() << "borders" << m_counts.borders << "keys" << m_counts.keys << "triangles"
+                << m_counts.triangles << "swatches" << m_counts.swatches << "ticks" << m_counts.ticks;
+        for (const QString &fault : std::as_const(faults))
+            qInfo().noquote() << "FAULT" << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults, listed above").arg(faults.size())));
+        QVERIFY2(visited.size() >= 5, qPrintable(visited.join(QLatin1String(", "))));
+        QVERIFY(m_counts.borders > 0);
+        QVERIFY(m_counts.keys > 0);
+        QVERIFY(m_counts.triangles > 0);
+        QVERIFY(m_counts.swatches > 0);
+        QVERIFY(m_counts.ticks > 0);
+    }
+};
+
+VANTOR_TEST_MAIN(TestDemoSharpAtEveryScale)
+#include "tst_DemoSharpAtEveryScale.moc"
