@@ -379,15 +379,16 @@ void WMeter::setStops(double lower, double middle, double upper)
     const double first = WMeterCommon::clampFraction(lower);
     const double second = qBound(0.0, WMeterCommon::clampFraction(middle), 1.0 - first);
     const double third = qBound(0.0, WMeterCommon::clampFraction(upper), 1.0 - first - second);
-    // Every write into the QML item runs its bindings again: a level that
-    // moves within one segment rewrites that segment alone.
+    // Every write into the QML item costs the GUI thread a lookup by name and
+    // a conversion, for every meter on every reply: a level that moves
+    // within one segment rewrites that segment alone.
     const double stops[3] = {first, second, third};
     static const char *const names[3] = {"colorStopPoint1", "colorStopPoint2", "colorStopPoint3"};
     for (int i = 0; i < 3; ++i) {
         if (stops[i] == m_stops[i])
             continue;
         m_stops[i] = stops[i];
-        setProperty(names[i], stops[i]);
+        paint(names[i], stops[i]);
     }
 }
 
@@ -400,7 +401,7 @@ void WMeter::setColours(const char *lower, const char *middle, const char *upper
         if (m_colours[i] && std::strcmp(m_colours[i], colours[i]) == 0)
             continue;
         m_colours[i] = colours[i];
-        setProperty(names[i], QString::fromLatin1(colours[i]));
+        paint(names[i], QString::fromLatin1(colours[i]));
     }
 }
 
@@ -409,7 +410,7 @@ void WMeter::showPeak(bool enabled, double point)
     const int shown = enabled ? 1 : 0;
     if (m_peakShown != shown) {
         m_peakShown = shown;
-        setProperty("isPeakEnabled", enabled);
+        paint("isPeakEnabled", enabled);
     }
     showPeakPoint(point);
 }
@@ -418,6 +419,12 @@ void WMeter::showPeakPoint(double point)
 {
     if (point != m_peakPoint) {
         m_peakPoint = point;
-        setProperty("peakLevelPoint", point);
+        paint("peakLevelPoint", point);
     }
+}
+
+void WMeter::paint(const char *name, const QVariant &value)
+{
+    ++m_paintWrites;
+    setProperty(name, value);
 }

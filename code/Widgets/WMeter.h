@@ -68,6 +68,8 @@ public:
     int getVisibilityCheckInterval() const { return m_visibilityTimer.interval(); }
     bool isPolling() const { return m_getStatusTimer.isActive(); }
     double getPeakLevel() const { return m_peakLevel; }
+    // How often the painting of the levels has written into the QML item.
+    int getPaintWriteCount() const { return m_paintWrites; }
 
 public slots:
     void setState() override;
@@ -95,6 +97,7 @@ private:
     void setColours(const char *lower, const char *middle, const char *upper);
     void showPeak(bool enabled, double point);
     void showPeakPoint(double point);
+    void paint(const char *name, const QVariant &value);
     void setStops(double lower, double middle, double upper);
     void greyOut();
 
@@ -122,4 +125,5 @@ private:
     const char *m_colours[3] = {nullptr, nullptr, nullptr};
     int m_peakShown = -1;
     double m_peakPoint = -1.0;
+    int m_paintWrites = 0;
 };

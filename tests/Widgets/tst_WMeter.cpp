@@ -615,9 +615,10 @@ void TestWMeter::visibilityCheckKeepsThePollsTurn()
     QVERIFY(rig.meter()->isPolling());
 }
 
-// Every write into the meter's QML item runs its bindings again. A level
-// that moves within one segment changes that segment's length alone: the
-// colours, the other segments and an unmoved peak line are not written.
+// Every write into the meter's QML item costs the GUI thread, for every
+// meter on every reply. A level that moves within one segment changes that
+// segment's length alone: the colours, the other segments and an unmoved
+// peak line are not written again, and each write changes what it writes.
 void TestWMeter::unchangedPaintIsNotWrittenAgain()
 {
     FakeHardwareNode node(QStringLiteral("Stage"));
@@ -638,8 +639,17 @@ void TestWMeter::unchangedPaintIsNotWrittenAgain()
         QVERIFY2(property.hasNotifySignal(), qPrintable(name));
         spies.push_back(std::make_unique<QSignalSpy>(rig.root, property.notifySignal()));
     }
+    int writesBefore = rig.meter()->getPaintWriteCount();
     const auto written = [&]() {
+        // Each change is one write; a write that changes nothing is one too many.
         QStringList names;
+        int changes = 0;
+        for (const auto &spy : spies)
+            changes += int(spy->count());
+        const int writes = rig.meter()->getPaintWriteCount() - writesBefore;
+        writesBefore = rig.meter()->getPaintWriteCount();
+        if (writes != changes)
+            names.append(QStringLiteral("%1 writes for %2 changes").arg(writes).arg(changes));
         for (int i = 0; i < watched.size(); ++i) {
             if (spies.at(size_t(i))->count() > 0)
                 names.append(watched.at(i));
