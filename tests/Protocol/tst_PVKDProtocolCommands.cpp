@@ -628,10 +628,15 @@ private slots:
         QCOMPARE(rig.transport.writes.size(), 2);
         QCOMPARE(rig.transport.writes.at(1).bytes, cr("GL 3"));
 
-        // One reply gives every meter its value.
+        // One reply gives every meter its value (port 5 of a four-value
+        // list: the second); the next reply its own, and one without its
+        // bracketed list nothing.
+        rig.node.setPortIndex(5);
         rig.protocol.readData("GL 3 [-11,-12,-13,-14]", QString());
+        rig.protocol.readData("GL 3 [-21,-22,-23,-24]", QString());
+        rig.protocol.readData("GL 3 -31,-32,-33,-34", QString());
         for (const auto &meter : meters)
-            QCOMPARE(meter->replies.size(), 1);
+            QCOMPARE(meter->replies, (QStringList{"-12", "-22"}));
     }
 };
 
