@@ -9,7 +9,6 @@
 
 #include <QDebug>
 #include <QList>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QTime>
 #include <QTimer>
