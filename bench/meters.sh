@@ -11,8 +11,9 @@
 #   P6heavy   32 meters at 5x/s and 4 faders on one healthy processor
 #   P6late    15 meters at 1x/s and 20 faders on a processor answering 150 ms late
 #   P6light   8 meters at 1x/s and 4 faders (the light page)
+#   P6subs    as P6heavy, on a processor that takes subscriptions
 #   P6cpu     32 meters at 5x/s with moving levels: the application's CPU in %
-# with, where they apply: "queue full" warnings, the time from a drag of the
+# (cpu, all threads) and its main (GUI) thread's (main), with, where they apply: "queue full" warnings, the time from a drag of the
 # second fader to its set on the wire (median and longest, ms, misses), the
 # longest time between two polls of one fader (ms) and the faders polled, and
 # the level requests a second on the wire. All meters are on one card, so
@@ -35,7 +36,7 @@ while [ $# -gt 0 ]; do
     --settle) settle="$2"; shift 2 ;;
     --work) work="$2"; shift 2 ;;
     --inside) inside=1; shift ;;
-    -h | --help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *=*) builds+=("$1"); shift ;;
     *) echo "meters.sh: unknown option $1" >&2; exit 2 ;;
     esac
@@ -97,7 +98,13 @@ run_page() {
     local folder="$work/gen-$label"
     [ -f "$folder/Bench.cpz" ] || "$gen" --page "$page" --devices 1 --meter-rate "$rate" --out "$folder" >/dev/null
     local simlog="$work/sim-$name-$label.log" applog="$work/app-$name-$label.log" home="$work/home-$name-$label"
-    "$sim" --address 127.0.0.11 --quiet --no-subscriptions --watch 'GA"' --watch '"Gain 1-2">' \
+    # Without subscriptions unless a row asks for them ("--subscriptions").
+    local subscriptions=--no-subscriptions
+    if [ "${1:-}" = --subscriptions ]; then
+        subscriptions=""
+        shift
+    fi
+    "$sim" --address 127.0.0.11 --quiet $subscriptions --watch 'GA"' --watch '"Gain 1-2">' \
         --watch 'GL ' "$@" >"$simlog" 2>&1 &
     local sim_pid=$!
     pids+=("$sim_pid")
@@ -115,8 +122,9 @@ run_page() {
     sleep "$settle"
     local from to
     from="$(monotonic_us)"
-    local ticks_before ticks_after
+    local ticks_before ticks_after main_before main_after
     ticks_before="$(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$app_pid/stat")"
+    main_before="$(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$app_pid/task/$app_pid/stat")"
     local actions="$work/actions-$name-$label.log"
     if [ "$label" = P6cpu ]; then
         sleep "$seconds"
@@ -125,6 +133,7 @@ run_page() {
         "$drive" drag "$((seconds / 2))" 2000 >"$actions" 2>&1 || say "dragging failed ($actions)"
     fi
     ticks_after="$(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$app_pid/stat")"
+    main_after="$(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$app_pid/task/$app_pid/stat")"
     to="$(monotonic_us)"
     sleep 1
     kill "$app_pid" 2>/dev/null || true
@@ -134,8 +143,10 @@ run_page() {
     local full
     full="$(grep -c 'queue full' "$applog" || true)"
     local span=$(((to - from) / 1000))
-    local cpu
+    local cpu main
     cpu="$(awk -v a="$ticks_before" -v b="$ticks_after" -v t="$(getconf CLK_TCK)" -v ms="$span" \
+        'BEGIN { printf "%.1f", (b - a) / t / (ms / 1000.0) * 100 }')"
+    main="$(awk -v a="$main_before" -v b="$main_after" -v t="$(getconf CLK_TCK)" -v ms="$span" \
         'BEGIN { printf "%.1f", (b - a) / t / (ms / 1000.0) * 100 }')"
     # Drag to set, fader poll intervals and level requests, on the monotonic
     # clock of the driver's and the simulator's stamps.
@@ -165,8 +176,8 @@ run_page() {
                 (k ? sprintf("%.0f", med) : "-"), (k ? sprintf("%.0f", max) : "-"), misses, worst / 1000.0,
                 faders, levels / ((to - from) / 1000000.0)
         }' "$actions" "$simlog")"
-    echo "$label $name queue_full=$full $figures cpu=$cpu%" >>"$results"
-    say "$label $name: queue_full=$full $figures cpu=$cpu%"
+    echo "$label $name queue_full=$full $figures cpu=$cpu% main=$main%" >>"$results"
+    say "$label $name: queue_full=$full $figures cpu=$cpu% main=$main%"
 }
 
 heavy="$(repeat F 4)$(repeat M 32)"
@@ -179,6 +190,7 @@ for entry in "${builds[@]}"; do
     say "$name: the pages"
     run_page "$name" "$build" P6light "$light" 1x/s --still
     run_page "$name" "$build" P6heavy "$heavy" 5x/s --still
+    run_page "$name" "$build" P6subs "$heavy" 5x/s --subscriptions --still
     run_page "$name" "$build" P6late "$late" 1x/s --still --fault slow:150
     run_page "$name" "$build" P6cpu "$heavy" 5x/s
 done

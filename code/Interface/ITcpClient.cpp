@@ -392,6 +392,12 @@ void ITcpClient::onSendMessage(QByteArray bytes, uint &bytesWritten)
     if (m_TcpSocket) {
         const qint64 written = m_TcpSocket->write(bytes);
         bytesWritten = written < 0 ? 0 : uint(written);
+        // The socket would hand the bytes on only when the event loop turns
+        // again, while the reply timer runs from now: after a busy stretch of
+        // the GUI thread the message would time out before it had even left,
+        // and go out a second time close behind the first.
+        if (written > 0)
+            m_TcpSocket->flush();
     }
     if (!m_HostStatusTimer.isActive())
         m_HostStatusTimer.start(m_nHostStatusInterval);

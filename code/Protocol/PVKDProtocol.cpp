@@ -9,9 +9,9 @@
 
 #include <QDebug>
 #include <QList>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QTime>
+#include <QTimer>
 
 const QString PVKDProtocol::MessageSyncError =
     QString::fromLatin1(QT_TRANSLATE_NOOP("PVKDProtocol", "SYNC_ERROR"));
@@ -436,7 +436,10 @@ QString PVKDProtocol::buildQueryStruct8(TTransform *t)
 
 QString PVKDProtocol::buildQueryStruct10(TTransform *t)
 {
-    return QStringLiteral("GL ") + hex(t->getNode()->getSlotIndex()).toUpper() + CR;
+    const int slot = t->getNode()->getSlotIndex();
+    if (slot < 0)
+        return QString();
+    return QStringLiteral("GL ") + hex(slot).toUpper() + CR;
 }
 
 void PVKDProtocol::sendQueryOrSubscription(const QString &answer, const QString &query,
@@ -506,15 +509,37 @@ bool PVKDProtocol::sendStruct10(TTransform *transform, mode, uint structure)
         qCWarning(lcProtocol).noquote() << timeStamp() + " sendStruct10, Interfaces are not defined.";
         return true;
     }
-    if (transform->getNode()->getSlotIndex() < 0) {
+    const QString query = meterQuery(transform);
+    if (query.isEmpty()) {
         qCWarning(lcProtocol).noquote() << "PVKDProtocol: the meter of" << transform->getNode()->getLabel()
                                         << "has no card slot; nothing sent";
         return false;
     }
-    const QString query = buildQueryStruct10(transform);
     m_SubscriptionManager.subscribe(query, structure, transform, QString());
+    // The meters of one card ask together and one answer serves them all:
+    // the request goes out once however many of them ask in one pass.
+    if (m_MeterQueriesThisPass.contains(query))
+        return true;
+    if (m_MeterQueriesThisPass.isEmpty())
+        QTimer::singleShot(0, this, [this] { m_MeterQueriesThisPass.clear(); });
+    m_MeterQueriesThisPass.insert(query);
     writeMessage(query, WaitForResponse, withoutCR(query), DefaultTimeoutMs, "meter query");
     return true;
+}
+
+// A meter's request is built once: its slot comes from its node's title.
+QString PVKDProtocol::meterQuery(TTransform *transform)
+{
+    HNode *node = transform->getNode();
+    auto cached = m_MeterQueries.find(transform);
+    if (cached != m_MeterQueries.end() && cached->node == node)
+        return cached->query;
+    if (cached == m_MeterQueries.end())
+        QObject::connect(transform, &QObject::destroyed, this,
+                         [this, transform] { m_MeterQueries.remove(transform); });
+    const QString query = buildQueryStruct10(transform);
+    m_MeterQueries.insert(transform, {node, query});
+    return query;
 }
 
 // --- Writing ------------------------------------------------------------------------
@@ -755,6 +780,49 @@ bool PVKDProtocol::passThroughReply(const QByteArray &reply, TTransform *transfo
     return false;
 }
 
+namespace {
+// White space as the meter lists are written: the ASCII blanks.
+bool isBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == ' ' || (u >= '\t' && u <= '\r');
+}
+
+// The third field of a line split at every blank, empty fields kept.
+QStringView thirdField(QStringView text)
+{
+    int field = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !isBlank(text.at(i)))
+            continue;
+        if (field == 2)
+            return text.mid(start, i - start);
+        ++field;
+        start = i + 1;
+    }
+    return {};
+}
+} // namespace
+
+// "GL 1A [-20,-30,-40,-50]": the values between the brackets of the third
+// field. The last line taken apart is kept, since each of its meters asks.
+const PVKDProtocol::MeterList &PVKDProtocol::meterList(const QByteArray &reply)
+{
+    if (m_MeterList.valid && m_MeterList.reply == reply)
+        return m_MeterList;
+    m_MeterList = MeterList();
+    m_MeterList.valid = true;
+    m_MeterList.reply = reply;
+    m_MeterList.text = QString::fromUtf8(reply);
+    const QStringView list = thirdField(m_MeterList.text);
+    if (list.size() < 2 || !list.startsWith(QLatin1Char('[')) || !list.endsWith(QLatin1Char(']')))
+        return m_MeterList;
+    m_MeterList.wellFormed = true;
+    m_MeterList.values = list.mid(1, list.size() - 2).toString().split(QLatin1Char(','));
+    return m_MeterList;
+}
+
 bool PVKDProtocol::meterReply(const QByteArray &reply, TTransform *transform)
 {
     if (!transform)
@@ -765,20 +833,17 @@ bool PVKDProtocol::meterReply(const QByteArray &reply, TTransform *transform)
         return false;
     }
 
-    const QString text = QString::fromUtf8(reply);
+    // Every meter of the card reads the same line: it is taken apart once.
+    const MeterList &parsed = meterList(reply);
+    if (!parsed.wellFormed)
+        return false;
+    const QString &text = parsed.text;
+    const QStringList &values = parsed.values;
+    const int n = int(values.size());
+
     const QString title = node->getTitle();
     const QString kind = title == QLatin1String("Amp Output") ? node->getLabel() : title;
     const QString parentTitle = node->getParent() ? node->getParent()->getTitle() : QString();
-
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s"));
-    const QStringList parts = text.split(whiteSpace);
-    if (parts.size() < 3)
-        return false;
-    const QString list = parts.at(2);
-    if (list.size() < 2 || !list.startsWith(QLatin1Char('[')) || !list.endsWith(QLatin1Char(']')))
-        return false;
-    const QStringList values = list.mid(1, list.size() - 2).split(QLatin1Char(','));
-    const int n = int(values.size());
 
     // The position of this meter's value in the list; the whole reply when no
     // rule picks one.

@@ -6,10 +6,13 @@
 #include "Protocol/SMSubscriptionManager.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
+class HNode;
 class TTransform;
 
 // The protocol of the processors (and of every amplifier chassis that is not a
@@ -127,6 +130,18 @@ private:
     bool isLabelCorrect(const QString &text, TTransform *transform, uint structure);
     void storeResponseIndexes(const QString &head, TTransform *transform);
 
+    // A meter reply taken apart: the list of levels between its brackets.
+    struct MeterList
+    {
+        bool valid = false;
+        QByteArray reply;
+        QString text;
+        bool wellFormed = false;
+        QStringList values;
+    };
+    const MeterList &meterList(const QByteArray &reply);
+    QString meterQuery(TTransform *transform);
+
     static QString cleanReply(const QByteArray &reply);
     static QString valueText(TTransform *transform);
 
@@ -135,4 +150,14 @@ private:
     bool m_bSubscriptionSupported = false;
     // Controls already warned about a double quote in their label.
     QSet<const TTransform *> m_QuoteWarned;
+    MeterList m_MeterList;
+    // Each meter's level request, built for the node it had then.
+    struct MeterQuery
+    {
+        const HNode *node;
+        QString query;
+    };
+    QHash<const TTransform *, MeterQuery> m_MeterQueries;
+    // The level requests written since the event loop last turned.
+    QSet<QString> m_MeterQueriesThisPass;
 };

@@ -12,6 +12,8 @@
 
 #include <QDebug>
 
+#include <cstring>
+
 namespace {
 
 const WMeterCommon::VxqMessages vxqMessages = {
@@ -213,12 +215,19 @@ void WMeter::setVisible(bool visible)
 
 void WMeter::onVisibleChanged()
 {
-    if (isVisible()) {
-        pollOnce();
-        m_getStatusTimer.start();
-    } else {
+    if (!isVisible()) {
         m_getStatusTimer.stop();
+        return;
     }
+    // Only a meter that has just come on screen asks at once and starts its
+    // timer. Restarting a running one would ask once more than the rate and
+    // move its turn to the phase of this check, which every meter took from
+    // the moment it was made: the meters of one card would then ask in as
+    // many turns as there were moments, each asking for the same levels.
+    if (m_getStatusTimer.isActive())
+        return;
+    pollOnce();
+    m_getStatusTimer.start();
 }
 
 void WMeter::onGetStatusTimerTimeout()
@@ -253,8 +262,7 @@ void WMeter::onOnlineStateChanged(bool online)
 void WMeter::greyOut()
 {
     setColours(Grey, Grey, Grey);
-    setProperty("isPeakEnabled", false);
-    setProperty("peakLevelPoint", 0.0);
+    showPeak(false, 0.0);
     m_peakLevel = m_minimum;
 }
 
@@ -284,10 +292,8 @@ void WMeter::setState()
             m_peakDecayStep = 0.08;
         }
     }
-    setProperty("isPeakEnabled", true);
     // The line sits 0.1 dB below the peak.
-    setProperty("peakLevelPoint",
-                WMeterCommon::clampFraction((m_peakLevel - m_minimum - 0.1) * ratio * 0.01));
+    showPeak(true, WMeterCommon::clampFraction((m_peakLevel - m_minimum - 0.1) * ratio * 0.01));
     m_peakTimer.start();
 
     paintSegments(v - m_minimum, m_colorBreak1 - m_minimum, m_colorBreak2 - m_minimum);
@@ -301,7 +307,7 @@ void WMeter::onSendDelayTimerTimeout()
     const double level = point / (ratio * 0.01) + m_minimum - 1.0;
     if (level >= m_minimum - 1.0 && level <= m_maximum) {
         m_peakLevel = level;
-        setProperty("peakLevelPoint", WMeterCommon::clampFraction((level - m_minimum) * ratio * 0.01));
+        showPeakPoint(WMeterCommon::clampFraction((level - m_minimum) * ratio * 0.01));
     }
 }
 
@@ -328,8 +334,7 @@ void WMeter::_setVxqMeterBarProperties(double value)
     } else {
         m_peakLevel = qMax(0.0, m_peakLevel - 0.001);
     }
-    setProperty("isPeakEnabled", true);
-    setProperty("peakLevelPoint", WMeterCommon::clampFraction(m_peakLevel));
+    showPeak(true, WMeterCommon::clampFraction(m_peakLevel));
 
     paintSegments(aboveBottom, m_colorBreak1 - m_minimum, m_colorBreak2 - m_minimum);
 }
@@ -371,17 +376,55 @@ void WMeter::paintSegments(double aboveBottom, double break1, double break2)
 void WMeter::setStops(double lower, double middle, double upper)
 {
     // Stacked from the bottom, the three never reach past the top.
-    m_stops[0] = WMeterCommon::clampFraction(lower);
-    m_stops[1] = qBound(0.0, WMeterCommon::clampFraction(middle), 1.0 - m_stops[0]);
-    m_stops[2] = qBound(0.0, WMeterCommon::clampFraction(upper), 1.0 - m_stops[0] - m_stops[1]);
-    setProperty("colorStopPoint1", m_stops[0]);
-    setProperty("colorStopPoint2", m_stops[1]);
-    setProperty("colorStopPoint3", m_stops[2]);
+    const double first = WMeterCommon::clampFraction(lower);
+    const double second = qBound(0.0, WMeterCommon::clampFraction(middle), 1.0 - first);
+    const double third = qBound(0.0, WMeterCommon::clampFraction(upper), 1.0 - first - second);
+    // Every write into the QML item costs the GUI thread a lookup by name and
+    // a conversion, for every meter on every reply: a level that moves
+    // within one segment rewrites that segment alone.
+    const double stops[3] = {first, second, third};
+    static const char *const names[3] = {"colorStopPoint1", "colorStopPoint2", "colorStopPoint3"};
+    for (int i = 0; i < 3; ++i) {
+        if (stops[i] == m_stops[i])
+            continue;
+        m_stops[i] = stops[i];
+        paint(names[i], stops[i]);
+    }
 }
 
 void WMeter::setColours(const char *lower, const char *middle, const char *upper)
 {
-    setProperty("colorAtPoint1", QString::fromLatin1(lower));
-    setProperty("colorAtPoint2", QString::fromLatin1(middle));
-    setProperty("colorAtPoint3", QString::fromLatin1(upper));
+    // The colours change only where the level crosses a colour break.
+    const char *colours[3] = {lower, middle, upper};
+    static const char *const names[3] = {"colorAtPoint1", "colorAtPoint2", "colorAtPoint3"};
+    for (int i = 0; i < 3; ++i) {
+        if (m_colours[i] && std::strcmp(m_colours[i], colours[i]) == 0)
+            continue;
+        m_colours[i] = colours[i];
+        paint(names[i], QString::fromLatin1(colours[i]));
+    }
+}
+
+void WMeter::showPeak(bool enabled, double point)
+{
+    const int shown = enabled ? 1 : 0;
+    if (m_peakShown != shown) {
+        m_peakShown = shown;
+        paint("isPeakEnabled", enabled);
+    }
+    showPeakPoint(point);
+}
+
+void WMeter::showPeakPoint(double point)
+{
+    if (point != m_peakPoint) {
+        m_peakPoint = point;
+        paint("peakLevelPoint", point);
+    }
+}
+
+void WMeter::paint(const char *name, const QVariant &value)
+{
+    ++m_paintWrites;
+    setProperty(name, value);
 }

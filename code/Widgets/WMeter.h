@@ -68,6 +68,8 @@ public:
     int getVisibilityCheckInterval() const { return m_visibilityTimer.interval(); }
     bool isPolling() const { return m_getStatusTimer.isActive(); }
     double getPeakLevel() const { return m_peakLevel; }
+    // How often the painting of the levels has written into the QML item.
+    int getPaintWriteCount() const { return m_paintWrites; }
 
 public slots:
     void setState() override;
@@ -93,6 +95,9 @@ private:
     // colour breaks given the same way.
     void paintSegments(double aboveBottom, double break1, double break2);
     void setColours(const char *lower, const char *middle, const char *upper);
+    void showPeak(bool enabled, double point);
+    void showPeakPoint(double point);
+    void paint(const char *name, const QVariant &value);
     void setStops(double lower, double middle, double upper);
     void greyOut();
 
@@ -112,6 +117,13 @@ private:
     int m_indexOffset = 0;
     bool m_online = false;
     bool m_isVxqMeter = false;
-    // The segment lengths last written, as the QML file starts them.
+    // What was last written into the QML item, so that only what changes is
+    // written again: the segment lengths as the QML file starts them, the
+    // colours (none yet), whether the peak line shows (-1: not yet written)
+    // and where it stands.
     double m_stops[3] = {0.667, 0.233, 0.1};
+    const char *m_colours[3] = {nullptr, nullptr, nullptr};
+    int m_peakShown = -1;
+    double m_peakPoint = -1.0;
+    int m_paintWrites = 0;
 };

@@ -2,6 +2,7 @@
 #include "FakeControlTree.h"
 #include "FakeHardwareNode.h"
 #include "MessageLog.h"
+#include "Patience.h"
 #include "Protocol/PVKDProtocol.h"
 #include "RecordingInterface.h"
 #include "RecordingTransform.h"
@@ -594,6 +595,48 @@ private slots:
         loose.protocol.getMeterStatus(&loose.transform);
         QVERIFY(log.contains(QStringLiteral(" sendStruct10, Interfaces are not defined.")));
         QCOMPARE(loose.transport.writes.size(), 0);
+    }
+
+    // The meters of one card ask on the same turn of their timers, and one
+    // answer serves them all: however many ask in one pass of the event
+    // loop, one request goes to the transport, and each meter is still
+    // registered for the answer. The next pass asks again.
+    void metersOfOneCardAskOncePerPass()
+    {
+        Rig rig;
+        rig.attribute(QStringLiteral("struct"), QStringLiteral("10"));
+        std::vector<std::unique_ptr<RecordingTransform>> meters;
+        for (int i = 0; i < 32; ++i) {
+            meters.push_back(std::make_unique<RecordingTransform>());
+            meters.back()->setAttributes(rig.control.getAttributes());
+            meters.back()->setNode(&rig.node);
+        }
+        for (const auto &meter : meters)
+            rig.protocol.getMeterStatus(meter.get());
+        QCOMPARE(rig.transport.writes.size(), 1);
+        QCOMPARE(rig.transport.writes.at(0).bytes, cr("GL 3"));
+        QCOMPARE(rig.protocol.getSubscriptionManager().entries(QStringLiteral("GL 3")).size(), 32);
+
+        // Once the loop has turned, the first meter to ask writes again.
+        const auto askAgain = [&] {
+            rig.protocol.getMeterStatus(meters.front().get());
+            return rig.transport.writes.size() == 2;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(askAgain(), patience());
+        for (const auto &meter : meters)
+            rig.protocol.getMeterStatus(meter.get());
+        QCOMPARE(rig.transport.writes.size(), 2);
+        QCOMPARE(rig.transport.writes.at(1).bytes, cr("GL 3"));
+
+        // One reply gives every meter its value (port 5 of a four-value
+        // list: the second); the next reply its own, and one without its
+        // bracketed list nothing.
+        rig.node.setPortIndex(5);
+        rig.protocol.readData("GL 3 [-11,-12,-13,-14]", QString());
+        rig.protocol.readData("GL 3 [-21,-22,-23,-24]", QString());
+        rig.protocol.readData("GL 3 -31,-32,-33,-34", QString());
+        for (const auto &meter : meters)
+            QCOMPARE(meter->replies, (QStringList{"-12", "-22"}));
     }
 };
 

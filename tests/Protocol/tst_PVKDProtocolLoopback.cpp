@@ -1,6 +1,7 @@
 #include "Controls/CControl.h"
 #include "DeviceSimulator.h"
 #include "FakeHardwareNode.h"
+#include "Interface/IDispatchWorker.h"
 #include "Interface/ITcpClient.h"
 #include "MessageLog.h"
 #include "Patience.h"
@@ -10,8 +11,17 @@
 #include "Transforms/TPassThrough.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 const QByteArray MixerQuery("GA\"Mixer 1\">3");
@@ -113,6 +123,84 @@ public:
 // The processor protocol against the simulated processor over loopback: the
 // probe, polling, set commands with their ACK, pushed values, meters, room
 // combining and unsubscribing, with and without subscription support.
+// A processor that answers every command 150 ms late, from a thread of its
+// own: it answers while the GUI thread of the test is held up. It answers
+// the probe "no" and a query with its value.
+class LateProcessor : public QThread
+{
+public:
+    static constexpr int AnswerMs = 150;
+
+    ~LateProcessor() override
+    {
+        quit();
+        wait();
+    }
+
+    quint16 listen()
+    {
+        start();
+        m_Ready.acquire();
+        return m_Port;
+    }
+
+    QList<QByteArray> received() const
+    {
+        QMutexLocker lock(&m_Mutex);
+        return m_Received;
+    }
+    int answered() const
+    {
+        QMutexLocker lock(&m_Mutex);
+        return m_Answered;
+    }
+
+protected:
+    void run() override
+    {
+        QTcpServer server;
+        if (server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0))
+            m_Port = server.serverPort();
+        m_Ready.release();
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            auto buffer = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+                buffer->append(socket->readAll());
+                qsizetype end;
+                while ((end = buffer->indexOf('\r')) >= 0) {
+                    const QByteArray command = buffer->left(end);
+                    buffer->remove(0, end + 1);
+                    answerLater(socket, command);
+                }
+            });
+        });
+        exec();
+    }
+
+private:
+    void answerLater(QTcpSocket *socket, const QByteArray &command)
+    {
+        {
+            QMutexLocker lock(&m_Mutex);
+            m_Received.append(command);
+        }
+        const QByteArray answer = command == "SUB" ? QByteArray("SUB,no\r") : command + "=-10.5\r";
+        QTimer::singleShot(AnswerMs, socket, [this, socket, answer] {
+            socket->write(answer);
+            socket->flush();
+            QMutexLocker lock(&m_Mutex);
+            ++m_Answered;
+        });
+    }
+
+    mutable QMutex m_Mutex;
+    QList<QByteArray> m_Received;
+    int m_Answered = 0;
+    QSemaphore m_Ready;
+    quint16 m_Port = 0;
+};
+
 class TestPVKDProtocolLoopback : public QObject
 {
     Q_OBJECT
@@ -274,6 +362,53 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(link.sim.processor().subscriptionCount(), 1, patience(5000));
         QVERIFY(link.roundTrip());
         QCOMPARE(link.count("SUB"), 1);
+    }
+
+    // The GUI thread may be busy right after a message went out (a panel is
+    // being built as the connection comes up). The message leaves at once
+    // all the same, and an answer that came in meanwhile is the answer: the
+    // probe and the first query go out once each, not a second time close
+    // behind the first before the device could have answered.
+    void busyGuiThreadSendsNothingTwice()
+    {
+        LateProcessor device;
+        const quint16 port = device.listen();
+        QVERIFY(port != 0);
+        FakeHardwareNode chassis;
+        FakeHardwareNode node{QStringLiteral("Mixer 1")};
+        chassis.setTitle(QStringLiteral("KOR-310"));
+        node.setTitle(QStringLiteral("Input 5"));
+        node.setParent(&chassis);
+        Control mixer{&node, QStringLiteral("1"), 3};
+        PVKDProtocol protocol;
+        ITcpClient client;
+        client.setAddress(QHostAddress(QStringLiteral("127.0.0.1")));
+        client.setPort(port);
+        client.setProtocol(&protocol);
+        protocol.setInterface(&client);
+
+        // Each message sent holds the GUI thread until the device has
+        // answered everything it got and the message's 200 ms have passed.
+        const auto holdUp = [&device] {
+            QElapsedTimer held;
+            held.start();
+            while (held.elapsed() < patience(2000) &&
+                   (held.elapsed() < 2 * PVKDProtocol::DefaultTimeoutMs || device.received().isEmpty() ||
+                    device.answered() < device.received().size()))
+                QThread::msleep(5);
+        };
+        QObject::connect(client.getWorker(), &IDispatchWorker::messageTakenFromQueue, &client, holdUp);
+
+        QVERIFY(client.open());
+        QTRY_VERIFY_WITH_TIMEOUT(client.isSubscriptionSupportKnown(), patience(10000));
+        QVERIFY(protocol.receive(&mixer.transform));
+        QTRY_COMPARE_WITH_TIMEOUT(mixer.transform.replies.size(), 1, patience(10000));
+        QCOMPARE(mixer.transform.lastReply(), QStringLiteral("-10.5"));
+        // Everything sent has been answered and nothing waits to go out.
+        QTRY_VERIFY_WITH_TIMEOUT(client.getWorker()->getState() == IDispatchWorker::Idle &&
+                                     device.answered() == device.received().size(),
+                                 patience(10000));
+        QCOMPARE(device.received(), (QList<QByteArray>{"SUB", MixerQuery}));
     }
 
     // Labels from a design or panel file that would end their quoted field

@@ -23,9 +23,11 @@
 #include "Widgets/WWidgetFactory.h"
 
 #include <QApplication>
+#include <QMetaProperty>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QXmlAttributes>
 #include <QtTest>
@@ -33,6 +35,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -255,6 +258,8 @@ private slots:
     void rates_data();
     void rates();
     void hiddenMeterDoesNotPoll();
+    void visibilityCheckKeepsThePollsTurn();
+    void unchangedPaintIsNotWrittenAgain();
     void shownByItsPanelPollsWithinTheVisibilityCheck();
     void markerIsClampedToTheScale_data();
     void markerIsClampedToTheScale();
@@ -579,6 +584,94 @@ void TestWMeter::hiddenMeterDoesNotPoll()
     QTRY_VERIFY_WITH_TIMEOUT(!rig.meter()->isPolling(), patience());
     QVERIFY(waitPastTimersDueWithin(rig.meter()->getVisibilityCheckInterval()));
     QCOMPARE(rig.protocol.requests, before);
+}
+
+// A meter on screen asks once per turn of its own timer. The visibility
+// check only starts a stopped one: were it to ask as well and restart the
+// timer, the meter would ask more often than its rate, on the phase of the
+// moment it was made, and the meters of one card made at different moments
+// would each ask for the same levels on turns of their own.
+void TestWMeter::visibilityCheckKeepsThePollsTurn()
+{
+    const ShortMeterPeriods periods;
+    FakeHardwareNode node(QStringLiteral("Stage"));
+    node.setTitle(QStringLiteral("Input 1"));
+    MeterRig rig(QStringLiteral("meter"), {{"meterRate", "5x/s"}}, &node);
+    rig.control->setVisible(true);
+    rig.meter()->onOnlineStateChanged(true);
+    QVERIFY(rig.meter()->isPolling());
+
+    auto *statusTimer = rig.meter()->findChild<QTimer *>(QStringLiteral("getStatusTimer"));
+    auto *visibilityTimer = rig.meter()->findChild<QTimer *>(QStringLiteral("visibilityTimer"));
+    QVERIFY(statusTimer && visibilityTimer);
+    int turns = 0;
+    int checks = 0;
+    const int before = rig.protocol.requests;
+    QObject::connect(statusTimer, &QTimer::timeout, rig.meter(), [&turns] { ++turns; });
+    QObject::connect(visibilityTimer, &QTimer::timeout, rig.meter(), [&checks] { ++checks; });
+    // Several checks, each after a few turns of the poll: counted, not timed.
+    QTRY_VERIFY_WITH_TIMEOUT(checks >= 4 && turns >= 4, patience(10000));
+    QCOMPARE(rig.protocol.requests - before, turns);
+    QVERIFY(rig.meter()->isPolling());
+}
+
+// Every write into the meter's QML item costs the GUI thread, for every
+// meter on every reply. A level that moves within one segment changes that
+// segment's length alone: the colours, the other segments and an unmoved
+// peak line are not written again, and each write changes what it writes.
+void TestWMeter::unchangedPaintIsNotWrittenAgain()
+{
+    FakeHardwareNode node(QStringLiteral("Stage"));
+    node.setTitle(QStringLiteral("Input 1"));
+    MeterRig rig(QStringLiteral("meter"), {{"meterRate", "5x/s"}}, &node);
+    QVERIFY(rig.meter());
+    rig.root->setVisible(true);
+    rig.reply(-10.0);
+    QCOMPARE(rig.colours(), (QStringList{Green, Yellow, Grey}));
+
+    QHash<QString, int> writes;
+    const QStringList watched{"colorAtPoint1",   "colorAtPoint2",   "colorAtPoint3", "colorStopPoint1",
+                              "colorStopPoint2", "colorStopPoint3", "isPeakEnabled", "peakLevelPoint"};
+    const QMetaObject *meta = rig.root->metaObject();
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (const QString &name : watched) {
+        const QMetaProperty property = meta->property(meta->indexOfProperty(name.toLatin1().constData()));
+        QVERIFY2(property.hasNotifySignal(), qPrintable(name));
+        spies.push_back(std::make_unique<QSignalSpy>(rig.root, property.notifySignal()));
+    }
+    int writesBefore = rig.meter()->getPaintWriteCount();
+    const auto written = [&]() {
+        // Each change is one write; a write that changes nothing is one too many.
+        QStringList names;
+        int changes = 0;
+        for (const auto &spy : spies)
+            changes += int(spy->count());
+        const int writes = rig.meter()->getPaintWriteCount() - writesBefore;
+        writesBefore = rig.meter()->getPaintWriteCount();
+        if (writes != changes)
+            names.append(QStringLiteral("%1 writes for %2 changes").arg(writes).arg(changes));
+        for (int i = 0; i < watched.size(); ++i) {
+            if (spies.at(size_t(i))->count() > 0)
+                names.append(watched.at(i));
+            spies.at(size_t(i))->clear();
+        }
+        return names;
+    };
+
+    // Falling within the yellow segment: its length alone, the peak holds.
+    rig.reply(-12.0);
+    QCOMPARE(written(), QStringList{"colorStopPoint2"});
+    rig.reply(-12.0);
+    QCOMPARE(written(), QStringList());
+    // Into the green segment: its length moves and the yellow one goes grey.
+    rig.reply(-30.0);
+    QCOMPARE(written(), (QStringList{"colorAtPoint2", "colorStopPoint1"}));
+    QCOMPARE(rig.colours(), (QStringList{Green, Grey, Grey}));
+    // Offline the bar greys out once.
+    rig.meter()->onOnlineStateChanged(false);
+    QCOMPARE(written(), (QStringList{"colorAtPoint1", "isPeakEnabled", "peakLevelPoint"}));
+    rig.meter()->onOnlineStateChanged(false);
+    QCOMPARE(written(), QStringList());
 }
 
 void TestWMeter::shownByItsPanelPollsWithinTheVisibilityCheck()
