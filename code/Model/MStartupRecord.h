@@ -4,7 +4,8 @@
 
 // What the last starts did with the start-up panel. Each start records the
 // panel it begins to open and clears the mark when the window shows its
-// first frame, so a start that ended before that (the process crashed, was
+// first frame (or closes in order before it), so a start that ended before
+// that (the process crashed, was
 // killed or hung while opening the panel) leaves its mark behind. A start
 // that finds the same panel (the same path, size and modification time)
 // left unfinished by the two starts before it does not open it; one
@@ -22,7 +23,8 @@ public:
     // to skip it; the record then starts again from nothing, so the start
     // after this one opens the file again.
     static bool beginOpening(const QString &path);
-    // The window showed its first frame: the panel being opened was shown.
+    // The window showed its first frame, or closed in order: the start did
+    // not end while opening its panel.
     static void firstFrameShown();
     // A new panel arrived (receive mode): the starts before it say nothing
     // about it.

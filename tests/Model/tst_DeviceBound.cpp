@@ -16,6 +16,7 @@
 #include "PanelSender.h"
 #include "Patience.h"
 #include "TestEnvironment.h"
+#include "ThreadCpuTimer.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -160,6 +161,35 @@ private slots:
         goOnline(*model);
         QCOMPARE(model->getTransports()->getCount(), refused ? 0 : devices);
         destroyModel(model);
+    }
+
+    // Every transport reports its state once the panel goes online, and each
+    // report looks at every transport: four times the devices may cost
+    // sixteen times the processor time, not more.
+    void goingOnlineGrowsWithTheSquareAtMost()
+    {
+        auto online = [this](int devices) -> qint64 {
+            QTemporaryDir folder;
+            const QString path = folder.filePath(QStringLiteral("download.cpf"));
+            if (!writeFile(path, panelWithConnections(devices)))
+                return -1;
+            InterfaceStandIn standIn;
+            auto model = makeModel(standIn);
+            model->openPanel(path);
+            ThreadCpuTimer timer;
+            goOnline(*model);
+            const qint64 spent = qMax<qint64>(1, timer.elapsed());
+            destroyModel(model);
+            return spent;
+        };
+        const qint64 small = online(HChassis::MaxDevices / 4);
+        const qint64 large = online(HChassis::MaxDevices);
+        QVERIFY(small > 0 && large > 0);
+        QVERIFY2(large < 16 * small + 100, qPrintable(QStringLiteral("%1 ms for %2 devices, %3 ms for %4")
+                                                          .arg(small)
+                                                          .arg(HChassis::MaxDevices / 4)
+                                                          .arg(large)
+                                                          .arg(HChassis::MaxDevices)));
     }
 
     // The reader stops at the same device as the check, whoever calls it.

@@ -45,6 +45,13 @@ MainWindow::~MainWindow()
 // an object of an engine that is gone.
 void MainWindow::tearDown()
 {
+    // A window closed in order before its first frame is no start that
+    // crashed, was killed or hung while opening its panel.
+    if (m_firstFrameConnection) {
+        disconnect(m_firstFrameConnection);
+        m_firstFrameConnection = {};
+        MStartupRecord::firstFrameShown();
+    }
     if (m_pModel) {
         m_pModel->setPolling(false);
         m_pModel->setUserInterface(nullptr);
