@@ -164,9 +164,11 @@ private slots:
     }
 
     // Every transport reports its state once the panel goes online, and each
-    // report looks at every transport: four times the devices may cost
-    // sixteen times the processor time, not more.
-    void goingOnlineGrowsWithTheSquareAtMost()
+    // report looks at every transport. With four times the devices going
+    // online costs about four times the processor time (making each
+    // transport dominates); a report that copied the list of transports for
+    // each one it looked at made it about twenty times.
+    void goingOnlineGrowsWithTheDevices()
     {
         auto online = [this](int devices) -> qint64 {
             QTemporaryDir folder;
@@ -185,11 +187,13 @@ private slots:
         const qint64 small = online(HChassis::MaxDevices / 4);
         const qint64 large = online(HChassis::MaxDevices);
         QVERIFY(small > 0 && large > 0);
-        QVERIFY2(large < 16 * small + 100, qPrintable(QStringLiteral("%1 ms for %2 devices, %3 ms for %4")
-                                                          .arg(small)
-                                                          .arg(HChassis::MaxDevices / 4)
-                                                          .arg(large)
-                                                          .arg(HChassis::MaxDevices)));
+        qDebug() << "Going online:" << small << "ms for" << HChassis::MaxDevices / 4 << "devices," << large
+                 << "ms for" << HChassis::MaxDevices;
+        QVERIFY2(large < 8 * small + 100, qPrintable(QStringLiteral("%1 ms for %2 devices, %3 ms for %4")
+                                                         .arg(small)
+                                                         .arg(HChassis::MaxDevices / 4)
+                                                         .arg(large)
+                                                         .arg(HChassis::MaxDevices)));
     }
 
     // The reader stops at the same device as the check, whoever calls it.
