@@ -462,9 +462,6 @@ void HChassis::resetProxySettingsWithoutVxq()
 {
     if (USettings::value(USettings::Store::Proxy, USettings::KeyIsDesignHasVxq, false).toBool())
         return;
-    qCDebug(lcHardware) << "No VXQ Chassis, so no Condition set.";
-    qCDebug(lcHardware) << "Settings namespace: "
-                        << USettings::open(USettings::Store::Proxy)->applicationName();
     USettings::Values reset;
     if (!USettings::value(USettings::Store::Proxy, USettings::KeyIsVxqIpSet, false).toBool()) {
         reset.append({QString::fromLatin1(USettings::KeyIsVxqIpSet), false});
@@ -474,8 +471,13 @@ void HChassis::resetProxySettingsWithoutVxq()
     reset.append(
         {QString::fromLatin1(USettings::KeyProxyInfo), QStringLiteral("This design does not use VXQ.")});
     // Every chassis of the design writes the same: only the first one that
-    // finds a difference touches the disk.
-    USettings::update(USettings::Store::Proxy, reset);
+    // finds a difference touches the disk, and only that one says so (a line
+    // per device floods the log of a large design).
+    if (USettings::update(USettings::Store::Proxy, reset) == 0)
+        return;
+    qCDebug(lcHardware) << "No VXQ Chassis, so no Condition set.";
+    qCDebug(lcHardware) << "Settings namespace: "
+                        << USettings::open(USettings::Store::Proxy)->applicationName();
 }
 
 void HChassis::onPcProxyIpMonitorTimeout()

@@ -39,6 +39,14 @@ public:
     // caller owns the result.
     using TransportMaker = std::function<IInterface *(const QString &key)>;
 
+    // The most devices one design may hold. Each device is a transport the
+    // GUI thread drives, a set of timers and (for a networked amplifier) a
+    // REST poll and a WebSocket stream. An installation is built from a few
+    // processors, amplifiers and loudspeaker arrays on one control network,
+    // tens of devices at most; a design that names more than this is no
+    // installation but a damaged or crafted file.
+    static constexpr int MaxDevices = 256;
+
     // Platform "KOR", serial port "10055".
     HChassis();
     // The loudspeaker-array type "Zarn" gives platform "KA24", serial port

@@ -17,20 +17,22 @@ HNodeFactory::HNodeFactory() = default;
 
 HNodeFactory::~HNodeFactory() = default;
 
+bool HNodeFactory::makesChassis(const QString &type)
+{
+    static const QStringList chassis = {"KOR", "HexarKor", "Pellum", "Zq3300", "Zq33NC", "Zq550k", "Zarn"};
+    return chassis.contains(type);
+}
+
 HNode *HNodeFactory::getNode(const QString &type, const QString &subType)
 {
     if (type.isEmpty())
         return nullptr;
 
-    static const QStringList defaultChassis = {"KOR", "HexarKor", "Pellum"};
-    static const QStringList laterChassis = {"Zq3300", "Zq33NC", "Zq550k"};
     static const QStringList noNode = {"Trevik", "Serialin", "Serialout", "GPO", "GPI", "DeviceNode"};
 
-    if (defaultChassis.contains(type))
-        return new HChassis();
     if (type == "Zarn")
         return new HChassis(type);
-    if (laterChassis.contains(type))
+    if (makesChassis(type))
         return new HChassis();
     if (type == "Input")
         return new HAudioIO(subType, HAudioIO::IoInput);

@@ -18,4 +18,7 @@ public:
     // empty type and for the elements that get no node; a DSP block for every
     // type not named here.
     HNode *getNode(const QString &type, const QString &subType);
+
+    // Whether getNode makes a chassis (one networked device) for the type.
+    static bool makesChassis(const QString &type);
 };

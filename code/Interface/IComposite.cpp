@@ -1,5 +1,7 @@
 #include "Interface/IComposite.h"
 
+#include <algorithm>
+
 IComposite::IComposite() = default;
 
 IComposite::~IComposite() = default;
@@ -82,7 +84,11 @@ void IComposite::clearSubscriptions()
 
 void IComposite::addInterface(IInterface *transport)
 {
-    if (!transport || members().contains(transport))
+    // Compared in place: a copy of the members per added transport made
+    // gathering the transports grow with the square of their number.
+    if (!transport ||
+        std::any_of(m_Interfaces.cbegin(), m_Interfaces.cend(),
+                    [transport](const QPointer<IInterface> &member) { return member == transport; }))
         return;
     m_Interfaces.removeIf([](const QPointer<IInterface> &member) { return member.isNull(); });
     m_Interfaces.append(transport);

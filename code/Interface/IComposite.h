@@ -34,9 +34,10 @@ public:
     int getCount() const;
     int getActiveCount() const;
     IInterface *getInterface(int index) const;
-
-private:
+    // A copy of the live members: a caller that visits them all walks this
+    // once instead of asking for each index.
     const QList<IInterface *> members() const;
 
+private:
     QList<QPointer<IInterface>> m_Interfaces;
 };

@@ -10,6 +10,7 @@
 #include "Interface/IComposite.h"
 #include "Interface/IUDPClient.h"
 #include "Model/MProject.h"
+#include "Model/MStartupRecord.h"
 #include "Protocol/PProtocol.h"
 #include "Protocol/PVXQProtocol.h"
 #include "Utilities/UArchive.h"
@@ -225,7 +226,25 @@ QString MModel::getStartupPath()
     return QString::fromLatin1(BuiltInArchive);
 }
 
+void MModel::openStartupPanel()
+{
+    const QString path = getStartupPath();
+    QString refusal;
+    // The built-in panel is no file of the user's; only files are recorded.
+    if (path != QLatin1String(BuiltInArchive) && MStartupRecord::beginOpening(path))
+        refusal = tr("the last %1 starts of Vantor Remote ended while opening it, before it was shown (the "
+                     "program crashed, was stopped or hung). The file is kept and the next start opens it "
+                     "again")
+                      .arg(MStartupRecord::UnfinishedStartsBeforeSkip);
+    openPanel(path, refusal);
+}
+
 void MModel::openPanel(QString const &path)
+{
+    openPanel(path, QString());
+}
+
+void MModel::openPanel(QString const &path, QString const &refusal)
 {
     if (!m_pHardwareRoot || !m_pInterfaceObject || !m_pRootControl)
         return;
@@ -242,7 +261,10 @@ void MModel::openPanel(QString const &path)
 
     QString reason;
     QString panelFile = path;
-    if (!extractPanel(panelFile, &reason)) {
+    if (!refusal.isEmpty()) {
+        closeModel();
+        refusePanel(path, refusal);
+    } else if (!extractPanel(panelFile, &reason)) {
         closeModel();
         refusePanel(path, reason);
     } else if (!QFileInfo(panelFile).isFile()) {
@@ -263,6 +285,17 @@ void MModel::openPanel(QString const &path)
             m_pCurrentPanel = nullptr;
             m_pRootControl->clearControls();
             refusePanel(path, tr("its panel file cannot be read (%1)").arg(reason));
+        } else if (chassisList().size() > HChassis::MaxDevices) {
+            // The panel file's connections add devices to the design's:
+            // none of them goes online.
+            m_pCurrentPanel = nullptr;
+            m_pRootControl->clearControls();
+            m_pHardwareRoot->clear();
+            m_designPath.clear();
+            refusePanel(path,
+                        tr("its panel file and design project name more than %1 devices, more than any "
+                           "installation has: the files are damaged or were not saved by Vantor Designer")
+                            .arg(HChassis::MaxDevices));
         }
     }
     m_pRootControl->setTitle(getFileName(m_panelPath, true));
@@ -329,6 +362,10 @@ QString MModel::refusedDesign(const QString &archivePath)
                             nullptr))
         return QString();
     const XVKPHandler::FileVersion found = XVKPHandler::checkFileVersion(design, archivePath);
+    if (found.tooManyDevices())
+        return tr("its design project holds more than %1 devices, more than any installation has: the file "
+                  "is damaged or was not saved by Vantor Designer")
+            .arg(HChassis::MaxDevices);
     const QString version = XVKPHandler::shownVersion(found.version);
     switch (found.check) {
     case XVKPHandler::VersionCheck::Supported:
@@ -684,7 +721,9 @@ void MModel::setOnline(bool online)
 {
     if (!m_pHardwareRoot)
         return;
-    for (HChassis *chassis : chassisList()) {
+    const QList<HChassis *> devices = chassisList();
+    qCDebug(lcModel) << (online ? "Going online with" : "Going offline with") << devices.size() << "devices.";
+    for (HChassis *chassis : devices) {
         bool flag = online;
         chassis->setOnline(flag);
         if (PProtocol *protocol = chassis->getProtocol()) {
@@ -763,10 +802,11 @@ void MModel::interfaceStatusChanged(bool isConnected)
     int count = 0;
     int active = 0;
     int datagramTransports = 0;
-    for (int index = 0; index < m_pTransports->getCount(); ++index) {
-        IInterface *transport = m_pTransports->getInterface(index);
-        if (!transport)
-            continue;
+    // One walk over one copy of the members: every transport reports its
+    // state when the panel goes online, so this runs once per device, and a
+    // walk that copied the list again for each index made going online grow
+    // with the cube of the devices.
+    for (IInterface *transport : m_pTransports->members()) {
         if (qobject_cast<IUDPClient *>(transport)) {
             ++datagramTransports;
             continue;

@@ -71,6 +71,11 @@ public:
     // be opened leaves an empty panel, and the user is told which file and why
     // (see getOpenError).
     void openPanel(QString const &path);
+    // Opens the start-up panel of a start (getStartupPath), unless the two
+    // starts before this one ended while opening the same file (see
+    // MStartupRecord): that file is kept and not opened, and the user is told
+    // which file and why.
+    void openStartupPanel();
     // Why the last openPanel could not open its file ("" when it could).
     QString getOpenError() const { return m_openError; }
     // Whether the file at the path can be opened as a panel: an archive whose
@@ -253,6 +258,9 @@ private:
     CComposite *compositeParent(CControl *control) const;
     void setupSlots(QObject const *application);
     void refusePanel(const QString &path, const QString &reason);
+    // Opens the panel at the path, or, with a refusal, leaves the panel empty
+    // and tells the user that reason.
+    void openPanel(QString const &path, QString const &refusal);
     // Why the design project inside the archive at the path keeps the panel
     // from opening, "" when nothing does.
     static QString refusedDesign(const QString &archivePath);

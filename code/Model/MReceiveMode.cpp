@@ -5,6 +5,7 @@
 #include "Model/MLog.h"
 #include "Model/MModel.h"
 #include "Model/MQmlInterface.h"
+#include "Model/MStartupRecord.h"
 #include "Protocol/PFileProtocol.h"
 #include "Protocol/PProtocolFactory.h"
 
@@ -61,6 +62,7 @@ bool MReceiveMode::receivePanel()
     m_receiving = true;
     const bool received = upLoadPanel();
     if (received) {
+        MStartupRecord::clear();
         m_model.closePanel();
         m_model.openPanel(m_model.getStartupPath());
         m_model.selectScene(0);

@@ -14,6 +14,9 @@ const char *const USettings::KeyDashboardPolling = "healthDashboardollingEnabled
 const char *const USettings::KeyDesignsPath = "Path/Designs";
 const char *const USettings::KeyVxqRestUser = "vxqRestUser";
 const char *const USettings::KeyVxqRestPassword = "vxqRestPassword";
+const char *const USettings::KeyStartupPanel = "Startup/panel";
+const char *const USettings::KeyStartupPanelStamp = "Startup/panelStamp";
+const char *const USettings::KeyUnfinishedStarts = "Startup/unfinishedStarts";
 
 namespace {
 // The amplifiers ship with this account; a site that changed it stores its own.
@@ -58,6 +61,7 @@ std::unique_ptr<QSettings> USettings::open(Store store)
 {
     switch (store) {
     case Store::Proxy:
+    case Store::Startup:
         return std::make_unique<QSettings>(QStringLiteral("Talvo"), QStringLiteral("VantorRemote"));
     case Store::Fullscreen:
         // The organisation name really is spelled with one letter dropped here:
@@ -66,8 +70,8 @@ std::unique_ptr<QSettings> USettings::open(Store store)
     case Store::Dashboard:
         return std::make_unique<QSettings>(QStringLiteral("Talvo"), QStringLiteral("Vantor Remote"));
     case Store::Designs:
-        return std::make_unique<QSettings>(QDir(applicationFolder()).filePath(QStringLiteral("settings.plist")),
-                                           QSettings::NativeFormat);
+        return std::make_unique<QSettings>(
+            QDir(applicationFolder()).filePath(QStringLiteral("settings.plist")), QSettings::NativeFormat);
     }
     return nullptr;
 }

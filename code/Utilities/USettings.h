@@ -18,7 +18,8 @@ public:
         Proxy,      // "Talvo" / "VantorRemote": the networked-amplifier proxy decision
         Fullscreen, // "Talo" / "VantorRemote": "isFullscreen" and the user's "vxqIp"
         Dashboard,  // "Talvo" / "Vantor Remote": the dashboard auto-refresh switch
-        Designs     // "settings.plist" in the application's folder: "Path/Designs"
+        Designs,    // "settings.plist" in the application's folder: "Path/Designs"
+        Startup     // "Talvo" / "VantorRemote": the record of the starts that opened the start-up panel
     };
 
     // Keys, named once.
@@ -32,6 +33,9 @@ public:
     static const char *const KeyDesignsPath;
     static const char *const KeyVxqRestUser;
     static const char *const KeyVxqRestPassword;
+    static const char *const KeyStartupPanel;
+    static const char *const KeyStartupPanelStamp;
+    static const char *const KeyUnfinishedStarts;
 
     static std::unique_ptr<QSettings> open(Store store);
     static QVariant value(Store store, const QString &key, const QVariant &defaultValue = {});

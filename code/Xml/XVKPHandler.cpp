@@ -28,8 +28,9 @@ const QList<uint> OldestVersion = {4, 2};
 // An unreadable version text is shown no longer than this.
 constexpr int MaxShownVersionLength = 64;
 
-// Stops at the first "Project" element whose version the reader refuses.
-class VersionScan : public XmlHandler
+// Stops at the first "Project" element whose version the reader refuses, or
+// at the first device past the most a design may hold.
+class DesignScan : public XmlHandler
 {
 public:
     bool startElement(const QString &, const QString &, const QString &qName,
@@ -37,19 +38,34 @@ public:
     {
         if (!pushSection(qName))
             return false;
+        if (qName == QLatin1String("Node"))
+            return countDevice(attributes);
         if (qName != QLatin1String("Project"))
             return true;
         const QString version = getAttribute(QStringLiteral("version"), attributes);
         const XVKPHandler::VersionCheck check = XVKPHandler::checkVersion(version);
         if (check == XVKPHandler::VersionCheck::Supported)
             return true;
-        found = {check, version};
+        found.check = check;
+        found.version = version;
         setErrorString(
             QStringLiteral("design file version %1 is refused").arg(XVKPHandler::shownVersion(version)));
         return false;
     }
 
     XVKPHandler::FileVersion found;
+
+private:
+    bool countDevice(const QXmlAttributes &attributes)
+    {
+        if (!XVKPHandler::isDeviceNode(parentSection(),
+                                       getAttribute(QStringLiteral("className"), attributes)))
+            return true;
+        if (++found.devices <= HChassis::MaxDevices)
+            return true;
+        setErrorString(XVKPHandler::tooManyDevicesError());
+        return false;
+    }
 };
 
 bool titleMarksVxq(const HNode *chassis)
@@ -96,9 +112,32 @@ XVKPHandler::VersionCheck XVKPHandler::checkVersion(const QString &version)
 
 XVKPHandler::FileVersion XVKPHandler::checkFileVersion(const QByteArray &data, const QString &sourceName)
 {
-    VersionScan scan;
+    DesignScan scan;
     XmlParser::parseData(data, &scan, sourceName, XmlParser::MaxDesignFileBytes);
     return scan.found;
+}
+
+bool XVKPHandler::FileVersion::tooManyDevices() const
+{
+    return devices > HChassis::MaxDevices;
+}
+
+QString XVKPHandler::nodeType(const QString &className)
+{
+    QString type = className;
+    type.remove(NodesNamespace);
+    type.remove(DevicesNamespace);
+    return type;
+}
+
+bool XVKPHandler::isDeviceNode(const QString &parent, const QString &className)
+{
+    return parent == QLatin1String("Nodes") && HNodeFactory::makesChassis(nodeType(className));
+}
+
+QString XVKPHandler::tooManyDevicesError()
+{
+    return QStringLiteral("the design holds more than %1 devices").arg(HChassis::MaxDevices);
 }
 
 QString XVKPHandler::shownVersion(const QString &version)
@@ -119,6 +158,7 @@ bool XVKPHandler::startDocument()
     m_logicView = false;
     m_activeChassis = nullptr;
     m_mainChassis = nullptr;
+    m_deviceCount = 0;
     return true;
 }
 
@@ -157,10 +197,8 @@ bool XVKPHandler::startElement(const QString &, const QString &, const QString &
 
     if (name == "Nodes" && m_reload && m_pRoot)
         m_pRoot->markAllNodesUnreferenced(true);
-    if (name == "Node" && !m_logicView) {
-        processNode(attributes);
-        return true;
-    }
+    if (name == "Node" && !m_logicView)
+        return processNode(attributes);
     if (name == "Group") {
         processGroup(attributes);
         return true;
@@ -312,18 +350,21 @@ void XVKPHandler::markVxqComponent()
         m_currentNode->setIsVxqComponent();
 }
 
-void XVKPHandler::processNode(const QXmlAttributes &attributes)
+bool XVKPHandler::processNode(const QXmlAttributes &attributes)
 {
     if (parentSection() != "Nodes")
-        return;
+        return true;
+    // The reader stops at the same device as the check of the file does.
+    const QString className = getAttribute("className", attributes);
+    if (isDeviceNode(parentSection(), className) && ++m_deviceCount > HChassis::MaxDevices) {
+        setErrorString(tooManyDevicesError());
+        return false;
+    }
     openDefinition(ModeNode, QStringLiteral("Node"));
 
-    QString type = getAttribute("className", attributes);
-    type.remove(NodesNamespace);
-    type.remove(DevicesNamespace);
-    beginNode(type, getAttribute("cardType", attributes));
+    beginNode(nodeType(className), getAttribute("cardType", attributes));
     if (!m_currentNode)
-        return;
+        return true;
 
     m_currentNode->setTypeNum(getAttribute("typeNumber", attributes));
     m_currentNode->setPortIndex(getAttribute("portIndex", attributes).toInt(nullptr, 10));
@@ -332,6 +373,7 @@ void XVKPHandler::processNode(const QXmlAttributes &attributes)
     const int pinIndex = getAttribute("pinIndex", attributes).toInt(&ok, 10);
     if (ok)
         m_currentNode->setPinIndex(pinIndex);
+    return true;
 }
 
 void XVKPHandler::processGroup(const QXmlAttributes &attributes)

@@ -66,15 +66,27 @@ public:
     // (check Older or Unreadable, with the version text as the file has it),
     // found by the same rule as the parse, without building anything or
     // asking the user; check Supported when it refuses none. A file that
-    // does not parse is judged by the versions before the fault.
+    // does not parse is judged by the versions before the fault. The devices
+    // the design holds are counted on the way, by the rule the reader makes
+    // them by; the count stops one past HChassis::MaxDevices, where the
+    // reader refuses the file.
     struct FileVersion
     {
         VersionCheck check = VersionCheck::Supported;
         QString version;
+        int devices = 0;
+        bool tooManyDevices() const;
     };
     static FileVersion checkFileVersion(const QByteArray &data, const QString &sourceName);
     // A version text as the user is shown it: long ones are cut.
     static QString shownVersion(const QString &version);
+
+    // The element type of a "Node" element's class name (its namespaces
+    // removed), and whether such an element under the parent section makes
+    // a device (a chassis).
+    static QString nodeType(const QString &className);
+    static bool isDeviceNode(const QString &parent, const QString &className);
+    static QString tooManyDevicesError();
 
 protected:
     bool processText(const QString &text) override;
@@ -85,7 +97,7 @@ private:
     bool processProject(const QString &name, const QXmlAttributes &attributes);
     void refuseOlderVersion(const QString &version);
     void refuseUnreadableVersion(const QString &version);
-    void processNode(const QXmlAttributes &attributes);
+    bool processNode(const QXmlAttributes &attributes);
     void processGroup(const QXmlAttributes &attributes);
     void processRCGroup(const QXmlAttributes &attributes);
     void processParamSet(const QXmlAttributes &attributes);
@@ -122,4 +134,5 @@ private:
     bool m_usePcProxy = false;
     QString m_pcProxyIp;
     QList<HChassis *> m_chassisList;
+    int m_deviceCount = 0;
 };

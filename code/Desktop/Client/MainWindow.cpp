@@ -3,6 +3,7 @@
 #include "Desktop/Client/Ui_MainWindow.h"
 #include "Desktop/DesktopLog.h"
 #include "Model/MModel.h"
+#include "Model/MStartupRecord.h"
 #include "Utilities/UPhaseLog.h"
 #include "Views/VModeManager.h"
 #include "Views/VQmlFrame.h"
@@ -27,6 +28,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     loadTranslation();
     createAppearance();
     UPhaseLog::markFirstFrame(m_pView);
+    recordFirstFrame();
     createModel();
     loadDefaultModel();
     shrinkWrapWindow();
@@ -43,6 +45,13 @@ MainWindow::~MainWindow()
 // an object of an engine that is gone.
 void MainWindow::tearDown()
 {
+    // A window closed in order before its first frame is no start that
+    // crashed, was killed or hung while opening its panel.
+    if (m_firstFrameConnection) {
+        disconnect(m_firstFrameConnection);
+        m_firstFrameConnection = {};
+        MStartupRecord::firstFrameShown();
+    }
     if (m_pModel) {
         m_pModel->setPolling(false);
         m_pModel->setUserInterface(nullptr);
@@ -102,6 +111,25 @@ void MainWindow::createAppearance()
     m_pSplitter->addWidget(container);
 }
 
+// The start-up panel was shown: the start did not end while opening it.
+void MainWindow::recordFirstFrame()
+{
+    if (!m_pView)
+        return;
+    // frameSwapped comes from the render thread; the record is written once,
+    // on this thread.
+    m_firstFrameConnection = connect(
+        m_pView, &QQuickWindow::frameSwapped, this,
+        [this] {
+            if (!m_firstFrameConnection)
+                return;
+            disconnect(m_firstFrameConnection);
+            m_firstFrameConnection = {};
+            MStartupRecord::firstFrameShown();
+        },
+        Qt::QueuedConnection);
+}
+
 void MainWindow::createModel()
 {
     m_pModel = new MModel;
@@ -124,7 +152,7 @@ void MainWindow::loadDefaultModel()
 {
     if (!m_pModel)
         return;
-    m_pModel->openPanel(m_pModel->getStartupPath());
+    m_pModel->openStartupPanel();
     m_pModel->refreshPanel();
 }
 

@@ -51,6 +51,7 @@ protected:
 
 private:
     void tearDown();
+    void recordFirstFrame();
 
     Ui_MainWindow *m_pForm = nullptr;
     QApplication *m_pApplication = nullptr;
@@ -59,4 +60,5 @@ private:
     VQmlFrame *m_pView = nullptr;
     QSplitter *m_pSplitter = nullptr;
     QTranslator m_translator;
+    QMetaObject::Connection m_firstFrameConnection;
 };

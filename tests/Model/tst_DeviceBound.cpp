@@ -1,0 +1,259 @@
+// A design project that names more devices than any installation has is
+// refused by the check that opening and receiving share, with the reason the
+// user is told, and by the design reader itself; a design at the bound opens.
+
+#include "AllowedWarnings.h"
+#include "Controls/CComposite.h"
+#include "ExpectedDialogs.h"
+#include "Hardware/HChassis.h"
+#include "Hardware/HRoot.h"
+#include "Interface/IComposite.h"
+#include "Model/MModel.h"
+#include "Xml/XVKPHandler.h"
+
+#include "InterfaceStandIn.h"
+#include "ModelFixtures.h"
+#include "PanelSender.h"
+#include "Patience.h"
+#include "TestEnvironment.h"
+#include "ThreadCpuTimer.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace ModelFixtures;
+
+namespace {
+
+const QString TooMany = QStringLiteral("its design project holds more than %1 devices");
+
+// A design of `devices` processors (each of the given class) and one block.
+QByteArray designOf(int devices, const QByteArray &className = "Talvo.Fabrix.Nodes.Devices.KOR",
+                    const QByteArray &parent = "Nodes")
+{
+    QByteArray nodes;
+    for (int i = 1; i <= devices; ++i)
+        nodes +=
+            "<Node className=\"" + className +
+            "\" cardType=\"\" typeNumber=\"0\" portIndex=\"0\"><Property name=\"title\" value=\"KOR-310\"/>"
+            "<Property name=\"nodeID\" value=\"" +
+            QByteArray::number(i) +
+            "\"/><Property name=\"ipAddress\" value=\"127.0.0.1\"/>"
+            "<Property name=\"serialPortNumber\" value=\"1\"/></Node>";
+    return "<?xml version=\"1.0\"?><Project version=\"4.2\"><" + parent + ">" + nodes + "</" + parent +
+           "></Project>";
+}
+
+// A panel file of one label whose connection section names `devices`
+// devices that no design holds.
+QByteArray panelWithConnections(int devices)
+{
+    QByteArray connections;
+    for (int i = 1; i <= devices; ++i)
+        connections +=
+            "<Connection name=\"Device " + QByteArray::number(i) +
+            "\"><Property name=\"attributes\"><title>KOR-310</title><ipaddress>127.0.0.1</ipaddress>"
+            "<serialport>1</serialport></Property></Connection>";
+    QByteArray panel = labelPanel(1, 1, 1);
+    panel.replace("<VKD>", "<VKD><Connections>" + connections + "</Connections>");
+    return panel;
+}
+
+QByteArray archiveOf(const QByteArray &design)
+{
+    return rawArchive({{"/Devices.cpf", labelPanel(1, 1, 1)}, {"/project/Devices.vkp", design}});
+}
+
+} // namespace
+
+class TestDeviceBound : public QObject, private ModelRig
+{
+    Q_OBJECT
+
+private slots:
+    void count_data()
+    {
+        QTest::addColumn<QByteArray>("design");
+        QTest::addColumn<bool>("refused");
+        const int max = HChassis::MaxDevices;
+        QTest::newRow("one device") << designOf(1) << false;
+        QTest::newRow("at the bound") << designOf(max) << false;
+        QTest::newRow("one over the bound") << designOf(max + 1) << true;
+        QTest::newRow("loudspeaker arrays") << designOf(max + 1, "Talvo.Fabrix.Nodes.Devices.Zarn") << true;
+        QTest::newRow("conferencing processors") << designOf(max + 1, "Talvo.Fabrix.Nodes.Zq3300") << true;
+        // What the reader makes no device of is no device.
+        QTest::newRow("blocks") << designOf(max + 1, "Talvo.Fabrix.Nodes.Gain") << false;
+        QTest::newRow("nodes outside the node list") << designOf(max + 1, "Devices.KOR", "Other") << false;
+    }
+
+    // The design project's own check, the panel check that opening and
+    // receiving share, and opening itself agree.
+    void count()
+    {
+        QFETCH(QByteArray, design);
+        QFETCH(bool, refused);
+        AllowedWarnings allowed;
+        allowed.allow(QStringLiteral("^The control panel \".*\" could not be opened: "));
+        allowed.allow(QStringLiteral("^Failed to find the chassis title"));
+        allowed.allow(QStringLiteral("^Fatal error on line .*: the design holds more than 256 devices$"));
+        allowed.allow(QStringLiteral("^Could not read "));
+
+        const XVKPHandler::FileVersion found = XVKPHandler::checkFileVersion(design, QStringLiteral("test"));
+        QCOMPARE(found.tooManyDevices(), refused);
+        QCOMPARE(found.check, XVKPHandler::VersionCheck::Supported);
+
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("devices.cpz"));
+        QVERIFY(writeFile(path, archiveOf(design)));
+        QString reason;
+        QCOMPARE(MModel::checkPanelFile(path, &reason), !refused);
+        if (refused)
+            QVERIFY2(reason.contains(TooMany.arg(HChassis::MaxDevices)), qPrintable(reason));
+
+        ExpectedDialogs boxes;
+        if (refused)
+            boxes.expect(TooMany.arg(HChassis::MaxDevices));
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        model->openPanel(path);
+        if (refused) {
+            QVERIFY2(model->getOpenError().contains(TooMany.arg(HChassis::MaxDevices)),
+                     qPrintable(model->getOpenError()));
+        } else {
+            QCOMPARE(model->getOpenError(), QString());
+        }
+        // Nothing over the bound was built.
+        QList<HNode *> chassis;
+        model->getHardwareRoot()->getNodeList(QStringLiteral("Chassis"), &chassis);
+        QVERIFY(chassis.size() <= HChassis::MaxDevices);
+        destroyModel(model);
+    }
+
+    void panelConnections_data()
+    {
+        QTest::addColumn<int>("devices");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("at the bound") << HChassis::MaxDevices << false;
+        QTest::newRow("one over the bound") << HChassis::MaxDevices + 1 << true;
+    }
+
+    // Devices that only the panel file's connection section names count
+    // too: over the bound, the panel is not shown and nothing goes online.
+    void panelConnections()
+    {
+        QFETCH(int, devices);
+        QFETCH(bool, refused);
+        AllowedWarnings allowed;
+        allowed.allow(QStringLiteral("^The control panel \".*\" could not be opened: "));
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("download.cpf"));
+        QVERIFY(writeFile(path, panelWithConnections(devices)));
+        ExpectedDialogs boxes;
+        if (refused)
+            boxes.expect(QStringLiteral("name more than %1 devices").arg(HChassis::MaxDevices));
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        model->openPanel(path);
+        QList<HNode *> chassis;
+        model->getHardwareRoot()->getNodeList(QStringLiteral("Chassis"), &chassis);
+        QCOMPARE(chassis.size(), refused ? 0 : devices);
+        QCOMPARE(model->getOpenError().isEmpty(), !refused);
+        goOnline(*model);
+        QCOMPARE(model->getTransports()->getCount(), refused ? 0 : devices);
+        destroyModel(model);
+    }
+
+    // Every transport reports its state once the panel goes online, and each
+    // report looks at every transport. With four times the devices going
+    // online costs about four times the processor time (making each
+    // transport dominates); a report that copied the list of transports for
+    // each one it looked at made it about twenty times.
+    void goingOnlineGrowsWithTheDevices()
+    {
+        auto online = [this](int devices) -> qint64 {
+            QTemporaryDir folder;
+            const QString path = folder.filePath(QStringLiteral("download.cpf"));
+            if (!writeFile(path, panelWithConnections(devices)))
+                return -1;
+            InterfaceStandIn standIn;
+            auto model = makeModel(standIn);
+            model->openPanel(path);
+            ThreadCpuTimer timer;
+            goOnline(*model);
+            const qint64 spent = qMax<qint64>(1, timer.elapsed());
+            destroyModel(model);
+            return spent;
+        };
+        const qint64 small = online(HChassis::MaxDevices / 4);
+        const qint64 large = online(HChassis::MaxDevices);
+        QVERIFY(small > 0 && large > 0);
+        qDebug() << "Going online:" << small << "ms for" << HChassis::MaxDevices / 4 << "devices," << large
+                 << "ms for" << HChassis::MaxDevices;
+        QVERIFY2(large < 8 * small + 100, qPrintable(QStringLiteral("%1 ms for %2 devices, %3 ms for %4")
+                                                         .arg(small)
+                                                         .arg(HChassis::MaxDevices / 4)
+                                                         .arg(large)
+                                                         .arg(HChassis::MaxDevices)));
+    }
+
+    // The reader stops at the same device as the check, whoever calls it.
+    void readerRefusesTooManyDevices()
+    {
+        AllowedWarnings allowed;
+        allowed.allow(QStringLiteral("^Failed to find the chassis title"));
+        allowed.allow(QStringLiteral("^Fatal error on line .*: the design holds more than 256 devices$"));
+        allowed.allow(QStringLiteral("^Could not read "));
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Devices.vkp"));
+        QVERIFY(writeFile(path, designOf(HChassis::MaxDevices + 1)));
+        HRoot root;
+        QVERIFY(!root.loadModel(path, nullptr, false));
+        QList<HNode *> chassis;
+        root.getNodeList(QStringLiteral("Chassis"), &chassis);
+        QVERIFY(chassis.size() <= HChassis::MaxDevices);
+        flushDeletions();
+    }
+
+    // A received archive over the bound is refused and the panel there
+    // before stays, byte for byte.
+    void receiveRefusesTooManyDevices()
+    {
+        AllowedWarnings allowed;
+        allowed.allow(QStringLiteral("^Receive Mode Failure: "));
+        allowed.allow(QStringLiteral("^Receive mode: "));
+        allowed.allow(QStringLiteral("^Failed to find the chassis title"));
+        allowed.allow(QStringLiteral("^Fatal error on line .*: the design holds more than 256 devices$"));
+        allowed.allow(QStringLiteral("^Could not read "));
+        designsFolder(QStringLiteral("/Designs"));
+        MModel::setReceivePort(0);
+        const QString downloaded = MModel::getDesignsFolder() + QStringLiteral("/download.cpn");
+        const QByteArray before = archiveOf(designOf(1));
+        QVERIFY(writeFile(downloaded, before));
+
+        ExpectedDialogs boxes;
+        boxes.expect(QStringLiteral("Receive Control Panel..."), QMessageBox::NoButton);
+        boxes.expect(TooMany.arg(HChassis::MaxDevices));
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        model->openPanel(downloaded);
+        QCOMPARE(model->getOpenError(), QString());
+
+        std::unique_ptr<PanelSender> sender;
+        QObject::connect(model.get(), &MModel::receiveWaiting, model.get(), [&]() {
+            sender = std::make_unique<PanelSender>(model->listeningReceivePort(),
+                                                   archiveOf(designOf(HChassis::MaxDevices + 1)));
+            sender->start();
+        });
+        QVERIFY(!model->receivePanel());
+        const QStringList told = boxes.texts(ShownDialog::Modal);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(TooMany.arg(HChassis::MaxDevices)), qPrintable(told.first()));
+        QCOMPARE(fileBytes(downloaded), before);
+        QCOMPARE(QDir(MModel::getDesignsFolder()).entryList(QDir::Files), QStringList{"download.cpn"});
+        sender.reset();
+        destroyModel(model);
+    }
+};
+
+VANTOR_TEST_MAIN(TestDeviceBound)
+#include "tst_DeviceBound.moc"

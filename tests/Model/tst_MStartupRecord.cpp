@@ -1,0 +1,105 @@
+// The record of the starts that opened the start-up panel: a panel that the
+// two starts before this one left unfinished is skipped once, and anything
+// that says the file or its fate changed starts the count again.
+
+#include "Model/MStartupRecord.h"
+#include "Utilities/USettings.h"
+
+#include "TestEnvironment.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestMStartupRecord : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { MStartupRecord::clear(); }
+
+    // Steps, one letter each: "o" a start opens the panel, "s" a start skips
+    // it, "O" a start opens another panel, "f" the first frame is shown, "c"
+    // a panel is received, "m" the file is replaced under the same name.
+    void starts_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::newRow("one unfinished start never skips") << "oofo";
+        QTest::newRow("two unfinished starts skip the third, the fourth opens") << "ooso";
+        QTest::newRow("the count starts again after a skip") << "oosoosoo";
+        QTest::newRow("a shown panel clears the mark") << "ofofofo";
+        QTest::newRow("shown after one unfinished start") << "oofoo";
+        QTest::newRow("another panel in between") << "oOoo";
+        QTest::newRow("a received panel") << "oocoo";
+        QTest::newRow("the file replaced under the same name") << "oomoo";
+    }
+
+    void starts()
+    {
+        QFETCH(QString, steps);
+        QTemporaryDir folder;
+        const QString panel = folder.filePath(QStringLiteral("download.cpn"));
+        const QString other = folder.filePath(QStringLiteral("download.cpf"));
+        QVERIFY(write(panel, "first"));
+        QVERIFY(write(other, "other"));
+        for (int i = 0; i < steps.size(); ++i) {
+            const QString at = QStringLiteral("step %1 of %2").arg(i + 1).arg(steps);
+            switch (steps.at(i).toLatin1()) {
+            case 'o':
+                QVERIFY2(!MStartupRecord::beginOpening(panel), qPrintable(at));
+                break;
+            case 's':
+                QVERIFY2(MStartupRecord::beginOpening(panel), qPrintable(at));
+                break;
+            case 'O':
+                QVERIFY2(!MStartupRecord::beginOpening(other), qPrintable(at));
+                break;
+            case 'f':
+                MStartupRecord::firstFrameShown();
+                break;
+            case 'c':
+                MStartupRecord::clear();
+                break;
+            case 'm':
+                QVERIFY(write(panel, "a new panel"));
+                break;
+            }
+        }
+    }
+
+    // Each start writes the record once when it begins to open and once
+    // when it has shown the panel; nothing more.
+    void writesOncePerStep()
+    {
+        QTemporaryDir folder;
+        const QString panel = folder.filePath(QStringLiteral("download.cpn"));
+        QVERIFY(write(panel, "first"));
+        const int before = USettings::syncCount();
+        QVERIFY(!MStartupRecord::beginOpening(panel));
+        QCOMPARE(USettings::syncCount(), before + 1);
+        QCOMPARE(MStartupRecord::unfinishedStarts(panel), 1);
+        MStartupRecord::firstFrameShown();
+        QCOMPARE(USettings::syncCount(), before + 2);
+        QCOMPARE(MStartupRecord::unfinishedStarts(panel), 0);
+        // The frames after the first change nothing.
+        MStartupRecord::firstFrameShown();
+        QCOMPARE(USettings::syncCount(), before + 2);
+    }
+
+private:
+    static bool write(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return false;
+        file.close();
+        // A replaced file differs in size or time; keep the time apart too.
+        return file.open(QIODevice::ReadWrite) &&
+               file.setFileTime(QDateTime::currentDateTime().addSecs(bytes.size()),
+                                QFileDevice::FileModificationTime);
+    }
+};
+
+VANTOR_TEST_MAIN(TestMStartupRecord)
+#include "tst_MStartupRecord.moc"
