@@ -110,9 +110,6 @@ public:
     quint64 getMessagesTaken() const override { return m_Worker.getMessagesTaken(); }
     int getReceivedReplyCount() const;
     const QQueue<MessageItem> &getQueuedMessages() const { return m_MessagesToSendQueue.items(); }
-    // The control a set command addresses (the command up to its value); empty
-    // for a query and for anything whose waiting value must not be replaced.
-    static QByteArray setTarget(const MessageItem &item);
     // Floods told once per burst with their count: messages the full
     // outgoing queue refused, and replies dropped while too many waited.
     IBurstLog &refusedMessages() { return m_RefusedMessages; }
@@ -159,6 +156,9 @@ private:
     int frameReceivedData(const QByteArray &chunk);
     void queueReply(const QByteArray &reply);
     void queueMessage(const MessageItem &item);
+    // The control a set command addresses (the command up to its value); empty
+    // for a query and for anything whose waiting value must not be replaced.
+    static QByteArray setTarget(const MessageItem &item);
     QList<int> waitingSetsOfSameControl(const MessageItem &item) const;
     void noteRefusedMessage(const QByteArray &message);
     void reportRefusedMessages(int count);
