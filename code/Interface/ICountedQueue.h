@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QQueue>
 #include <QSemaphore>
 
@@ -63,6 +64,20 @@ public:
         }
         return false;
     }
+
+    // Positions of the entries that match, oldest first.
+    QList<int> indexesOf(const std::function<bool(const T &)> &matches) const
+    {
+        QList<int> found;
+        for (int i = 0; i < int(m_Items.size()); ++i) {
+            if (matches(m_Items.at(i)))
+                found.append(i);
+        }
+        return found;
+    }
+
+    // Puts another item in the place of an entry: the count stays as it is.
+    void replaceAt(int index, const T &item) { m_Items[index] = item; }
 
     bool contains(const std::function<bool(const T &)> &matches) const
     {

@@ -329,10 +329,51 @@ bool isLevelRequest(const MessageItem &item)
 }
 } // namespace
 
+// The control a set command addresses: what stands before its value, the
+// last '=' of "SA "label">i=v", "SA"channel">i=v" and "MA "label">i=v", the
+// comma of "SG a,v" and "SN a,v". Anything else addresses no control whose
+// waiting value a newer one may take over: queries, "SS n " (a recall), "MA"
+// without a value and the pieces of a pass-through text.
+QByteArray ITcpClient::setTarget(const MessageItem &item)
+{
+    if (item.waitType == WaitForResponse || !item.expected.isEmpty())
+        return {};
+    const QByteArray &message = item.message;
+    if (!message.endsWith('\r'))
+        return {};
+    if (message.startsWith("SA") || message.startsWith("MA")) {
+        const int opening = message.indexOf('"');
+        if (opening != 2 && !(opening == 3 && message.at(2) == ' '))
+            return {};
+        const int closing = message.indexOf('"', opening + 1);
+        const int equals = message.lastIndexOf('=');
+        if (closing < 0 || equals < closing)
+            return {};
+        return message.left(equals + 1);
+    }
+    if (message.startsWith("SG ") || message.startsWith("SN ")) {
+        const int comma = message.indexOf(',');
+        if (comma <= 3)
+            return {};
+        return message.left(comma + 1);
+    }
+    return {};
+}
+
 // A level request that already waits is not queued again: its reply serves
-// whoever asks now as well. When the queue is full a query is refused, while
-// a command takes the place of the oldest waiting query: the user's own
-// commands never lose their room to polling.
+// whoever asks now as well.
+//
+// A set command for a control that already has sets waiting takes over the
+// newest of them, in its place: a control keeps at most the first set that
+// waits for it (so a press and its release both reach the device) and its
+// newest value, so a drag holds no more than two entries however long it
+// lasts, its last value goes out at the place of the values it replaced, and
+// the counts stay as they are (the polling walk's marks hold).
+//
+// When the queue is full a query is refused, while a command takes the place
+// of the oldest waiting query (the user's own commands never lose their room
+// to polling) or, with no query waiting, the value its control still has
+// waiting: the newest value of a control is never refused.
 void ITcpClient::queueMessage(const MessageItem &item)
 {
     if (isLevelRequest(item) && m_MessagesToSendQueue.contains([&item](const MessageItem &waiting) {
@@ -340,12 +381,31 @@ void ITcpClient::queueMessage(const MessageItem &item)
                    waiting.waitType == item.waitType;
         }))
         return;
+    const QList<int> waitingSets = waitingSetsOfSameControl(item);
+    if (waitingSets.size() >= WaitingSetsPerControl) {
+        m_MessagesToSendQueue.replaceAt(waitingSets.last(), item);
+        return;
+    }
     if (m_MessagesToSendQueue.size() >= MaxQueuedMessages &&
         (isQuery(item) || !m_Worker.dropQueuedMessage(isQuery))) {
+        if (!waitingSets.isEmpty()) {
+            m_MessagesToSendQueue.replaceAt(waitingSets.last(), item);
+            return;
+        }
         noteRefusedMessage(item.message);
         return;
     }
     m_MessagesToSendQueue.enqueue(item);
+}
+
+QList<int> ITcpClient::waitingSetsOfSameControl(const MessageItem &item) const
+{
+    const QByteArray target = setTarget(item);
+    if (target.isEmpty())
+        return {};
+    return m_MessagesToSendQueue.indexesOf([&target](const MessageItem &waiting) {
+        return waiting.message.startsWith(target) && setTarget(waiting) == target;
+    });
 }
 
 void ITcpClient::noteRefusedMessage(const QByteArray &message)

@@ -42,6 +42,9 @@ public:
     static constexpr int MessageErrorLimit = 13;
     static constexpr int MaxQueuedMessages = 1000;
     static constexpr int MaxQueuedReplies = 1000;
+    // Set commands of one control that may wait in the outgoing queue: the
+    // first to wait and the newest value, which each later one replaces.
+    static constexpr int WaitingSetsPerControl = 2;
     // An unterminated tail of received data is dropped beyond this size.
     static constexpr int MaxPendingBytes = 64 * 1024;
     // A ping that has not ended by then counts as unreachable.
@@ -153,6 +156,10 @@ private:
     int frameReceivedData(const QByteArray &chunk);
     void queueReply(const QByteArray &reply);
     void queueMessage(const MessageItem &item);
+    // The control a set command addresses (the command up to its value); empty
+    // for a query and for anything whose waiting value must not be replaced.
+    static QByteArray setTarget(const MessageItem &item);
+    QList<int> waitingSetsOfSameControl(const MessageItem &item) const;
     void noteRefusedMessage(const QByteArray &message);
     void reportRefusedMessages(int count);
     static void reportDroppedReplies(int count);

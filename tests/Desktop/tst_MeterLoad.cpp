@@ -14,9 +14,13 @@
 
 #include "Controls/CControl.h"
 #include "Desktop/Client/MainWindow.h"
+#include "Interface/IComposite.h"
 #include "Interface/IDispatchWorker.h"
+#include "Interface/ITcpClient.h"
 #include "Model/MModel.h"
+#include "Transforms/TTransform.h"
 #include "Views/VQmlFrame.h"
+#include "Widgets/WButton.h"
 #include "Widgets/WSlider.h"
 
 #include <QDir>
@@ -50,27 +54,72 @@ QList<qsizetype> faderTurns(const QList<SimLogEntry> &entries, qsizetype from)
     return turns;
 }
 
-void collect(QQuickItem *item, QList<WSlider *> &found)
+template <typename Widget> void collect(QQuickItem *item, QList<Widget *> &found)
 {
     if (!item)
         return;
-    if (auto *slider = qobject_cast<WSlider *>(item))
-        found.append(slider);
+    if (auto *widget = qobject_cast<Widget *>(item))
+        found.append(widget);
     const auto children = item->childItems();
     for (QQuickItem *child : children)
         collect(child, found);
 }
 
-WSlider *faderOf(VQmlFrame *view, const QString &block)
+template <typename Widget> Widget *widgetOf(VQmlFrame *view, const QString &block)
 {
-    QList<WSlider *> sliders;
-    collect(view ? view->rootObject() : nullptr, sliders);
-    for (WSlider *slider : sliders) {
-        if (slider->metaObject() == &WSlider::staticMetaObject && slider->getParentControl() &&
-            slider->getParentControl()->getLabel() == block)
-            return slider;
+    QList<Widget *> widgets;
+    collect(view ? view->rootObject() : nullptr, widgets);
+    for (Widget *widget : widgets) {
+        if (widget->metaObject() == &Widget::staticMetaObject && widget->getParentControl() &&
+            widget->getParentControl()->getLabel() == block)
+            return widget;
     }
     return nullptr;
+}
+
+WSlider *faderOf(VQmlFrame *view, const QString &block)
+{
+    return widgetOf<WSlider>(view, block);
+}
+
+// Writes a page of these controls (letters of BenchPanelGenerator::setPage)
+// on the simulated processor and makes it the start-up panel.
+bool installPage(DeviceSimulator &sim, const QByteArray &page, const QString &rate, const QString &work)
+{
+    BenchPanelGenerator generator(int(page.size()), 1);
+    generator.setPage(page);
+    generator.setPorts({sim.tcpPort()});
+    generator.setMeterRate(rate);
+    // The generator's archives end in ".cpz"; the one opened at start-up is
+    // "download.cpn".
+    const QString packed = work + QStringLiteral("/Page.cpz");
+    if (!generator.write(packed, work)) {
+        qWarning() << generator.error();
+        return false;
+    }
+    return QDir().mkpath(DemoOnSimulator::designsFolder()) &&
+           QFile::rename(packed, DemoOnSimulator::panelPath());
+}
+
+// Where the first command that starts with `prefix` stands in the log from
+// `from` on; -1 while none came.
+int indexOf(const SimCommandLog &log, const QByteArray &prefix, int from)
+{
+    const QList<SimLogEntry> entries = log.entries();
+    for (qsizetype i = from; i < entries.size(); ++i) {
+        if (entries.at(i).command.startsWith(prefix))
+            return int(i);
+    }
+    return -1;
+}
+
+// The device text of the value a transform holds.
+QString valueText(TTransform *transform)
+{
+    QString text;
+    if (transform)
+        transform->getData(text);
+    return text;
 }
 
 // The polling ticks of the model, counted as they come.
@@ -133,17 +182,8 @@ private slots:
         if (answerMs > 0)
             sim.setFault(SimFault::Slow, answerMs);
         QVERIFY(sim.start(0, 0, QHostAddress(BenchPanelGenerator::deviceAddress(0))));
-        BenchPanelGenerator generator(faders + meters, 1);
-        generator.setPage(QByteArray(faders, 'F') + QByteArray(meters, 'M'));
-        generator.setPorts({sim.tcpPort()});
-        generator.setMeterRate(rate);
-        // The generator's archives end in ".cpz"; the one opened at start-up
-        // is "download.cpn".
-        const QString work = m_work.filePath(QTest::currentDataTag());
-        const QString packed = work + QStringLiteral("/Page.cpz");
-        QVERIFY2(generator.write(packed, work), qPrintable(generator.error()));
-        QVERIFY(QDir().mkpath(DemoOnSimulator::designsFolder()));
-        QVERIFY(QFile::rename(packed, DemoOnSimulator::panelPath()));
+        QVERIFY(installPage(sim, QByteArray(faders, 'F') + QByteArray(meters, 'M'), rate,
+                            m_work.filePath(QTest::currentDataTag())));
 
         MessageLog log;
         MainWindow window;
@@ -252,6 +292,102 @@ private slots:
                                                              .arg(longest)
                                                              .arg(allowedTicks)));
         }
+        QCOMPARE(log.count(QStringLiteral("queue full")), 0);
+    }
+
+    // A long drag on a processor that answers late, beside 15 meters: the
+    // fader's values come far faster than the device takes them, yet the
+    // drag's last value and a button pressed after it each go out within a
+    // second's worth of messages, and nothing is refused. Counted in messages
+    // on the wire, so that a loaded machine does not move the bounds.
+    void aDragOnALateProcessorLeavesNoBacklog()
+    {
+        constexpr int AnswerMs = 150;
+        constexpr int WithinMs = 1000;
+        // Each step waits until the fader has handed its value on, as fast
+        // as a user's drag comes: about ten seconds on a quick machine.
+        constexpr int DragSteps = 500;
+        DeviceSimulator sim;
+        sim.processor().setSubscriptionsSupported(false);
+        sim.setFault(SimFault::Slow, AnswerMs);
+        QVERIFY(sim.start(0, 0, QHostAddress(BenchPanelGenerator::deviceAddress(0))));
+        QVERIFY(installPage(sim, QByteArray(20, 'F') + QByteArray(2, 'B') + QByteArray(15, 'M'),
+                            QStringLiteral("1x/s"), m_work.filePath(QStringLiteral("drag"))));
+
+        MessageLog log;
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count(LevelQuery) >= 1, patience());
+        WSlider *fader = faderOf(window.getView(), QStringLiteral("Gain 1-1"));
+        WButton *button = widgetOf<WButton>(window.getView(), QStringLiteral("Gain 1-21"));
+        QVERIFY(fader && fader->getTransform() && button);
+        auto *client = qobject_cast<ITcpClient *>(window.getModel()->getTransports()->getInterface(0));
+        QVERIFY(client);
+        int mostQueued = 0;
+        const auto noteQueue = [client, &mostQueued] {
+            mostQueued = std::max(mostQueued, client->getQueuedMessageCount());
+        };
+        connect(&sim.log(), &SimCommandLog::commandLogged, this, noteQueue);
+
+        // The drag: knob steps that never repeat one after the other, and a
+        // last one that comes nowhere before it.
+        fader->setDragActive(true);
+        const auto step = [fader](int value) {
+            const QString before = valueText(fader->getTransform());
+            fader->setIsSendNeeded(true);
+            fader->outputValue(value);
+            return QTest::qWaitFor([&] { return valueText(fader->getTransform()) != before; }, patience());
+        };
+        for (int i = 0; i < DragSteps; ++i) {
+            QVERIFY(step(-1 - i % 100));
+            noteQueue();
+        }
+        const int released = sim.log().size();
+        QElapsedTimer sinceRelease;
+        sinceRelease.start();
+        QVERIFY(step(-120));
+        fader->setDragActive(false);
+        const QByteArray lastValue = "SA \"Gain 1-1\">1=" + valueText(fader->getTransform()).toUtf8();
+        noteQueue();
+
+        // Pressed just after the release.
+        const int pressed = sim.log().size();
+        QElapsedTimer sincePress;
+        sincePress.start();
+        button->outputPressed();
+        button->outputReleased();
+        noteQueue();
+
+        qint64 landedMs = -1;
+        qint64 buttonMs = -1;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                if (landedMs < 0 && indexOf(sim.log(), lastValue, released) >= 0)
+                    landedMs = sinceRelease.elapsed();
+                if (buttonMs < 0 && indexOf(sim.log(), "SA \"Gain 1-21\">", pressed) >= 0)
+                    buttonMs = sincePress.elapsed();
+                return landedMs >= 0 && buttonMs >= 0;
+            }(),
+            patience(300000));
+        const int valueAhead = indexOf(sim.log(), lastValue, released) - released;
+        const int buttonAhead = indexOf(sim.log(), "SA \"Gain 1-21\">", pressed) - pressed;
+        const int allowedAhead = WithinMs / (IDispatchWorker::DispatchIntervalMs + AnswerMs);
+        qDebug().noquote() << QStringLiteral(
+                                  "last value on the wire %1 ms after the release, %2 messages ahead; "
+                                  "button %3 ms after the press, %4 messages ahead; at most %5 "
+                                  "messages waited; %6 allowed ahead")
+                                  .arg(landedMs)
+                                  .arg(valueAhead)
+                                  .arg(buttonMs)
+                                  .arg(buttonAhead)
+                                  .arg(mostQueued)
+                                  .arg(allowedAhead);
+        QVERIFY2(
+            valueAhead <= allowedAhead,
+            qPrintable(QStringLiteral("%1 messages went out before the drag's last value").arg(valueAhead)));
+        QVERIFY2(buttonAhead <= allowedAhead,
+                 qPrintable(QStringLiteral("%1 messages went out before the button's set").arg(buttonAhead)));
         QCOMPARE(log.count(QStringLiteral("queue full")), 0);
     }
 };

@@ -675,8 +675,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rig.sim.log().count("SUB"), 1, patience());
     }
 
-    // The outgoing queue holds at most MaxQueuedMessages; what it refuses is
-    // told once per burst, with the count of that burst and the first one.
+    // The outgoing queue holds at most MaxQueuedMessages distinct messages:
+    // sets of as many different controls fill it, and what it refuses is told
+    // once per burst, with the count of that burst and the first one.
     void outgoingQueueIsBounded()
     {
         Rig rig;
@@ -685,16 +686,136 @@ private slots:
         rig.client.refusedMessages().setWindow(patience(1500));
         MessageLog log;
         const QString told = QStringLiteral("outgoing queue full");
+        const auto setOf = [](int control) {
+            return "SA \"Mixer 1\">" + QByteArray::number(control) + "=-10.5";
+        };
         for (int i = 0; i < ITcpClient::MaxQueuedMessages + 50; ++i)
-            rig.write(SetCommand, WaitForAck);
+            rig.write(setOf(i) + '\r', WaitForAck);
         QCOMPARE(rig.client.getQueuedMessageCount(), ITcpClient::MaxQueuedMessages);
+        QCOMPARE(rig.client.getQueuedMessages().last().message,
+                 setOf(ITcpClient::MaxQueuedMessages - 1) + '\r');
         QTRY_COMPARE_WITH_TIMEOUT(log.count(told), 1, patience(3000));
         QCOMPARE(
             log.count(QStringLiteral("vantor.interface"), QtWarningMsg,
                       QStringLiteral("ITcpClient: outgoing queue full (1000 messages); dropped 50 of this "
                                      "burst, the first: ") +
-                          QString::fromUtf8(SetLogged)),
+                          QString::fromUtf8(setOf(ITcpClient::MaxQueuedMessages))),
             1);
+        QVERIFY(rig.client.close());
+    }
+
+    // A set for a control that already has sets waiting takes the place of
+    // its newest waiting value: a control keeps the first set that waits for
+    // it and its newest one. Queries, other controls, recalls and texts that
+    // address no value are queued every time. The queue's count of messages
+    // handed in (taken plus waiting, the polling walk's mark) grows only by
+    // the entries added.
+    void waitingSetsOfOneControlMerge_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("written");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QList<QByteArray>>("queued");
+        const QByteArray a1 = "SA \"Gain\">3=1\r", a2 = "SA \"Gain\">3=2\r", a3 = "SA \"Gain\">3=3\r",
+                         a4 = "SA \"Gain\">3=4\r";
+        QTest::newRow("a drag") << QList<QByteArray>{a1, a2, a3, a4} << int(WaitForAck)
+                                << QList<QByteArray>{a1, a4};
+        QTest::newRow("a drag, nothing awaited")
+            << QList<QByteArray>{a1, a2, a3, a4} << int(NoWait) << QList<QByteArray>{a1, a4};
+        QTest::newRow("a press and its release")
+            << QList<QByteArray>{a1, a2} << int(WaitForAck) << QList<QByteArray>{a1, a2};
+        const QByteArray other = "SA \"Gain\">4=9\r";
+        QTest::newRow("keeps its place")
+            << QList<QByteArray>{a1, a2, other, a3} << int(WaitForAck) << QList<QByteArray>{a1, a3, other};
+        const QList<QByteArray> controls{"SA \"Gain\">3>1=5\r",
+                                         "SA \"Gain\">3>2=5\r",
+                                         "SA\"Gain\">3=5\r",
+                                         "SA \"Gain 2\">3=5\r",
+                                         "SA \"A=B\">3=5\r",
+                                         "SA \"A=C\">3=5\r",
+                                         "MA \"Gain\">3=5\r",
+                                         "SG 3,5\r",
+                                         "SN 3,5\r",
+                                         "SG 4,5\r",
+                                         a1};
+        QTest::newRow("different controls") << controls << int(WaitForAck) << controls;
+        QTest::newRow("a group level") << QList<QByteArray>{"SG 3,1\r", "SG 3,2\r", "SG 3,3\r"} << int(NoWait)
+                                       << QList<QByteArray>{"SG 3,1\r", "SG 3,3\r"};
+        QTest::newRow("a label holding '='")
+            << QList<QByteArray>{"SA \"A=B\">3=1\r", "SA \"A=B\">3=2\r", "SA \"A=B\">3=3\r"}
+            << int(WaitForAck) << QList<QByteArray>{"SA \"A=B\">3=1\r", "SA \"A=B\">3=3\r"};
+        const QList<QByteArray> recalls{"SS 1 \r", "SS 2 \r", "SS 3 \r"};
+        QTest::newRow("scene recalls") << recalls << int(NoWait) << recalls;
+        const QList<QByteArray> bare{"MA \"Gain\">3\r", "MA \"Gain\">3\r", "MA \"Gain\">3\r"};
+        QTest::newRow("commands without a value") << bare << int(WaitForAck) << bare;
+        const QList<QByteArray> pieces{"SA \"Gain\">3=1", "SA \"Gain\">3=2", "SA \"Gain\">3=3"};
+        QTest::newRow("pass-through pieces") << pieces << int(WaitForAck) << pieces;
+        const QList<QByteArray> queries{"GA\"Gain\">3\r", "GA\"Gain\">3\r", "GA\"Gain\">3\r"};
+        QTest::newRow("queries") << queries << int(WaitForResponse) << queries;
+    }
+
+    void waitingSetsOfOneControlMerge()
+    {
+        QFETCH(QList<QByteArray>, written);
+        QFETCH(int, type);
+        QFETCH(QList<QByteArray>, queued);
+        Rig rig;
+        rig.sim.setFault(SimFault::Silent);
+        QVERIFY(rig.client.open());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.tcp().clientCount(), 1, patience());
+        // Something in flight, so that everything after it waits.
+        rig.write("GA\"Busy\">1\r", WaitForResponse, "GA", patience(60000));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.client.getQueuedMessageCount(), 0, patience());
+        const quint64 handedIn = rig.client.getMessagesTaken();
+
+        for (const QByteArray &message : written) {
+            const QByteArray key = type == WaitForResponse ? message.chopped(1) : QByteArray();
+            rig.write(message, WaitType(type), key.constData());
+        }
+        QList<QByteArray> inQueue;
+        for (const MessageItem &item : rig.client.getQueuedMessages())
+            inQueue.append(item.message);
+        QCOMPARE(inQueue, queued);
+        QCOMPARE(rig.client.getMessagesTaken() + quint64(rig.client.getQueuedMessageCount()),
+                 handedIn + quint64(queued.size()));
+        QVERIFY(rig.client.close());
+    }
+
+    // A drag through a full queue: its values never take the room of other
+    // controls' sets, none is refused, and its last value goes out where its
+    // first waited.
+    void dragThroughAFullQueueLandsItsLastValue()
+    {
+        Rig rig;
+        rig.sim.setFault(SimFault::Silent);
+        QVERIFY(rig.client.open());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.tcp().clientCount(), 1, patience());
+        rig.write("GA\"Busy\">1\r", WaitForResponse, "GA", patience(60000));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.client.getQueuedMessageCount(), 0, patience());
+
+        const auto fader = [](double value) {
+            return "SA \"Gain\">1=" + QByteArray::number(value, 'f', 1) + '\r';
+        };
+        rig.write(fader(0), WaitForAck);
+        for (int i = 1; i < ITcpClient::MaxQueuedMessages; ++i)
+            rig.write("SA \"Mute\">" + QByteArray::number(i) + "=1\r", WaitForAck);
+        QCOMPARE(rig.client.getQueuedMessageCount(), ITcpClient::MaxQueuedMessages);
+        const quint64 handedIn = rig.client.getMessagesTaken() + quint64(rig.client.getQueuedMessageCount());
+
+        // Three times the queue's size of values, down to -60.0.
+        constexpr int Steps = 3 * ITcpClient::MaxQueuedMessages;
+        for (int i = 1; i <= Steps; ++i)
+            rig.write(fader(-60.0 * i / Steps), WaitForAck);
+        QCOMPARE(rig.client.refusedMessages().pending(), 0);
+        QCOMPARE(rig.client.getQueuedMessageCount(), ITcpClient::MaxQueuedMessages);
+        QCOMPARE(rig.client.getMessagesTaken() + quint64(rig.client.getQueuedMessageCount()), handedIn);
+        QCOMPARE(rig.client.getQueuedMessages().head().message, fader(-60.0));
+
+        // The device answers: the last value is the next message on the wire.
+        rig.sim.setFault(SimFault::None);
+        const int before = rig.sim.log().size();
+        rig.sim.tcp().sendRaw("GA\"Busy\">1=0\r");
+        QTRY_VERIFY_WITH_TIMEOUT(rig.sim.log().size() > before, patience());
+        QCOMPARE(rig.sim.log().entries().at(before).command, fader(-60.0).chopped(1));
         QVERIFY(rig.client.close());
     }
 
@@ -716,13 +837,13 @@ private slots:
 
         constexpr int Commands = 5;
         for (int i = 0; i < Commands; ++i)
-            rig.write(SetCommand, WaitForAck);
+            rig.write("SA \"Mixer 1\">" + QByteArray::number(i) + "=-10.5\r", WaitForAck);
         QCOMPARE(rig.client.getQueuedMessageCount(), ITcpClient::MaxQueuedMessages);
         QCOMPARE(rig.client.refusedMessages().pending(), 0);
         QCOMPARE(rig.client.getMessagesTaken(), taken + Commands);
         int commands = 0;
         for (const MessageItem &item : rig.client.getQueuedMessages())
-            commands += item.message == SetCommand ? 1 : 0;
+            commands += item.message.startsWith("SA ") ? 1 : 0;
         QCOMPARE(commands, Commands);
         QVERIFY(rig.client.getQueuedMessages().head().message != oldest);
 
@@ -736,8 +857,8 @@ private slots:
     }
 
     // A level request that still waits in the queue is not queued again: its
-    // reply reaches every meter of the slot. Commands and other queries are
-    // queued every time.
+    // reply reaches every meter of the slot. Other queries are queued every
+    // time.
     void waitingLevelRequestIsNotQueuedAgain()
     {
         Rig rig;
@@ -759,7 +880,6 @@ private slots:
         QCOMPARE(queued.count("GL 1\r"), 1);
         QCOMPARE(queued.count("GL 2\r"), 1);
         QCOMPARE(queued.count("GA\"Mixer 1\">3\r"), 3);
-        QCOMPARE(queued.count(SetCommand), 3);
         QVERIFY(rig.client.close());
     }
 
