@@ -30,15 +30,20 @@
 #include <QDir>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QQuickItem>
 #include <QScreen>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 // How far inside an edge the edge presses land, in logical pixels.
 constexpr qreal EdgeInset = 1.0;
+// How far beyond a region a press still reaches it, where nothing else is.
+constexpr qreal ReachProbe = 6.0;
 // Rounding of a rectangle's sides, in logical pixels.
 constexpr qreal Tolerance = 0.5;
 
@@ -92,6 +97,29 @@ bool isInside(const QQuickItem *item, const QQuickItem *ancestor)
     return false;
 }
 
+// Whether the item or an item inside it takes left-button presses.
+bool takesPresses(const QQuickItem *item)
+{
+    if (!item->isVisible() || !item->property("enabled").toBool())
+        return false;
+    if (item->acceptedMouseButtons() & Qt::LeftButton)
+        return true;
+    const auto children = item->childItems();
+    return std::any_of(children.cbegin(), children.cend(),
+                       [](const QQuickItem *child) { return takesPresses(child); });
+}
+
+// Whether the object is the given one or was made inside it (a QML object
+// may show elsewhere in the scene than where it was declared).
+bool belongsTo(const QObject *object, const QObject *owner)
+{
+    for (; object; object = object->parent()) {
+        if (object == owner)
+            return true;
+    }
+    return false;
+}
+
 // Notes the first item of the scene a press is delivered to and keeps the
 // press (and its release) from it: the item is found by the scene's own
 // delivery, which honours stacking, containment masks and accepted buttons,
@@ -105,8 +133,10 @@ public:
     {
         if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
             return false;
+        // A switched-off mouse area passes the press on (its own "enabled"
+        // is not the item's).
         auto *item = qobject_cast<QQuickItem *>(watched);
-        if (!item)
+        if (!item || !item->property("enabled").toBool())
             return false;
         if (event->type() == QEvent::MouseButtonPress && !receiver)
             receiver = item;
@@ -144,6 +174,23 @@ private:
         return QRectF(origin, QSizeF(window.width(), window.height()));
     }
 
+    // What the window shows: the view's grab where the view lies in the
+    // window, cut at the window's edges (a grab of the window itself leaves
+    // the view out).
+    static QImage shownInWindow(MainWindow &window)
+    {
+        QQuickWindow *view = window.getView();
+        const QImage grab = view->grabWindow();
+        const qreal ratio = grab.devicePixelRatio();
+        QImage shown(window.size() * ratio, QImage::Format_RGB32);
+        shown.setDevicePixelRatio(ratio);
+        shown.fill(window.palette().window().color());
+        QPainter painter(&shown);
+        painter.drawImage(QPointF(window.mapFromGlobal(view->mapToGlobal(QPoint(0, 0)))), grab);
+        painter.end();
+        return shown;
+    }
+
     // Everything a user sees of the panel and its bars lies inside the
     // window and inside the view.
     static QStringList checkInsideWindow(MainWindow &window, const QString &panel)
@@ -173,6 +220,32 @@ private:
         return faults;
     }
 
+    // The item of the scene a press at the point reaches; null for none.
+    static QQuickItem *pressReceiver(QQuickWindow *view, PressCatcher &catcher, const QPointF &point)
+    {
+        catcher.receiver = nullptr;
+        QMouseEvent press(QEvent::MouseButtonPress, point, point, view->mapToGlobal(point), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, point, point, view->mapToGlobal(point),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &release);
+        return catcher.receiver;
+    }
+
+    static QString takerOf(QQuickWindow *view, QQuickItem *receiver)
+    {
+        if (!receiver)
+            return QStringLiteral("nothing");
+        QString taker = QString::fromLatin1(receiver->metaObject()->className());
+        const auto others = view->contentItem()->findChildren<WWidget *>();
+        for (WWidget *other : others) {
+            if (rootOf(other) && belongsTo(receiver, rootOf(other)))
+                taker = QStringLiteral("control \"%1\"").arg(controlName(other));
+        }
+        return taker;
+    }
+
     // A press at the centre and just inside each edge of every pressable
     // control reaches that control.
     static QStringList checkPresses(QQuickWindow *view, const QString &panel)
@@ -193,34 +266,54 @@ private:
                 {"top edge", QPointF(rect.center().x(), rect.top() + EdgeInset)},
                 {"bottom edge", QPointF(rect.center().x(), rect.bottom() - EdgeInset)}};
             for (const auto &[where, point] : points) {
-                catcher.receiver = nullptr;
-                const QPointF local(point);
-                QMouseEvent press(QEvent::MouseButtonPress, local, local, view->mapToGlobal(local),
-                                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-                QCoreApplication::sendEvent(view, &press);
-                QMouseEvent release(QEvent::MouseButtonRelease, local, local, view->mapToGlobal(local),
-                                    Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-                QCoreApplication::sendEvent(view, &release);
-                if (!catcher.receiver || !isInside(catcher.receiver, item)) {
-                    QString taker = QStringLiteral("nothing");
-                    if (catcher.receiver) {
-                        taker = QString::fromLatin1(catcher.receiver->metaObject()->className());
-                        const auto others = view->contentItem()->findChildren<WWidget *>();
-                        for (WWidget *other : others) {
-                            if (rootOf(other) && isInside(catcher.receiver, rootOf(other)))
-                                taker = QStringLiteral("control \"%1\"").arg(controlName(other));
-                        }
-                    }
+                QQuickItem *receiver = pressReceiver(view, catcher, point);
+                if (!receiver || !isInside(receiver, item))
                     faults << QStringLiteral(
                                   "%1: a press at the %2 of control \"%3\" (%4, %5 in %6) reaches %7")
                                   .arg(panel, QLatin1String(where), controlName(widget))
                                   .arg(point.x(), 0, 'f', 1)
                                   .arg(point.y(), 0, 'f', 1)
-                                  .arg(describe(rect), taker);
-                }
+                                  .arg(describe(rect), takerOf(view, receiver));
             }
+            if (qobject_cast<WRegion *>(widget))
+                faults << checkRegionReach(view, catcher, widget, panel);
         }
         qApp->removeEventFilter(&catcher);
+        return faults;
+    }
+
+    // Around a region, where no other control takes presses, a press up to
+    // 10 pixels beyond it still reaches the region.
+    static QStringList checkRegionReach(QQuickWindow *view, PressCatcher &catcher, WWidget *region,
+                                        const QString &panel)
+    {
+        QStringList faults;
+        QQuickItem *item = rootOf(region);
+        const QRectF rect = sceneRect(item);
+        const QList<std::pair<const char *, QPointF>> points = {
+            {"left", QPointF(rect.left() - ReachProbe, rect.center().y())},
+            {"right", QPointF(rect.right() + ReachProbe, rect.center().y())},
+            {"top", QPointF(rect.center().x(), rect.top() - ReachProbe)},
+            {"bottom", QPointF(rect.center().x(), rect.bottom() + ReachProbe)}};
+        const auto widgets = view->contentItem()->findChildren<WWidget *>();
+        const QRectF panelArea = sceneRect(item->parentItem());
+        for (const auto &[side, point] : points) {
+            if (!panelArea.contains(point))
+                continue;
+            const bool taken = std::any_of(widgets.cbegin(), widgets.cend(), [&](WWidget *other) {
+                QQuickItem *otherItem = rootOf(other);
+                return other != region && otherItem && isShown(otherItem) &&
+                       sceneRect(otherItem).contains(point) && takesPresses(otherItem);
+            });
+            if (taken)
+                continue;
+            QQuickItem *receiver = pressReceiver(view, catcher, point);
+            if (!receiver || !belongsTo(receiver, item))
+                faults << QStringLiteral("%1: a press %2 px %3 of region \"%4\" reaches %5")
+                              .arg(panel)
+                              .arg(ReachProbe)
+                              .arg(QLatin1String(side), controlName(region), takerOf(view, receiver));
+        }
         return faults;
     }
 
@@ -288,9 +381,7 @@ private slots:
             QCOMPARE(DemoOnSimulator::currentPanel(model), panel);
             if (!grabs.isEmpty()) {
                 QDir().mkpath(grabs);
-                window.grab().save(
-                    QDir(grabs).filePath(QStringLiteral("%1-%2-%3-window.png").arg(ratio).arg(skin, panel)));
-                view->grabWindow().save(
+                shownInWindow(window).save(
                     QDir(grabs).filePath(QStringLiteral("%1-%2-%3.png").arg(ratio).arg(skin, panel)));
             }
             model->changePanel(1);
