@@ -180,8 +180,9 @@ private:
     static QImage shownInWindow(MainWindow &window)
     {
         QQuickWindow *view = window.getView();
-        const QImage grab = view->grabWindow();
-        const qreal ratio = grab.devicePixelRatio();
+        QImage grab = view->grabWindow();
+        const qreal ratio = view->effectiveDevicePixelRatio();
+        grab.setDevicePixelRatio(ratio);
         QImage shown(window.size() * ratio, QImage::Format_RGB32);
         shown.setDevicePixelRatio(ratio);
         shown.fill(window.palette().window().color());
