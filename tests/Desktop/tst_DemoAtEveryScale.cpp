@@ -6,7 +6,9 @@
 // - the whole panel shows: every control, the tool bar and the status bar lie
 //   inside the window;
 // - a press at each pressable control's centre and just inside each of its
-//   edges reaches that control, not a neighbour that reaches over it.
+//   edges reaches that control, not a neighbour that reaches over it;
+// - a press just beyond a region, where no other control takes presses,
+//   still reaches the region.
 //
 // With VANTOR_TEST_GRABS naming a folder, each panel's window grab is saved
 // there as <ratio>-<skin>-<panel>.png.
