@@ -1,10 +1,10 @@
 import QtQuick
 import wregion 1.0
 
-// A clickable polygon that switches the window to another panel. Presses
-// within 10 pixels of the item reach the widget in the outline's coordinates;
-// every one of them stops here, whether it hit the outline or not, so none
-// reaches the control beneath.
+// A clickable polygon that switches the window to another panel. Presses on
+// the item, and within 10 pixels of it where no other control is, reach the
+// widget in the outline's coordinates; every one of them stops here, whether
+// it hit the outline or not, so none reaches the control beneath.
 Item {
     id: root
 
@@ -27,15 +27,37 @@ Item {
         borderWidth: root.borderWidth
     }
 
+    // A press at a point of the given mouse area, handed to the widget.
+    function press(area, mouse) {
+        const point = area.mapToItem(root, mouse.x, mouse.y)
+        regionWidget.outputPressed(outline.toVertexX(point.x), outline.toVertexY(point.y))
+        mouse.accepted = true
+    }
+
     MouseArea {
+        id: ownArea
+
         anchors.fill: parent
-        anchors.margins: -10
         propagateComposedEvents: false
-        onPressed: mouse => {
-            const point = mapToItem(root, mouse.x, mouse.y)
-            regionWidget.outputPressed(outline.toVertexX(point.x), outline.toVertexY(point.y))
-            mouse.accepted = true
-        }
+        onPressed: mouse => root.press(ownArea, mouse)
+    }
+
+    // The reach around the item lies in the panel beneath every control: a
+    // press on a neighbour's own rectangle goes to the neighbour, one where
+    // nothing else is comes here.
+    MouseArea {
+        id: reachArea
+
+        parent: root.parent
+        x: root.x - 10
+        y: root.y - 10
+        z: -1
+        width: root.width + 20
+        height: root.height + 20
+        visible: root.visible
+        enabled: root.enabled
+        propagateComposedEvents: false
+        onPressed: mouse => root.press(reachArea, mouse)
     }
 
     WRegion {

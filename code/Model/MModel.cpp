@@ -15,6 +15,7 @@
 #include "Protocol/PVXQProtocol.h"
 #include "Utilities/UArchive.h"
 #include "Utilities/UPhaseLog.h"
+#include "Utilities/UScreenMetrics.h"
 #include "Utilities/USettings.h"
 #include "Utilities/UTesselator.h"
 #include "Views/VModeManager.h"
@@ -31,13 +32,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QScreen>
 
 #include "Model/MLog.h"
 #include "Model/MMainView.h"
@@ -524,12 +523,12 @@ bool MModel::sizeControls()
     }
     if (m_pRootControl) {
         const bool multiply = m_pCanvas ? m_pCanvas->getMultiplyorDivide() : false;
+        // The same screen figures as the panels' own scaling, so that the
+        // target size and the dimension it is matched with are the same side.
         float size = m_viewHeight;
-        if (QScreen *screen = QGuiApplication::primaryScreen()) {
-            const QRect geometry = screen->geometry();
-            if (geometry.width() > 0 && double(geometry.height()) / geometry.width() >= 2.0)
-                size = m_viewWidth;
-        }
+        const QSize screen = UScreenMetrics::primaryScreenSize();
+        if (screen.width() > 0 && double(screen.height()) / screen.width() >= 2.0)
+            size = m_viewWidth;
         m_pRootControl->scaleControl(1.0f, size, multiply);
         setInterfaceProperty("textSize", int(m_scale * 12.0f));
         setInterfaceProperty("pixelScale", m_scale);

@@ -24,7 +24,9 @@
 namespace {
 
 // A region at (100, 50), 100 by 80, whose outline is a right-pointing
-// arrow, over a mouse area that counts the presses reaching it.
+// arrow, over a mouse area that counts the presses reaching it, with a
+// neighbour 5 pixels to its right (60 by 50, made first, so the region lies
+// above it) that counts its presses too.
 struct RegionRig
 {
     RegionRig() : scene(true)
@@ -37,6 +39,14 @@ struct RegionRig
                           QUrl());
         beneath.reset(qobject_cast<QQuickItem *>(component.create()));
         beneath->setParentItem(scene.container());
+        QQmlComponent neighbourComponent(scene.engine());
+        neighbourComponent.setData(
+            "import QtQuick\n"
+            "MouseArea { property int presses: 0; x: 205; y: 50; width: 60; height: 50\n"
+            "            onPressed: presses++ }",
+            QUrl());
+        neighbour.reset(qobject_cast<QQuickItem *>(neighbourComponent.create()));
+        neighbour->setParentItem(scene.container());
 
         region = qobject_cast<WRegion *>(scene.create(QStringLiteral("region")));
         root = region ? qobject_cast<QQuickItem *>(region->getWidget()) : nullptr;
@@ -65,11 +75,13 @@ struct RegionRig
     QPoint at(qreal x, qreal y) const { return root->mapToScene(QPointF(x, y)).toPoint(); }
 
     int beneathPresses() const { return beneath->property("presses").toInt(); }
+    int neighbourPresses() const { return neighbour->property("presses").toInt(); }
 
     MModel model;
     WidgetScene scene;
     CControl control;
     std::unique_ptr<QQuickItem> beneath;
+    std::unique_ptr<QQuickItem> neighbour;
     WRegion *region = nullptr;
     QQuickItem *root = nullptr;
 };
@@ -141,6 +153,25 @@ private slots:
         QTest::mouseClick(rig.scene.window(), Qt::LeftButton, Qt::NoModifier, rig.at(250, 40));
         QCOMPARE(rig.beneathPresses(), 1);
         QCOMPARE(jumps.count(), 0);
+    }
+
+    // The region's reach beyond its item yields to a neighbour's own
+    // rectangle; where nothing else is, it still stops the press.
+    void reachYieldsToANeighbour()
+    {
+        RegionRig rig;
+        QVERIFY(QTest::qWaitForWindowExposed(rig.scene.window(), patience()));
+
+        // 3 pixels right of the region, short of the neighbour.
+        QTest::mouseClick(rig.scene.window(), Qt::LeftButton, Qt::NoModifier, rig.at(103, 40));
+        QCOMPARE(rig.neighbourPresses(), 0);
+        QCOMPARE(rig.beneathPresses(), 0);
+
+        // 1 and 4 pixels inside the neighbour, within the region's reach.
+        QTest::mouseClick(rig.scene.window(), Qt::LeftButton, Qt::NoModifier, rig.at(106, 40));
+        QTest::mouseClick(rig.scene.window(), Qt::LeftButton, Qt::NoModifier, rig.at(109, 20));
+        QCOMPARE(rig.neighbourPresses(), 2);
+        QCOMPARE(rig.beneathPresses(), 0);
     }
 
     void jumpWithoutModelDoesNothing()

@@ -16,6 +16,8 @@
 #include <QResizeEvent>
 #include <QSplitter>
 
+#include <algorithm>
+
 namespace {
 const char *const TranslationFile = ":/translations/translate_en.qm";
 const char *const ApplicationTitle = "Vantor Remote";
@@ -102,7 +104,7 @@ void MainWindow::createAppearance()
     QWidget *container = QWidget::createWindowContainer(m_pView, this);
     if (!container)
         return;
-    container->setMinimumSize(200, 200);
+    container->setMinimumSize(ViewMinimum, ViewMinimum);
     container->setFocusPolicy(Qt::TabFocus);
     m_pView->initialize(true);
     m_pView->loadSetupMenu(tr("About Vantor Remote...,Project Information...,Network Status...,Receive..."),
@@ -158,6 +160,12 @@ void MainWindow::loadDefaultModel()
 
 void MainWindow::shrinkWrapWindow()
 {
+    // On a high-density screen the canvas (its physical size in logical
+    // pixels) can be smaller than the view's minimum: the view must not grow
+    // past the window, or the bottom of the panel and the status bar are cut.
+    if (QWidget *container = m_pSplitter && m_pSplitter->count() > 0 ? m_pSplitter->widget(0) : nullptr)
+        container->setMinimumSize(std::min(ViewMinimum, m_canvas.getWidth()),
+                                  std::min(ViewMinimum, m_canvas.getHeight()));
     const QSize size(m_canvas.getWidth() + 2 * Margin, m_canvas.getHeight() + 2 * Margin);
     setMinimumSize(size);
     setMaximumSize(size);

@@ -42,6 +42,8 @@ public:
     QSplitter *getSplitter() const { return m_pSplitter; }
 
     static constexpr int Margin = 2; // the panel sits 2 pixels inside the window
+    // The view's smallest size, unless the canvas is smaller.
+    static constexpr int ViewMinimum = 200;
 
 public slots:
     void resetQMLFocus();

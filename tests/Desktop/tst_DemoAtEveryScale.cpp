@@ -1,0 +1,400 @@
+// The built-in demo at the device pixel ratio the test runs at (ctest runs it
+// at 1, 1.25, 1.5 and 2 through QT_SCALE_FACTOR, and at 1.5 through the
+// screen's logical resolution, see tst_DemoAtEveryScale.cmake), on every
+// panel in the Light and the Dark skin, with the screen's own resolution as a
+// user's machine gives it:
+// - the whole panel shows: every control, the tool bar and the status bar lie
+//   inside the window;
+// - a press at each pressable control's centre and just inside each of its
+//   edges reaches that control, not a neighbour that reaches over it;
+// - a press just beyond a region, where no other control takes presses,
+//   still reaches the region.
+//
+// With VANTOR_TEST_GRABS naming a folder, each panel's window grab is saved
+// there as <ratio>-<skin>-<panel>.png.
+
+#include "DemoOnSimulator.h"
+#include "DeviceSimulator.h"
+#include "Patience.h"
+#include "TestEnvironment.h"
+
+#include "Controls/CControl.h"
+#include "Desktop/Client/MainWindow.h"
+#include "Model/MModel.h"
+#include "Views/VQmlFrame.h"
+#include "Widgets/WButton.h"
+#include "Widgets/WCmdButton.h"
+#include "Widgets/WPanelLink.h"
+#include "Widgets/WRegion.h"
+#include "Widgets/WTextLink.h"
+#include "Widgets/WWidget.h"
+
+#include <QDir>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QQuickItem>
+#include <QScreen>
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+
+// How far inside an edge the edge presses land, in logical pixels.
+constexpr qreal EdgeInset = 1.0;
+// How far beyond a region a press still reaches it, where nothing else is.
+constexpr qreal ReachProbe = 6.0;
+// Rounding of a rectangle's sides, in logical pixels.
+constexpr qreal Tolerance = 0.5;
+
+QRectF sceneRect(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+QString describe(const QRectF &rect)
+{
+    return QStringLiteral("%1x%2 at (%3, %4)")
+        .arg(rect.width(), 0, 'f', 1)
+        .arg(rect.height(), 0, 'f', 1)
+        .arg(rect.x(), 0, 'f', 1)
+        .arg(rect.y(), 0, 'f', 1);
+}
+
+QString controlName(const WWidget *widget)
+{
+    return widget->getParentControl() ? widget->getParentControl()->getTitle() : QStringLiteral("?");
+}
+
+QQuickItem *rootOf(const WWidget *widget)
+{
+    return qobject_cast<QQuickItem *>(widget->getWidget());
+}
+
+bool isShown(const QQuickItem *item)
+{
+    for (; item; item = item->parentItem()) {
+        if (!item->isVisible() || item->opacity() <= 0.0)
+            return false;
+    }
+    return true;
+}
+
+// The controls whose whole rectangle a user presses.
+bool isPressable(const WWidget *widget)
+{
+    return qobject_cast<const WButton *>(widget) || qobject_cast<const WCmdButton *>(widget) ||
+           qobject_cast<const WPanelLink *>(widget) || qobject_cast<const WTextLink *>(widget) ||
+           qobject_cast<const WRegion *>(widget);
+}
+
+bool isInside(const QQuickItem *item, const QQuickItem *ancestor)
+{
+    for (; item; item = item->parentItem()) {
+        if (item == ancestor)
+            return true;
+    }
+    return false;
+}
+
+// Whether the item or an item inside it takes left-button presses.
+bool takesPresses(const QQuickItem *item)
+{
+    if (!item->isVisible() || !item->property("enabled").toBool())
+        return false;
+    if (item->acceptedMouseButtons() & Qt::LeftButton)
+        return true;
+    const auto children = item->childItems();
+    return std::any_of(children.cbegin(), children.cend(),
+                       [](const QQuickItem *child) { return takesPresses(child); });
+}
+
+// Whether the object is the given one or was made inside it (a QML object
+// may show elsewhere in the scene than where it was declared).
+bool belongsTo(const QObject *object, const QObject *owner)
+{
+    for (; object; object = object->parent()) {
+        if (object == owner)
+            return true;
+    }
+    return false;
+}
+
+// Notes the first item of the scene a press is delivered to and keeps the
+// press (and its release) from it: the item is found by the scene's own
+// delivery, which honours stacking, containment masks and accepted buttons,
+// and no control acts on the test's presses.
+class PressCatcher : public QObject
+{
+public:
+    QPointer<QQuickItem> receiver;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
+            return false;
+        // A switched-off mouse area passes the press on (its own "enabled"
+        // is not the item's).
+        auto *item = qobject_cast<QQuickItem *>(watched);
+        if (!item || !item->property("enabled").toBool())
+            return false;
+        if (event->type() == QEvent::MouseButtonPress && !receiver)
+            receiver = item;
+        return true;
+    }
+};
+
+// Waits until no picture is loading and the screen stays the same.
+bool settle(QQuickWindow *view)
+{
+    QImage last;
+    int quietTurns = 0;
+    return QTest::qWaitFor(
+        [&] {
+            const QImage now = view->grabWindow();
+            quietTurns =
+                now == last && DemoOnSimulator::imagesSettled(view->contentItem()) ? quietTurns + 1 : 0;
+            last = now;
+            return quietTurns >= 3;
+        },
+        patience());
+}
+
+} // namespace
+
+class TestDemoAtEveryScale : public QObject
+{
+    Q_OBJECT
+
+private:
+    // The window's client area in the view's coordinates.
+    static QRectF windowInView(MainWindow &window, QQuickWindow *view)
+    {
+        const QPoint origin = view->mapFromGlobal(window.mapToGlobal(QPoint(0, 0)));
+        return QRectF(origin, QSizeF(window.width(), window.height()));
+    }
+
+    // What the window shows: the view's grab where the view lies in the
+    // window, cut at the window's edges (a grab of the window itself leaves
+    // the view out).
+    static QImage shownInWindow(MainWindow &window)
+    {
+        QQuickWindow *view = window.getView();
+        QImage grab = view->grabWindow();
+        const qreal ratio = view->effectiveDevicePixelRatio();
+        grab.setDevicePixelRatio(ratio);
+        QImage shown(window.size() * ratio, QImage::Format_RGB32);
+        shown.setDevicePixelRatio(ratio);
+        shown.fill(window.palette().window().color());
+        QPainter painter(&shown);
+        painter.drawImage(QPointF(window.mapFromGlobal(view->mapToGlobal(QPoint(0, 0)))), grab);
+        painter.end();
+        return shown;
+    }
+
+    // Everything a user sees of the panel and its bars lies inside the
+    // window and inside the view.
+    static QStringList checkInsideWindow(MainWindow &window, const QString &panel)
+    {
+        QStringList faults;
+        QQuickWindow *view = window.getView();
+        const QRectF shownArea = windowInView(window, view)
+                                     .intersected(QRectF(0, 0, view->width(), view->height()))
+                                     .adjusted(-Tolerance, -Tolerance, Tolerance, Tolerance);
+        auto check = [&](const QString &what, const QRectF &rect) {
+            if (!rect.isEmpty() && !shownArea.contains(rect))
+                faults << QStringLiteral("%1: %2 %3 is not inside the window's %4")
+                              .arg(panel, what, describe(rect), describe(shownArea));
+        };
+        QQuickItem *root = view->contentItem();
+        for (const char *row : {"topRegion", "bottomRegion"}) {
+            const auto regions = root->findChildren<QQuickItem *>(QLatin1String(row));
+            for (QQuickItem *region : regions)
+                check(QLatin1String(row), sceneRect(region));
+        }
+        const auto widgets = root->findChildren<WWidget *>();
+        for (WWidget *widget : widgets) {
+            QQuickItem *item = rootOf(widget);
+            if (item && isShown(item))
+                check(QStringLiteral("control \"%1\"").arg(controlName(widget)), sceneRect(item));
+        }
+        return faults;
+    }
+
+    // The item of the scene a press at the point reaches; null for none.
+    static QQuickItem *pressReceiver(QQuickWindow *view, PressCatcher &catcher, const QPointF &point)
+    {
+        catcher.receiver = nullptr;
+        QMouseEvent press(QEvent::MouseButtonPress, point, point, view->mapToGlobal(point), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, point, point, view->mapToGlobal(point),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &release);
+        return catcher.receiver;
+    }
+
+    static QString takerOf(QQuickWindow *view, QQuickItem *receiver)
+    {
+        if (!receiver)
+            return QStringLiteral("nothing");
+        QString taker = QString::fromLatin1(receiver->metaObject()->className());
+        const auto others = view->contentItem()->findChildren<WWidget *>();
+        for (WWidget *other : others) {
+            if (rootOf(other) && belongsTo(receiver, rootOf(other)))
+                taker = QStringLiteral("control \"%1\"").arg(controlName(other));
+        }
+        return taker;
+    }
+
+    // A press at the centre and just inside each edge of every pressable
+    // control reaches that control.
+    static QStringList checkPresses(QQuickWindow *view, const QString &panel)
+    {
+        QStringList faults;
+        PressCatcher catcher;
+        qApp->installEventFilter(&catcher);
+        const auto widgets = view->contentItem()->findChildren<WWidget *>();
+        for (WWidget *widget : widgets) {
+            QQuickItem *item = rootOf(widget);
+            if (!item || !isShown(item) || !isPressable(widget))
+                continue;
+            const QRectF rect = sceneRect(item);
+            const QList<std::pair<const char *, QPointF>> points = {
+                {"centre", rect.center()},
+                {"left edge", QPointF(rect.left() + EdgeInset, rect.center().y())},
+                {"right edge", QPointF(rect.right() - EdgeInset, rect.center().y())},
+                {"top edge", QPointF(rect.center().x(), rect.top() + EdgeInset)},
+                {"bottom edge", QPointF(rect.center().x(), rect.bottom() - EdgeInset)}};
+            for (const auto &[where, point] : points) {
+                QQuickItem *receiver = pressReceiver(view, catcher, point);
+                if (!receiver || !isInside(receiver, item))
+                    faults << QStringLiteral(
+                                  "%1: a press at the %2 of control \"%3\" (%4, %5 in %6) reaches %7")
+                                  .arg(panel, QLatin1String(where), controlName(widget))
+                                  .arg(point.x(), 0, 'f', 1)
+                                  .arg(point.y(), 0, 'f', 1)
+                                  .arg(describe(rect), takerOf(view, receiver));
+            }
+            if (qobject_cast<WRegion *>(widget))
+                faults << checkRegionReach(view, catcher, widget, panel);
+        }
+        qApp->removeEventFilter(&catcher);
+        return faults;
+    }
+
+    // Around a region, where no other control takes presses, a press up to
+    // 10 pixels beyond it still reaches the region.
+    static QStringList checkRegionReach(QQuickWindow *view, PressCatcher &catcher, WWidget *region,
+                                        const QString &panel)
+    {
+        QStringList faults;
+        QQuickItem *item = rootOf(region);
+        const QRectF rect = sceneRect(item);
+        const QList<std::pair<const char *, QPointF>> points = {
+            {"left", QPointF(rect.left() - ReachProbe, rect.center().y())},
+            {"right", QPointF(rect.right() + ReachProbe, rect.center().y())},
+            {"top", QPointF(rect.center().x(), rect.top() - ReachProbe)},
+            {"bottom", QPointF(rect.center().x(), rect.bottom() + ReachProbe)}};
+        const auto widgets = view->contentItem()->findChildren<WWidget *>();
+        const QRectF panelArea = sceneRect(item->parentItem());
+        for (const auto &[side, point] : points) {
+            if (!panelArea.contains(point))
+                continue;
+            const bool taken = std::any_of(widgets.cbegin(), widgets.cend(), [&](WWidget *other) {
+                QQuickItem *otherItem = rootOf(other);
+                return other != region && otherItem && isShown(otherItem) &&
+                       sceneRect(otherItem).contains(point) && takesPresses(otherItem);
+            });
+            if (taken)
+                continue;
+            QQuickItem *receiver = pressReceiver(view, catcher, point);
+            if (!receiver || !belongsTo(receiver, item))
+                faults << QStringLiteral("%1: a press %2 px %3 of region \"%4\" reaches %5")
+                              .arg(panel)
+                              .arg(ReachProbe)
+                              .arg(QLatin1String(side), controlName(region), takerOf(view, receiver));
+        }
+        return faults;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The screen's own resolution and size, as on a user's machine: the
+        // window's size follows them.
+        DemoOnSimulator::allowAbsentDevices();
+        DemoOnSimulator::useDesignsFolder();
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        QVERIFY(screen);
+        qInfo().noquote() << QStringLiteral(
+                                 "screen %1x%2, device pixel ratio %3, %4 dpi logical, %5 dpi physical")
+                                 .arg(screen->size().width())
+                                 .arg(screen->size().height())
+                                 .arg(screen->devicePixelRatio())
+                                 .arg(screen->logicalDotsPerInch())
+                                 .arg(screen->physicalDotsPerInch());
+    }
+
+    void cleanupTestCase() { DemoOnSimulator::tearDownTestCase(); }
+
+    void cleanup() { DemoOnSimulator::removeDesigns(); }
+
+    void wholePanelShowsAndTakesPresses_data()
+    {
+        QTest::addColumn<QString>("skin");
+        QTest::newRow("Light") << QStringLiteral("Light");
+        QTest::newRow("Dark") << QStringLiteral("Dark");
+    }
+
+    void wholePanelShowsAndTakesPresses()
+    {
+        QFETCH(QString, skin);
+        DeviceSimulator sim;
+        sim.loadDemoValues();
+        QVERIFY(sim.start());
+        QVERIFY(DemoOnSimulator::installFor(sim.tcpPort(), skin));
+
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
+        QQuickWindow *view = window.getView();
+        QVERIFY(QTest::qWaitForWindowExposed(view, patience()));
+        MModel *model = window.getModel();
+        const qreal ratio = view->effectiveDevicePixelRatio();
+        qInfo().noquote() << QStringLiteral("ratio %1: window %2x%3, view %4x%5")
+                                 .arg(ratio)
+                                 .arg(window.width())
+                                 .arg(window.height())
+                                 .arg(view->width())
+                                 .arg(view->height());
+
+        const QString grabs = qEnvironmentVariable("VANTOR_TEST_GRABS");
+        QStringList faults;
+        QStringList visited;
+        while (!visited.contains(DemoOnSimulator::currentPanel(model))) {
+            const QString panel = DemoOnSimulator::currentPanel(model);
+            visited << panel;
+            QVERIFY2(settle(view), qPrintable(panel));
+            const QString name = skin + QLatin1Char('/') + panel;
+            faults << checkInsideWindow(window, name);
+            faults << checkPresses(view, name);
+            QCOMPARE(DemoOnSimulator::currentPanel(model), panel);
+            if (!grabs.isEmpty()) {
+                QDir().mkpath(grabs);
+                shownInWindow(window).save(
+                    QDir(grabs).filePath(QStringLiteral("%1-%2-%3.png").arg(ratio).arg(skin, panel)));
+            }
+            model->changePanel(1);
+        }
+        for (const QString &fault : std::as_const(faults))
+            qInfo().noquote() << "FAULT" << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults, listed above").arg(faults.size())));
+        QVERIFY2(visited.size() >= 5, qPrintable(visited.join(QLatin1String(", "))));
+    }
+};
+
+VANTOR_TEST_MAIN(TestDemoAtEveryScale)
+#include "tst_DemoAtEveryScale.moc"
