@@ -19,7 +19,9 @@
 # - a skip fails the test unless it matches VANTOR_TEST_EXPECTED_SKIP (an
 #   extended regular expression, from the test's tst_<name>.cmake); a test
 #   whose every skip was expected and that failed nothing ends with
-#   SkipStatus, which CTest shows as "Skipped";
+#   SkipStatus, which CTest shows as "Skipped"; an expression that grep -E
+#   refuses fails the test, skip or not;
+# - a test killed by a signal (a crash) is told as such;
 # - a sanitizer report of any process the test started (the simulator, a
 #   tool) fails it: the sanitizers write their reports into a folder of this
 #   run, which is checked when the program has ended.
@@ -55,7 +57,10 @@ status=${PIPESTATUS[0]}
 say() { echo "run-in-netns.sh: $*"; }
 
 failed=0
-if [ "$status" != 0 ]; then
+if ((status > 128 && status < 160)); then
+    say "the test crashed: killed by signal $((status - 128)) ($(kill -l $((status - 128)) 2>/dev/null || echo "?"))"
+    failed=1
+elif [ "$status" != 0 ]; then
     say "the test ended with status $status"
     failed=1
 fi
@@ -77,8 +82,16 @@ done
 
 skips="$(grep '^SKIP   : ' "$work/output")"
 unexpected="$skips"
-if [ -n "$skips" ] && [ -n "${VANTOR_TEST_EXPECTED_SKIP:-}" ]; then
-    unexpected="$(grep -E -v -e "$VANTOR_TEST_EXPECTED_SKIP" <<<"$skips")"
+if [ -n "${VANTOR_TEST_EXPECTED_SKIP:-}" ]; then
+    # grep's status 2 is an expression it refuses (1 is only "no match").
+    grep -E -q -e "$VANTOR_TEST_EXPECTED_SKIP" </dev/null 2>"$work/pattern"
+    if [ $? = 2 ]; then
+        say "VANTOR_TEST_EXPECTED_SKIP is not a valid extended regular expression:" \
+            "$VANTOR_TEST_EXPECTED_SKIP ($(cat "$work/pattern"))"
+        failed=1
+    elif [ -n "$skips" ]; then
+        unexpected="$(grep -E -v -e "$VANTOR_TEST_EXPECTED_SKIP" <<<"$skips")"
+    fi
 fi
 if [ -n "$unexpected" ]; then
     say "a skip not declared expected (VANTOR_TEST_EXPECTED_SKIP in the test's tst_<name>.cmake):"

@@ -11,6 +11,12 @@ if command -v ccache >/dev/null; then
   export CMAKE_CXX_COMPILER_LAUNCHER="${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}"
   # The tests use a precompiled header: ccache caches them only with these.
   export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+  # Paths below the clone's parent folder are hashed relative to the build
+  # folder, and the build folder itself is not hashed: a fresh clone in
+  # another folder finds what an earlier one compiled (its build folder
+  # inside the clone, as by default).
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
+  export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 fi
 # A compiler or linker warning is an error of the compiler itself
 # (VANTOR_WERROR: -Werror, --fatal-warnings), so a second run in the same

@@ -3,7 +3,9 @@
 // array) and a networked amplifier (the simulator's REST side and stream on
 // port 80 of its own loopback address). The dashboard is opened through the
 // tool bar's icon and driven by clicks on its own QML items; what it shows
-// and what reaches the wire are checked against the simulators.
+// and what reaches the wire are checked against the simulators, which run
+// in a thread of their own: the application's time-outs run while the test's
+// thread is busy, and the simulators answer meanwhile.
 
 #include "AllowedWarnings.h"
 #include "DemoArchiveBuilder.h"
@@ -11,6 +13,7 @@
 #include "DeviceSimulator.h"
 #include "ItemSearch.h"
 #include "Patience.h"
+#include "ServerThread.h"
 #include "SimAmplifierRest.h"
 #include "SimAmplifierStream.h"
 #include "TestEnvironment.h"
@@ -98,19 +101,14 @@ bool scrollIntoView(QQuickWindow *window, QQuickItem *page, QQuickItem *item)
     return QTest::qWaitFor([window, item]() { return centreShown(window, item); }, patience(30000));
 }
 
-int arrayFetches(DeviceSimulator &sim)
-{
-    return sim.log().count("ARRAY");
-}
-
 // The demo with its processor and array on the simulator and its amplifier
 // on the amplifier's own address.
-bool installDemo(DeviceSimulator &sim, const QString &skin)
+bool installDemo(quint16 tcpPort, quint16 udpPort, const QString &skin)
 {
     DemoArchiveBuilder builder;
     builder.replace(QStringLiteral("<skin>Light</skin>"), QStringLiteral("<skin>%1</skin>").arg(skin));
-    DemoOnSimulator::pointAt(builder, sim.tcpPort());
-    builder.replace(QStringLiteral("\"49494\""), QStringLiteral("\"%1\"").arg(sim.udpPort()));
+    DemoOnSimulator::pointAt(builder, tcpPort);
+    builder.replace(QStringLiteral("\"49494\""), QStringLiteral("\"%1\"").arg(udpPort));
     builder.replace(QStringLiteral("<Property name=\"deviceType\" value=\"VXQ-8\" />\n"
                                    "      <Property name=\"ipAddress\" value=\"127.0.0.1\" />"),
                     QStringLiteral("<Property name=\"deviceType\" value=\"VXQ-8\" />\n"
@@ -127,18 +125,67 @@ void setPollingSwitch(bool on)
 struct Rig;
 QQuickItem *shownCard(const Rig &rig);
 
+// The simulated processor and array, and the amplifier's REST side and
+// stream on one port: made, run and ended in the simulators' thread.
+struct Simulators
+{
+    DeviceSimulator sim;
+    QHttpServer ampServer;
+    SimAmplifierRest rest;
+    std::unique_ptr<SimAmplifierStream> stream;
+};
+
 // The simulators and the application on the demo.
 struct Rig
 {
     bool start(const QString &skin = QStringLiteral("Light"))
     {
-        if (!sim.start())
-            return false;
-        sim.array().loadTypicalValues();
-        rest.install(&ampServer);
-        stream = std::make_unique<SimAmplifierStream>(&sim.log());
-        ampBound = stream->listenWith(&ampServer, AmplifierAddress, AmplifierPort) == AmplifierPort;
-        return installDemo(sim, skin);
+        struct Started
+        {
+            bool simulator = false;
+            bool amplifier = false;
+            quint16 tcpPort = 0;
+            quint16 udpPort = 0;
+        };
+        const Started started = simulators.call([](Simulators &s) {
+            Started result;
+            result.simulator = s.sim.start();
+            if (!result.simulator)
+                return result;
+            s.sim.array().loadTypicalValues();
+            s.rest.install(&s.ampServer);
+            s.stream = std::make_unique<SimAmplifierStream>(&s.sim.log());
+            result.amplifier =
+                s.stream->listenWith(&s.ampServer, AmplifierAddress, AmplifierPort) == AmplifierPort;
+            result.tcpPort = s.sim.tcpPort();
+            result.udpPort = s.sim.udpPort();
+            return result;
+        });
+        ampBound = started.amplifier;
+        return started.simulator && installDemo(started.tcpPort, started.udpPort, skin);
+    }
+
+    // What the simulators saw, read in their thread.
+    int logCount(const QByteArray &command)
+    {
+        return simulators.call([command](Simulators &s) { return s.sim.log().count(command); });
+    }
+    int arrayFetches() { return logCount("ARRAY"); }
+    int rebootCount()
+    {
+        return simulators.call([](Simulators &s) { return s.sim.array().rebootCount(); });
+    }
+    int restRequestCount()
+    {
+        return simulators.call([](Simulators &s) { return s.rest.requestCount(); });
+    }
+    QList<SimLogEntry> entriesOf(const QByteArray &command)
+    {
+        return simulators.call([command](Simulators &s) { return s.sim.log().entriesOf(command); });
+    }
+    SimCommandLog *log()
+    {
+        return simulators.call([](Simulators &s) { return &s.sim.log(); });
     }
 
     bool openWindow()
@@ -192,10 +239,7 @@ struct Rig
         return nullptr;
     }
 
-    DeviceSimulator sim;
-    QHttpServer ampServer;
-    SimAmplifierRest rest;
-    std::unique_ptr<SimAmplifierStream> stream;
+    ServerThread<Simulators> simulators;
     bool ampBound = false;
     std::unique_ptr<MainWindow> window;
 };
@@ -271,7 +315,7 @@ private slots:
         QVERIFY(array && amplifier);
         QCOMPARE(array->getDeviceConnectionStatusForUI(), QString("Connected"));
         QCOMPARE(amplifier->getDeviceConnectionStatusForUI(), QString("Connected"));
-        QVERIFY(rig.rest.requestCount() >= 4);
+        QVERIFY(rig.restRequestCount() >= 4);
 
         const struct
         {
@@ -379,11 +423,11 @@ private slots:
                                  patience());
 
         QSignalSpy rebooted(rig.dialog(), &DQmlDeviceStatusDialog::deviceRebootedSuccessfully);
-        const int fetchesBefore = arrayFetches(rig.sim);
+        const int fetchesBefore = rig.arrayFetches();
         const QPoint centre = hold->mapToScene(QPointF(hold->width() / 2, hold->height() / 2)).toPoint();
         QTest::mousePress(rig.view(), Qt::LeftButton, Qt::NoModifier, centre);
         QTRY_COMPARE_WITH_TIMEOUT(rebooted.count(), 1, patience(30000));
-        QCOMPARE(rig.sim.array().rebootCount(), 1);
+        QCOMPARE(rig.rebootCount(), 1);
         QCOMPARE(hold->property("text").toString(), QString("Reboot command sent, please wait"));
         QVERIFY(!hold->isEnabled());
         // Held on, released and pressed again: nothing more is sent.
@@ -392,19 +436,19 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!guard, patience(30000)); // closes 2 s after the answer
         QTest::mouseRelease(rig.view(), Qt::LeftButton, Qt::NoModifier, centre);
         QVERIFY(!rig.dialog()->getIsRebootDialogOpen());
-        QCOMPARE(rig.sim.array().rebootCount(), 1);
-        QCOMPARE(rig.sim.log().count("REBOOT"), 1);
+        QCOMPARE(rig.rebootCount(), 1);
+        QCOMPARE(rig.logCount("REBOOT"), 1);
 
         // The follow-up refresh reaches the array one follow-up period after
         // the reboot (a coarse timer: within 5 %).
-        QTRY_VERIFY_WITH_TIMEOUT(arrayFetches(rig.sim) > fetchesBefore, patience(30000));
-        const qint64 rebootAt = rig.sim.log().entriesOf("REBOOT").first().elapsedMs;
-        const qint64 fetchAt = rig.sim.log().entriesOf("ARRAY").at(fetchesBefore).elapsedMs;
+        QTRY_VERIFY_WITH_TIMEOUT(rig.arrayFetches() > fetchesBefore, patience(30000));
+        const qint64 rebootAt = rig.entriesOf("REBOOT").first().elapsedMs;
+        const qint64 fetchAt = rig.entriesOf("ARRAY").at(fetchesBefore).elapsedMs;
         const int followUp = ShortPeriods.rebootRefreshMs;
         QVERIFY2(fetchAt - rebootAt >= followUp * 95 / 100 && fetchAt - rebootAt < followUp + patience(30000),
                  qPrintable(QString::number(fetchAt - rebootAt)));
         QVERIFY(rig.waitForRefresh());
-        QCOMPARE(rig.sim.array().rebootCount(), 1);
+        QCOMPARE(rig.rebootCount(), 1);
     }
 
     // Closed within the 6 s after a reboot answer and opened again: the new
@@ -448,15 +492,15 @@ private slots:
         QVERIFY(!rig.dialog()->isOpen());
         QVERIFY(!rig.dialog()->isRebootRefreshPending());
         QTRY_VERIFY_WITH_TIMEOUT(!dashboard, patience());
-        const int fetchesBefore = arrayFetches(rig.sim);
+        const int fetchesBefore = rig.arrayFetches();
 
         QVERIFY(rig.openDashboard());
-        QCOMPARE(arrayFetches(rig.sim), fetchesBefore + 1);
+        QCOMPARE(rig.arrayFetches(), fetchesBefore + 1);
         QVERIFY(!rig.dialog()->isRebootRefreshPending());
         QVERIFY(!rig.dialog()->getIsRebootDialogOpen());
         QVERIFY(rig.item("refreshButton")->isVisible());
         QVERIFY(rig.item("lastUpdatedLabel")->property("text").toString().startsWith("Last updated at: "));
-        QCOMPARE(rig.sim.array().rebootCount(), 1);
+        QCOMPARE(rig.rebootCount(), 1);
     }
 
     // With the stored switch on, every completed refresh is followed by the
@@ -479,7 +523,7 @@ private slots:
         QList<qint64> fetchedAt;
         connect(rig.dialog(), &DQmlDeviceStatusDialog::deviceListReloadingCompleted, this,
                 [&]() { completedAt = clock.elapsed(); });
-        connect(&rig.sim.log(), &SimCommandLog::commandLogged, this, [&](const QByteArray &command) {
+        connect(rig.log(), &SimCommandLog::commandLogged, this, [&](const QByteArray &command) {
             if (command == "ARRAY")
                 fetchedAt.append(clock.elapsed());
         });
@@ -509,8 +553,8 @@ private slots:
 
         // Switched off, the running wait ends the polling.
         setPollingSwitch(false);
-        const int fetches = arrayFetches(rig.sim);
-        QTRY_VERIFY_WITH_TIMEOUT(arrayFetches(rig.sim) > fetches, patience(30000));
+        const int fetches = rig.arrayFetches();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.arrayFetches() > fetches, patience(30000));
         QVERIFY(rig.waitForRefresh());
         QVERIFY(!rig.dialog()->isPollingTimerActive());
     }

@@ -2,11 +2,13 @@
 // panel against the device simulator. Real mouse presses on the swatches and
 // room tiles reach the wire as one command per click; the device's state
 // (changed on the device, or not following a command) reaches the tiles by
-// the group's poll.
+// the group's poll. The simulator runs in a thread of its own, so that it
+// answers while the window's thread is busy.
 
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
 #include "Patience.h"
+#include "ServerThread.h"
 #include "TestEnvironment.h"
 
 #include "Desktop/Client/MainWindow.h"
@@ -23,10 +25,14 @@
 #include "Widgets/WRoomSelection.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -54,14 +60,99 @@ QQuickItem *findItem(QQuickItem *item, const QString &name)
     return nullptr;
 }
 
-int srcCommands(DeviceSimulator &sim)
+struct Simulator
 {
-    int count = 0;
-    const auto commands = sim.log().commands(QStringLiteral("tcp"));
-    for (const QByteArray &command : commands)
-        count += command.startsWith("SRC") ? 1 : 0;
-    return count;
+    DeviceSimulator sim;
+};
+using SimulatorThread = ServerThread<Simulator>;
+
+int logCount(SimulatorThread &simulator, const QByteArray &command)
+{
+    return simulator.call([command](Simulator &s) { return s.sim.log().count(command); });
 }
+
+int srcCommands(SimulatorThread &simulator)
+{
+    return simulator.call([](Simulator &s) {
+        int count = 0;
+        const auto commands = s.sim.log().commands(QStringLiteral("tcp"));
+        for (const QByteArray &command : commands)
+            count += command.startsWith("SRC") ? 1 : 0;
+        return count;
+    });
+}
+
+// When a room group decided to poll, seen from the group itself: its
+// hold-off starts as it builds its query, so each rise of isQueryActive() is
+// one decision. It is looked at before every event of the window's thread,
+// the thread that decides, so each decision lies between the last look that
+// found the hold-off over and the first that found it running, and the time
+// between two decisions is at least the span from the first one's rise to
+// the next one's last look before it. A loaded machine only lengthens that:
+// it holds the decisions up, and the looks around one decision come from
+// the events just before and after it.
+class PollDecisions : public QObject
+{
+public:
+    explicit PollDecisions(HNode *group) : m_group(group)
+    {
+        m_clock.start();
+        m_active = group->isQueryActive();
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~PollDecisions() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    int count() const { return int(m_rises.size()); }
+    // The least time between two decisions, in milliseconds (-1 with fewer
+    // than two), and the decisions' times for a failure message.
+    double shortestGapMs() const
+    {
+        double shortest = -1;
+        for (qsizetype i = 1; i < m_rises.size(); ++i) {
+            const double gap = (m_lastIdleBefore.at(i) - m_rises.at(i - 1)) / 1e6;
+            shortest = shortest < 0 ? gap : std::min(shortest, gap);
+        }
+        return shortest;
+    }
+    QString times() const
+    {
+        QStringList times;
+        for (qsizetype i = 0; i < m_rises.size(); ++i)
+            times
+                << QStringLiteral("%1-%2").arg(m_lastIdleBefore.at(i) / 1000000).arg(m_rises.at(i) / 1000000);
+        return times.join(QStringLiteral(", "));
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *) override
+    {
+        look();
+        return false;
+    }
+
+private:
+    void look()
+    {
+        if (!m_group)
+            return;
+        const qint64 now = m_clock.nsecsElapsed();
+        const bool active = m_group->isQueryActive();
+        if (active && !m_active) {
+            m_lastIdleBefore.append(m_lastIdle);
+            m_rises.append(now);
+        }
+        if (!active)
+            m_lastIdle = now;
+        m_active = active;
+    }
+
+    QPointer<HNode> m_group;
+    QElapsedTimer m_clock;
+    bool m_active = false;
+    qint64 m_lastIdle = 0;
+    QList<qint64> m_lastIdleBefore; // ns, one per decision
+    QList<qint64> m_rises;          // ns, one per decision
+};
 
 } // namespace
 
@@ -149,10 +240,13 @@ private slots:
     void roomsFollowClicksAndTheDevice()
     {
         QFETCH(bool, subscriptions);
-        DeviceSimulator sim;
-        sim.processor().setSubscriptionsSupported(subscriptions);
-        QVERIFY(sim.start());
-        QVERIFY(DemoOnSimulator::installFor(sim.tcpPort()));
+        SimulatorThread simulator;
+        const quint16 port = simulator.call([subscriptions](Simulator &s) {
+            s.sim.processor().setSubscriptionsSupported(subscriptions);
+            return s.sim.start() ? s.sim.tcpPort() : quint16(0);
+        });
+        QVERIFY(port != 0);
+        QVERIFY(DemoOnSimulator::installFor(port));
 
         MainWindow window;
         window.show();
@@ -165,6 +259,9 @@ private slots:
         QVERIFY(model->selectPanel(QStringLiteral("..\\Demo\\Rooms")));
         for (int room = 1; room <= 4; ++room)
             QVERIFY(tile(view, room));
+        HNode *group = tile(view, 1)->getNode()->getParent();
+        QVERIFY(qobject_cast<HRCGroup *>(group));
+        const PollDecisions decisions(group);
 
         // The room controls poll their group; the group hands each reply to
         // its rooms. The clicks below start from the device's state.
@@ -176,12 +273,12 @@ private slots:
         pressSwatch(view, 1);
         pressTile(view, 3);
         pressTile(view, 4);
-        QTRY_COMPARE_WITH_TIMEOUT(sim.log().count("SRC 1,[3,4]"), 1, patience());
+        QTRY_COMPARE_WITH_TIMEOUT(logCount(simulator, "SRC 1,[3,4]"), 1, patience());
         QTRY_VERIFY_WITH_TIMEOUT(selected(view, 3) && selected(view, 4), patience());
         // The next poll confirms it; nothing else was sent meanwhile.
-        const int pollsBefore = sim.log().count("GRC 1");
-        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count("GRC 1") > pollsBefore + 1, patience());
-        QCOMPARE(srcCommands(sim), 1);
+        const int pollsBefore = logCount(simulator, "GRC 1");
+        QTRY_VERIFY_WITH_TIMEOUT(logCount(simulator, "GRC 1") > pollsBefore + 1, patience());
+        QCOMPARE(srcCommands(simulator), 1);
         QVERIFY(selected(view, 3) && selected(view, 4));
         QCOMPARE(namesOf(view, 3)->getRoomNames(), QList<QString>{"Room 4"});
 
@@ -191,48 +288,64 @@ private slots:
         // after the change brings the new state, and a second one may be on
         // the wire before that answer is read; tiles that waited for later
         // rounds, or never took the group's answer, fail.
-        const int pollsBeforeChange = sim.log().count("GRC 1");
-        sim.roomCombining().setCombos(1, {{1, 2}});
+        const int pollsBeforeChange = logCount(simulator, "GRC 1");
+        simulator.call([](Simulator &s) { s.sim.roomCombining().setCombos(1, {{1, 2}}); });
         QTRY_VERIFY_WITH_TIMEOUT(
             selected(view, 1) && selected(view, 2) && !selected(view, 3) && !selected(view, 4), patience());
-        const int pollsToFollow = sim.log().count("GRC 1") - pollsBeforeChange;
+        const int pollsToFollow = logCount(simulator, "GRC 1") - pollsBeforeChange;
         QVERIFY2(pollsToFollow <= 2, qPrintable(QString::number(pollsToFollow)));
 
         // The device ignores a command: the tile shows the click at once and
         // is put right by the next poll (counted as above, from the command's
-        // arrival, which the simulator answers in this thread). Room 3 joins
+        // arrival, counted in the simulator's thread as it arrives). Room 3 joins
         // the colour the device's combination is shown in: which one that is
         // depends on the replies that came before (a poll answered just
         // after the first clicks puts their combination first).
-        sim.roomCombining().setSrcFault(SimRoomCombining::SrcFault::Ignore);
+        simulator.call(
+            [](Simulator &s) { s.sim.roomCombining().setSrcFault(SimRoomCombining::SrcFault::Ignore); });
         const int comboOfRoomOne = HRCGroupInfo::comboColors().indexOf(tile(view, 1)->getColor());
         QVERIFY2(comboOfRoomOne >= 0, qPrintable(tile(view, 1)->getColor()));
         QCOMPARE(tile(view, 2)->getColor(), tile(view, 1)->getColor());
         pressSwatch(view, comboOfRoomOne);
         QSignalSpy changes(tile(view, 3), &WRoomSelection::isSelectedChanged);
-        int pollsBeforeCommand = -1;
-        const QMetaObject::Connection commandSeen =
-            connect(&sim.log(), &SimCommandLog::commandLogged, this, [&](const QByteArray &command) {
-                if (command == "SRC 1,[1,2,3]" && pollsBeforeCommand < 0)
-                    pollsBeforeCommand = sim.log().count("GRC 1");
-            });
+        auto pollsBeforeCommand = std::make_shared<std::atomic<int>>(-1);
+        const QMetaObject::Connection commandSeen = simulator.call([pollsBeforeCommand](Simulator &s) {
+            SimCommandLog *log = &s.sim.log();
+            return connect(log, &SimCommandLog::commandLogged, log,
+                           [log, pollsBeforeCommand](const QByteArray &command) {
+                               if (command == "SRC 1,[1,2,3]" && *pollsBeforeCommand < 0)
+                                   *pollsBeforeCommand = log->count("GRC 1");
+                           });
+        });
         pressTile(view, 3);
-        QTRY_COMPARE_WITH_TIMEOUT(sim.log().count("SRC 1,[1,2,3]"), 1, patience());
+        QTRY_COMPARE_WITH_TIMEOUT(logCount(simulator, "SRC 1,[1,2,3]"), 1, patience());
         QTRY_VERIFY_WITH_TIMEOUT(changes.count() >= 2 && !selected(view, 3), patience());
-        disconnect(commandSeen);
-        const int pollsToPutRight = sim.log().count("GRC 1") - pollsBeforeCommand;
-        QVERIFY2(pollsBeforeCommand >= 0 && pollsToPutRight >= 1 && pollsToPutRight <= 2,
+        simulator.call([commandSeen](Simulator &) { disconnect(commandSeen); });
+        const int pollsToPutRight = logCount(simulator, "GRC 1") - *pollsBeforeCommand;
+        QVERIFY2(*pollsBeforeCommand >= 0 && pollsToPutRight >= 1 && pollsToPutRight <= 2,
                  qPrintable(QString::number(pollsToPutRight)));
         QVERIFY(selected(view, 1) && selected(view, 2));
-        QCOMPARE(sim.roomCombining().combos(1), (SimRoomCombining::Combos{{1, 2}}));
+        QCOMPARE(simulator.call([](Simulator &s) { return s.sim.roomCombining().combos(1); }),
+                 (SimRoomCombining::Combos{{1, 2}}));
 
-        // All along, clicks and commands included, the group was polled at
-        // most once per hold-off. The simulator stamps arrivals, which a busy
-        // window may take late (the first ones most, while the panel is
-        // built): over the whole stretch, one poll more than the hold-offs
-        // that fit in it, not more. Polling twice per hold-off fails.
-        QTRY_VERIFY_WITH_TIMEOUT(sim.log().count("GRC 1") >= 4, patience());
-        const auto polls = sim.log().entriesOf("GRC 1");
+        // All along, clicks and commands included, the group decided to poll
+        // at most once per hold-off: its decisions, seen in the window's
+        // thread, lie a hold-off apart (its timer may run 5 % short; a tenth
+        // more is left for the events around a decision). Polling every
+        // 700 ms fails. Counted on the wire too: over the whole stretch one
+        // poll more than the hold-offs that fit in it, not more (a busy
+        // machine may bring polls closer together on the wire, never more
+        // of them), so polls that bypass the hold-off fail.
+        QTRY_VERIFY_WITH_TIMEOUT(decisions.count() >= 4 && logCount(simulator, "GRC 1") >= 4, patience());
+        const int holdOff = HRCGroup::QueryHoldOffMs;
+        qDebug().noquote() << "polls decided at" << decisions.times()
+                           << "ms (last look idle - first look active)";
+        QVERIFY2(decisions.shortestGapMs() >= holdOff * 0.85,
+                 qPrintable(QStringLiteral("two polls decided %1 ms apart, the hold-off is %2 ms: at %3 ms")
+                                .arg(decisions.shortestGapMs())
+                                .arg(holdOff)
+                                .arg(decisions.times())));
+        const auto polls = simulator.call([](Simulator &s) { return s.sim.log().entriesOf("GRC 1"); });
         const qint64 spanMs = polls.last().elapsedMs - polls.first().elapsedMs;
         const qint64 allowed = spanMs / HRCGroup::QueryHoldOffMs + 1;
         QStringList stamps;
@@ -250,10 +363,14 @@ private slots:
     // While no device is connected the indicator is red and presses do nothing.
     void pressesWhileOfflineSendNothing()
     {
-        DeviceSimulator sim;
-        QVERIFY(sim.start());
-        QVERIFY(DemoOnSimulator::installFor(sim.tcpPort()));
-        sim.stop();
+        SimulatorThread simulator;
+        const quint16 port = simulator.call([](Simulator &s) {
+            const quint16 started = s.sim.start() ? s.sim.tcpPort() : quint16(0);
+            s.sim.stop();
+            return started;
+        });
+        QVERIFY(port != 0);
+        QVERIFY(DemoOnSimulator::installFor(port));
 
         MainWindow window;
         window.show();

@@ -3,9 +3,11 @@
 // made by the benchmark's generator are opened by the model and polled
 // against the simulator program, which stamps every query with the time it
 // came in (its own process, so that the stamps do not wait for the
-// application's event loop). Cadences are counted in the polling ticks that
-// came between two queries, stamped on the same clock: a loaded machine that
-// delays the ticks does not change them, a walk that loses ticks does.
+// application's event loop). Spans are counted in the polling ticks that
+// came between two queries, stamped on the same clock; a cadence is counted
+// on the walk's own ticks (the tick on which each query was queued): a loaded
+// machine that delays the ticks or the wire does not change either, a walk
+// that loses ticks does.
 
 #include "AllowedWarnings.h"
 #include "BenchPanelGenerator.h"
@@ -13,16 +15,20 @@
 #include "Controls/CComposite.h"
 #include "DemoOnSimulator.h"
 #include "ExpectedDialogs.h"
+#include "Hardware/HNode.h"
 #include "Interface/IDispatchWorker.h"
 #include "InterfaceStandIn.h"
 #include "Model/MModel.h"
 #include "Model/MPollingCadence.h"
 #include "Patience.h"
 #include "TestEnvironment.h"
+#include "Transforms/TTransform.h"
 #include "Xml/XPanelCounter.h"
 
 #include <QFile>
 #include <QHash>
+#include <QLoggingCategory>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -229,6 +235,113 @@ private:
     QMetaObject::Connection m_connection;
 };
 
+// The polling walk's own choices: the tick on which each polled control
+// handed its query to the transport. Each control's countdown is looked at
+// as every tick arrives, before the walk of that tick: a control that was
+// due then and is no longer due at the next tick asked between the two.
+// Counted on the walk's ticks, a loaded machine that delays the ticks, the
+// wire or the simulator's stamps does not move it; a walk that loses ticks
+// does.
+class WalkTurnRecorder : public QObject
+{
+public:
+    WalkTurnRecorder(MModel &model, QTimer *timer) : m_timer(timer)
+    {
+        collect(model.getCurrentPanel());
+        m_due = dueNow();
+        timer->installEventFilter(this);
+    }
+    ~WalkTurnRecorder() override
+    {
+        if (m_timer)
+            m_timer->removeEventFilter(this);
+    }
+
+    int controlCount() const { return int(m_controls.size()); }
+    int ticks() const { return m_ticks; }
+    // The ticks between consecutive queries of each control whose block name
+    // starts with the prefix, one count per pair.
+    QList<double> ticksApart(const QString &prefix = QString()) const
+    {
+        QList<double> apart;
+        for (auto it = m_askedOnTick.cbegin(); it != m_askedOnTick.cend(); ++it) {
+            if (!it.key().startsWith(prefix))
+                continue;
+            for (qsizetype i = 1; i < it.value().size(); ++i)
+                apart << it.value().at(i) - it.value().at(i - 1);
+        }
+        return apart;
+    }
+    // The blocks whose queries came furthest apart, for a failure message.
+    QString latest(const QString &prefix = QString(), int count = 5) const
+    {
+        QList<std::pair<int, QString>> gaps;
+        for (auto it = m_askedOnTick.cbegin(); it != m_askedOnTick.cend(); ++it) {
+            if (!it.key().startsWith(prefix))
+                continue;
+            QStringList ticks;
+            int widest = 0;
+            for (qsizetype i = 0; i < it.value().size(); ++i) {
+                ticks << QString::number(it.value().at(i));
+                if (i > 0)
+                    widest = std::max(widest, it.value().at(i) - it.value().at(i - 1));
+            }
+            gaps.append({widest, it.key() + QStringLiteral(" on ticks ") + ticks.join(QLatin1Char(','))});
+        }
+        std::sort(gaps.begin(), gaps.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        QStringList shown;
+        for (qsizetype i = 0; i < gaps.size() && i < count; ++i)
+            shown << gaps.at(i).second;
+        return shown.join(QStringLiteral("; "));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_timer && event->type() == QEvent::Timer &&
+            static_cast<QTimerEvent *>(event)->timerId() == m_timer->timerId())
+            onTickComing();
+        return false;
+    }
+
+private:
+    // Before the walk of the next tick: who asked since the last one.
+    void onTickComing()
+    {
+        const QList<bool> due = dueNow();
+        for (qsizetype i = 0; i < m_controls.size(); ++i) {
+            if (m_due.at(i) && !due.at(i) && m_controls.at(i))
+                m_askedOnTick[m_controls.at(i)->getNode()->getLabel()].append(m_ticks);
+        }
+        m_due = due;
+        ++m_ticks;
+    }
+
+    QList<bool> dueNow() const
+    {
+        QList<bool> due;
+        for (const QPointer<CControl> &control : m_controls)
+            due << (control && control->getTransform() && control->getTransform()->mayPollOnNextCheck());
+        return due;
+    }
+
+    void collect(CControl *control)
+    {
+        if (auto *composite = qobject_cast<CComposite *>(control)) {
+            for (int i = 0; i < composite->getCount(); ++i)
+                collect(composite->getControl(i));
+        } else if (control && control->getTransform() && control->getNode()) {
+            m_controls.append(control);
+        }
+    }
+
+    QPointer<QTimer> m_timer;
+    QList<QPointer<CControl>> m_controls;
+    QList<bool> m_due;
+    int m_ticks = 0;
+    QHash<QString, QList<int>> m_askedOnTick; // by block
+};
+
 } // namespace
 
 class TestPollingCadence : public QObject
@@ -303,6 +416,10 @@ private:
 private slots:
     void initTestCase()
     {
+        // Each control of a model without a window says it has no window to
+        // be shown in: thousands of lines that would crowd out the test's
+        // own (Qt Test stops printing after its maximum).
+        QLoggingCategory::setFilterRules(QStringLiteral("vantor.widgets.debug=false"));
         QVERIFY(m_work.isValid());
         DemoOnSimulator::allowAbsentDevices();
     }
@@ -405,28 +522,37 @@ private slots:
         InterfaceStandIn standIn;
         auto model = openOnline(standIn, QByteArray(faders, 'F'), sim);
         QVERIFY(model);
-        const TickRecorder ticks(model->getPollingTimer());
+        const WalkTurnRecorder walk(*model, model->getPollingTimer());
+        QCOMPARE(walk.controlCount(), faders);
         // Six turns of each fader take 21 ticks; a walk that leaves faders
         // out is stopped after twice that.
         const int budget = 2 * 6 * 4;
         waitFor(
-            {&sim}, [&] { return sim.blocksAskedAtLeast(6) == faders || ticks.count() > budget; }, 60000);
+            {&sim}, [&] { return sim.blocksAskedAtLeast(6) == faders || walk.ticks() > budget; }, 60000);
         QVERIFY2(sim.blocksAskedAtLeast(6) == faders,
                  qPrintable(QStringLiteral("after %1 ticks, faders asked fewer than 6 times: %2")
-                                .arg(ticks.count())
+                                .arg(walk.ticks())
                                 .arg(askedTooSeldom(sim, QStringLiteral("Gain 1-"), faders, 6))));
-        QList<double> apart;
-        for (const QString &block : sim.blocks())
-            apart << ticks.ticksApart(sim.timesOf(block));
+        // Counted on the ticks on which the walk queued each query.
+        const QList<double> apart = walk.ticksApart();
+        QVERIFY(!apart.isEmpty());
         const double cadence = median(apart);
-        qDebug() << faders << "faders on one processor asked every" << cadence << "ticks (median),"
-                 << mean(apart) << "on average," << *std::max_element(apart.cbegin(), apart.cend())
-                 << "at most; a tick every" << ticks.period() << "ms";
-        QCOMPARE(cadence, 4.0);
+        const QString figures =
+            QStringLiteral("%1 faders on one processor asked every %2 ticks (median), %3 on average, %4 at "
+                           "most; furthest apart: %5")
+                .arg(faders)
+                .arg(cadence)
+                .arg(mean(apart))
+                .arg(*std::max_element(apart.cbegin(), apart.cend()))
+                .arg(walk.latest());
+        qDebug().noquote() << figures;
+        QVERIFY2(cadence == 4.0, qPrintable(figures));
         // Not only most turns: a turn that slips to the next round shows in
         // the average (one query slipping by a tick and back again does not).
         QVERIFY2(mean(apart) <= 4.2,
-                 qPrintable(QStringLiteral("asked every %1 ticks on average, not every 4").arg(mean(apart))));
+                 qPrintable(QStringLiteral("asked every %1 ticks on average, not every 4; %2")
+                                .arg(mean(apart))
+                                .arg(figures)));
         verifyQueriesSpacedOut(sim);
         closeModel(model);
     }
@@ -456,6 +582,7 @@ private slots:
         const int allowed =
             int(std::ceil(1.5 * perDevice * (answerMs + IDispatchWorker::DispatchIntervalMs) / tickMs)) + 1;
         const TickRecorder ticks(model->getPollingTimer());
+        const WalkTurnRecorder walk(*model, model->getPollingTimer());
         // A walk that leaves faders out is stopped once every slow fader
         // could have had its four turns twice over.
         const int budget = 2 * 4 * allowed;
@@ -473,19 +600,19 @@ private slots:
                                 .arg(askedTooSeldom(first, healthy, perDevice, 6),
                                      askedTooSeldom(slow, late, perDevice, 4))));
 
-        QList<double> beside;
-        for (const QString &block : first.blocks()) {
+        for (const QString &block : first.blocks())
             QVERIFY(block.startsWith(healthy));
-            beside << ticks.ticksApart(first.timesOf(block));
-        }
-        qDebug() << "healthy processor's faders asked every" << median(beside) << "ticks (median),"
-                 << mean(beside) << "on average, beside the slow one";
-        QVERIFY2(
-            median(beside) == 4.0 && mean(beside) <= 4.2,
-            qPrintable(QStringLiteral("the healthy processor's faders were asked every %1 ticks (median), "
-                                      "%2 on average, beside the slow one, not every 4")
-                           .arg(median(beside))
-                           .arg(mean(beside))));
+        // Counted on the ticks on which the walk queued each query.
+        const QList<double> beside = walk.ticksApart(healthy);
+        QVERIFY(!beside.isEmpty());
+        const QString figures =
+            QStringLiteral("the healthy processor's faders were asked every %1 ticks (median), "
+                           "%2 on average, beside the slow one, not every 4; furthest apart: %3")
+                .arg(median(beside))
+                .arg(mean(beside))
+                .arg(walk.latest(healthy));
+        qDebug().noquote() << figures;
+        QVERIFY2(median(beside) == 4.0 && mean(beside) <= 4.2, qPrintable(figures));
 
         double start = -1;
         for (const SimulatorProgram::Query &query : slow.queries())

@@ -8,6 +8,7 @@
 #include "SimCommandLog.h"
 
 #include "EventMarkers.h"
+#include "LoopClock.h"
 #include "TestEnvironment.h"
 
 #include "Interface/IWebSocketClient.h"
@@ -87,7 +88,8 @@ private slots:
         QCOMPARE(stream.metersInterval(), 100);
         QCOMPARE(stream.slowsInterval(), 1000);
         QVERIFY(stream.listen(QHostAddress::LocalHost));
-        stream.setMetersInterval(50);
+        const int metersMs = 50;
+        stream.setMetersInterval(metersMs);
         stream.setSlowsInterval(200);
 
         StreamReader reader(stream.port());
@@ -100,13 +102,31 @@ private slots:
         QVERIFY(reader.texts.at(1).startsWith(QLatin1String("40")));
         QCOMPARE(log.count("connect /socket.io"), 1);
 
-        // Meters every 50 ms, slows every 200 ms: meters come more often. Not
-        // counted as four to one: a loaded machine runs late timers once, not
-        // once per interval missed, which brings the two rates closer.
-        QTRY_VERIFY_WITH_TIMEOUT(reader.readings(QStringLiteral("slows")).size() >= 3, patience());
-        const int meters = int(reader.readings(QStringLiteral("meters")).size());
-        const int slows = int(reader.readings(QStringLiteral("slows")).size());
-        QVERIFY2(meters > slows, qPrintable(QStringLiteral("%1 meters, %2 slows").arg(meters).arg(slows)));
+        // Meters every 50 ms, slows every 200 ms, counted on the sender's
+        // clock: the pace of the loop that runs the stream's timers (a
+        // precise timer of the same period beside them). A loaded machine
+        // that holds the loop up fires each late timer once, the stream's and
+        // the clock's alike, so it does not change the count; a meter interval
+        // three times too long brings a third of the meters.
+        const int metersBefore = int(reader.readings(QStringLiteral("meters")).size());
+        const int slowsBefore = int(reader.readings(QStringLiteral("slows")).size());
+        const LoopClock clock(metersMs);
+        const int periods = 40;
+        QVERIFY(QTest::qWaitFor([&clock] { return clock.elapsed() >= periods * metersMs; },
+                                patience(periods * metersMs * 3)));
+        // The frames sent on the clock's last turns are read on the next ones.
+        QVERIFY(waitPastPostedEvents());
+        const qint64 ran = clock.elapsed();
+        const int meters = int(reader.readings(QStringLiteral("meters")).size()) - metersBefore;
+        const int slows = int(reader.readings(QStringLiteral("slows")).size()) - slowsBefore;
+        const QString counts = QStringLiteral("%1 meters and %2 slows in %3 ms of the stream's loop")
+                                   .arg(meters)
+                                   .arg(slows)
+                                   .arg(ran);
+        qDebug().noquote() << counts;
+        // A coarse timer may run 5 % slow: a fifth less is allowed, a third is not.
+        QVERIFY2(meters >= ran / metersMs * 4 / 5, qPrintable(counts));
+        QVERIFY2(slows >= 1 && meters > slows, qPrintable(counts));
 
         const QJsonObject frame = reader.readings(QStringLiteral("meters")).last();
         QCOMPARE(frame.value(QStringLiteral("source_selection")).toArray().size(), 4);
