@@ -88,8 +88,9 @@ bool CComposite::parse(QIODevice *device, const QString &sourceName, HNode *root
     handler.setProject(project);
     handler.setCanvas(canvas);
 
-    // The whole file is counted first: a file over a bound is refused before
-    // any control or widget of it is made.
+    // The whole file is read and counted by the same reader first, building
+    // nothing: a file over a bound is refused before any control or widget
+    // of it is made.
     QByteArray data;
     if (!XmlParser::readAll(device, &data, sourceName) || !XPanelCounter::check(data, sourceName))
         return false;

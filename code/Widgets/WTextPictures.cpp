@@ -315,6 +315,12 @@ QSize WTextPictures::styledDecodeSize(const QSize &own, const QSize &requested)
     return size;
 }
 
+QString WTextPictures::textRefusal(const QString &text)
+{
+    Q_UNUSED(text);
+    return QString();
+}
+
 QString WTextPictures::show(const QString &text)
 {
     m_text = text;

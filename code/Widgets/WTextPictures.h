@@ -56,6 +56,9 @@ public:
     // tag asking for `requested` (0: not given): sides asked smaller than the
     // picture's are taken, the other follows the picture's aspect.
     static QSize styledDecodeSize(const QSize &own, const QSize &requested);
+    // Why `text` cannot be shown (its layout would not finish), "" when it
+    // can.
+    static QString textRefusal(const QString &text);
 
 private:
     Format m_format;

@@ -68,6 +68,7 @@ bool XControlHandler::startDocument()
     m_pActivePanel = m_pRootPanel;
     m_propertyName.clear();
     m_currentElement.clear();
+    m_counter.reset();
     return true;
 }
 
@@ -81,6 +82,11 @@ bool XControlHandler::startElement(const QString &, const QString &localName, co
 {
     if (!pushSection(localName))
         return false;
+    // Counted before anything of it is made.
+    if (!m_counter.startElement(localName, attributes)) {
+        setErrorString(m_counter.errorString());
+        return false;
+    }
 
     if (localName == QLatin1String("Control")) {
         startControl(attributes);
@@ -190,6 +196,7 @@ bool XControlHandler::endElement(const QString &, const QString &localName, cons
 {
     if (!popSection())
         return false;
+    m_counter.endElement();
 
     if (localName == QLatin1String("Scene")) {
         m_pActiveScene = m_pRootPanel;
@@ -236,6 +243,10 @@ bool XControlHandler::fatalError(const QXmlParseException &exception)
 
 bool XControlHandler::processText(const QString &text)
 {
+    if (!m_counter.countText(text)) {
+        setErrorString(m_counter.errorString());
+        return false;
+    }
     if (!m_inElement)
         return true;
     const QString clean = cleanText(text);

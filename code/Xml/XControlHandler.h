@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Xml/XPanelCounter.h"
 #include "Xml/XmlHandler.h"
 
 #include <QString>
@@ -19,12 +20,16 @@ class MProject;
 // the file version to the model.
 //
 // The reader owns nothing it makes: controls belong to their composite,
-// chassis and blocks to the hardware tree. It makes a scene only for a
-// "Scene" directly under "Scenes", a page for a "Panel" directly under
-// "Panels", a control for a "Control" directly under "Controls", and at most
-// one widget for each element directly under the widget property that is
-// open, of the kind that element names (widgetLevel()): what XPanelCounter
-// counts and bounds over the whole file before this reader runs.
+// chassis and blocks to the hardware tree. It counts as it reads
+// (XPanelCounter): every element and text goes to the count before anything
+// is made of it, and a count over its bound stops the read. It makes a scene
+// only for a "Scene" directly under "Scenes", a page for a "Panel" directly
+// under "Panels", a control for a "Control" directly under "Controls", and at
+// most one widget for each element directly under the widget property that
+// is open, of the kind that element names (widgetLevel()): what the count
+// bounds. With nothing to read into (no root panel, hardware root, project
+// or canvas) it builds nothing and only counts: XPanelCounter::check() reads
+// a whole file that way before it is built or taken.
 class XControlHandler : public XmlHandler
 {
 public:
@@ -97,4 +102,5 @@ private:
     QString m_blockNodeCategory;
     MProject *m_pProject = nullptr;
     CCanvas *m_pCanvas = nullptr;
+    XPanelCounter m_counter;
 };
