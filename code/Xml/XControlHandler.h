@@ -29,7 +29,8 @@ class MProject;
 // is open, of the kind that element names (widgetLevel()): what the count
 // bounds. With nothing to read into (no root panel, hardware root, project
 // or canvas) it builds nothing and only counts: XPanelCounter::check() reads
-// a whole file that way before it is built or taken.
+// a whole file that way before it is taken, and XPanelRecord before it is
+// built from the record.
 class XControlHandler : public XmlHandler
 {
 public:
@@ -42,6 +43,9 @@ public:
     void setFilter(QString filter) { m_filter = filter; }
     void setProject(MProject *project) { m_pProject = project; }
     void setCanvas(CCanvas *canvas) { m_pCanvas = canvas; }
+    // The events come from a reading that this reader has counted already
+    // (XPanelRecord): they are built without being counted again.
+    void setCounted(bool counted) { m_counted = counted; }
 
     bool startDocument() override;
     bool endDocument() override;
@@ -80,6 +84,7 @@ private:
     void startPanel(const QXmlAttributes &attributes);
     void startConnection(const QXmlAttributes &attributes);
     void handOn(const QString &text);
+    bool buildsAnything() const { return m_pRootPanel || m_pRootNode || m_pProject || m_pCanvas; }
     void processVersion(const QString &key, const QString &text);
     void processBlockKey(const QString &key, const QString &text);
     void assignBlock(const QString &reference);
@@ -103,4 +108,5 @@ private:
     MProject *m_pProject = nullptr;
     CCanvas *m_pCanvas = nullptr;
     XPanelCounter m_counter;
+    bool m_counted = false;
 };

@@ -711,6 +711,9 @@ private slots:
                                           << "a &sp; b";
         QTest::newRow("marker-like text, no space") << "x&sp;y\t"
                                                     << "x&sp;y";
+        // White space other than spaces, tabs and line breaks.
+        QTest::newRow("a non-breaking space only") << QStringLiteral("\u00a0") << "";
+        QTest::newRow("a non-breaking space inside") << QStringLiteral("a\u00a0b") << "a b";
     }
 
     void cleanText()
