@@ -73,7 +73,7 @@ private slots:
         QTest::newRow("a text split by a comment and CDATA")
             << QByteArray("<VKD><a>one<!-- two -->three<![CDATA[<four>]]>&#x1F3B5;&lt;</a></VKD>");
         QTest::newRow("a text and a name longer than one length character")
-            << (QByteArray("<VKD><a>") + QByteArray(40000, 't') + "</a><" + QByteArray(33000, 'n') + " " +
+            << (QByteArray("<VKD><a>") + QByteArray(40000, 't') + "</a><" + QByteArray(70000, 'n') + " " +
                 QByteArray(32768, 'k') + "=\"" + QByteArray(32767, 'v') + "\"/></VKD>");
         QTest::newRow("UTF-16 with a byte-order mark")
             << (QByteArray("\xff\xfe", 2) +
