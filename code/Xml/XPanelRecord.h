@@ -23,9 +23,9 @@ class QXmlContentHandler;
 // kept is one the file spells (references only shorten a text, and entity
 // declarations are refused), and an event adds at most a few characters of
 // its own to the ones its markup takes in the file, so a record takes at most
-// about twice the file's own characters (and the file is within
-// XmlParser::MaxPanelFileBytes); what a replay builds is bounded by the
-// counts.
+// about twice the file's own characters, and its buffer's growth at most
+// doubles that (the file is within XmlParser::MaxPanelFileBytes); what a
+// replay builds is bounded by the counts.
 class XPanelRecord
 {
 public:
