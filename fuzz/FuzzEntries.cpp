@@ -21,6 +21,7 @@
 #include "Transforms/TText.h"
 #include "Utilities/UArchive.h"
 #include "Xml/SSkin.h"
+#include "Xml/XPanelFileCheck.h"
 #include "Xml/XmlParser.h"
 
 #include <QBuffer>
@@ -367,7 +368,7 @@ int receiveTransfer(const uint8_t *data, size_t size)
         protocol.setInterface(&server);
         // A refused transfer tells the user in a box: answer it unseen.
         QuietPresenter quiet;
-        protocol.setFileChecker(&MModel::checkPanelFile);
+        protocol.setFileChecker(&XPanelFileCheck::check);
         // The design tool sends its chunks and closes the connection.
         protocol.setDownloadDialog([data, size](PFileProtocol *receiver, IInterface *transport) {
             for (const QByteArray &chunk : chunksOf(data, size))
@@ -376,7 +377,7 @@ int receiveTransfer(const uint8_t *data, size_t size)
         });
         if (protocol.receive(path)) {
             QString reason;
-            Q_ASSERT(MModel::checkPanelFile(path, &reason));
+            Q_ASSERT(XPanelFileCheck::check(path, &reason));
         }
     }
     settle();

@@ -9,7 +9,7 @@
 #include "Widgets/WWidget.h"
 #include "Widgets/WWidgetFactory.h"
 #include "Xml/XControlHandler.h"
-#include "Xml/XPanelCounter.h"
+#include "Xml/XPanelRecord.h"
 #include "Xml/XmlParser.h"
 #include "Xml/XmlWriter.h"
 
@@ -88,17 +88,21 @@ bool CComposite::parse(QIODevice *device, const QString &sourceName, HNode *root
     handler.setProject(project);
     handler.setCanvas(canvas);
 
-    // The whole file is counted first: a file over a bound is refused before
-    // any control or widget of it is made.
+    // The whole file is read once and counted by the same reader, building
+    // nothing, and kept: a file over a bound is refused before any control or
+    // widget of it is made. The build then takes the kept reading.
     QByteArray data;
-    if (!XmlParser::readAll(device, &data, sourceName) || !XPanelCounter::check(data, sourceName))
+    XPanelRecord record;
+    if (!XmlParser::readAll(device, &data, sourceName) || !record.read(data, sourceName))
         return false;
+    data.clear();
 
     // Labels read from the file take all their keys before they lay out.
     WWidgetFactory *factory = WDelegate::instance()->getFactory();
     if (factory)
         factory->setDeferCompletion(true);
-    const bool parsed = XmlParser::parseData(data, &handler, sourceName);
+    handler.setCounted(true);
+    const bool parsed = record.replay(&handler, sourceName);
     if (factory)
         factory->setDeferCompletion(false);
     if (!parsed)

@@ -23,7 +23,7 @@
 #include "Widgets/WDelegate.h"
 #include "Widgets/WWidgetFactory.h"
 #include "Xml/SSkin.h"
-#include "Xml/XPanelCounter.h"
+#include "Xml/XPanelFileCheck.h"
 #include "Xml/XVKPHandler.h"
 #include "Xml/XmlParser.h"
 
@@ -269,7 +269,7 @@ void MModel::openPanel(QString const &path, QString const &refusal)
     } else if (!QFileInfo(panelFile).isFile()) {
         closeModel();
         refusePanel(path, tr("the file does not exist"));
-    } else if (!checkPanelFile(path, &reason)) {
+    } else if (!XPanelFileCheck::check(path, &reason)) {
         // Refused by the same check that a received file passes.
         closeModel();
         refusePanel(path, reason);
@@ -315,73 +315,6 @@ void MModel::refusePanel(const QString &path, const QString &reason)
     qCWarning(lcModel).noquote() << text;
     emit displayMessage(text);
     showNotice(tr("Open Control Panel"), text, qobject_cast<QWidget *>(m_pMainView));
-}
-
-bool MModel::checkPanelFile(const QString &path, QString *reason)
-{
-    auto refuse = [reason](const QString &why) {
-        if (reason)
-            *reason = why;
-        return false;
-    };
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return refuse(tr("the file does not exist"));
-    // The panel file as opening reads it: out of the archive (whose
-    // directory is read by the same rules as when it is unpacked), or the
-    // file itself; then every bound of the panel reader over its bytes.
-    QByteArray panel;
-    if (UArchive::instance()->isArchive(path)) {
-        QString why;
-        if (!UArchive::readFile(path, QStringLiteral(".cpf"), XmlParser::MaxPanelFileBytes, &panel, &why))
-            return refuse(why);
-    } else {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return refuse(tr("its panel file cannot be read (%1)").arg(file.errorString()));
-        if (!XmlParser::readAll(&file, &panel, path))
-            return refuse(tr("its panel file cannot be read (%1)").arg(XmlParser::lastError()));
-    }
-    if (!XPanelCounter::check(panel, path))
-        return refuse(tr("its panel file cannot be read (%1)").arg(XmlParser::lastError()));
-    const QString design = refusedDesign(path);
-    if (!design.isEmpty())
-        return refuse(design);
-    return true;
-}
-
-// The design project of an archive is read when the panel opens; one that
-// cannot be read at all opens the panel without its devices, but one the
-// reader refuses by its version is told as the reason the panel cannot open.
-QString MModel::refusedDesign(const QString &archivePath)
-{
-    QByteArray design;
-    if (!UArchive::instance()->isArchive(archivePath) ||
-        !UArchive::readFile(archivePath, QStringLiteral(".vkp"), XmlParser::MaxDesignFileBytes, &design,
-                            nullptr))
-        return QString();
-    const XVKPHandler::FileVersion found = XVKPHandler::checkFileVersion(design, archivePath);
-    if (found.tooManyDevices())
-        return tr("its design project holds more than %1 devices, more than any installation has: the file "
-                  "is damaged or was not saved by Vantor Designer")
-            .arg(HChassis::MaxDevices);
-    const QString version = XVKPHandler::shownVersion(found.version);
-    switch (found.check) {
-    case XVKPHandler::VersionCheck::Supported:
-        break;
-    case XVKPHandler::VersionCheck::Older:
-        return version.trimmed().isEmpty()
-                   ? tr("its design project has no version, so it was saved before Vantor Designer 4.2; "
-                        "open it in the latest Vantor Designer and save it again")
-                   : tr("its design project was saved in version %1, before Vantor Designer 4.2; open it in "
-                        "the latest Vantor Designer and save it again")
-                         .arg(version);
-    case XVKPHandler::VersionCheck::Unreadable:
-        return tr("its design project's version \"%1\" is not a version number: the file is damaged or was "
-                  "not saved by Vantor Designer")
-            .arg(version);
-    }
-    return QString();
 }
 
 bool MModel::extractPanel(QString &path, QString *reason)

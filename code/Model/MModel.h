@@ -78,15 +78,6 @@ public:
     void openStartupPanel();
     // Why the last openPanel could not open its file ("" when it could).
     QString getOpenError() const { return m_openError; }
-    // Whether the file at the path can be opened as a panel: an archive whose
-    // directory reads and that holds a panel file, or a plain panel file, the
-    // panel file well-formed and within every bound that opening applies (the
-    // XML reader's, and the controls and widgets of the whole file), and the
-    // archive's design project, if any, of a version the design reader takes.
-    // False with the reason in words for the user. Nothing is unpacked.
-    // Opening runs it too: what it refuses, neither opening nor receiving
-    // takes.
-    static bool checkPanelFile(const QString &path, QString *reason);
     void closePanel();
     void refreshPanel();
     bool loadModel(QString const &path);
@@ -261,9 +252,6 @@ private:
     // Opens the panel at the path, or, with a refusal, leaves the panel empty
     // and tells the user that reason.
     void openPanel(QString const &path, QString const &refusal);
-    // Why the design project inside the archive at the path keeps the panel
-    // from opening, "" when nothing does.
-    static QString refusedDesign(const QString &archivePath);
 
     // The interface; valid while the interface object below is alive.
     MQmlInterface *m_pUserInterface = nullptr;

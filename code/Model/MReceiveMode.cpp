@@ -8,6 +8,7 @@
 #include "Model/MStartupRecord.h"
 #include "Protocol/PFileProtocol.h"
 #include "Protocol/PProtocolFactory.h"
+#include "Xml/XPanelFileCheck.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -117,7 +118,7 @@ bool MReceiveMode::upLoadPanel()
         fileProtocol->setDownloadDialog(
             [this](PFileProtocol *file, IInterface *transport) { doDownloadDialog(file, transport); });
         // Only a file that opens takes the place of the working panel.
-        fileProtocol->setFileChecker(&MModel::checkPanelFile);
+        fileProtocol->setFileChecker(&XPanelFileCheck::check);
         received = fileProtocol->receive(path);
         qCDebug(lcModel) << (received ? "Received new design." : "Did not receive new design.");
         qCDebug(lcModel) << "Closing the server after receive process.";

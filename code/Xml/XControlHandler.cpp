@@ -17,6 +17,26 @@
 namespace {
 const QString ChassisType = QStringLiteral("Chassis");
 const QString ReferenceSeparator = QStringLiteral("|||");
+
+// Whether a text holds nothing but spaces, tabs and line breaks (blank), and
+// whether it holds any white space at all.
+struct Spacing
+{
+    bool blank = true;
+    bool anySpace = false;
+};
+
+Spacing spacingOf(const QString &text)
+{
+    Spacing spacing;
+    for (const QChar c : text) {
+        const bool blankCharacter = c == QLatin1Char(' ') || c == QLatin1Char('\n') ||
+                                    c == QLatin1Char('\t') || c == QLatin1Char('\r');
+        spacing.blank = spacing.blank && blankCharacter;
+        spacing.anySpace = spacing.anySpace || blankCharacter || c.isSpace();
+    }
+    return spacing;
+}
 } // namespace
 
 XControlHandler::XControlHandler() = default;
@@ -25,6 +45,13 @@ XControlHandler::~XControlHandler() = default;
 
 QString XControlHandler::cleanText(const QString &text)
 {
+    // Most texts of a panel file are the line breaks and indents between its
+    // elements, or values without any white space.
+    const Spacing spacing = spacingOf(text);
+    if (spacing.blank)
+        return QString();
+    if (!spacing.anySpace)
+        return text;
     const QString simplified = text.simplified();
     // Spaces count as content only in a value that has some.
     const bool keepSpaces = text.contains(QLatin1Char(' ')) && !simplified.isEmpty();
@@ -68,6 +95,7 @@ bool XControlHandler::startDocument()
     m_pActivePanel = m_pRootPanel;
     m_propertyName.clear();
     m_currentElement.clear();
+    m_counter.reset();
     return true;
 }
 
@@ -81,6 +109,11 @@ bool XControlHandler::startElement(const QString &, const QString &localName, co
 {
     if (!pushSection(localName))
         return false;
+    // Counted before anything of it is made.
+    if (!m_counted && !m_counter.startElement(localName, attributes)) {
+        setErrorString(m_counter.errorString());
+        return false;
+    }
 
     if (localName == QLatin1String("Control")) {
         startControl(attributes);
@@ -190,6 +223,8 @@ bool XControlHandler::endElement(const QString &, const QString &localName, cons
 {
     if (!popSection())
         return false;
+    if (!m_counted)
+        m_counter.endElement();
 
     if (localName == QLatin1String("Scene")) {
         m_pActiveScene = m_pRootPanel;
@@ -236,7 +271,12 @@ bool XControlHandler::fatalError(const QXmlParseException &exception)
 
 bool XControlHandler::processText(const QString &text)
 {
-    if (!m_inElement)
+    if (!m_counted && !m_counter.countText(text)) {
+        setErrorString(m_counter.errorString());
+        return false;
+    }
+    // Counting alone (nothing to build into), a text is not handed on.
+    if (!m_inElement || !buildsAnything())
         return true;
     const QString clean = cleanText(text);
     if (!clean.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Xml/XPanelCounter.h"
 #include "Xml/XmlHandler.h"
 
 #include <QString>
@@ -19,12 +20,17 @@ class MProject;
 // the file version to the model.
 //
 // The reader owns nothing it makes: controls belong to their composite,
-// chassis and blocks to the hardware tree. It makes a scene only for a
-// "Scene" directly under "Scenes", a page for a "Panel" directly under
-// "Panels", a control for a "Control" directly under "Controls", and at most
-// one widget for each element directly under the widget property that is
-// open, of the kind that element names (widgetLevel()): what XPanelCounter
-// counts and bounds over the whole file before this reader runs.
+// chassis and blocks to the hardware tree. It counts as it reads
+// (XPanelCounter): every element and text goes to the count before anything
+// is made of it, and a count over its bound stops the read. It makes a scene
+// only for a "Scene" directly under "Scenes", a page for a "Panel" directly
+// under "Panels", a control for a "Control" directly under "Controls", and at
+// most one widget for each element directly under the widget property that
+// is open, of the kind that element names (widgetLevel()): what the count
+// bounds. With nothing to read into (no root panel, hardware root, project
+// or canvas) it builds nothing and only counts: XPanelCounter::check() reads
+// a whole file that way before it is taken, and XPanelRecord before it is
+// built from the record.
 class XControlHandler : public XmlHandler
 {
 public:
@@ -37,6 +43,9 @@ public:
     void setFilter(QString filter) { m_filter = filter; }
     void setProject(MProject *project) { m_pProject = project; }
     void setCanvas(CCanvas *canvas) { m_pCanvas = canvas; }
+    // The events come from a reading that this reader has counted already
+    // (XPanelRecord): they are built without being counted again.
+    void setCounted(bool counted) { m_counted = counted; }
 
     bool startDocument() override;
     bool endDocument() override;
@@ -75,6 +84,7 @@ private:
     void startPanel(const QXmlAttributes &attributes);
     void startConnection(const QXmlAttributes &attributes);
     void handOn(const QString &text);
+    bool buildsAnything() const { return m_pRootPanel || m_pRootNode || m_pProject || m_pCanvas; }
     void processVersion(const QString &key, const QString &text);
     void processBlockKey(const QString &key, const QString &text);
     void assignBlock(const QString &reference);
@@ -97,4 +107,6 @@ private:
     QString m_blockNodeCategory;
     MProject *m_pProject = nullptr;
     CCanvas *m_pCanvas = nullptr;
+    XPanelCounter m_counter;
+    bool m_counted = false;
 };

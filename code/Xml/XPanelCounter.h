@@ -1,28 +1,29 @@
 #pragma once
 
-#include <QByteArray>
 #include <QList>
 #include <QString>
 
-// Counts what a panel file would build, without building anything: its
-// scenes and pages (every "Scene" directly under "Scenes", every "Panel"
-// directly under "Panels"), its controls (every "Control" directly under a
-// "Controls" section, on every page) and the weight of its widgets (every
-// element directly under a `Property name="widget"`), over the whole file.
-// The count stops, with the bound in the error text, as soon as one passes
-// its bound, so a hostile file is refused before a single control or QML
-// item of it exists.
+class QByteArray;
+class QXmlAttributes;
+
+// Counts what a panel file builds, as the panel reader (XControlHandler)
+// reads it: the reader hands every element, by the name it builds by, and
+// every text it reads to the counter before it makes anything of them, so
+// the count and the build see the same names, the same nesting and the same
+// texts. It counts the scenes and pages (every "Scene" directly under
+// "Scenes", every "Panel" directly under "Panels"), the controls (every
+// "Control" directly under a "Controls" section, on every page) and the
+// weight of the widgets (every element directly under a property whose name
+// is "widget") over the whole file, and stops the read, with the bound in the
+// error text, as soon as one passes its bound. An element inside a widget's
+// key, which no panel file has, is refused, and so is a key text that could
+// not be shown.
 //
-// It is a count of element names, nesting and text lengths (as the file
-// has them, references unresolved: never less than what the reader keeps),
-// in one quick pass over the decoded characters; what that pass does not
-// take on (a document type declaration, a reference in a property's name,
-// a fault) is counted by a full XML reader. The control reader's parse that
-// follows checks the rest of the file. The counts bound what the control reader makes: it makes
-// a scene, page or control only where they are counted here, and at most one
-// widget per element directly under the widget property, of the kind that
-// element names (XControlHandler::widgetLevel). An element inside a widget's
-// key, which no panel file has, is refused.
+// The reader makes a scene, page or control only where one is counted here,
+// and at most one widget per element directly under the widget property, of
+// the kind that element names (XControlHandler::widgetLevel()). check() runs
+// the reader over the whole file without building anything: a file it passes
+// is within every bound when it is built.
 class XPanelCounter
 {
 public:
@@ -58,26 +59,33 @@ public:
     // kind has.
     static int widgetWeight(const QString &keyword);
 
-    // Counts the file's bytes: true when every count is within its bound and
-    // the bytes read as XML; false with the reason in errorString() and its
-    // place in errorLine() and errorColumn().
-    bool count(const QByteArray &data);
+    // Starts a new count.
+    void reset();
+    // An element opens, named as the reader builds it (its local name), with
+    // its attributes. False, with the reason in errorString(), when it passes
+    // a bound.
+    [[nodiscard]] bool startElement(const QString &name, const QXmlAttributes &attributes);
+    // The innermost open element closes.
+    void endElement();
+    // A whole text run of the innermost open element, as the reader hands it
+    // on. False, with the reason in errorString(), when it passes a bound or
+    // could not be shown.
+    [[nodiscard]] bool countText(const QString &text);
 
     int pageCount() const { return m_pages; }
     int controlCount() const { return m_controls; }
     int widgetCount() const { return m_widgets; }
     int weight() const { return m_weight; }
     QString errorString() const { return m_error; }
-    qint64 errorLine() const { return m_errorLine; }
-    qint64 errorColumn() const { return m_errorColumn; }
 
-    // Counts the panel file's bytes: true when the file is well-formed XML
-    // within every bound of this counter and of XmlParser; otherwise false,
-    // with XmlParser::lastError() saying why.
+    // Reads the panel file's bytes with the panel reader, building nothing:
+    // true when the file is well-formed XML within every bound of this
+    // counter and of XmlParser; otherwise false, with XmlParser::lastError()
+    // saying where and why.
     static bool check(const QByteArray &data, const QString &sourceName);
 
 private:
-    enum class Section : quint8 { Other, Scenes, Panels, Controls };
+    enum class Section : quint8 { Other, Scenes, Panels, Controls, Connections };
 
     struct OpenWidget
     {
@@ -85,16 +93,7 @@ private:
         int text = 0;  // characters of its key texts so far
     };
 
-    enum class Scan { Counted, Refused, Unsure };
-
-    void reset();
-    Scan scan(QStringView text);
-    qsizetype scanStartTag(QStringView text, qsizetype at);
-    // Counts with a full XML reader.
-    bool read(const QString &text);
-    bool startElement(QStringView name, bool widgetProperty);
-    void endElement();
-    bool countText(int characters);
+    bool countWidgetText(const QString &text);
     // Adds `weight` to the total; false, with the error text, past the bound.
     bool addWeight(int weight);
     // False, with the error text.
@@ -108,11 +107,8 @@ private:
     QList<OpenWidget> m_openWidgets;
     int m_pages = 0;
     int m_controls = 0;
+    int m_connections = 0;
     int m_widgets = 0;
     int m_weight = 0;
-    // The count stopped where the bytes do not read as XML.
-    bool m_unread = false;
     QString m_error;
-    qint64 m_errorLine = 0;
-    qint64 m_errorColumn = 0;
 };

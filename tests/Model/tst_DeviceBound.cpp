@@ -9,6 +9,7 @@
 #include "Hardware/HRoot.h"
 #include "Interface/IComposite.h"
 #include "Model/MModel.h"
+#include "Xml/XPanelFileCheck.h"
 #include "Xml/XVKPHandler.h"
 
 #include "InterfaceStandIn.h"
@@ -106,7 +107,7 @@ private slots:
         const QString path = folder.filePath(QStringLiteral("devices.cpz"));
         QVERIFY(writeFile(path, archiveOf(design)));
         QString reason;
-        QCOMPARE(MModel::checkPanelFile(path, &reason), !refused);
+        QCOMPARE(XPanelFileCheck::check(path, &reason), !refused);
         if (refused)
             QVERIFY2(reason.contains(TooMany.arg(HChassis::MaxDevices)), qPrintable(reason));
 
@@ -138,7 +139,8 @@ private slots:
     }
 
     // Devices that only the panel file's connection section names count
-    // too: over the bound, the panel is not shown and nothing goes online.
+    // too: over the bound, the panel is neither received nor shown, and
+    // nothing goes online.
     void panelConnections()
     {
         QFETCH(int, devices);
@@ -150,7 +152,10 @@ private slots:
         QVERIFY(writeFile(path, panelWithConnections(devices)));
         ExpectedDialogs boxes;
         if (refused)
-            boxes.expect(QStringLiteral("name more than %1 devices").arg(HChassis::MaxDevices));
+            boxes.expect(QStringLiteral("connects more than %1 devices").arg(HChassis::MaxDevices));
+        // Receiving takes what opening takes, by the same count.
+        QString reason;
+        QCOMPARE(XPanelFileCheck::check(path, &reason), !refused);
         InterfaceStandIn standIn;
         auto model = makeModel(standIn);
         model->openPanel(path);

@@ -85,6 +85,11 @@ private slots:
             << "pages" << false
             << QStringLiteral("a panel file holds more than %1 scenes and pages")
                    .arg(XPanelCounter::MaxPages);
+        // Read by the names the panel reader builds by: prefixed names
+        // weigh what they build.
+        QTest::newRow("prefixed dialers over the weight limit") << "prefixed" << false << weighsMore;
+        // What opening refuses, receiving refuses.
+        QTest::newRow("a mismatched end tag") << "endtag" << false << "tag mismatch";
         // The design project's version, as opening judges it.
         QTest::newRow("design project of version nan")
             << "nanversion" << false
@@ -114,9 +119,10 @@ private slots:
         QFETCH(QString, how);
         QFETCH(bool, received);
         QFETCH(QString, popup);
-        const bool previous = QStringList{"controls",   "dialers",    "texts", "wrapped", "pages",
-                                          "nanversion", "oldversion", "twice", "folder",  "longname"}
-                                  .contains(how);
+        const bool previous =
+            QStringList{"controls", "dialers",    "texts",      "wrapped", "pages",  "prefixed",
+                        "endtag",   "nanversion", "oldversion", "twice",   "folder", "longname"}
+                .contains(how);
 
         DeviceSimulator simulator;
         // A polled device: every polling pass shows on the wire.
@@ -196,11 +202,16 @@ private slots:
                                          "</text></label>");
                 sender = std::make_unique<PanelSender>(
                     port, rawArchive({{"/Over.cpf", over}, {"/project/Polled.vkp", design}}));
-            } else if (how == QLatin1String("wrapped") || how == QLatin1String("pages")) {
+            } else if (how == QLatin1String("wrapped") || how == QLatin1String("pages") ||
+                       how == QLatin1String("prefixed") || how == QLatin1String("endtag")) {
                 const QByteArray over =
                     how == QLatin1String("wrapped")
                         ? labelPanel(1, 300, 1, "<label><dialer><x>1</x></dialer></label>")
-                        : labelPanel(XPanelCounter::MaxPages, 0, 0);
+                    : how == QLatin1String("prefixed")
+                        ? labelPanel(1, 1000, 1, "<v:dialer><x>1</x></v:dialer>")
+                              .replace("<VKD>", "<VKD xmlns:v=\"urn:vantor\">")
+                    : how == QLatin1String("endtag") ? labelPanel(1, 2, 1).replace("</Panel>", "</Panelz>")
+                                                     : labelPanel(XPanelCounter::MaxPages, 0, 0);
                 sender = std::make_unique<PanelSender>(
                     port, rawArchive({{"/Over.cpf", over}, {"/project/Polled.vkp", design}}));
             } else if (how == QLatin1String("nanversion") || how == QLatin1String("oldversion")) {

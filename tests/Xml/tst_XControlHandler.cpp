@@ -71,6 +71,22 @@ private:
         }
     };
 
+    // A panel file of one scene with `pages` pages of `controls` controls,
+    // each with the widgets `widgets`; `rootAttributes` go on its root.
+    static QByteArray panelText(int pages, int controls, const QByteArray &widgets,
+                                const QByteArray &rootAttributes)
+    {
+        QByteArray text = "<VKD" + rootAttributes + "><Scenes><Scene name=\"Main\"><Panels>";
+        for (int page = 1; page <= pages; ++page) {
+            text += "<Panel name=\"P" + QByteArray::number(page) + "\"><Controls>";
+            for (int i = 1; i <= controls; ++i)
+                text += "<Control name=\"L" + QByteArray::number(i) +
+                        "\" type=\"Label\"><Property name=\"widget\">" + widgets + "</Property></Control>";
+            text += "</Controls></Panel>";
+        }
+        return text + "</Panels></Scene></Scenes></VKD>";
+    }
+
     static CComposite *child(CControl *control, int index)
     {
         auto *composite = qobject_cast<CComposite *>(control);
@@ -510,6 +526,85 @@ private slots:
         QCOMPARE(m_factory->made.size(), pages * controls * widgets);
     }
 
+    // The reader builds by local names (its XML reader processes namespaces)
+    // and counts by the same names: a prefix on an element or on the widget
+    // property's name attribute hides nothing from the count, and a file the
+    // reader would not finish is refused by the check alone too.
+    void countsByTheNamesItBuildsBy_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("refusal");
+        const int dialerWeight = WWidgetFactory::weightOfKeyword(QStringLiteral("dialer"));
+        const int dialers = XPanelCounter::MaxWeight / (dialerWeight + 1);
+        const QByteArray dialer = "<v:dialer><x>1</x></v:dialer>";
+        const QString weighsMore =
+            QStringLiteral("a panel file's widgets weigh more than %1").arg(XPanelCounter::MaxWeight);
+        const QByteArray declared = " xmlns:v=\"urn:vantor\"";
+        QTest::newRow("prefixed dialers over the weight")
+            << panelText(1, dialers + 1, dialer, declared) << weighsMore;
+        QTest::newRow("prefixed dialers over the weight, prefix not declared")
+            << panelText(1, dialers + 1, dialer, QByteArray()) << weighsMore;
+        QTest::newRow("prefixed widget property name")
+            << panelText(1, dialers + 1, "<dialer><x>1</x></dialer>", declared)
+                   .replace("<Property name=", "<Property v:name=")
+            << weighsMore;
+        QTest::newRow("prefixed widget property")
+            << panelText(1, dialers + 1, "<dialer><x>1</x></dialer>", declared)
+                   .replace("<Property ", "<v:Property ")
+                   .replace("</Property>", "</v:Property>")
+            << weighsMore;
+        QTest::newRow("prefixed controls over the limit")
+            << panelText(3, XPanelCounter::MaxControls / 3 + 1, QByteArray(), declared)
+                   .replace("<Control ", "<v:Control ")
+                   .replace("</Control>", "</v:Control>")
+                   .replace("Controls>", "v:Controls>")
+            << QStringLiteral("a panel file holds more than %1 controls").arg(XPanelCounter::MaxControls);
+        QTest::newRow("prefixed pages over the limit")
+            << panelText(XPanelCounter::MaxPages, 0, QByteArray(), declared)
+                   .replace("<Panel ", "<v:Panel ")
+                   .replace("</Panel>", "</v:Panel>")
+            << QStringLiteral("a panel file holds more than %1 scenes and pages")
+                   .arg(XPanelCounter::MaxPages);
+        QTest::newRow("a mismatched end tag")
+            << panelText(1, 2, "<label><x>1</x></label>", QByteArray()).replace("</Panel>", "</Panelz>")
+            << QStringLiteral("tag mismatch");
+        // The same names the other way round: what is counted is built.
+        QTest::newRow("prefixed dialers up to the weight")
+            << panelText(1, dialers, dialer, declared) << QString();
+    }
+
+    void countsByTheNamesItBuildsBy()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, refusal);
+        m_factory->keywords << QStringLiteral("dialer");
+        if (!refusal.isEmpty()) {
+            for (int pass = 0; pass < 2; ++pass) {
+                QTest::ignoreMessage(QtWarningMsg,
+                                     QRegularExpression("^Fatal error on line \\d+, column \\d+"));
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Could not read"));
+            }
+        }
+        // The check that receiving runs: the reader, building nothing.
+        QCOMPARE(XPanelCounter::check(text, QStringLiteral("panel text")), refusal.isEmpty());
+        QVERIFY2(XmlParser::lastError().contains(refusal), qPrintable(XmlParser::lastError()));
+        QVERIFY(m_factory->made.isEmpty());
+
+        CComposite root;
+        const bool read = root.readControl(nullptr, text) != nullptr;
+        QCOMPARE(read, refusal.isEmpty());
+        QVERIFY2(XmlParser::lastError().contains(refusal), qPrintable(XmlParser::lastError()));
+        if (!refusal.isEmpty()) {
+            QCOMPARE(root.getCount(), 0);
+            QVERIFY(m_factory->made.isEmpty());
+            return;
+        }
+        const int built = child(child(&root, 0), 0)->getCount();
+        QCOMPARE(m_factory->made.size(), built);
+        QCOMPARE(m_factory->made.size(),
+                 XPanelCounter::MaxWeight / (WWidgetFactory::weightOfKeyword(QStringLiteral("dialer")) + 1));
+    }
+
     // The counter weighs a widget by the factory's own table of kinds: every
     // kind the factory builds has a weight of its own; a name it does not
     // build weighs 1.
@@ -616,6 +711,9 @@ private slots:
                                           << "a &sp; b";
         QTest::newRow("marker-like text, no space") << "x&sp;y\t"
                                                     << "x&sp;y";
+        // White space other than spaces, tabs and line breaks.
+        QTest::newRow("a non-breaking space only") << QStringLiteral("\u00a0") << "";
+        QTest::newRow("a non-breaking space inside") << QStringLiteral("a\u00a0b") << "a b";
     }
 
     void cleanText()
