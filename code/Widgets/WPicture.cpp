@@ -310,10 +310,11 @@ void WPicture::updateSnap()
         m_snap->clear();
         return;
     }
-    const qreal ratio = devicePixelRatio();
-    const QPointF snapped(std::round(scene.x() * ratio) / ratio, std::round(scene.y() * ratio) / ratio);
-    const QSizeF size(snappedLength(painted.width(), m_sourceSize.width(), ratio),
-                      snappedLength(painted.height(), m_sourceSize.height(), ratio));
+    const QSizeF grid = WPixelSnap::pixelsPerUnitOf(window(), devicePixelRatio());
+    const QPointF snapped(std::round(scene.x() * grid.width()) / grid.width(),
+                          std::round(scene.y() * grid.height()) / grid.height());
+    const QSizeF size(snappedLength(painted.width(), m_sourceSize.width(), grid.width()),
+                      snappedLength(painted.height(), m_sourceSize.height(), grid.height()));
     m_snap->setMapping(painted, QRectF(painted.topLeft() + (snapped - scene), size));
 }
 

@@ -1,5 +1,7 @@
 #include "Widgets/WPixelSnap.h"
 
+#include <QQuickWindow>
+
 WPixelSnap::WPixelSnap(QObject *parent) : QQuickTransform(parent) {}
 
 void WPixelSnap::setMapping(const QRectF &painted, const QRectF &target)
@@ -32,4 +34,14 @@ void WPixelSnap::setMatrix(const QMatrix4x4 &matrix)
         return;
     m_matrix = matrix;
     update();
+}
+
+QSizeF WPixelSnap::pixelsPerUnitOf(const QQuickWindow *window, qreal devicePixelRatio)
+{
+    const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    if (!window || window->width() <= 0 || window->height() <= 0)
+        return QSizeF(ratio, ratio);
+    // Rounded as the window's surface is.
+    const QSize pixels = window->size() * ratio;
+    return QSizeF(qreal(pixels.width()) / window->width(), qreal(pixels.height()) / window->height());
 }

@@ -2,6 +2,9 @@
 
 #include <QMatrix4x4>
 #include <QQuickItem>
+#include <QSizeF>
+
+class QQuickWindow;
 
 // A correction on top of a QML image's own placement: moves and scales what
 // it paints by less than a device pixel, so that a picture decoded at the
@@ -20,6 +23,13 @@ public:
     bool isIdentity() const { return m_matrix.isIdentity(); }
 
     void applyTo(QMatrix4x4 *matrix) const override;
+
+    // The device pixels one scene unit of `window` covers, per axis. The
+    // scene is drawn stretched over the window's whole pixel size, which is
+    // its size times `devicePixelRatio` rounded: at a fractional ratio and
+    // an odd size that is not the ratio itself, and a picture placed on the
+    // ratio's grid lands between pixels further right and down.
+    static QSizeF pixelsPerUnitOf(const QQuickWindow *window, qreal devicePixelRatio);
 
 private:
     void setMatrix(const QMatrix4x4 &matrix);
