@@ -318,9 +318,19 @@ void WPicture::updateSnap()
     m_snap->setMapping(painted, QRectF(painted.topLeft() + (snapped - scene), size));
 }
 
-// Follows the moves of every item above the image.
+// Follows the moves of every item above the image, and the size of the
+// window, which sets its pixel grid.
 void WPicture::followAncestors()
 {
+    if (window() != m_window) {
+        if (m_window)
+            disconnect(m_window, nullptr, this, nullptr);
+        m_window = window();
+        if (m_window) {
+            connect(m_window, &QWindow::widthChanged, this, &WPicture::scheduleSnap);
+            connect(m_window, &QWindow::heightChanged, this, &WPicture::scheduleSnap);
+        }
+    }
     QList<QPointer<QQuickItem>> chain;
     for (QQuickItem *item = m_image ? m_image->parentItem() : nullptr; item; item = item->parentItem())
         chain.append(item);

@@ -1,6 +1,7 @@
 #include "Widgets/WPixelSnap.h"
 
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 
 WPixelSnap::WPixelSnap(QObject *parent) : QQuickTransform(parent) {}
 
@@ -40,6 +41,12 @@ QSizeF WPixelSnap::pixelsPerUnitOf(const QQuickWindow *window, qreal devicePixel
 {
     const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
     if (!window || window->width() <= 0 || window->height() <= 0)
+        return QSizeF(ratio, ratio);
+    // The software renderer paints at the ratio itself.
+    const QSGRendererInterface *renderer = window->rendererInterface();
+    const QSGRendererInterface::GraphicsApi api =
+        renderer ? renderer->graphicsApi() : QQuickWindow::graphicsApi();
+    if (!QSGRendererInterface::isApiRhiBased(api))
         return QSizeF(ratio, ratio);
     // Rounded as the window's surface is.
     const QSize pixels = window->size() * ratio;

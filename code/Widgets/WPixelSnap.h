@@ -25,10 +25,11 @@ public:
     void applyTo(QMatrix4x4 *matrix) const override;
 
     // The device pixels one scene unit of `window` covers, per axis. The
-    // scene is drawn stretched over the window's whole pixel size, which is
-    // its size times `devicePixelRatio` rounded: at a fractional ratio and
-    // an odd size that is not the ratio itself, and a picture placed on the
-    // ratio's grid lands between pixels further right and down.
+    // graphics renderers draw the scene stretched over the window's whole
+    // pixel size, its size times `devicePixelRatio` rounded: at a fractional
+    // ratio and an odd size that is not the ratio itself, and a picture
+    // placed on the ratio's grid lands between pixels, the more so the
+    // further right or down. The software renderer paints at the ratio.
     static QSizeF pixelsPerUnitOf(const QQuickWindow *window, qreal devicePixelRatio);
 
 private:
