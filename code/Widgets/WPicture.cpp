@@ -310,16 +310,27 @@ void WPicture::updateSnap()
         m_snap->clear();
         return;
     }
-    const qreal ratio = devicePixelRatio();
-    const QPointF snapped(std::round(scene.x() * ratio) / ratio, std::round(scene.y() * ratio) / ratio);
-    const QSizeF size(snappedLength(painted.width(), m_sourceSize.width(), ratio),
-                      snappedLength(painted.height(), m_sourceSize.height(), ratio));
+    const QSizeF grid = WPixelSnap::pixelsPerUnitOf(window(), devicePixelRatio());
+    const QPointF snapped(std::round(scene.x() * grid.width()) / grid.width(),
+                          std::round(scene.y() * grid.height()) / grid.height());
+    const QSizeF size(snappedLength(painted.width(), m_sourceSize.width(), grid.width()),
+                      snappedLength(painted.height(), m_sourceSize.height(), grid.height()));
     m_snap->setMapping(painted, QRectF(painted.topLeft() + (snapped - scene), size));
 }
 
-// Follows the moves of every item above the image.
+// Follows the moves of every item above the image, and the size of the
+// window, which sets its pixel grid.
 void WPicture::followAncestors()
 {
+    if (window() != m_window) {
+        if (m_window)
+            disconnect(m_window, nullptr, this, nullptr);
+        m_window = window();
+        if (m_window) {
+            connect(m_window, &QWindow::widthChanged, this, &WPicture::scheduleSnap);
+            connect(m_window, &QWindow::heightChanged, this, &WPicture::scheduleSnap);
+        }
+    }
     QList<QPointer<QQuickItem>> chain;
     for (QQuickItem *item = m_image ? m_image->parentItem() : nullptr; item; item = item->parentItem())
         chain.append(item);

@@ -98,6 +98,8 @@ private:
     QPointer<QQuickItem> m_image;
     // Puts what the image paints onto whole device pixels.
     QPointer<WPixelSnap> m_snap;
+    // The window shown in, whose size sets the device pixel grid.
+    QPointer<QQuickWindow> m_window;
     // The items above the image, whose moves move the picture.
     QList<QPointer<QQuickItem>> m_ancestors;
     bool m_asynchronous = true;

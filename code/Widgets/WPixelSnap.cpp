@@ -1,5 +1,8 @@
 #include "Widgets/WPixelSnap.h"
 
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
 WPixelSnap::WPixelSnap(QObject *parent) : QQuickTransform(parent) {}
 
 void WPixelSnap::setMapping(const QRectF &painted, const QRectF &target)
@@ -32,4 +35,20 @@ void WPixelSnap::setMatrix(const QMatrix4x4 &matrix)
         return;
     m_matrix = matrix;
     update();
+}
+
+QSizeF WPixelSnap::pixelsPerUnitOf(const QQuickWindow *window, qreal devicePixelRatio)
+{
+    const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    if (!window || window->width() <= 0 || window->height() <= 0)
+        return QSizeF(ratio, ratio);
+    // The software renderer paints at the ratio itself.
+    const QSGRendererInterface *renderer = window->rendererInterface();
+    const QSGRendererInterface::GraphicsApi api =
+        renderer ? renderer->graphicsApi() : QQuickWindow::graphicsApi();
+    if (!QSGRendererInterface::isApiRhiBased(api))
+        return QSizeF(ratio, ratio);
+    // Rounded as the window's surface is.
+    const QSize pixels = window->size() * ratio;
+    return QSizeF(qreal(pixels.width()) / window->width(), qreal(pixels.height()) / window->height());
 }

@@ -2,6 +2,9 @@
 
 #include <QMatrix4x4>
 #include <QQuickItem>
+#include <QSizeF>
+
+class QQuickWindow;
 
 // A correction on top of a QML image's own placement: moves and scales what
 // it paints by less than a device pixel, so that a picture decoded at the
@@ -20,6 +23,14 @@ public:
     bool isIdentity() const { return m_matrix.isIdentity(); }
 
     void applyTo(QMatrix4x4 *matrix) const override;
+
+    // The device pixels one scene unit of `window` covers, per axis. The
+    // graphics renderers draw the scene stretched over the window's whole
+    // pixel size, its size times `devicePixelRatio` rounded: at a fractional
+    // ratio and an odd size that is not the ratio itself, and a picture
+    // placed on the ratio's grid lands between pixels, the more so the
+    // further right or down. The software renderer paints at the ratio.
+    static QSizeF pixelsPerUnitOf(const QQuickWindow *window, qreal devicePixelRatio);
 
 private:
     void setMatrix(const QMatrix4x4 &matrix);

@@ -5,13 +5,19 @@
 // - every border of a button, command button, panel link, drop list, frame
 //   and level-buttons body shows a row and a column of its own colour;
 // - every dialer key picture matches a smooth reduction of its source to the
-//   device pixels it is painted on, laid over what is drawn behind it;
+//   device pixels it is painted on, laid over what is drawn behind it, and
+//   its edges lie on whole pixels of the window's surface: the graphics
+//   renderers stretch the scene over the surface, whose size is rounded, so
+//   that at a fractional ratio a picture placed on the ratio's own grid lands
+//   between pixels (run once more on such a renderer that draws nothing,
+//   where only this placement is looked at);
 // - the level buttons' triangles stay outlines, not filled shapes;
 // - the combination swatches stay inside their plate, and the plate covers
 //   no other control's text;
 // - all tick marks of a meter scale are equally thick.
 // Once more in the Light skin on a screen that reports 60 dots per inch, where
-// the panel is laid out at a smaller scale (thin borders, small level buttons).
+// the panel is laid out at a smaller scale (thin borders, small level buttons),
+// and at the resolution the screen itself reports.
 // Only what lies inside the window is looked at.
 //
 // With VANTOR_TEST_GRABS naming a folder, each panel is saved there as
@@ -36,6 +42,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QtTest>
 
 #include <algorithm>
@@ -194,12 +201,21 @@ bool isTriangleCell(const QQuickItem *cell)
                        [](const QQuickItem *child) { return child->inherits("QQuickShape"); });
 }
 
+// How far from a whole pixel an edge of a picture drawn 1:1 may lie.
+constexpr double MostEdgeOffset = 0.02;
+
+bool onWholePixel(qreal position)
+{
+    return std::abs(position - std::round(position)) <= MostEdgeOffset;
+}
+
 // What each check looked at over the whole run, so that none passes by
 // finding nothing.
 struct Counts
 {
     int borders = 0;
     int keys = 0;
+    int placedKeys = 0;
     int triangles = 0;
     int swatches = 0;
     int ticks = 0;
@@ -217,6 +233,33 @@ private:
     qreal m_ratio = 1.0;
     QString m_panel;
     Counts m_counts;
+
+    // Lets the panel take the screen's own resolution; the screen's size stays pinned.
+    static void unpinResolution()
+    {
+        const QSize screen = UScreenMetrics::primaryScreenSize();
+        UScreenMetrics::unpin();
+        UScreenMetrics::pinPrimaryScreenSize(screen);
+    }
+
+    // Whether the renderer draws pixels that can be read back.
+    bool drawsPixels() const
+    {
+        const QSGRendererInterface *renderer = m_view->rendererInterface();
+        return !renderer || renderer->graphicsApi() != QSGRendererInterface::Null;
+    }
+
+    // The surface pixels one scene unit covers, per axis: the graphics
+    // renderers stretch the scene over the whole surface,
+    // the software renderer paints at the ratio.
+    QSizeF surfaceGrid() const
+    {
+        const QSGRendererInterface *renderer = m_view->rendererInterface();
+        if (!renderer || !QSGRendererInterface::isApiRhiBased(renderer->graphicsApi()))
+            return QSizeF(m_ratio, m_ratio);
+        const QSize surface = m_view->size() * m_ratio; // rounded, as the swap chain is sized
+        return QSizeF(qreal(surface.width()) / m_view->width(), qreal(surface.height()) / m_view->height());
+    }
 
     bool inWindow(const QRect &pixels) const { return !pixels.isEmpty() && m_shown.rect().contains(pixels); }
 
@@ -319,6 +362,40 @@ private:
                 faults << where(image, pixels) + QStringLiteral(": %1 differs from its reduction by %2")
                                                      .arg(QFileInfo(picture->path()).fileName())
                                                      .arg(difference, 0, 'f', 2);
+        }
+        return faults;
+    }
+
+    // A dialer key's picture lies on whole pixels of the surface, at the
+    // size it was decoded at, so that it is drawn 1:1.
+    QStringList checkKeyPlacement()
+    {
+        QStringList faults;
+        const QSizeF grid = surfaceGrid();
+        const auto items = shownItemsOf(m_view->contentItem(), {QStringLiteral("QmlDialerButton.qml")});
+        for (QQuickItem *image : items) {
+            const WPicture *picture = pictureOf(image);
+            if (!image->inherits("QQuickImage") || !picture || picture->path().isEmpty() ||
+                image->property("status").toInt() != Ready)
+                continue;
+            const QRectF scene = image->mapRectToScene(paintedRect(image));
+            const QRectF surface(scene.x() * grid.width(), scene.y() * grid.height(),
+                                 scene.width() * grid.width(), scene.height() * grid.height());
+            if (!QRectF(QPointF(0, 0), QSizeF(m_view->size()) * m_ratio).contains(surface))
+                continue;
+            ++m_counts.placedKeys;
+            const QSizeF decoded = picture->sourceSize();
+            if (!onWholePixel(surface.left()) || !onWholePixel(surface.top()) ||
+                std::abs(surface.width() - decoded.width()) > MostEdgeOffset ||
+                std::abs(surface.height() - decoded.height()) > MostEdgeOffset)
+                faults << QStringLiteral("%1: %2 (decoded %3x%4) lies at %5,%6 %7x%8 on the surface")
+                              .arg(m_panel, QFileInfo(picture->path()).fileName())
+                              .arg(decoded.width())
+                              .arg(decoded.height())
+                              .arg(surface.x(), 0, 'f', 2)
+                              .arg(surface.y(), 0, 'f', 2)
+                              .arg(surface.width(), 0, 'f', 2)
+                              .arg(surface.height(), 0, 'f', 2);
         }
         return faults;
     }
@@ -453,7 +530,10 @@ private:
             QDir().mkpath(grabs);
             m_shown.save(QDir(grabs).filePath(m_panel + QStringLiteral(".png")));
         }
-        return checkBorders() + checkKeyPictures() + checkLevelGlyphs() + checkSwatches() + checkMeterTicks();
+        if (!drawsPixels())
+            return checkKeyPlacement();
+        return checkKeyPlacement() + checkBorders() + checkKeyPictures() + checkLevelGlyphs() +
+               checkSwatches() + checkMeterTicks();
     }
 
 private slots:
@@ -474,13 +554,18 @@ private slots:
         // A screen that reports fewer logical pixels per inch: the panel is
         // laid out at a smaller scale, its lines and insets with it.
         QTest::newRow("Light, small panel") << QStringLiteral("Light") << 60.0f;
+        // The resolution the screen itself reports, as in a user's session.
+        QTest::newRow("Light, screen resolution") << QStringLiteral("Light") << 0.0f;
     }
 
     void everyControlIsDrawnSharp()
     {
         QFETCH(QString, skin);
         QFETCH(float, dotsPerInch);
-        UScreenMetrics::pinResolution(dotsPerInch);
+        if (dotsPerInch > 0)
+            UScreenMetrics::pinResolution(dotsPerInch);
+        else
+            unpinResolution();
         DeviceSimulator sim;
         sim.loadDemoValues();
         QVERIFY(sim.start());
@@ -507,13 +592,18 @@ private slots:
             faults << checkPanel();
             model->changePanel(1);
         }
+        const bool drawn = drawsPixels();
         m_view = nullptr;
-        qInfo() << "borders" << m_counts.borders << "keys" << m_counts.keys << "triangles"
-                << m_counts.triangles << "swatches" << m_counts.swatches << "ticks" << m_counts.ticks;
+        qInfo() << "placed keys" << m_counts.placedKeys << "borders" << m_counts.borders << "keys"
+                << m_counts.keys << "triangles" << m_counts.triangles << "swatches" << m_counts.swatches
+                << "ticks" << m_counts.ticks;
         for (const QString &fault : std::as_const(faults))
             qInfo().noquote() << "FAULT" << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults, listed above").arg(faults.size())));
         QVERIFY2(visited.size() >= 5, qPrintable(visited.join(QLatin1String(", "))));
+        QVERIFY(m_counts.placedKeys > 0);
+        if (!drawn)
+            return;
         QVERIFY(m_counts.borders > 0);
         QVERIFY(m_counts.keys > 0);
         QVERIFY(m_counts.triangles > 0);
