@@ -147,6 +147,9 @@ private slots:
         QFETCH(bool, refused);
         AllowedWarnings allowed;
         allowed.allow(QStringLiteral("^The control panel \".*\" could not be opened: "));
+        allowed.allow(
+            QStringLiteral("^Fatal error on line .*: a panel file connects more than 256 devices$"));
+        allowed.allow(QStringLiteral("^Could not read "));
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("download.cpf"));
         QVERIFY(writeFile(path, panelWithConnections(devices)));

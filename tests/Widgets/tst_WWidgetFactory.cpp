@@ -135,7 +135,9 @@ void TestWWidgetFactory::keywordTable()
     }
     QVERIFY(widget);
     QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
-    QCOMPARE(scene.container()->childItems().size(), itemsBefore + 1);
+    // A region also lays its reach, beneath every control, into the panel.
+    const int items = keyword == QLatin1String("region") ? 2 : 1;
+    QCOMPARE(scene.container()->childItems().size(), itemsBefore + items);
 }
 
 void TestWWidgetFactory::createdItemSitsInThePanelContainer()
