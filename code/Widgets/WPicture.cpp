@@ -331,19 +331,6 @@ void WPicture::followAncestors()
             connect(m_window, &QWindow::heightChanged, this, &WPicture::scheduleSnap);
         }
     }
-    QList<QPointer<QQuickItem>> chain;
-    for (QQuickItem *item = m_image ? m_image->parentItem() : nullptr; item; item = item->parentItem())
-        chain.append(item);
-    if (chain == m_ancestors)
-        return;
-    for (const QPointer<QQuickItem> &item : std::as_const(m_ancestors)) {
-        if (item)
-            disconnect(item, nullptr, this, nullptr);
-    }
-    m_ancestors = chain;
-    for (QQuickItem *item : std::as_const(chain)) {
-        connect(item, &QQuickItem::xChanged, this, &WPicture::scheduleSnap);
-        connect(item, &QQuickItem::yChanged, this, &WPicture::scheduleSnap);
-        connect(item, &QQuickItem::parentChanged, this, &WPicture::scheduleSnap);
-    }
+    WPixelSnap::followAncestors(m_image ? m_image->parentItem() : nullptr, &m_ancestors, this,
+                                &WPicture::scheduleSnap);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QMatrix4x4>
+#include <QPointer>
 #include <QQuickItem>
 #include <QSizeF>
 
@@ -31,6 +33,30 @@ public:
     // placed on the ratio's grid lands between pixels, the more so the
     // further right or down. The software renderer paints at the ratio.
     static QSizeF pixelsPerUnitOf(const QQuickWindow *window, qreal devicePixelRatio);
+
+    // Calls `slot` of `receiver` whenever `from` or an item above it moves
+    // or is put under another parent; `ancestors` keeps the chain followed
+    // so far, and is followed again when the chain changed.
+    template <typename Receiver>
+    static void followAncestors(QQuickItem *from, QList<QPointer<QQuickItem>> *ancestors, Receiver *receiver,
+                                void (Receiver::*slot)())
+    {
+        QList<QPointer<QQuickItem>> chain;
+        for (QQuickItem *item = from; item; item = item->parentItem())
+            chain.append(item);
+        if (chain == *ancestors)
+            return;
+        for (const QPointer<QQuickItem> &item : std::as_const(*ancestors)) {
+            if (item)
+                QObject::disconnect(item, nullptr, receiver, nullptr);
+        }
+        *ancestors = chain;
+        for (QQuickItem *item : std::as_const(chain)) {
+            QObject::connect(item, &QQuickItem::xChanged, receiver, slot);
+            QObject::connect(item, &QQuickItem::yChanged, receiver, slot);
+            QObject::connect(item, &QQuickItem::parentChanged, receiver, slot);
+        }
+    }
 
 private:
     void setMatrix(const QMatrix4x4 &matrix);

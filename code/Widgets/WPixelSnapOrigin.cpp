@@ -1,5 +1,7 @@
 #include "Widgets/WPixelSnapOrigin.h"
 
+#include "Widgets/WPixelSnap.h"
+
 #include <QGuiApplication>
 #include <QQuickWindow>
 
@@ -34,19 +36,5 @@ void WPixelSnapOrigin::update()
 // Follows the moves of the parent and of every item above it.
 void WPixelSnapOrigin::followAncestors()
 {
-    QList<QPointer<QQuickItem>> chain;
-    for (QQuickItem *item = parentItem(); item; item = item->parentItem())
-        chain.append(item);
-    if (chain == m_ancestors)
-        return;
-    for (const QPointer<QQuickItem> &item : std::as_const(m_ancestors)) {
-        if (item)
-            disconnect(item, nullptr, this, nullptr);
-    }
-    m_ancestors = chain;
-    for (QQuickItem *item : std::as_const(chain)) {
-        connect(item, &QQuickItem::xChanged, this, &WPixelSnapOrigin::update);
-        connect(item, &QQuickItem::yChanged, this, &WPixelSnapOrigin::update);
-        connect(item, &QQuickItem::parentChanged, this, &WPixelSnapOrigin::update);
-    }
+    WPixelSnap::followAncestors(parentItem(), &m_ancestors, this, &WPixelSnapOrigin::update);
 }

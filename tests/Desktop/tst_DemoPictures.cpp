@@ -12,6 +12,7 @@
 
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
+#include "ItemSearch.h"
 #include "Patience.h"
 #include "TestEnvironment.h"
 
@@ -43,14 +44,6 @@ constexpr int PreserveAspectFit = 1;
 // of the darkest grey that a picture may show against its expected pixels.
 constexpr double MostMeanDifference = 1.0;
 constexpr int MostDarkestDifference = 3;
-
-double effectiveOpacity(const QQuickItem *item)
-{
-    double opacity = 1.0;
-    for (; item; item = item->parentItem())
-        opacity *= item->isVisible() ? item->opacity() : 0.0;
-    return opacity;
-}
 
 // The WPicture that decides what a QML Image shows; null for other images.
 WPicture *pictureOf(const QQuickItem *image)

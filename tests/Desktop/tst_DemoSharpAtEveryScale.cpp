@@ -25,6 +25,7 @@
 
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
+#include "ItemSearch.h"
 #include "Patience.h"
 #include "TestEnvironment.h"
 
@@ -62,14 +63,6 @@ constexpr double MostPictureDifference = 1.0;
 // A triangle's outline covers at most this share of the triangle: a filled
 // triangle covers all of it.
 constexpr double MostOutlineShare = 0.7;
-
-double effectiveOpacity(const QQuickItem *item)
-{
-    double opacity = 1.0;
-    for (; item; item = item->parentItem())
-        opacity *= item->isVisible() ? item->opacity() : 0.0;
-    return opacity;
-}
 
 // The control file that declares an item ("QmlButton.qml"...).
 QString declaringFile(const QQuickItem *item)

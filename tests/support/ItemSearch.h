@@ -4,6 +4,16 @@
 #include <QStringList>
 #include <QVariant>
 
+// The opacity an item is drawn with: its own times every item's above it,
+// and none where one of them is hidden.
+inline double effectiveOpacity(const QQuickItem *item)
+{
+    double opacity = 1.0;
+    for (; item; item = item->parentItem())
+        opacity *= item->isVisible() ? item->opacity() : 0.0;
+    return opacity;
+}
+
 // The first item of that name in the item tree under the given one (itself
 // included).
 inline QQuickItem *findItem(QQuickItem *item, const QString &name)
