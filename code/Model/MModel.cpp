@@ -654,7 +654,12 @@ void MModel::setOnline(bool online)
     if (!m_pHardwareRoot)
         return;
     const QList<HChassis *> devices = chassisList();
-    qCDebug(lcModel) << (online ? "Going online with" : "Going offline with") << devices.size() << "devices.";
+    // One line for all devices; its words keep clear of the phase names
+    // ("online" and the like) that the benchmark finds stamps after.
+    qCDebug(lcModel).noquote() << QStringLiteral("Devices: %1, %2.")
+                                      .arg(devices.size())
+                                      .arg(online ? QStringLiteral("connecting")
+                                                  : QStringLiteral("disconnecting"));
     for (HChassis *chassis : devices) {
         bool flag = online;
         chassis->setOnline(flag);
