@@ -146,22 +146,6 @@ public:
     }
 };
 
-// Waits until no picture is loading and the screen stays the same.
-bool settle(QQuickWindow *view)
-{
-    QImage last;
-    int quietTurns = 0;
-    return QTest::qWaitFor(
-        [&] {
-            const QImage now = view->grabWindow();
-            quietTurns =
-                now == last && DemoOnSimulator::imagesSettled(view->contentItem()) ? quietTurns + 1 : 0;
-            last = now;
-            return quietTurns >= 3;
-        },
-        patience());
-}
-
 } // namespace
 
 class TestDemoAtEveryScale : public QObject
@@ -377,7 +361,7 @@ private slots:
         while (!visited.contains(DemoOnSimulator::currentPanel(model))) {
             const QString panel = DemoOnSimulator::currentPanel(model);
             visited << panel;
-            QVERIFY2(settle(view), qPrintable(panel));
+            QVERIFY2(DemoOnSimulator::settle(view), qPrintable(panel));
             const QString name = skin + QLatin1Char('/') + panel;
             faults << checkInsideWindow(window, name);
             faults << checkPresses(view, name);

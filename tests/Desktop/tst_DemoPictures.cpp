@@ -106,22 +106,6 @@ QRect devicePixelsOf(const QQuickItem *image, qreal ratio)
                  QSize(qRound(device.width()), qRound(device.height())));
 }
 
-// Waits until no picture is loading and the screen stays the same.
-bool settle(QQuickWindow *view)
-{
-    QImage last;
-    int quietTurns = 0;
-    return QTest::qWaitFor(
-        [&] {
-            const QImage now = view->grabWindow();
-            quietTurns =
-                now == last && DemoOnSimulator::imagesSettled(view->contentItem()) ? quietTurns + 1 : 0;
-            last = now;
-            return quietTurns >= 3;
-        },
-        patience());
-}
-
 struct Comparison
 {
     double meanDifference = 0;
@@ -240,7 +224,7 @@ private slots:
         while (!visited.contains(DemoOnSimulator::currentPanel(model))) {
             const QString panel = DemoOnSimulator::currentPanel(model);
             visited << panel;
-            QVERIFY2(settle(window.getView()), qPrintable(panel));
+            QVERIFY2(DemoOnSimulator::settle(window.getView()), qPrintable(panel));
             faults << checkPanel(window.getView(), skin + QLatin1Char('-') + panel);
             model->changePanel(1);
         }

@@ -135,22 +135,6 @@ bool hasLineOf(const QImage &image, const QColor &colour, int from, int to, int 
     return false;
 }
 
-// Waits until no picture is loading and the screen stays the same.
-bool settle(QQuickWindow *view)
-{
-    QImage last;
-    int quietTurns = 0;
-    return QTest::qWaitFor(
-        [&] {
-            const QImage now = view->grabWindow();
-            quietTurns =
-                now == last && DemoOnSimulator::imagesSettled(view->contentItem()) ? quietTurns + 1 : 0;
-            last = now;
-            return quietTurns >= 3;
-        },
-        patience());
-}
-
 // The WPicture that decides what a QML Image shows; null for other images.
 WPicture *pictureOf(const QQuickItem *image)
 {
@@ -581,7 +565,7 @@ private slots:
             const QString panel = DemoOnSimulator::currentPanel(model);
             visited << panel;
             m_panel = QStringLiteral("%1-%2dpi-%3").arg(skin).arg(dotsPerInch).arg(panel);
-            QVERIFY2(settle(m_view), qPrintable(panel));
+            QVERIFY2(DemoOnSimulator::settle(m_view), qPrintable(panel));
             faults << checkPanel();
             model->changePanel(1);
         }

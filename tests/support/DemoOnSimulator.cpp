@@ -2,6 +2,7 @@
 
 #include "AllowedWarnings.h"
 #include "DemoArchiveBuilder.h"
+#include "Patience.h"
 
 #include "Controls/CControl.h"
 #include "Model/MModel.h"
@@ -10,9 +11,12 @@
 #include "Utilities/USettings.h"
 
 #include <QDir>
+#include <QImage>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSize>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -106,4 +110,18 @@ bool DemoOnSimulator::imagesSettled(QQuickItem *root)
             return false; // Image.Loading
     }
     return true;
+}
+
+bool DemoOnSimulator::settle(QQuickWindow *view)
+{
+    QImage last;
+    int quietTurns = 0;
+    return QTest::qWaitFor(
+        [&] {
+            const QImage now = view->grabWindow();
+            quietTurns = now == last && imagesSettled(view->contentItem()) ? quietTurns + 1 : 0;
+            last = now;
+            return quietTurns >= 3;
+        },
+        patience());
 }

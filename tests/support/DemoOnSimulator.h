@@ -5,6 +5,7 @@
 class DemoArchiveBuilder;
 class MModel;
 class QQuickItem;
+class QQuickWindow;
 
 // The shared set-up of the tests that run the main window on a panel in the
 // user's designs folder: the settings and screen pinning of the test case,
@@ -46,4 +47,7 @@ public:
     static QString currentPanel(MModel *model);
     // No visible picture below `root` is still loading.
     static bool imagesSettled(QQuickItem *root);
+    // Waits until no picture of the view is loading and its screen stays the
+    // same for three grabs in a row.
+    static bool settle(QQuickWindow *view);
 };
