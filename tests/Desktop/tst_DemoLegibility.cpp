@@ -13,6 +13,7 @@
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
 #include "Patience.h"
+#include "ServerThread.h"
 #include "TestEnvironment.h"
 
 #include "Controls/CControl.h"
@@ -25,6 +26,7 @@
 #include "Widgets/WMeter.h"
 #include "Widgets/WWidget.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
 #include <QQuickItem>
@@ -220,41 +222,107 @@ bool isWidgetsOwnFault(WWidget *widget, bool contrastFault)
     return !contrastFault && qobject_cast<WMeter *>(widget) != nullptr;
 }
 
-// How many different value commands (queries, subscriptions) the simulator
-// has had: a poll that asks again what was asked before brings nothing new
-// to wait for (an answer that changes the screen shows in the grabs), and the
+// The demo's processor, in a thread of its own so that it answers while the
+// test's thread grabs the window (slow on a loaded machine).
+struct Simulator
+{
+    DeviceSimulator sim;
+};
+using SimulatorThread = ServerThread<Simulator>;
+
+// Starts the simulator with the values the demo reads; its port, or 0.
+quint16 startDemoSimulator(SimulatorThread &simulator)
+{
+    return simulator.call([](Simulator &s) {
+        s.sim.loadDemoValues();
+        return s.sim.start() ? s.sim.tcpPort() : quint16(0);
+    });
+}
+
+QList<QByteArray> commandsOf(SimulatorThread &simulator)
+{
+    return simulator.call([](Simulator &s) { return s.sim.log().commands(); });
+}
+
+// The different value commands (queries, subscriptions) the simulator has
+// had: a poll that asks again what was asked before brings nothing new to
+// wait for (an answer that changes the screen shows in the grabs), and the
 // meter's polls, which go on all the time, do not count.
-int valueCommands(DeviceSimulator &sim)
+QSet<QByteArray> valueCommands(SimulatorThread &simulator)
 {
     QSet<QByteArray> asked;
-    const QList<QByteArray> commands = sim.log().commands();
+    const QList<QByteArray> commands = commandsOf(simulator);
     for (const QByteArray &command : commands) {
         if (command.startsWith("GA") || command.startsWith("SUB") || command.startsWith("GRC"))
             asked.insert(command);
     }
-    return int(asked.size());
+    return asked;
 }
 
-// Waits until the shown panel has asked for its values and shows them: the
-// simulator and the application answer each other within one turn of the
-// event loop (both live in this thread), so once several turns in a row
-// bring neither a new value command nor a change on screen, the panel is
-// complete.
-bool settle(MainWindow &window, DeviceSimulator &sim)
+// The smallest rectangle holding every pixel in which two grabs differ.
+QRect changedArea(const QImage &before, const QImage &after)
 {
+    if (before.size() != after.size())
+        return after.rect();
+    QRect area;
+    for (int y = 0; y < after.height(); ++y) {
+        for (int x = 0; x < after.width(); ++x) {
+            if (before.pixel(x, y) != after.pixel(x, y))
+                area |= QRect(x, y, 1, 1);
+        }
+    }
+    return area;
+}
+
+// Waits until the shown panel has asked for its values and shows them. The
+// panel sends its queries one by one, about one for each turn of the event
+// loop, and a grab of the window is slow on a loaded machine: so the screen
+// is looked at only once a few turns in a row brought no new value command,
+// and the panel is complete when three looks in a row then find the same
+// screen with nothing new asked. Returns what kept the panel from settling,
+// or nothing once it did.
+QString settle(MainWindow &window, SimulatorThread &simulator)
+{
+    constexpr int QuietTurnsBeforeLook = 3;
+    constexpr int SameLooks = 3;
+    QDeadlineTimer deadline(patience());
+    QSet<QByteArray> lastAsked = valueCommands(simulator);
     QImage last;
-    int lastCount = -1;
     int quietTurns = 0;
-    return QTest::qWaitFor(
-        [&] {
-            const QImage now = window.getView()->grabWindow();
-            const int count = valueCommands(sim);
-            quietTurns = now == last && count == lastCount ? quietTurns + 1 : 0;
-            last = now;
-            lastCount = count;
-            return quietTurns >= 4;
-        },
-        patience());
+    int sameLooks = 0;
+    QString lastChange = QStringLiteral("nothing");
+    while (!deadline.hasExpired()) {
+        QTest::qWait(10); // one turn: the application and its timers run
+        const QSet<QByteArray> asked = valueCommands(simulator);
+        if (asked != lastAsked) {
+            QStringList added;
+            for (const QByteArray &command : asked - lastAsked)
+                added << QString::fromLatin1(command).trimmed();
+            lastChange = QStringLiteral("the panel asked anew: ") + added.join(QLatin1String(", "));
+            lastAsked = asked;
+            quietTurns = sameLooks = 0;
+            continue;
+        }
+        if (++quietTurns < QuietTurnsBeforeLook)
+            continue;
+        const QImage now = window.getView()->grabWindow();
+        if (now == last) {
+            if (++sameLooks >= SameLooks)
+                return {};
+            continue;
+        }
+        if (!last.isNull()) {
+            const QRect area = changedArea(last, now);
+            lastChange = QStringLiteral("the screen changed at %1,%2 %3x%4")
+                             .arg(area.x())
+                             .arg(area.y())
+                             .arg(area.width())
+                             .arg(area.height());
+        }
+        last = now;
+        sameLooks = 0;
+    }
+    return QStringLiteral("the panel never settled; last: ") + lastChange;
 }
 
 } // namespace
@@ -368,10 +436,10 @@ private slots:
     void everyPanelIsLegible()
     {
         QFETCH(QString, skin);
-        DeviceSimulator sim;
-        sim.loadDemoValues();
-        QVERIFY(sim.start());
-        QVERIFY(DemoOnSimulator::installFor(sim.tcpPort(), skin));
+        SimulatorThread simulator;
+        const quint16 port = startDemoSimulator(simulator);
+        QVERIFY(port != 0);
+        QVERIFY(DemoOnSimulator::installFor(port, skin));
 
         MainWindow window;
         window.show();
@@ -387,7 +455,8 @@ private slots:
         while (!visited.contains(DemoOnSimulator::currentPanel(model))) {
             const QString panel = DemoOnSimulator::currentPanel(model);
             visited << panel;
-            QVERIFY2(settle(window, sim), qPrintable(panel));
+            const QString unsettled = settle(window, simulator);
+            QVERIFY2(unsettled.isEmpty(), qPrintable(panel + QStringLiteral(": ") + unsettled));
             faults << checkPanel(window, skin, panel);
             model->changePanel(1);
         }
@@ -402,10 +471,10 @@ private slots:
     // the new state.
     void virtualButtonsSendAndShowTheirState()
     {
-        DeviceSimulator sim;
-        sim.loadDemoValues();
-        QVERIFY(sim.start());
-        QVERIFY(DemoOnSimulator::installFor(sim.tcpPort()));
+        SimulatorThread simulator;
+        const quint16 port = startDemoSimulator(simulator);
+        QVERIFY(port != 0);
+        QVERIFY(DemoOnSimulator::installFor(port));
 
         MainWindow window;
         window.show();
@@ -420,7 +489,8 @@ private slots:
             model->changePanel(1);
         }
         QCOMPARE(DemoOnSimulator::currentPanel(model), QStringLiteral("Buttons"));
-        QVERIFY(settle(window, sim));
+        const QString unsettled = settle(window, simulator);
+        QVERIFY2(unsettled.isEmpty(), qPrintable(unsettled));
 
         const Shown shown = shownWidgets(window.getView()->contentItem());
         const QList<std::pair<QString, QByteArray>> buttons = {
@@ -437,7 +507,9 @@ private slots:
             auto *item = qobject_cast<QQuickItem *>(button->getWidget());
             QTest::mouseClick(window.getView(), Qt::LeftButton, Qt::NoModifier,
                               item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-            QTRY_VERIFY2_WITH_TIMEOUT(sim.log().count(command) == 1, command.constData(), patience());
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                simulator.call([command](Simulator &s) { return s.sim.log().count(command); }) == 1,
+                command.constData(), patience());
             QVERIFY2(button->isChecked(), qPrintable(name));
             QVERIFY2(item->property("checked").toBool(), qPrintable(name));
         }
@@ -453,10 +525,10 @@ private slots:
     // that no control waits for a device change to show something.
     void everyQueryHasAValueAtStart()
     {
-        DeviceSimulator sim;
-        sim.loadDemoValues();
-        QVERIFY(sim.start());
-        QVERIFY(DemoOnSimulator::installFor(sim.tcpPort()));
+        SimulatorThread simulator;
+        const quint16 port = startDemoSimulator(simulator);
+        QVERIFY(port != 0);
+        QVERIFY(DemoOnSimulator::installFor(port));
 
         MainWindow window;
         window.show();
@@ -467,12 +539,13 @@ private slots:
         QStringList visited;
         while (!visited.contains(DemoOnSimulator::currentPanel(model))) {
             visited << DemoOnSimulator::currentPanel(model);
-            QVERIFY(settle(window, sim));
+            const QString unsettled = settle(window, simulator);
+            QVERIFY2(unsettled.isEmpty(), qPrintable(visited.last() + QStringLiteral(": ") + unsettled));
             model->changePanel(1);
         }
 
         QStringList unanswered;
-        const QList<QByteArray> commands = sim.log().commands();
+        const QList<QByteArray> commands = commandsOf(simulator);
         for (QByteArray command : commands) {
             if (command.startsWith("SUB ") || command.startsWith("UNS ")) {
                 const int first = command.indexOf('"'), last = command.lastIndexOf('"');
@@ -482,9 +555,11 @@ private slots:
                 continue;
             const int open = command.indexOf('"'), close = command.indexOf('"', open + 1);
             const QByteArray label = command.mid(open + 1, close - open - 1);
-            if (sim.telephone().hasLine(label))
-                continue; // the telephone block answers its own queries
-            if (!sim.processor().hasValue(command) && !unanswered.contains(QString::fromLatin1(command)))
+            const bool answered = simulator.call([&label, &command](Simulator &s) {
+                // the telephone block answers its own queries
+                return s.sim.telephone().hasLine(label) || s.sim.processor().hasValue(command);
+            });
+            if (!answered && !unanswered.contains(QString::fromLatin1(command)))
                 unanswered << QString::fromLatin1(command);
         }
         QVERIFY2(unanswered.isEmpty(), qPrintable(unanswered.join(QLatin1Char('\n'))));
