@@ -442,13 +442,9 @@ private slots:
         QVERIFY(DemoOnSimulator::installFor(port, skin));
 
         MainWindow window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
+        QVERIFY(DemoOnSimulator::showOnline(window));
         MModel *model = window.getModel();
         QCOMPARE(model->getSkin(), skin);
-        // Every device of the panels connected: the indicator is green.
-        QTRY_VERIFY_WITH_TIMEOUT(MModel::getLastConnectionIndicatorPath().contains(QLatin1String("grn")),
-                                 patience());
 
         QStringList faults;
         QStringList visited;
@@ -477,11 +473,8 @@ private slots:
         QVERIFY(DemoOnSimulator::installFor(port));
 
         MainWindow window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
+        QVERIFY(DemoOnSimulator::showOnline(window));
         MModel *model = window.getModel();
-        QTRY_VERIFY_WITH_TIMEOUT(MModel::getLastConnectionIndicatorPath().contains(QLatin1String("grn")),
-                                 patience());
         QStringList visited;
         while (DemoOnSimulator::currentPanel(model) != QLatin1String("Buttons") &&
                !visited.contains(DemoOnSimulator::currentPanel(model))) {
@@ -531,11 +524,8 @@ private slots:
         QVERIFY(DemoOnSimulator::installFor(port));
 
         MainWindow window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
+        QVERIFY(DemoOnSimulator::showOnline(window));
         MModel *model = window.getModel();
-        QTRY_VERIFY_WITH_TIMEOUT(MModel::getLastConnectionIndicatorPath().contains(QLatin1String("grn")),
-                                 patience());
         QStringList visited;
         while (!visited.contains(DemoOnSimulator::currentPanel(model))) {
             visited << DemoOnSimulator::currentPanel(model);

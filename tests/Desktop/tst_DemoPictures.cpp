@@ -213,11 +213,8 @@ private slots:
         QVERIFY(DemoOnSimulator::installFor(sim.tcpPort(), skin));
 
         MainWindow window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
+        QVERIFY(DemoOnSimulator::showOnline(window));
         MModel *model = window.getModel();
-        QTRY_VERIFY_WITH_TIMEOUT(MModel::getLastConnectionIndicatorPath().contains(QLatin1String("grn")),
-                                 patience());
 
         QStringList faults;
         QStringList visited;

@@ -306,17 +306,28 @@ private:
         return faults;
     }
 
+    // The pictures of the dialer's keys on screen, decoded and ready.
+    QList<QQuickItem *> readyKeyPictures() const
+    {
+        QList<QQuickItem *> ready;
+        const auto items = shownItemsOf(m_view->contentItem(), {QStringLiteral("QmlDialerButton.qml")});
+        for (QQuickItem *image : items) {
+            const WPicture *picture = pictureOf(image);
+            if (image->inherits("QQuickImage") && picture && !picture->path().isEmpty() &&
+                image->property("status").toInt() == Ready)
+                ready.append(image);
+        }
+        return ready;
+    }
+
     // A dialer key's picture matches a smooth reduction of its source to the
     // device pixels it covers, over what is drawn behind it.
     QStringList checkKeyPictures()
     {
         QStringList faults;
-        const auto items = shownItemsOf(m_view->contentItem(), {QStringLiteral("QmlDialerButton.qml")});
-        for (QQuickItem *image : items) {
+        const QList<QQuickItem *> images = readyKeyPictures();
+        for (QQuickItem *image : images) {
             const WPicture *picture = pictureOf(image);
-            if (!image->inherits("QQuickImage") || !picture || picture->path().isEmpty() ||
-                image->property("status").toInt() != Ready)
-                continue;
             const QRect pixels = devicePixels(image, paintedRect(image), m_ratio);
             if (!inWindow(pixels))
                 continue;
@@ -349,12 +360,9 @@ private:
     {
         QStringList faults;
         const QSizeF grid = surfaceGrid();
-        const auto items = shownItemsOf(m_view->contentItem(), {QStringLiteral("QmlDialerButton.qml")});
-        for (QQuickItem *image : items) {
+        const QList<QQuickItem *> images = readyKeyPictures();
+        for (QQuickItem *image : images) {
             const WPicture *picture = pictureOf(image);
-            if (!image->inherits("QQuickImage") || !picture || picture->path().isEmpty() ||
-                image->property("status").toInt() != Ready)
-                continue;
             const QRectF scene = image->mapRectToScene(paintedRect(image));
             const QRectF surface(scene.x() * grid.width(), scene.y() * grid.height(),
                                  scene.width() * grid.width(), scene.height() * grid.height());
@@ -549,11 +557,8 @@ private slots:
         QVERIFY(DemoOnSimulator::installFor(sim.tcpPort(), skin));
 
         MainWindow window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
+        QVERIFY(DemoOnSimulator::showOnline(window));
         MModel *model = window.getModel();
-        QTRY_VERIFY_WITH_TIMEOUT(MModel::getLastConnectionIndicatorPath().contains(QLatin1String("grn")),
-                                 patience());
         m_view = window.getView();
         m_ratio = m_view->effectiveDevicePixelRatio();
         qInfo() << "device pixel ratio" << m_ratio;

@@ -47,6 +47,20 @@ struct Rig
     {
         return client.writeData(bytes.constData(), uint(bytes.size()), type, key, timeout);
     }
+
+    // Opens on a silent device with one query in flight, received by the
+    // device and never answered, so that everything written after it waits
+    // in the queue.
+    bool openWithOneInFlight()
+    {
+        sim.setFault(SimFault::Silent);
+        if (!client.open() || !QTest::qWaitFor([this] { return sim.tcp().clientCount() == 1; }, patience()))
+            return false;
+        write("GA\"Busy\">1\r", WaitForResponse, "GA", patience(60000));
+        return QTest::qWaitFor(
+            [this] { return client.getQueuedMessageCount() == 0 && sim.log().count("GA\"Busy\">1") == 1; },
+            patience());
+    }
 };
 
 // The one message of an offline spell: its first socket error (the failed
@@ -759,12 +773,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(QList<QByteArray>, queued);
         Rig rig;
-        rig.sim.setFault(SimFault::Silent);
-        QVERIFY(rig.client.open());
-        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.tcp().clientCount(), 1, patience());
-        // Something in flight, so that everything after it waits.
-        rig.write("GA\"Busy\">1\r", WaitForResponse, "GA", patience(60000));
-        QTRY_COMPARE_WITH_TIMEOUT(rig.client.getQueuedMessageCount(), 0, patience());
+        QVERIFY(rig.openWithOneInFlight());
         const quint64 handedIn = rig.client.getMessagesTaken();
 
         for (const QByteArray &message : written) {
@@ -786,11 +795,7 @@ private slots:
     void dragThroughAFullQueueLandsItsLastValue()
     {
         Rig rig;
-        rig.sim.setFault(SimFault::Silent);
-        QVERIFY(rig.client.open());
-        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.tcp().clientCount(), 1, patience());
-        rig.write("GA\"Busy\">1\r", WaitForResponse, "GA", patience(60000));
-        QTRY_COMPARE_WITH_TIMEOUT(rig.client.getQueuedMessageCount(), 0, patience());
+        QVERIFY(rig.openWithOneInFlight());
 
         const auto fader = [](double value) {
             return "SA \"Gain\">1=" + QByteArray::number(value, 'f', 1) + '\r';
@@ -862,12 +867,7 @@ private slots:
     void waitingLevelRequestIsNotQueuedAgain()
     {
         Rig rig;
-        rig.sim.setFault(SimFault::Silent);
-        QVERIFY(rig.client.open());
-        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.tcp().clientCount(), 1, patience());
-        // Something in flight, so that everything after it waits.
-        rig.write("GA\"Busy\">1\r", WaitForResponse, "GA", patience(60000));
-        QTRY_COMPARE_WITH_TIMEOUT(rig.client.getQueuedMessageCount(), 0, patience());
+        QVERIFY(rig.openWithOneInFlight());
         for (int i = 0; i < 3; ++i) {
             rig.write("GL 1\r", WaitForResponse, "GL 1");
             rig.write("GL 2\r", WaitForResponse, "GL 2");

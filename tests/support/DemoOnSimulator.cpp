@@ -5,6 +5,7 @@
 #include "Patience.h"
 
 #include "Controls/CControl.h"
+#include "Desktop/Client/MainWindow.h"
 #include "Model/MModel.h"
 #include "Model/MPollingCadence.h"
 #include "Utilities/UScreenMetrics.h"
@@ -110,6 +111,15 @@ bool DemoOnSimulator::imagesSettled(QQuickItem *root)
             return false; // Image.Loading
     }
     return true;
+}
+
+bool DemoOnSimulator::showOnline(MainWindow &window)
+{
+    window.show();
+    return QTest::qWaitForWindowExposed(&window, patience()) &&
+           QTest::qWaitFor(
+               [] { return MModel::getLastConnectionIndicatorPath().contains(QLatin1String("grn")); },
+               patience());
 }
 
 bool DemoOnSimulator::settle(QQuickWindow *view)

@@ -3,6 +3,7 @@
 #include <QString>
 
 class DemoArchiveBuilder;
+class MainWindow;
 class MModel;
 class QQuickItem;
 class QQuickWindow;
@@ -42,6 +43,10 @@ public:
     // The demo with its processor on 127.0.0.1 at the given port, in the
     // given skin.
     static bool installFor(quint16 port, const QString &skin = QStringLiteral("Light"));
+
+    // Shows the window and waits until it is on screen and every device of
+    // its panel is connected (the indicator is green).
+    static bool showOnline(MainWindow &window);
 
     // The title of the panel the model shows; empty without one.
     static QString currentPanel(MModel *model);
