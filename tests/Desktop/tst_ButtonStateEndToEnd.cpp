@@ -276,9 +276,22 @@ bool showPanel(MModel *model, const QString &panel)
     return currentPanel(model) == panel;
 }
 
-// The middle of a button, where the view takes a click on it.
-QPoint middleOf(QQuickItem *item)
+// The button of the control on the demo's Buttons panel, once the panel
+// shows and the button is laid out; null when it does not show.
+WButton *shownDemoButton(MainWindow &window, const QString &control)
 {
+    if (!window.getModel() || !showPanel(window.getModel(), QStringLiteral("Buttons")))
+        return nullptr;
+    WButton *found = button(window, control);
+    auto *item = found ? qobject_cast<QQuickItem *>(found->getWidget()) : nullptr;
+    const auto laidOut = [item] { return item->isVisible() && item->width() > 0 && item->height() > 0; };
+    return item && QTest::qWaitFor(laidOut, patience()) ? found : nullptr;
+}
+
+// The middle of a button, where the view takes a click on it.
+QPoint middleOf(WButton *button)
+{
+    auto *item = qobject_cast<QQuickItem *>(button->getWidget());
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
@@ -516,20 +529,13 @@ void TestButtonStateEndToEnd::setAndResetAllDriveTheBlocksOwnChannels()
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
-    MModel *model = window.getModel();
-    QVERIFY(model);
     QTRY_VERIFY_WITH_TIMEOUT(MModel::getLastConnectionIndicatorPath().contains(QLatin1String("grn")),
                              patience());
-    QVERIFY(showPanel(model, QStringLiteral("Buttons")));
-
-    WButton *pressed = button(window, control);
+    WButton *pressed = shownDemoButton(window, control);
     QVERIFY(pressed);
-    auto *item = qobject_cast<QQuickItem *>(pressed->getWidget());
-    QVERIFY(item);
-    QTRY_VERIFY_WITH_TIMEOUT(item->isVisible() && item->width() > 0 && item->height() > 0, patience());
 
     const int before = int(sim.log().commands(QStringLiteral("tcp")).size());
-    QTest::mouseClick(window.getView(), Qt::LeftButton, Qt::NoModifier, middleOf(item));
+    QTest::mouseClick(window.getView(), Qt::LeftButton, Qt::NoModifier, middleOf(pressed));
     const QByteArray address = "SA \"Door Logic\">1>" + QByteArray::number(channel);
     const QList<QByteArray> expected{address + "=1", address + "=0"};
     QTRY_VERIFY2_WITH_TIMEOUT(setCommandsFrom(sim, before).size() >= expected.size(),
@@ -575,14 +581,8 @@ void TestButtonStateEndToEnd::doubleClickOnALateProcessorSendsEveryPressAndRelea
 
     MainWindow window;
     QVERIFY(DemoOnSimulator::showOnline(window));
-    MModel *model = window.getModel();
-    QVERIFY(model);
-    QVERIFY(showPanel(model, QStringLiteral("Buttons")));
-    WButton *pressed = button(window, control);
+    WButton *pressed = shownDemoButton(window, control);
     QVERIFY(pressed);
-    auto *item = qobject_cast<QQuickItem *>(pressed->getWidget());
-    QVERIFY(item);
-    QTRY_VERIFY_WITH_TIMEOUT(item->isVisible() && item->width() > 0 && item->height() > 0, patience());
     // The page polls its buttons on the late processor.
     const QByteArray address = "SA \"Door Logic\">1>" + QByteArray::number(channel) + '=';
     const QByteArray query = "GA\"Door Logic\">1>" + QByteArray::number(channel);
@@ -592,7 +592,7 @@ void TestButtonStateEndToEnd::doubleClickOnALateProcessorSendsEveryPressAndRelea
     const int before = simulator.call([](Simulator &s) { return s.sim.log().size(); });
     const QByteArray pressValue = !sequence || !pressed->isChecked() ? "1" : "0";
     const QByteArray releaseValue = pressValue == "1" ? "0" : "1";
-    QTest::mouseDClick(window.getView(), Qt::LeftButton, Qt::NoModifier, middleOf(item));
+    QTest::mouseDClick(window.getView(), Qt::LeftButton, Qt::NoModifier, middleOf(pressed));
     const QList<QByteArray> expected{address + pressValue, address + releaseValue, address + pressValue,
                                      address + releaseValue};
     const auto sent = [&simulator, before, address] {
