@@ -29,6 +29,12 @@ int IInterface::writeData(const char *, uint, WaitType, const char *, int)
     return 0;
 }
 
+int IInterface::writePosition(const char *data, uint length, WaitType waitType, const char *expected,
+                              int timeout)
+{
+    return writeData(data, length, waitType, expected, timeout);
+}
+
 int IInterface::readData(char *, uint, char *, uint)
 {
     return 0;

@@ -60,6 +60,13 @@ public:
     virtual int getQueuedMessageCount() const { return 0; }
     // Messages that have left the queue so far, sent or dropped with it.
     virtual quint64 getMessagesTaken() const { return 0; }
+    // As writeData, for the value of a control that holds a position (a
+    // fader, level buttons), where only the newest counts: a transport that
+    // queues may let it take the place of an older value of the same control
+    // that still waits. What goes through writeData is an action and is sent
+    // as written.
+    virtual int writePosition(const char *data, uint length, WaitType waitType, const char *expected,
+                              int timeout);
 
     bool getStatus() const { return m_bStatus; }
     void setOwner(HNode *owner);

@@ -288,6 +288,18 @@ void ITcpClient::release()
 
 int ITcpClient::writeData(const char *data, uint length, WaitType waitType, const char *expected, int timeout)
 {
+    return write(data, length, waitType, expected, timeout, false);
+}
+
+int ITcpClient::writePosition(const char *data, uint length, WaitType waitType, const char *expected,
+                              int timeout)
+{
+    return write(data, length, waitType, expected, timeout, true);
+}
+
+int ITcpClient::write(const char *data, uint length, WaitType waitType, const char *expected, int timeout,
+                      bool position)
+{
     if (!data || length == 0 || length > uint(std::numeric_limits<int>::max()))
         return 0;
     const QByteArray message(data, int(length));
@@ -306,9 +318,14 @@ int ITcpClient::writeData(const char *data, uint length, WaitType waitType, cons
     }
     case WaitForAck:
     case WaitForResponse:
-    case NoWait:
-        queueMessage(MessageItem(waitType, message, expected, timeout));
+    case NoWait: {
+        MessageItem item(waitType, message, expected, timeout);
+        // Only a set command that addresses a control's value holds a
+        // position; anything else is sent as written.
+        item.position = position && !setTarget(item).isEmpty();
+        queueMessage(item);
         return 0;
+    }
     default:
         qCWarning(lcInterface) << "ITcpClient: wait type" << int(waitType)
                                << "is not carried over TCP; message dropped";
@@ -326,6 +343,12 @@ bool isQuery(const MessageItem &item)
 bool isLevelRequest(const MessageItem &item)
 {
     return isQuery(item) && item.message.startsWith("GL ");
+}
+
+// A group's level or setting: it moves its members as well.
+bool isGroupSet(const MessageItem &item)
+{
+    return item.message.startsWith("SG ") || item.message.startsWith("SN ");
 }
 } // namespace
 
@@ -363,17 +386,19 @@ QByteArray ITcpClient::setTarget(const MessageItem &item)
 // A level request that already waits is not queued again: its reply serves
 // whoever asks now as well.
 //
-// A set command for a control that already has sets waiting takes over the
-// newest of them, in its place: a control keeps at most the first set that
-// waits for it (so a press and its release both reach the device) and its
-// newest value, so a drag holds no more than two entries however long it
-// lasts, its last value goes out at the place of the values it replaced, and
-// the counts stay as they are (the polling walk's marks hold).
+// A position for a control that already has positions waiting takes over the
+// newest of them, in its place, unless something it may not pass stands
+// between them: a control keeps at most the first position that waits for it
+// there and its newest one, so a drag holds no more than two entries however
+// long it lasts, its last value goes out at the place of the values it
+// replaced, and the counts stay as they are (the polling walk's marks hold).
+// An action (a button's press or release, a recall, a pass-through text) is
+// never replaced: each one reaches the device, in the order written.
 //
 // When the queue is full a query is refused, while a command takes the place
 // of the oldest waiting query (the user's own commands never lose their room
-// to polling) or, with no query waiting, the value its control still has
-// waiting: the newest value of a control is never refused.
+// to polling) or, with no query waiting, the position its control still has
+// waiting: the newest position of a control is never refused.
 void ITcpClient::queueMessage(const MessageItem &item)
 {
     if (isLevelRequest(item) && m_MessagesToSendQueue.contains([&item](const MessageItem &waiting) {
@@ -381,15 +406,15 @@ void ITcpClient::queueMessage(const MessageItem &item)
                    waiting.waitType == item.waitType;
         }))
         return;
-    const QList<int> waitingSets = waitingSetsOfSameControl(item);
-    if (waitingSets.size() >= WaitingSetsPerControl) {
-        m_MessagesToSendQueue.replaceAt(waitingSets.last(), item);
+    const QList<int> positions = replaceablePositions(item);
+    if (positions.size() >= WaitingSetsPerControl) {
+        m_MessagesToSendQueue.replaceAt(positions.last(), item);
         return;
     }
     if (m_MessagesToSendQueue.size() >= MaxQueuedMessages &&
         (isQuery(item) || !m_Worker.dropQueuedMessage(isQuery))) {
-        if (!waitingSets.isEmpty()) {
-            m_MessagesToSendQueue.replaceAt(waitingSets.last(), item);
+        if (!positions.isEmpty()) {
+            m_MessagesToSendQueue.replaceAt(positions.last(), item);
             return;
         }
         noteRefusedMessage(item.message);
@@ -398,14 +423,31 @@ void ITcpClient::queueMessage(const MessageItem &item)
     m_MessagesToSendQueue.enqueue(item);
 }
 
-QList<int> ITcpClient::waitingSetsOfSameControl(const MessageItem &item) const
+// Oldest first, the waiting positions of the item's control behind the last
+// message the item may not pass. Queries never stand in the way (a poll's
+// reply then shows the newer value); an action, a recall or a pass-through
+// text always does. Another control's position does only where one of the
+// two sets a group's level or setting, which moves its members: the group's
+// and its members' values reach the device in the order written.
+QList<int> ITcpClient::replaceablePositions(const MessageItem &item) const
 {
-    const QByteArray target = setTarget(item);
-    if (target.isEmpty())
+    if (!item.position)
         return {};
-    return m_MessagesToSendQueue.indexesOf([&target](const MessageItem &waiting) {
-        return waiting.message.startsWith(target) && setTarget(waiting) == target;
-    });
+    const QByteArray target = setTarget(item);
+    const QQueue<MessageItem> &waiting = m_MessagesToSendQueue.items();
+    QList<int> found;
+    for (int i = int(waiting.size()) - 1; i >= 0; --i) {
+        const MessageItem &other = waiting.at(i);
+        if (isQuery(other))
+            continue;
+        if (other.position && other.message.startsWith(target) && setTarget(other) == target) {
+            found.prepend(i);
+            continue;
+        }
+        if (!other.position || isGroupSet(item) || isGroupSet(other))
+            break;
+    }
+    return found;
 }
 
 void ITcpClient::noteRefusedMessage(const QByteArray &message)

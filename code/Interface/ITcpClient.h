@@ -42,8 +42,9 @@ public:
     static constexpr int MessageErrorLimit = 13;
     static constexpr int MaxQueuedMessages = 1000;
     static constexpr int MaxQueuedReplies = 1000;
-    // Set commands of one control that may wait in the outgoing queue: the
-    // first to wait and the newest value, which each later one replaces.
+    // Positions of one control that may wait in the outgoing queue behind the
+    // last message they may not pass: the first to wait and the newest, which
+    // each later one replaces.
     static constexpr int WaitingSetsPerControl = 2;
     // An unterminated tail of received data is dropped beyond this size.
     static constexpr int MaxPendingBytes = 64 * 1024;
@@ -64,6 +65,8 @@ public:
     void release() override;
     int writeData(const char *data, uint length, WaitType waitType, const char *expected,
                   int timeout) override;
+    int writePosition(const char *data, uint length, WaitType waitType, const char *expected,
+                      int timeout) override;
     int readData(char *data, uint length, char *expected, uint expectedLength) override;
     bool waitOnWrite(int ms) override;
     QString getStatusLabel() override;
@@ -155,11 +158,14 @@ private:
     void scheduleStateMachine();
     int frameReceivedData(const QByteArray &chunk);
     void queueReply(const QByteArray &reply);
+    int write(const char *data, uint length, WaitType waitType, const char *expected, int timeout,
+              bool position);
     void queueMessage(const MessageItem &item);
     // The control a set command addresses (the command up to its value); empty
     // for a query and for anything whose waiting value must not be replaced.
     static QByteArray setTarget(const MessageItem &item);
-    QList<int> waitingSetsOfSameControl(const MessageItem &item) const;
+    // The waiting positions of the item's control that it may replace.
+    QList<int> replaceablePositions(const MessageItem &item) const;
     void noteRefusedMessage(const QByteArray &message);
     void reportRefusedMessages(int count);
     static void reportDroppedReplies(int count);

@@ -5,7 +5,9 @@
 #include <QByteArray>
 
 // One queued message of a device transport, TCP or UDP: how it is answered,
-// its bytes, the key its reply starts with and how long the reply may take.
+// its bytes, the key its reply starts with and how long the reply may take;
+// and whether it is the position of a control, which a newer position of the
+// same control may replace while it waits (an action never is).
 struct MessageItem
 {
     MessageItem() = default;
@@ -19,4 +21,5 @@ struct MessageItem
     QByteArray message;
     QByteArray expected;
     qint32 timeout = 0;
+    bool position = false;
 };

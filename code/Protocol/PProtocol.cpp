@@ -4,6 +4,7 @@
 #include "Protocol/PLog.h"
 
 #include <QDebug>
+#include <QScopedValueRollback>
 
 PProtocol::PProtocol() : QObject(nullptr) {}
 
@@ -12,6 +13,12 @@ PProtocol::~PProtocol() = default;
 bool PProtocol::send(TTransform *)
 {
     return false;
+}
+
+bool PProtocol::sendPosition(TTransform *transform)
+{
+    const QScopedValueRollback<bool> position(m_bSendingPosition, true);
+    return send(transform);
 }
 
 bool PProtocol::receive(TTransform *)

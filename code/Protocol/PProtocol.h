@@ -52,6 +52,11 @@ signals:
     void transportQueueAdvanced();
 
 public:
+    // Sends the transform's value as the position of a control that holds one
+    // (a fader, level buttons), where only the newest value counts: the
+    // transport may let it replace an older one that still waits. What
+    // send() sends is an action, which always goes out as written.
+    bool sendPosition(TTransform *transform);
     // True when a transport is set and reports itself online.
     bool getInterfaceStatus();
     // Asks the model (when one is set) to pause polling after a set command.
@@ -72,6 +77,8 @@ public:
 
 protected:
     void countMessageWritten() { ++m_messagesWritten; }
+    // Whether the value being sent is a position (see sendPosition).
+    bool isSendingPosition() const { return m_bSendingPosition; }
 
     // The transport of the chassis that owns both; guarded, as either may go
     // first.
@@ -80,4 +87,5 @@ protected:
 
 private:
     quint64 m_messagesWritten = 0;
+    bool m_bSendingPosition = false;
 };

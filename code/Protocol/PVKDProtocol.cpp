@@ -200,7 +200,9 @@ bool PVKDProtocol::sendModuleStruct(TTransform *transform, mode m, uint structur
         }
         const WaitType waitType = isHexStructure(structure) ? NoWait : setWaitType();
         const int timeout = structure == 8 ? DialerTimeoutMs : DefaultTimeoutMs;
-        return writeMessage(command, waitType, QString(), timeout, "set command");
+        // A recall is an action, whatever sends it.
+        const bool position = isSendingPosition() && structure != 4;
+        return writeMessage(command, waitType, QString(), timeout, "set command", position);
     }
 
     const QString query = buildQueryStruct(transform, structure);
@@ -550,7 +552,7 @@ WaitType PVKDProtocol::setWaitType()
 }
 
 bool PVKDProtocol::writeMessage(const QString &text, WaitType waitType, const QString &replyKey, int timeout,
-                                const char *what)
+                                const char *what, bool position)
 {
     if (!m_pInterface)
         return false;
@@ -562,7 +564,11 @@ bool PVKDProtocol::writeMessage(const QString &text, WaitType waitType, const QS
     }
     const QByteArray bytes = text.toUtf8();
     const QByteArray key = replyKey.toUtf8();
-    m_pInterface->writeData(bytes.constData(), uint(bytes.size()), waitType, key.constData(), timeout);
+    if (position)
+        m_pInterface->writePosition(bytes.constData(), uint(bytes.size()), waitType, key.constData(),
+                                    timeout);
+    else
+        m_pInterface->writeData(bytes.constData(), uint(bytes.size()), waitType, key.constData(), timeout);
     countMessageWritten();
     return true;
 }

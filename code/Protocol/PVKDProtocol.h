@@ -120,9 +120,10 @@ private:
     void sendQueryOrSubscription(const QString &answer, const QString &query, const QString &replyKey,
                                  const QString &subscription);
     // Hands one message to the transport after checking that it holds no
-    // line break or NUL (apart from one final CR); false when refused.
+    // line break or NUL (apart from one final CR); false when refused. A
+    // position may replace an older one of its control while it waits.
     bool writeMessage(const QString &text, WaitType waitType, const QString &replyKey, int timeout,
-                      const char *what);
+                      const char *what, bool position = false);
     WaitType setWaitType();
     bool isQuotedFieldSafe(TTransform *transform, uint structure);
 

@@ -90,7 +90,7 @@ void WLevelButtons::sendNextValue()
         m_pTransform->setData(value);
         m_pTransform->setLinkData(getLinkValue(float(m_pendingSteps)));
         m_replyDeferred = false;
-        m_pProtocol->send(m_pTransform);
+        m_pProtocol->sendPosition(m_pTransform);
         if (m_pLink)
             m_pLink->linkValue(this);
     } else {

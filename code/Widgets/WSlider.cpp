@@ -242,7 +242,7 @@ void WSlider::sendNextValue()
     if (m_isSendNeeded) {
         // What the device said before this value is older than it.
         m_replyDeferred = false;
-        m_pProtocol->send(m_pTransform);
+        m_pProtocol->sendPosition(m_pTransform);
         if (m_pLink)
             m_pLink->linkValue(this);
     }

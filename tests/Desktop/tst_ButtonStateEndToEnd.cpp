@@ -3,7 +3,7 @@
 // device simulator (or a device that never answers) and the test reads what
 // the buttons' QML items show, from the start, on device replies and on every
 // change of the connections, beside the tool bar's indicator; and the logic
-// block's set and reset buttons of the demo, on the wire.
+// block's buttons of the demo, on the wire.
 
 #include "AllowedWarnings.h"
 #include "DemoOnSimulator.h"
@@ -11,6 +11,7 @@
 #include "NeverAcceptingListener.h"
 #include "Patience.h"
 #include "QmlMessageGuard.h"
+#include "ServerThread.h"
 #include "TestEnvironment.h"
 
 #include "Controls/CControl.h"
@@ -28,6 +29,8 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -262,17 +265,61 @@ QString currentPanel(MModel *model)
     return model->getCurrentPanel() ? model->getCurrentPanel()->getTitle() : QString();
 }
 
+// Turns the pages, as the status bar's arrows do, until the panel shows.
+bool showPanel(MModel *model, const QString &panel)
+{
+    QStringList visited;
+    while (currentPanel(model) != panel && !visited.contains(currentPanel(model))) {
+        visited << currentPanel(model);
+        model->changePanel(1);
+    }
+    return currentPanel(model) == panel;
+}
+
+// The button of the control on the demo's Buttons panel, once the panel
+// shows and the button is laid out; null when it does not show.
+WButton *shownDemoButton(MainWindow &window, const QString &control)
+{
+    if (!window.getModel() || !showPanel(window.getModel(), QStringLiteral("Buttons")))
+        return nullptr;
+    WButton *found = button(window, control);
+    auto *item = found ? qobject_cast<QQuickItem *>(found->getWidget()) : nullptr;
+    const auto laidOut = [item] { return item->isVisible() && item->width() > 0 && item->height() > 0; };
+    return item && QTest::qWaitFor(laidOut, patience()) ? found : nullptr;
+}
+
+// The middle of a button, where the view takes a click on it.
+QPoint middleOf(WButton *button)
+{
+    auto *item = qobject_cast<QQuickItem *>(button->getWidget());
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+struct Simulator
+{
+    DeviceSimulator sim;
+};
+using SimulatorThread = ServerThread<Simulator>;
+
+// The commands that start with one of the prefixes among those the
+// simulator received from the given index of its TCP log on.
+QList<QByteArray> commandsFrom(DeviceSimulator &sim, int first, const QList<QByteArray> &prefixes)
+{
+    QList<QByteArray> found;
+    const QList<QByteArray> commands = sim.log().commands(QStringLiteral("tcp")).mid(first);
+    for (const QByteArray &command : commands) {
+        if (std::any_of(prefixes.cbegin(), prefixes.cend(),
+                        [&command](const QByteArray &prefix) { return command.startsWith(prefix); }))
+            found.append(command);
+    }
+    return found;
+}
+
 // The set commands the simulator received from the given index of its TCP
 // log on.
 QList<QByteArray> setCommandsFrom(DeviceSimulator &sim, int first)
 {
-    QList<QByteArray> sets;
-    const QList<QByteArray> commands = sim.log().commands(QStringLiteral("tcp")).mid(first);
-    for (const QByteArray &command : commands) {
-        if (command.startsWith("SA ") || command.startsWith("S "))
-            sets.append(command);
-    }
-    return sets;
+    return commandsFrom(sim, first, {"SA ", "S "});
 }
 
 QByteArray joined(const QList<QByteArray> &commands)
@@ -303,6 +350,8 @@ private slots:
     void indicatorButtonFollowsTheToolBar();
     void setAndResetAllDriveTheBlocksOwnChannels_data();
     void setAndResetAllDriveTheBlocksOwnChannels();
+    void doubleClickOnALateProcessorSendsEveryPressAndRelease_data();
+    void doubleClickOnALateProcessorSendsEveryPressAndRelease();
 };
 
 void TestButtonStateEndToEnd::imageButtonsShowTheirPictureFromTheStart_data()
@@ -480,26 +529,13 @@ void TestButtonStateEndToEnd::setAndResetAllDriveTheBlocksOwnChannels()
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
-    MModel *model = window.getModel();
-    QVERIFY(model);
     QTRY_VERIFY_WITH_TIMEOUT(MModel::getLastConnectionIndicatorPath().contains(QLatin1String("grn")),
                              patience());
-    QStringList visited;
-    while (currentPanel(model) != QLatin1String("Buttons") && !visited.contains(currentPanel(model))) {
-        visited << currentPanel(model);
-        model->changePanel(1);
-    }
-    QCOMPARE(currentPanel(model), QStringLiteral("Buttons"));
-
-    WButton *pressed = button(window, control);
+    WButton *pressed = shownDemoButton(window, control);
     QVERIFY(pressed);
-    auto *item = qobject_cast<QQuickItem *>(pressed->getWidget());
-    QVERIFY(item);
-    QTRY_VERIFY_WITH_TIMEOUT(item->isVisible() && item->width() > 0 && item->height() > 0, patience());
 
     const int before = int(sim.log().commands(QStringLiteral("tcp")).size());
-    QTest::mouseClick(window.getView(), Qt::LeftButton, Qt::NoModifier,
-                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    QTest::mouseClick(window.getView(), Qt::LeftButton, Qt::NoModifier, middleOf(pressed));
     const QByteArray address = "SA \"Door Logic\">1>" + QByteArray::number(channel);
     const QList<QByteArray> expected{address + "=1", address + "=0"};
     QTRY_VERIFY2_WITH_TIMEOUT(setCommandsFrom(sim, before).size() >= expected.size(),
@@ -509,6 +545,78 @@ void TestButtonStateEndToEnd::setAndResetAllDriveTheBlocksOwnChannels()
     // The button's node is the block of the design, which knows its channels.
     QVERIFY(pressed->getNode());
     QCOMPARE(pressed->getNode()->getControlCount(), LogicChannels);
+}
+
+// The demo's buttons that send at the press and at the release: "Hold"
+// (1 while held) and "Step" (a sequence: the opposite of what it shows at
+// the press, back at the release).
+void TestButtonStateEndToEnd::doubleClickOnALateProcessorSendsEveryPressAndRelease_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<bool>("sequence");
+    QTest::newRow("Hold") << "Hold Button" << 1 << false;
+    QTest::newRow("Step") << "Step Button" << 2 << true;
+}
+
+// A double click on the demo's Buttons page, on a processor that takes no
+// subscriptions and answers 150 ms late, so that the page's polls keep its
+// transport busy and the button's values wait: both presses and both
+// releases reach the device, in the order made, each once.
+void TestButtonStateEndToEnd::doubleClickOnALateProcessorSendsEveryPressAndRelease()
+{
+    QFETCH(QString, control);
+    QFETCH(int, channel);
+    QFETCH(bool, sequence);
+    constexpr int AnswerMs = 150;
+    SimulatorThread simulator;
+    const quint16 port = simulator.call([](Simulator &s) {
+        s.sim.loadDemoValues();
+        s.sim.processor().setSubscriptionsSupported(false);
+        s.sim.setFault(SimFault::Slow, AnswerMs);
+        return s.sim.start() ? s.sim.tcpPort() : quint16(0);
+    });
+    QVERIFY(port != 0);
+    QVERIFY(DemoOnSimulator::installFor(port));
+
+    MainWindow window;
+    QVERIFY(DemoOnSimulator::showOnline(window));
+    WButton *pressed = shownDemoButton(window, control);
+    QVERIFY(pressed);
+    // The page polls its buttons on the late processor.
+    const QByteArray address = "SA \"Door Logic\">1>" + QByteArray::number(channel) + '=';
+    const QByteArray query = "GA\"Door Logic\">1>" + QByteArray::number(channel);
+    QTRY_VERIFY_WITH_TIMEOUT(simulator.call([query](Simulator &s) { return s.sim.log().count(query); }) >= 1,
+                             patience());
+
+    const int before = simulator.call([](Simulator &s) { return s.sim.log().size(); });
+    const QByteArray pressValue = !sequence || !pressed->isChecked() ? "1" : "0";
+    const QByteArray releaseValue = pressValue == "1" ? "0" : "1";
+    QTest::mouseDClick(window.getView(), Qt::LeftButton, Qt::NoModifier, middleOf(pressed));
+    const QList<QByteArray> expected{address + pressValue, address + releaseValue, address + pressValue,
+                                     address + releaseValue};
+    const auto sent = [&simulator, before, address] {
+        return simulator.call(
+            [before, address](Simulator &s) { return commandsFrom(s.sim, before, {address}); });
+    };
+    // Four values, and the device asked something after the last of them: a
+    // value sent twice would have gone out before.
+    const bool done = QTest::qWaitFor(
+        [&] {
+            return simulator.call([before, address](Simulator &s) {
+                const QList<QByteArray> commands = s.sim.log().commands(QStringLiteral("tcp")).mid(before);
+                int values = 0;
+                for (const QByteArray &command : commands) {
+                    if (values == 4)
+                        return !command.startsWith(address);
+                    values += command.startsWith(address) ? 1 : 0;
+                }
+                return false;
+            });
+        },
+        patience(10000));
+    QVERIFY2(done, joined(sent()).constData());
+    QCOMPARE(sent(), expected);
 }
 
 VANTOR_TEST_MAIN(TestButtonStateEndToEnd)

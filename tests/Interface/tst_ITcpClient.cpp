@@ -19,6 +19,19 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+// One message as a control hands it to its transport: a position (a fader's
+// or level buttons' value), an action (a button's press or release, a typed
+// value, a recall, a pass-through text) or a query. Its text is without the
+// CR.
+struct Written
+{
+    enum Kind { Position, Action, Query };
+    Kind kind = Action;
+    QByteArray text;
+    WaitType waitType = WaitForAck;
+};
+Q_DECLARE_METATYPE(Written)
+
 namespace {
 const QByteArray SetCommand = "SA \"Mixer 1\">3=-10.5\r";
 const QByteArray SetLogged = "SA \"Mixer 1\">3=-10.5";
@@ -48,6 +61,12 @@ struct Rig
         return client.writeData(bytes.constData(), uint(bytes.size()), type, key, timeout);
     }
 
+    // As a fader or level buttons hand over their values.
+    int writePosition(const QByteArray &bytes, WaitType type, int timeout = 200)
+    {
+        return client.writePosition(bytes.constData(), uint(bytes.size()), type, "", timeout);
+    }
+
     // Opens on a silent device with one query in flight, received by the
     // device and never answered, so that everything written after it waits
     // in the queue.
@@ -62,6 +81,45 @@ struct Rig
             patience());
     }
 };
+
+// The messages of the controls in the tables below: faders "A" and "B" on a
+// processor without subscriptions (each value awaits an ACK), a group level,
+// the "Hold" button of a logic channel, a value typed for fader "A", a
+// recall, a room group's pass-through text and the queries of polling.
+Written fader(const QByteArray &name, int value, WaitType waitType = WaitForAck)
+{
+    return {Written::Position, "SA \"" + name + "\">1=" + QByteArray::number(value), waitType};
+}
+
+Written groupLevel(int group, int value)
+{
+    return {Written::Position, "SG " + QByteArray::number(group) + ',' + QByteArray::number(value), NoWait};
+}
+
+Written hold(int value)
+{
+    return {Written::Action, "SA \"Door Logic\">1>1=" + QByteArray::number(value), WaitForAck};
+}
+
+Written typed(int value)
+{
+    return {Written::Action, "SA \"A\">1=" + QByteArray::number(value), WaitForAck};
+}
+
+Written recall(int preset)
+{
+    return {Written::Action, "SS " + QByteArray::number(preset) + ' ', NoWait};
+}
+
+Written passThrough(const QByteArray &text)
+{
+    return {Written::Action, text, WaitForAck};
+}
+
+Written query(const QByteArray &text)
+{
+    return {Written::Query, text, WaitForResponse};
+}
 
 // The one message of an offline spell: its first socket error (the failed
 // reconnects that follow are not logged).
@@ -718,12 +776,12 @@ private slots:
         QVERIFY(rig.client.close());
     }
 
-    // A set for a control that already has sets waiting takes the place of
-    // its newest waiting value: a control keeps the first set that waits for
-    // it and its newest one. Queries, other controls, recalls and texts that
-    // address no value are queued every time. The queue's count of messages
-    // handed in (taken plus waiting, the polling walk's mark) grows only by
-    // the entries added.
+    // A position for a control that already has positions waiting takes the
+    // place of its newest waiting one: a control keeps the first position
+    // that waits for it and its newest one. Queries, other controls, recalls
+    // and texts that address no value are queued every time. The queue's
+    // count of messages handed in (taken plus waiting, the polling walk's
+    // mark) grows only by the entries added.
     void waitingSetsOfOneControlMerge_data()
     {
         QTest::addColumn<QList<QByteArray>>("written");
@@ -735,7 +793,7 @@ private slots:
                                 << QList<QByteArray>{a1, a4};
         QTest::newRow("a drag, nothing awaited")
             << QList<QByteArray>{a1, a2, a3, a4} << int(NoWait) << QList<QByteArray>{a1, a4};
-        QTest::newRow("a press and its release")
+        QTest::newRow("a first value and the next")
             << QList<QByteArray>{a1, a2} << int(WaitForAck) << QList<QByteArray>{a1, a2};
         const QByteArray other = "SA \"Gain\">4=9\r";
         QTest::newRow("keeps its place")
@@ -777,8 +835,10 @@ private slots:
         const quint64 handedIn = rig.client.getMessagesTaken();
 
         for (const QByteArray &message : written) {
-            const QByteArray key = type == WaitForResponse ? message.chopped(1) : QByteArray();
-            rig.write(message, WaitType(type), key.constData());
+            if (type == WaitForResponse)
+                rig.write(message, WaitForResponse, message.chopped(1).constData());
+            else
+                rig.writePosition(message, WaitType(type));
         }
         QList<QByteArray> inQueue;
         for (const MessageItem &item : rig.client.getQueuedMessages())
@@ -789,8 +849,109 @@ private slots:
         QVERIFY(rig.client.close());
     }
 
-    // A drag through a full queue: its values never take the room of other
-    // controls' sets, none is refused, and its last value goes out where its
+    // What the user does against what reaches the device, on a device that
+    // holds one query in flight, so that everything waits: a newer position
+    // takes the place of an older one of the same control only where no
+    // action, recall, group set or pass-through text stands between them, and
+    // a group set passes no set at all. Every press and release of a button
+    // reaches the device, in order. Queries and level requests stand in no
+    // one's way, so a poll's reply shows the newer value.
+    void userActionsReachTheWireInOrder_data()
+    {
+        QTest::addColumn<QList<Written>>("written");
+        QTest::addColumn<QList<QByteArray>>("wire");
+        const auto a = [](int value) { return fader("A", value); };
+        const auto b = [](int value) { return fader("B", value); };
+        const auto wire = [](const QList<Written> &messages) {
+            QList<QByteArray> texts;
+            for (const Written &message : messages)
+                texts.append(message.text);
+            return texts;
+        };
+
+        QTest::newRow("a drag") << QList<Written>{a(1), a(2), a(3), a(4)} << wire({a(1), a(4)});
+        const QList<Written> subscribed{fader("A", 1, NoWait), fader("A", 2, NoWait), fader("A", 3, NoWait)};
+        QTest::newRow("a drag, nothing awaited")
+            << subscribed << wire({subscribed.first(), subscribed.last()});
+        QTest::newRow("two faders in turn")
+            << QList<Written>{a(1), b(1), a(2), b(2), a(3), b(3)} << wire({a(1), b(1), a(3), b(3)});
+        QTest::newRow("past another fader's value")
+            << QList<Written>{a(1), a(2), b(9), a(3)} << wire({a(1), a(3), b(9)});
+        QTest::newRow("a recall between")
+            << QList<Written>{a(1), a(2), recall(3), a(3)} << wire({a(1), a(2), recall(3), a(3)});
+        QTest::newRow("a drag after a recall") << QList<Written>{a(1), a(2), recall(3), a(3), a(4), a(5)}
+                                               << wire({a(1), a(2), recall(3), a(3), a(5)});
+        QTest::newRow("a group set between") << QList<Written>{a(1), a(2), groupLevel(5, 1), a(3)}
+                                             << wire({a(1), a(2), groupLevel(5, 1), a(3)});
+        QTest::newRow("a group set never passes a set")
+            << QList<Written>{groupLevel(5, 1), groupLevel(5, 2), a(1), groupLevel(5, 3)}
+            << wire({groupLevel(5, 1), groupLevel(5, 2), a(1), groupLevel(5, 3)});
+        QTest::newRow("a group set never passes another group's")
+            << QList<Written>{groupLevel(5, 1), groupLevel(5, 2), groupLevel(6, 1), groupLevel(5, 3)}
+            << wire({groupLevel(5, 1), groupLevel(5, 2), groupLevel(6, 1), groupLevel(5, 3)});
+        QTest::newRow("a group level dragged")
+            << QList<Written>{groupLevel(5, 1), groupLevel(5, 2), groupLevel(5, 3)}
+            << wire({groupLevel(5, 1), groupLevel(5, 3)});
+        const Written rooms = passThrough("SRC 1,[1,2]");
+        QTest::newRow("a pass-through text between")
+            << QList<Written>{a(1), a(2), rooms, a(3)} << wire({a(1), a(2), rooms, a(3)});
+        QTest::newRow("a button between")
+            << QList<Written>{a(1), a(2), hold(1), a(3)} << wire({a(1), a(2), hold(1), a(3)});
+        QTest::newRow("a value typed for the fader")
+            << QList<Written>{a(1), a(2), typed(7), a(3)} << wire({a(1), a(2), typed(7), a(3)});
+        QTest::newRow("a press and its release")
+            << QList<Written>{hold(1), hold(0)} << wire({hold(1), hold(0)});
+        QTest::newRow("a double click") << QList<Written>{hold(1), hold(0), hold(1), hold(0)}
+                                        << wire({hold(1), hold(0), hold(1), hold(0)});
+        QTest::newRow("a press while the release before it waits")
+            << QList<Written>{hold(0), hold(1), hold(0)} << wire({hold(0), hold(1), hold(0)});
+        QTest::newRow("a double click during a drag")
+            << QList<Written>{a(1), hold(1), a(2), hold(0), a(3), hold(1), a(4), hold(0), a(5)}
+            << wire({a(1), hold(1), a(2), hold(0), a(3), hold(1), a(4), hold(0), a(5)});
+        const Written asked = query("GA\"A\">1");
+        QTest::newRow("a set while a query of the same control waits")
+            << QList<Written>{a(1), a(2), asked, a(3)} << wire({a(1), a(3), asked});
+        const Written levels = query("GL 1");
+        QTest::newRow("a drag over a page of meters")
+            << QList<Written>{a(1), levels, a(2), levels, a(3), levels, a(4)} << wire({a(1), levels, a(4)});
+    }
+
+    void userActionsReachTheWireInOrder()
+    {
+        QFETCH(QList<Written>, written);
+        QFETCH(QList<QByteArray>, wire);
+        Rig rig;
+        QVERIFY(rig.openWithOneInFlight());
+        const int from = rig.sim.log().size();
+        // Long reply times: a busy machine sends nothing twice.
+        const int timeout = patience(60000);
+        for (const Written &message : written) {
+            const QByteArray bytes = message.text + '\r';
+            if (message.kind == Written::Position) {
+                rig.writePosition(bytes, message.waitType, timeout);
+            } else {
+                const QByteArray key = message.kind != Written::Query  ? QByteArray()
+                                       : message.text.startsWith("GL") ? message.text
+                                                                       : message.text + '=';
+                rig.write(bytes, message.waitType, key.constData(), timeout);
+            }
+        }
+
+        // The device answers the query it holds, and everything after it at
+        // once; a last query marks the end of what was written.
+        const QByteArray end = "GA\"End\">1";
+        rig.sim.setFault(SimFault::None);
+        rig.sim.tcp().sendRaw("GA\"Busy\">1=0\r");
+        rig.write(end + '\r', WaitForResponse, QByteArray(end + '=').constData(), timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.sim.log().count(end) >= 1, patience());
+        QList<QByteArray> sent = rig.sim.log().commands().mid(from);
+        sent = sent.mid(0, sent.indexOf(end));
+        QCOMPARE(sent, wire);
+        QVERIFY(rig.client.close());
+    }
+
+    // A drag through a queue full of other faders' values: its values never
+    // take their room, none is refused, and its last value goes out where its
     // first waited.
     void dragThroughAFullQueueLandsItsLastValue()
     {
@@ -800,16 +961,16 @@ private slots:
         const auto fader = [](double value) {
             return "SA \"Gain\">1=" + QByteArray::number(value, 'f', 1) + '\r';
         };
-        rig.write(fader(0), WaitForAck);
+        rig.writePosition(fader(0), WaitForAck);
         for (int i = 1; i < ITcpClient::MaxQueuedMessages; ++i)
-            rig.write("SA \"Mute\">" + QByteArray::number(i) + "=1\r", WaitForAck);
+            rig.writePosition("SA \"Level\">" + QByteArray::number(i) + "=-5\r", WaitForAck);
         QCOMPARE(rig.client.getQueuedMessageCount(), ITcpClient::MaxQueuedMessages);
         const quint64 handedIn = rig.client.getMessagesTaken() + quint64(rig.client.getQueuedMessageCount());
 
         // Three times the queue's size of values, down to -60.0.
         constexpr int Steps = 3 * ITcpClient::MaxQueuedMessages;
         for (int i = 1; i <= Steps; ++i)
-            rig.write(fader(-60.0 * i / Steps), WaitForAck);
+            rig.writePosition(fader(-60.0 * i / Steps), WaitForAck);
         QCOMPARE(rig.client.refusedMessages().pending(), 0);
         QCOMPARE(rig.client.getQueuedMessageCount(), ITcpClient::MaxQueuedMessages);
         QCOMPARE(rig.client.getMessagesTaken() + quint64(rig.client.getQueuedMessageCount()), handedIn);

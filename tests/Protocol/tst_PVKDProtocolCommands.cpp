@@ -259,6 +259,50 @@ private slots:
         QCOMPARE(write.timeout, timeout);
     }
 
+    // A value sent as a position (a fader's, level buttons') reaches the
+    // transport as one, where it may replace an older one that waits; the
+    // same value sent as an action does not. A recall and a pass-through text
+    // are actions whatever sends them.
+    void positionsReachTheTransportAsPositions_data()
+    {
+        QTest::addColumn<QString>("structure");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("position");
+        QTest::newRow("1, a module parameter") << "1"
+                                               << "-10.5" << true;
+        QTest::newRow("2, a channel of a module") << "2"
+                                                  << "1" << true;
+        QTest::newRow("5, a group level") << "5"
+                                          << "-3.5" << true;
+        QTest::newRow("7, a channel label") << "7"
+                                            << "-6" << true;
+        QTest::newRow("4, a recall") << "4"
+                                     << "" << false;
+        QTest::newRow("9, a pass-through text") << "9"
+                                                << "SRC 1,[3,4]\r" << false;
+    }
+
+    void positionsReachTheTransportAsPositions()
+    {
+        QFETCH(QString, structure);
+        QFETCH(QString, value);
+        QFETCH(bool, position);
+        Rig rig;
+        rig.attribute(QStringLiteral("struct"), structure);
+        rig.attribute(QStringLiteral("index1"), QStringLiteral("3"));
+        rig.attribute(QStringLiteral("index2"), QStringLiteral("2"));
+        rig.attribute(QStringLiteral("channelLabel"), QStringLiteral("Mic 2"));
+        rig.transform.setData(value);
+        rig.transform.setNumber(3);
+
+        rig.protocol.sendPosition(&rig.transform);
+        rig.protocol.send(&rig.transform);
+        QCOMPARE(rig.transport.writes.size(), 2);
+        QCOMPARE(rig.transport.writes.at(1).bytes, rig.transport.writes.at(0).bytes);
+        QCOMPARE(rig.transport.writes.at(0).position, position);
+        QCOMPARE(rig.transport.writes.at(1).position, false);
+    }
+
     void ownIndexesWinOverTheAttributes()
     {
         Rig rig;

@@ -227,6 +227,8 @@ void TestWLevelButtons::clicksOnTheQmlButtons()
     QCOMPARE(buttons.valueText(), QStringLiteral("2.0"));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, buttons.buttonCentre(false));
     QCOMPARE(buttons.rig.protocol.sent.last(), QStringLiteral("1.0"));
+    // Each step is the level's new position: only the newest counts.
+    QCOMPARE(buttons.rig.protocol.positions, 4);
     // The highlight goes after a moment.
     QTRY_COMPARE_WITH_TIMEOUT(buttons.item->property("minusButtonColor").value<QColor>(),
                               QColor(Qt::transparent), patience());

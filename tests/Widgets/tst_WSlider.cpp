@@ -220,6 +220,8 @@ void TestWSlider::burstSendsNewestValueOnce()
     fader.slider->outputValue(-12);
     QTRY_COMPARE_WITH_TIMEOUT(fader.rig.protocol.sent.size(), 2, patience());
     QCOMPARE(fader.rig.protocol.sent.last(), QStringLiteral("-6.0"));
+    // Only the newest value of a fader counts.
+    QCOMPARE(fader.rig.protocol.positions, 2);
 }
 
 void TestWSlider::valueEqualToTheDevicesIsNotSentAgain()

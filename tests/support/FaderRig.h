@@ -21,8 +21,9 @@
 
 #include <memory>
 
-// Records the device text of every value a widget sends, answers whether the
-// device takes subscriptions as the test says, and counts queries.
+// Records the device text of every value a widget sends and whether it went
+// as a position, answers whether the device takes subscriptions as the test
+// says, and counts queries.
 class LevelRecordingProtocol : public RecordingProtocol
 {
 public:
@@ -31,6 +32,7 @@ public:
         QString text;
         transform->getData(text);
         sent.append(text);
+        positions += isSendingPosition() ? 1 : 0;
         return true;
     }
     bool receive(TTransform *) override
@@ -41,6 +43,8 @@ public:
     bool isSubscriptionSupported() override { return subscriptions; }
 
     QStringList sent;
+    // How many of them were sent as positions.
+    int positions = 0;
     int queries = 0;
     bool subscriptions = false;
 };

@@ -12,15 +12,29 @@ bool RecordingInterface::close()
     return true;
 }
 
-int RecordingInterface::writeData(const char *data, uint length, WaitType waitType, const char *expected,
-                                  int timeout)
+RecordingInterface::Write RecordingInterface::recorded(const char *data, uint length, WaitType waitType,
+                                                       const char *expected, int timeout, bool position)
 {
     Write write;
     write.bytes = QByteArray(data, int(length));
     write.waitType = waitType;
     write.expected = expected ? QByteArray(expected) : QByteArray();
     write.timeout = timeout;
-    writes.append(write);
+    write.position = position;
+    return write;
+}
+
+int RecordingInterface::writeData(const char *data, uint length, WaitType waitType, const char *expected,
+                                  int timeout)
+{
+    writes.append(recorded(data, length, waitType, expected, timeout, false));
+    return waitType == SendImmediate ? int(length) : 0;
+}
+
+int RecordingInterface::writePosition(const char *data, uint length, WaitType waitType, const char *expected,
+                                      int timeout)
+{
+    writes.append(recorded(data, length, waitType, expected, timeout, true));
     return waitType == SendImmediate ? int(length) : 0;
 }
 

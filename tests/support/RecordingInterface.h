@@ -19,12 +19,16 @@ public:
         WaitType waitType = NoWait;
         QByteArray expected;
         int timeout = 0;
+        // Handed over as a control's position (writePosition).
+        bool position = false;
     };
 
     bool open() override;
     bool close() override;
     int writeData(const char *data, uint length, WaitType waitType, const char *expected,
                   int timeout) override;
+    int writePosition(const char *data, uint length, WaitType waitType, const char *expected,
+                      int timeout) override;
     QString getInterfaceName() override { return QStringLiteral("Recording Interface"); }
     QString getAddressString() override { return address; }
     int getConnectionState() override { return connectionState; }
@@ -36,6 +40,10 @@ public:
 
     // Sets the status and announces it, as a real transport does.
     void setStatus(bool online);
+
+    // The record of one message handed over.
+    static Write recorded(const char *data, uint length, WaitType waitType, const char *expected, int timeout,
+                          bool position);
 
     QList<Write> writes;
     QString address = QStringLiteral("127.0.0.1");

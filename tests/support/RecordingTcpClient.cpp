@@ -3,12 +3,14 @@
 int RecordingTcpClient::writeData(const char *data, uint length, WaitType waitType, const char *expected,
                                   int timeout)
 {
-    RecordingInterface::Write write;
-    write.bytes = QByteArray(data, int(length));
-    write.waitType = waitType;
-    write.expected = expected ? QByteArray(expected) : QByteArray();
-    write.timeout = timeout;
-    writes.append(write);
+    writes.append(RecordingInterface::recorded(data, length, waitType, expected, timeout, false));
+    return waitType == SendImmediate ? int(length) : 0;
+}
+
+int RecordingTcpClient::writePosition(const char *data, uint length, WaitType waitType, const char *expected,
+                                      int timeout)
+{
+    writes.append(RecordingInterface::recorded(data, length, waitType, expected, timeout, true));
     return waitType == SendImmediate ? int(length) : 0;
 }
 

@@ -16,6 +16,8 @@ class RecordingTcpClient : public ITcpClient
 public:
     int writeData(const char *data, uint length, WaitType waitType, const char *expected,
                   int timeout) override;
+    int writePosition(const char *data, uint length, WaitType waitType, const char *expected,
+                      int timeout) override;
     int getConnectionState() override { return connectionState; }
     void startStatusTimer() override { ++statusTimerStarts; }
 
