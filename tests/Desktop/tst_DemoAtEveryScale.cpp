@@ -1,10 +1,12 @@
 // The built-in demo at the device pixel ratio the test runs at (ctest runs it
-// at 1, 1.25, 1.5 and 2 through QT_SCALE_FACTOR, and at 1.5 through the
-// screen's logical resolution, see tst_DemoAtEveryScale.cmake), on every
+// at 1, 1.25, 1.5, 2, 2.5 and 3 through QT_SCALE_FACTOR, and at 1.5 through
+// the screen's logical resolution, see tst_DemoAtEveryScale.cmake), on every
 // panel in the Light and the Dark skin, with the screen's own resolution as a
 // user's machine gives it:
 // - the whole panel shows: every control, the tool bar and the status bar lie
 //   inside the window;
+// - the level buttons' caption lies inside its control, and the outline of a
+//   room tile or a region runs into no other control's text;
 // - a press at each pressable control's centre and just inside each of its
 //   edges reaches that control, not a neighbour that reaches over it;
 // - a press just beyond a region, where no other control takes presses,
@@ -15,6 +17,8 @@
 
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
+#include "ItemSearch.h"
+#include "PaintedText.h"
 #include "Patience.h"
 #include "TestEnvironment.h"
 
@@ -207,6 +211,61 @@ private:
         return faults;
     }
 
+    // The texts shown in the view: visible, not see-through, not empty.
+    static QList<QQuickItem *> shownTexts(QQuickItem *root)
+    {
+        QList<QQuickItem *> texts;
+        const auto items = root->findChildren<QQuickItem *>();
+        for (QQuickItem *item : items) {
+            if (item->inherits("QQuickText") && isShown(item) && !item->property("text").toString().isEmpty())
+                texts << item;
+        }
+        return texts;
+    }
+
+    // The level buttons' caption lies inside its control, and the outline of
+    // a room tile or a region (its vertices, and half its line beyond them)
+    // runs into no text of another control.
+    static QStringList checkCaptionsAndOutlines(QQuickWindow *view, const QString &panel)
+    {
+        QStringList faults;
+        QQuickItem *root = view->contentItem();
+        const QList<QQuickItem *> texts = shownTexts(root);
+        const auto widgets = root->findChildren<WWidget *>();
+        for (WWidget *widget : widgets) {
+            QQuickItem *item = rootOf(widget);
+            if (!item || !isShown(item))
+                continue;
+            const QRectF control = sceneRect(item).adjusted(-Tolerance, -Tolerance, Tolerance, Tolerance);
+            if (QQuickItem *caption = findItem(item, QStringLiteral("caption"));
+                caption && isShown(caption) && !control.contains(paintedTextRect(caption)))
+                faults << QStringLiteral("%1: the caption of control \"%2\" (%3) runs out of it (%4)")
+                              .arg(panel, controlName(widget), describe(paintedTextRect(caption)),
+                                   describe(sceneRect(item)));
+            QQuickItem *outline = findItem(item, QStringLiteral("outline"));
+            const QVariantList vertices = outline ? outline->property("vertices").toList() : QVariantList();
+            if (vertices.isEmpty())
+                continue;
+            QPolygonF polygon;
+            for (const QVariant &vertex : vertices)
+                polygon << vertex.toPointF();
+            const qreal half = outline->property("lineWidth").toReal() / 2;
+            const QRectF drawn =
+                outline->mapRectToScene(polygon.boundingRect().adjusted(-half, -half, half, half));
+            for (QQuickItem *text : texts) {
+                if (isInside(text, item))
+                    continue;
+                const QRectF painted = paintedTextRect(text);
+                if (drawn.intersects(painted))
+                    faults << QStringLiteral(
+                                  "%1: the outline of control \"%2\" (%3) runs into the text \"%4\" (%5)")
+                                  .arg(panel, controlName(widget), describe(drawn),
+                                       text->property("text").toString(), describe(painted));
+            }
+        }
+        return faults;
+    }
+
     // The item of the scene a press at the point reaches; null for none.
     static QQuickItem *pressReceiver(QQuickWindow *view, PressCatcher &catcher, const QPointF &point)
     {
@@ -364,6 +423,7 @@ private slots:
             QVERIFY2(DemoOnSimulator::settle(view), qPrintable(panel));
             const QString name = skin + QLatin1Char('/') + panel;
             faults << checkInsideWindow(window, name);
+            faults << checkCaptionsAndOutlines(view, name);
             faults << checkPresses(view, name);
             QCOMPARE(DemoOnSimulator::currentPanel(model), panel);
             if (!grabs.isEmpty()) {
