@@ -16,7 +16,9 @@
 //   no other control's text; they keep their touch size of a ratio-1 screen
 //   (a plate 35 device pixels high, a fill of 19 inside the selected
 //   swatch's frame) wherever the panel leaves them the room;
-// - all tick marks of a meter scale are equally thick.
+// - all tick marks of a meter scale are equally thick, and start and end on
+//   whole pixels of the window's surface (also on the renderer that draws
+//   nothing).
 // Once more in the Light skin on a screen that reports 60 dots per inch, where
 // the panel is laid out at a smaller scale (thin borders, small level buttons),
 // and at the resolution the screen itself reports.
@@ -200,6 +202,7 @@ struct Counts
     int borders = 0;
     int keys = 0;
     int placedKeys = 0;
+    int placedTicks = 0;
     int triangles = 0;
     int swatches = 0;
     int ticks = 0;
@@ -394,6 +397,33 @@ private:
         return faults;
     }
 
+    // Every tick of a meter scale starts and ends on whole pixel rows of
+    // the surface.
+    QStringList checkTickPlacement()
+    {
+        QStringList faults;
+        const QSizeF grid = surfaceGrid();
+        const QRectF surface(QPointF(0, 0), QSizeF(m_view->size()) * m_ratio);
+        const auto items = shownItemsOf(m_view->contentItem(), {QStringLiteral("MeterGauge.qml")});
+        for (QQuickItem *tick : items) {
+            if (tick->objectName() != QLatin1String("tick"))
+                continue;
+            const QRectF scene = tick->mapRectToScene(QRectF(QPointF(0, 0), tick->size()));
+            const qreal top = scene.top() * grid.height();
+            const qreal bottom = scene.bottom() * grid.height();
+            if (!surface.contains(QPointF(scene.left() * grid.width(), top)) ||
+                !surface.contains(QPointF(scene.right() * grid.width(), bottom)))
+                continue;
+            ++m_counts.placedTicks;
+            if (!onWholePixel(top) || !onWholePixel(bottom))
+                faults << QStringLiteral("%1: a meter tick lies from row %2 to %3 of the surface")
+                              .arg(m_panel)
+                              .arg(top, 0, 'f', 2)
+                              .arg(bottom, 0, 'f', 2);
+        }
+        return faults;
+    }
+
     // The level buttons' triangles are outlines: inside the triangle, most
     // pixels are not of the button colour.
     QStringList checkLevelGlyphs()
@@ -542,9 +572,9 @@ private:
             m_shown.save(QDir(grabs).filePath(m_panel + QStringLiteral(".png")));
         }
         if (!drawsPixels())
-            return checkKeyPlacement();
-        return checkKeyPlacement() + checkBorders() + checkKeyPictures() + checkLevelGlyphs() +
-               checkSwatches() + checkMeterTicks();
+            return checkKeyPlacement() + checkTickPlacement();
+        return checkKeyPlacement() + checkTickPlacement() + checkBorders() + checkKeyPictures() +
+               checkLevelGlyphs() + checkSwatches() + checkMeterTicks();
     }
 
 private slots:
@@ -606,14 +636,15 @@ private slots:
         }
         const bool drawn = drawsPixels();
         m_view = nullptr;
-        qInfo() << "placed keys" << m_counts.placedKeys << "borders" << m_counts.borders << "keys"
-                << m_counts.keys << "triangles" << m_counts.triangles << "swatches" << m_counts.swatches
-                << "ticks" << m_counts.ticks;
+        qInfo() << "placed keys" << m_counts.placedKeys << "placed ticks" << m_counts.placedTicks << "borders"
+                << m_counts.borders << "keys" << m_counts.keys << "triangles" << m_counts.triangles
+                << "swatches" << m_counts.swatches << "ticks" << m_counts.ticks;
         for (const QString &fault : std::as_const(faults))
             qInfo().noquote() << "FAULT" << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults, listed above").arg(faults.size())));
         QVERIFY2(visited.size() >= 5, qPrintable(visited.join(QLatin1String(", "))));
         QVERIFY(m_counts.placedKeys > 0);
+        QVERIFY(m_counts.placedTicks > 0);
         if (!drawn)
             return;
         QVERIFY(m_counts.borders > 0);
