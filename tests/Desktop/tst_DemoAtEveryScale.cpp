@@ -17,7 +17,6 @@
 
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
-#include "ItemSearch.h"
 #include "PaintedText.h"
 #include "Patience.h"
 #include "TestEnvironment.h"
@@ -28,6 +27,7 @@
 #include "Views/VQmlFrame.h"
 #include "Widgets/WButton.h"
 #include "Widgets/WCmdButton.h"
+#include "Widgets/WLevelButtons.h"
 #include "Widgets/WPanelLink.h"
 #include "Widgets/WRegion.h"
 #include "Widgets/WTextLink.h"
@@ -237,19 +237,35 @@ private:
             if (!item || !isShown(item))
                 continue;
             const QRectF control = sceneRect(item).adjusted(-Tolerance, -Tolerance, Tolerance, Tolerance);
-            if (QQuickItem *caption = findItem(item, QStringLiteral("caption"));
-                caption && isShown(caption) && !control.contains(paintedTextRect(caption)))
-                faults << QStringLiteral("%1: the caption of control \"%2\" (%3) runs out of it (%4)")
-                              .arg(panel, controlName(widget), describe(paintedTextRect(caption)),
-                                   describe(sceneRect(item)));
-            QQuickItem *outline = findItem(item, QStringLiteral("outline"));
+            // The caption: the text that starts with the control's name.
+            const QString name = item->property("text").toString();
+            if (qobject_cast<WLevelButtons *>(widget) && !name.isEmpty()) {
+                for (QQuickItem *caption : texts) {
+                    if (isInside(caption, item) && caption->property("text").toString().startsWith(name) &&
+                        !control.contains(paintedTextRect(caption)))
+                        faults << QStringLiteral("%1: the caption of control \"%2\" (%3) runs out of it (%4)")
+                                      .arg(panel, controlName(widget), describe(paintedTextRect(caption)),
+                                           describe(sceneRect(item)));
+                }
+            }
+            // The outline: the item of the vertices, with the path that draws them.
+            QQuickItem *outline = nullptr;
+            const auto children = item->childItems();
+            for (QQuickItem *child : children) {
+                if (child->property("vertices").isValid())
+                    outline = child;
+            }
             const QVariantList vertices = outline ? outline->property("vertices").toList() : QVariantList();
-            if (vertices.isEmpty())
+            const auto paths = outline ? outline->findChildren<QObject *>() : QList<QObject *>();
+            const auto path = std::find_if(paths.cbegin(), paths.cend(), [](const QObject *object) {
+                return object->property("strokeWidth").isValid();
+            });
+            if (vertices.isEmpty() || path == paths.cend())
                 continue;
             QPolygonF polygon;
             for (const QVariant &vertex : vertices)
                 polygon << vertex.toPointF();
-            const qreal half = outline->property("lineWidth").toReal() / 2;
+            const qreal half = (*path)->property("strokeWidth").toReal() / 2;
             const QRectF drawn =
                 outline->mapRectToScene(polygon.boundingRect().adjusted(-half, -half, half, half));
             for (QQuickItem *text : texts) {
