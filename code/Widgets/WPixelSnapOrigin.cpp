@@ -45,13 +45,5 @@ void WPixelSnapOrigin::followAncestors()
 // Follows the size of the window, which sets the grid.
 void WPixelSnapOrigin::followWindow()
 {
-    if (window() == m_window)
-        return;
-    if (m_window)
-        disconnect(m_window, nullptr, this, nullptr);
-    m_window = window();
-    if (m_window) {
-        connect(m_window, &QWindow::widthChanged, this, &WPixelSnapOrigin::update);
-        connect(m_window, &QWindow::heightChanged, this, &WPixelSnapOrigin::update);
-    }
+    WPixelSnap::followWindow(this, &m_window, this, &WPixelSnapOrigin::update);
 }

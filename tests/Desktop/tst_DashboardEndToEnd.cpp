@@ -12,8 +12,8 @@
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
 #include "ItemSearch.h"
-#include "PaintedText.h"
 #include "Patience.h"
+#include "SceneGeometry.h"
 #include "ServerThread.h"
 #include "SimAmplifierRest.h"
 #include "SimAmplifierStream.h"
@@ -257,20 +257,6 @@ struct Rig
     std::unique_ptr<MainWindow> window;
 };
 
-QString describe(const QRectF &rect)
-{
-    return QStringLiteral("%1x%2 at (%3, %4)")
-        .arg(rect.width(), 0, 'f', 1)
-        .arg(rect.height(), 0, 'f', 1)
-        .arg(rect.x(), 0, 'f', 1)
-        .arg(rect.y(), 0, 'f', 1);
-}
-
-QRectF sceneRectOf(const QQuickItem *item)
-{
-    return item->mapRectToScene(QRectF(QPointF(0, 0), item->size()));
-}
-
 // Every text shown under the item.
 void collectShownTexts(QQuickItem *item, QList<QQuickItem *> &texts)
 {
@@ -325,7 +311,7 @@ private:
                 faults << QStringLiteral("\"%1\" is cut short").arg(shown);
             if (painted.left() < dashboard.left() - 0.5 || painted.right() > dashboard.right() + 0.5)
                 faults << QStringLiteral("\"%1\" (%2) runs out of the dashboard's sides (%3)")
-                              .arg(shown, describe(painted), describe(dashboard));
+                              .arg(shown, describeRect(painted), describeRect(dashboard));
             if (painted.height() * ratio < LeastTextPixels)
                 faults << QStringLiteral("\"%1\" is %2 device pixels high")
                               .arg(shown)
@@ -413,7 +399,7 @@ private slots:
                 scrollUntil(rig.view(), page, onPage);
             if (!onPage())
                 faults << QStringLiteral("the legend of %1 (%2) does not show on the page")
-                              .arg(QLatin1String(name), describe(paintedTextRect(*legend)));
+                              .arg(QLatin1String(name), describeRect(paintedTextRect(*legend)));
         }
 
         // The amplifiers' page, with the rows of the amplifier.

@@ -17,8 +17,8 @@
 
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
-#include "PaintedText.h"
 #include "Patience.h"
+#include "SceneGeometry.h"
 #include "TestEnvironment.h"
 
 #include "Controls/CControl.h"
@@ -52,20 +52,6 @@ constexpr qreal EdgeInset = 1.0;
 constexpr qreal ReachProbe = 6.0;
 // Rounding of a rectangle's sides, in logical pixels.
 constexpr qreal Tolerance = 0.5;
-
-QRectF sceneRect(const QQuickItem *item)
-{
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
-QString describe(const QRectF &rect)
-{
-    return QStringLiteral("%1x%2 at (%3, %4)")
-        .arg(rect.width(), 0, 'f', 1)
-        .arg(rect.height(), 0, 'f', 1)
-        .arg(rect.x(), 0, 'f', 1)
-        .arg(rect.y(), 0, 'f', 1);
-}
 
 QString controlName(const WWidget *widget)
 {
@@ -194,19 +180,19 @@ private:
         auto check = [&](const QString &what, const QRectF &rect) {
             if (!rect.isEmpty() && !shownArea.contains(rect))
                 faults << QStringLiteral("%1: %2 %3 is not inside the window's %4")
-                              .arg(panel, what, describe(rect), describe(shownArea));
+                              .arg(panel, what, describeRect(rect), describeRect(shownArea));
         };
         QQuickItem *root = view->contentItem();
         for (const char *row : {"topRegion", "bottomRegion"}) {
             const auto regions = root->findChildren<QQuickItem *>(QLatin1String(row));
             for (QQuickItem *region : regions)
-                check(QLatin1String(row), sceneRect(region));
+                check(QLatin1String(row), sceneRectOf(region));
         }
         const auto widgets = root->findChildren<WWidget *>();
         for (WWidget *widget : widgets) {
             QQuickItem *item = rootOf(widget);
             if (item && isShown(item))
-                check(QStringLiteral("control \"%1\"").arg(controlName(widget)), sceneRect(item));
+                check(QStringLiteral("control \"%1\"").arg(controlName(widget)), sceneRectOf(item));
         }
         return faults;
     }
@@ -236,7 +222,7 @@ private:
             QQuickItem *item = rootOf(widget);
             if (!item || !isShown(item))
                 continue;
-            const QRectF control = sceneRect(item).adjusted(-Tolerance, -Tolerance, Tolerance, Tolerance);
+            const QRectF control = sceneRectOf(item).adjusted(-Tolerance, -Tolerance, Tolerance, Tolerance);
             // The caption: the text that starts with the control's name.
             const QString name = item->property("text").toString();
             if (qobject_cast<WLevelButtons *>(widget) && !name.isEmpty()) {
@@ -244,8 +230,8 @@ private:
                     if (isInside(caption, item) && caption->property("text").toString().startsWith(name) &&
                         !control.contains(paintedTextRect(caption)))
                         faults << QStringLiteral("%1: the caption of control \"%2\" (%3) runs out of it (%4)")
-                                      .arg(panel, controlName(widget), describe(paintedTextRect(caption)),
-                                           describe(sceneRect(item)));
+                                      .arg(panel, controlName(widget), describeRect(paintedTextRect(caption)),
+                                           describeRect(sceneRectOf(item)));
                 }
             }
             // The outline: the item of the vertices, with the path that draws them.
@@ -275,8 +261,8 @@ private:
                 if (drawn.intersects(painted))
                     faults << QStringLiteral(
                                   "%1: the outline of control \"%2\" (%3) runs into the text \"%4\" (%5)")
-                                  .arg(panel, controlName(widget), describe(drawn),
-                                       text->property("text").toString(), describe(painted));
+                                  .arg(panel, controlName(widget), describeRect(drawn),
+                                       text->property("text").toString(), describeRect(painted));
             }
         }
         return faults;
@@ -320,7 +306,7 @@ private:
             QQuickItem *item = rootOf(widget);
             if (!item || !isShown(item) || !isPressable(widget))
                 continue;
-            const QRectF rect = sceneRect(item);
+            const QRectF rect = sceneRectOf(item);
             const QList<std::pair<const char *, QPointF>> points = {
                 {"centre", rect.center()},
                 {"left edge", QPointF(rect.left() + EdgeInset, rect.center().y())},
@@ -335,7 +321,7 @@ private:
                                   .arg(panel, QLatin1String(where), controlName(widget))
                                   .arg(point.x(), 0, 'f', 1)
                                   .arg(point.y(), 0, 'f', 1)
-                                  .arg(describe(rect), takerOf(view, receiver));
+                                  .arg(describeRect(rect), takerOf(view, receiver));
             }
             if (qobject_cast<WRegion *>(widget))
                 faults << checkRegionReach(view, catcher, widget, panel);
@@ -351,21 +337,21 @@ private:
     {
         QStringList faults;
         QQuickItem *item = rootOf(region);
-        const QRectF rect = sceneRect(item);
+        const QRectF rect = sceneRectOf(item);
         const QList<std::pair<const char *, QPointF>> points = {
             {"left", QPointF(rect.left() - ReachProbe, rect.center().y())},
             {"right", QPointF(rect.right() + ReachProbe, rect.center().y())},
             {"top", QPointF(rect.center().x(), rect.top() - ReachProbe)},
             {"bottom", QPointF(rect.center().x(), rect.bottom() + ReachProbe)}};
         const auto widgets = view->contentItem()->findChildren<WWidget *>();
-        const QRectF panelArea = sceneRect(item->parentItem());
+        const QRectF panelArea = sceneRectOf(item->parentItem());
         for (const auto &[side, point] : points) {
             if (!panelArea.contains(point))
                 continue;
             const bool taken = std::any_of(widgets.cbegin(), widgets.cend(), [&](WWidget *other) {
                 QQuickItem *otherItem = rootOf(other);
                 return other != region && otherItem && isShown(otherItem) &&
-                       sceneRect(otherItem).contains(point) && takesPresses(otherItem);
+                       sceneRectOf(otherItem).contains(point) && takesPresses(otherItem);
             });
             if (taken)
                 continue;

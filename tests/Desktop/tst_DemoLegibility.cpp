@@ -12,8 +12,8 @@
 #include "DemoArchiveBuilder.h"
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
-#include "PaintedText.h"
 #include "Patience.h"
+#include "SceneGeometry.h"
 #include "ServerThread.h"
 #include "TestEnvironment.h"
 

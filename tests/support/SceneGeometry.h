@@ -2,6 +2,23 @@
 
 #include <QQuickItem>
 #include <QRectF>
+#include <QString>
+
+// Where an item lies in its window's scene.
+inline QRectF sceneRectOf(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(QPointF(0, 0), item->size()));
+}
+
+// A rectangle as a test's message tells it.
+inline QString describeRect(const QRectF &rect)
+{
+    return QStringLiteral("%1x%2 at (%3, %4)")
+        .arg(rect.width(), 0, 'f', 1)
+        .arg(rect.height(), 0, 'f', 1)
+        .arg(rect.x(), 0, 'f', 1)
+        .arg(rect.y(), 0, 'f', 1);
+}
 
 // Where a Text item draws its text, in scene coordinates.
 inline QRectF paintedTextRect(const QQuickItem *text)
