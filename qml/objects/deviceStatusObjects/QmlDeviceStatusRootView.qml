@@ -100,7 +100,6 @@ Item {
 
     Item {
         id: content
-        objectName: "dashboardContent"
         width: root.layoutWidth
         height: root.height * root.ratio
         scale: 1 / root.ratio
