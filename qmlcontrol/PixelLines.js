@@ -11,3 +11,11 @@ function lineWidth(width, ratio) {
     var w = width > 0 && isFinite(width) ? width : 0
     return Math.max(1, Math.round(w * r)) / r
 }
+
+// One pixel of a screen at a device pixel ratio of 1, in units of a screen
+// at `ratio`. The window keeps its physical size at every ratio, so a length
+// given in such pixels covers the same device pixels at every ratio: the
+// window shows at any ratio what it shows at 1.
+function screenPixel(ratio) {
+    return ratio > 0 && isFinite(ratio) ? 1 / ratio : 1
+}

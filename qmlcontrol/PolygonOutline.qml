@@ -1,6 +1,7 @@
 import QtQml
 import QtQuick
 import QtQuick.Shapes
+import "PixelLines.js" as PixelLines
 
 // The outline of a polygon widget (a region, a room tile), drawn from the
 // vertex JSON the widget publishes as its root item's "polygon":
@@ -8,12 +9,17 @@ import QtQuick.Shapes
 // The outline reaches 3 pixels beyond each side of its parent (the root
 // item), so its origin, the origin of the vertex coordinates, lies 3 pixels
 // left of and above the parent's corner; a press handed to the widget must be
-// given in the same coordinates (see toVertexX / toVertexY).
+// given in the same coordinates (see toVertexX / toVertexY). That reach and
+// the line width are pixels of a screen at ratio 1: the window keeps its
+// physical size, and the outline keeps its place beside the other controls
+// at every ratio.
 //
 // Every new "polygon" is drawn and handed back to the widget with
 // saveVertices(), so that the widget's hit test uses what is drawn.
 Item {
     id: outline
+
+    objectName: "outline"
 
     // The widget (a WPolygon) that owns the vertices.
     property Item widget: null
@@ -23,13 +29,17 @@ Item {
     property real borderWidth: 4
     // The vertices as points, in drawing order.
     property var vertices: []
+    readonly property real px: PixelLines.screenPixel(Screen.devicePixelRatio)
+    readonly property real reach: 3 * px
+    // Whole device pixels, at least one.
+    readonly property real lineWidth: PixelLines.lineWidth(borderWidth * px, Screen.devicePixelRatio)
 
     // A position in the parent's coordinates, in vertex coordinates.
     function toVertexX(parentX) {
-        return parentX + 3
+        return parentX + reach
     }
     function toVertexY(parentY) {
-        return parentY + 3
+        return parentY + reach
     }
 
     function readVertices(text) {
@@ -60,10 +70,10 @@ Item {
             widget.saveVertices(polygon)
     }
 
-    x: -3
-    y: -3
-    width: parent ? parent.width + 6 : 0
-    height: parent ? parent.height + 6 : 0
+    x: -reach
+    y: -reach
+    width: parent ? parent.width + 2 * reach : 0
+    height: parent ? parent.height + 2 * reach : 0
 
     onPolygonChanged: draw()
 
@@ -79,7 +89,7 @@ Item {
         ShapePath {
             fillColor: outline.fieldColor
             strokeColor: outline.borderColor
-            strokeWidth: Math.max(1, outline.borderWidth)
+            strokeWidth: outline.lineWidth
             strokeStyle: ShapePath.SolidLine
 
             PathPolyline {

@@ -10,17 +10,56 @@ Rectangle {
 
     z: 1
     visible: false
-    // The sizes below are for a panel at scale 1, and follow its scale.
+    // The radius is for a panel at scale 1 and follows its scale.
     readonly property real unit: intrf.pixelScale > 0 ? intrf.pixelScale : 1
+    // The swatches are touch targets: their sizes are pixels of a screen at
+    // ratio 1, the same device pixels at every ratio.
+    readonly property real px: PixelLines.screenPixel(Screen.devicePixelRatio)
 
     width: 200
     height: 40
     radius: 2 * unit
     color: "transparent"
 
-    // No height of its own beyond the panel's: the control keeps a least
-    // height at scale 1, which the panel's scale shrinks with everything
-    // else (a fixed least height here would overflow a small panel's plate).
+    // A plate lower than 35 pixels grows down to 35, but never over a
+    // control beneath it (a small panel leaves it less room). The height the
+    // panel gave is kept, so that the plate can shrink back.
+    property real givenHeight
+    property bool growing: false
+    Component.onCompleted: givenHeight = height
+    onHeightChanged: {
+        if (!growing)
+            givenHeight = height
+        Qt.callLater(grow)
+    }
+    onYChanged: Qt.callLater(grow)
+    onXChanged: Qt.callLater(grow)
+    onWidthChanged: Qt.callLater(grow)
+    onVisibleChanged: Qt.callLater(grow)
+    onPxChanged: Qt.callLater(grow)
+
+    // The room down to the nearest shown control that starts beneath the
+    // given plate and overlaps it sideways.
+    function roomBelow() {
+        var room = Infinity
+        var siblings = parent ? parent.children : []
+        for (var i = 0; i < siblings.length; ++i) {
+            var other = siblings[i]
+            if (other === root || !other.visible || other.opacity <= 0 || other.width <= 0 || other.height <= 0)
+                continue
+            if (other.x >= x + width || other.x + other.width <= x || other.y < y + givenHeight)
+                continue
+            room = Math.min(room, other.y - y)
+        }
+        return room
+    }
+
+    function grow() {
+        var least = Math.min(35 * px, roomBelow())
+        growing = true
+        height = Math.max(givenHeight, least)
+        growing = false
+    }
 
     // Clicks that miss a swatch stop here.
     MouseArea {
@@ -51,7 +90,7 @@ Rectangle {
         delegate: Item {
             id: cell
 
-            width: Math.max(1, root.height - 5 * root.unit)
+            width: Math.max(1, root.height - 5 * root.px)
             height: width
 
             Rectangle {
@@ -61,7 +100,7 @@ Rectangle {
                 height: swatch.height + border.width
                 color: "transparent"
                 border.width: index === selectorWidget.selectedIndex
-                              ? PixelLines.lineWidth(2 * root.unit, Screen.devicePixelRatio) : 0
+                              ? PixelLines.lineWidth(2 * root.px, Screen.devicePixelRatio) : 0
                 border.pixelAligned: false
                 border.color: intrf.textColor
             }

@@ -184,9 +184,13 @@ Item {
 
     Text {
         id: caption
-        x: 2
+        // Its margins and least size are pixels of a screen at ratio 1, so
+        // that at any ratio it takes the room it takes at 1.
+        readonly property real px: PixelLines.screenPixel(Screen.devicePixelRatio)
+        objectName: "caption"
+        x: 2 * px
         y: root.height / 3
-        width: root.width - 4
+        width: root.width - 4 * px
         height: root.height / 3
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
@@ -194,7 +198,7 @@ Item {
         color: intrf.textColor
         // Long names shrink to the width rather than run over the buttons.
         fontSizeMode: Text.HorizontalFit
-        minimumPixelSize: 6
+        minimumPixelSize: Math.max(1, Math.floor(6 * px))
         font.family: "Helvetica"
         font.pixelSize: Math.max(1, height * 0.4)
     }

@@ -29,7 +29,7 @@ Item {
 
     MouseArea {
         anchors.fill: parent
-        anchors.margins: -3
+        anchors.margins: -outline.reach
         onPressed: mouse => {
             const point = mapToItem(root, mouse.x, mouse.y)
             roomWidget.outputPressed(outline.toVertexX(point.x), outline.toVertexY(point.y))

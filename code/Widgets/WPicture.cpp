@@ -322,15 +322,7 @@ void WPicture::updateSnap()
 // window, which sets its pixel grid.
 void WPicture::followAncestors()
 {
-    if (window() != m_window) {
-        if (m_window)
-            disconnect(m_window, nullptr, this, nullptr);
-        m_window = window();
-        if (m_window) {
-            connect(m_window, &QWindow::widthChanged, this, &WPicture::scheduleSnap);
-            connect(m_window, &QWindow::heightChanged, this, &WPicture::scheduleSnap);
-        }
-    }
+    WPixelSnap::followWindow(this, &m_window, this, &WPicture::scheduleSnap);
     WPixelSnap::followAncestors(m_image ? m_image->parentItem() : nullptr, &m_ancestors, this,
                                 &WPicture::scheduleSnap);
 }

@@ -4,9 +4,8 @@
 #include <QMatrix4x4>
 #include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSizeF>
-
-class QQuickWindow;
 
 // A correction on top of a QML image's own placement: moves and scales what
 // it paints by less than a device pixel, so that a picture decoded at the
@@ -55,6 +54,24 @@ public:
             QObject::connect(item, &QQuickItem::xChanged, receiver, slot);
             QObject::connect(item, &QQuickItem::yChanged, receiver, slot);
             QObject::connect(item, &QQuickItem::parentChanged, receiver, slot);
+        }
+    }
+
+    // Calls `slot` of `receiver` whenever the window `item` is shown in
+    // changes its size; `followed` keeps the window followed so far.
+    template <typename Receiver>
+    static void followWindow(QQuickItem *item, QPointer<QQuickWindow> *followed, Receiver *receiver,
+                             void (Receiver::*slot)())
+    {
+        QQuickWindow *shownIn = item ? item->window() : nullptr;
+        if (shownIn == *followed)
+            return;
+        if (*followed)
+            QObject::disconnect(*followed, nullptr, receiver, nullptr);
+        *followed = shownIn;
+        if (shownIn) {
+            QObject::connect(shownIn, &QWindow::widthChanged, receiver, slot);
+            QObject::connect(shownIn, &QWindow::heightChanged, receiver, slot);
         }
     }
 

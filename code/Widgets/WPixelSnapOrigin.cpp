@@ -3,7 +3,6 @@
 #include "Widgets/WPixelSnap.h"
 
 #include <QGuiApplication>
-#include <QQuickWindow>
 
 WPixelSnapOrigin::WPixelSnapOrigin(QQuickItem *parent) : QQuickItem(parent)
 {
@@ -21,14 +20,18 @@ void WPixelSnapOrigin::itemChange(ItemChange change, const ItemChangeData &value
 void WPixelSnapOrigin::update()
 {
     followAncestors();
+    followWindow();
     const QQuickWindow *shownIn = window();
     const qreal ratio =
         shownIn ? shownIn->effectiveDevicePixelRatio() : (qGuiApp ? qGuiApp->devicePixelRatio() : 1.0);
+    const QSizeF grid = WPixelSnap::pixelsPerUnitOf(shownIn, ratio);
     const QQuickItem *parent = parentItem();
-    const QPointF device = parent ? parent->mapToScene(QPointF(0, 0)) * ratio : QPointF();
-    if (qFuzzyCompare(ratio, m_ratio) && device == m_device)
+    const QPointF scene = parent ? parent->mapToScene(QPointF(0, 0)) : QPointF();
+    const QPointF device(scene.x() * grid.width(), scene.y() * grid.height());
+    if (qFuzzyCompare(grid.width(), m_grid.width()) && qFuzzyCompare(grid.height(), m_grid.height()) &&
+        device == m_device)
         return;
-    m_ratio = ratio > 0 ? ratio : 1.0;
+    m_grid = grid;
     m_device = device;
     emit originChanged();
 }
@@ -37,4 +40,10 @@ void WPixelSnapOrigin::update()
 void WPixelSnapOrigin::followAncestors()
 {
     WPixelSnap::followAncestors(parentItem(), &m_ancestors, this, &WPixelSnapOrigin::update);
+}
+
+// Follows the size of the window, which sets the grid.
+void WPixelSnapOrigin::followWindow()
+{
+    WPixelSnap::followWindow(this, &m_window, this, &WPixelSnapOrigin::update);
 }

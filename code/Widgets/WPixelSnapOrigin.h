@@ -3,25 +3,31 @@
 #include <QList>
 #include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
 
-// Where its parent item's origin lands on the device: the scene position
-// of the parent's (0, 0) times the window's device pixel ratio, kept up to
-// date as the parent or any item above it moves. QML uses it to put thin
-// lines on whole device pixels: a line at y in the parent starts on the
-// device pixel row round(deviceY + y * devicePixelRatio).
+// Where its parent item's origin lands on the device pixel grid the window
+// is drawn on, kept up to date as the parent or any item above it moves and
+// as the window is resized. That grid is the one the pictures snap to
+// (WPixelSnap::pixelsPerUnitOf): on a graphics renderer at a fractional
+// ratio and an odd window side it is not the ratio itself. QML uses it to
+// put thin lines on whole device pixels: a line at y in the parent starts on
+// the device pixel row round(deviceY + y * pixelsPerUnitY).
 class WPixelSnapOrigin : public QQuickItem
 {
     Q_OBJECT
     Q_PROPERTY(qreal deviceX READ deviceX NOTIFY originChanged)
     Q_PROPERTY(qreal deviceY READ deviceY NOTIFY originChanged)
-    Q_PROPERTY(qreal devicePixelRatio READ devicePixelRatio NOTIFY originChanged)
+    // The device pixels one unit covers, per axis.
+    Q_PROPERTY(qreal pixelsPerUnitX READ pixelsPerUnitX NOTIFY originChanged)
+    Q_PROPERTY(qreal pixelsPerUnitY READ pixelsPerUnitY NOTIFY originChanged)
 
 public:
     explicit WPixelSnapOrigin(QQuickItem *parent = nullptr);
 
     qreal deviceX() const { return m_device.x(); }
     qreal deviceY() const { return m_device.y(); }
-    qreal devicePixelRatio() const { return m_ratio; }
+    qreal pixelsPerUnitX() const { return m_grid.width(); }
+    qreal pixelsPerUnitY() const { return m_grid.height(); }
 signals:
     void originChanged();
 
@@ -33,8 +39,11 @@ private slots:
 
 private:
     void followAncestors();
+    void followWindow();
 
     QPointF m_device;
-    qreal m_ratio = 1.0;
+    QSizeF m_grid{1.0, 1.0};
     QList<QPointer<QQuickItem>> m_ancestors;
+    // The window shown in, whose size sets the grid.
+    QPointer<QQuickWindow> m_window;
 };

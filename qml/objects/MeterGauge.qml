@@ -35,21 +35,22 @@ Item {
     readonly property real digitOffset: (localValues ? localValues.digitOffset : -8) * unit
     readonly property real digitSize: 10 * unit
     // Lines and ticks are whole device pixels thick: drawn unsmoothed, each
-    // then covers the same number of pixel rows wherever it lands.
-    readonly property real devicePixelRatio: origin.devicePixelRatio
+    // then covers the same number of pixel rows wherever it lands. The rows
+    // are those of the grid the window is drawn on, as the pictures use.
+    readonly property real rowsPerUnit: origin.pixelsPerUnitY
     readonly property real lineWidth: wholeDevicePixels(2 * unit)
     readonly property real tickThickness: wholeDevicePixels(unit)
 
     // A position in the scale, moved onto the start of a device pixel row,
     // and a hundredth of a pixel below it: a tick then spans whole rows
     // however the renderer rounds its edges.
-    readonly property real hair: 0.01 / devicePixelRatio
+    readonly property real hair: 0.01 / rowsPerUnit
     function onDeviceRow(position) {
-        return (Math.round(origin.deviceY + position * devicePixelRatio) - origin.deviceY) / devicePixelRatio + hair
+        return (Math.round(origin.deviceY + position * rowsPerUnit) - origin.deviceY) / rowsPerUnit + hair
     }
 
     function wholeDevicePixels(length) {
-        return Math.max(1, Math.round(length * devicePixelRatio)) / devicePixelRatio
+        return Math.max(1, Math.round(length * rowsPerUnit)) / rowsPerUnit
     }
 
     // The scale is built the first time the gauge is shown: a panel's meters

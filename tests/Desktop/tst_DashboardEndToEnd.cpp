@@ -13,6 +13,7 @@
 #include "DeviceSimulator.h"
 #include "ItemSearch.h"
 #include "Patience.h"
+#include "SceneGeometry.h"
 #include "ServerThread.h"
 #include "SimAmplifierRest.h"
 #include "SimAmplifierStream.h"
@@ -22,6 +23,7 @@
 #include "DeviceStatus/DQmlDeviceStatusDialog.h"
 #include "DeviceStatus/DeviceStatusInterfaceObject.h"
 #include "Model/MModel.h"
+#include "Utilities/UScreenMetrics.h"
 #include "Utilities/USettings.h"
 #include "Views/VModeManager.h"
 #include "Views/VQmlFrame.h"
@@ -44,6 +46,8 @@ const QHostAddress AmplifierAddress(QStringLiteral("127.0.0.84"));
 // timing is checked against these, in the application's own wiring.
 const DQmlDeviceStatusDialog::Periods ShortPeriods{800, 1200};
 constexpr quint16 AmplifierPort = 80;
+// The least height of a legible text, in device pixels.
+constexpr qreal LeastTextPixels = 8.0;
 
 bool clickAt(QQuickWindow *window, QQuickItem *item, QPointF point)
 {
@@ -77,28 +81,37 @@ bool centreShown(QQuickWindow *window, QQuickItem *item)
     return centre.y() > 0 && centre.y() < window->height();
 }
 
-// Turns the mouse wheel over the item until its centre is in the window. The
-// next turn comes as soon as the page has moved from the last and stopped;
-// a turn that moves nothing (the page not laid out yet, or at its end) is
-// followed by another after half a second.
-bool scrollIntoView(QQuickWindow *window, QQuickItem *page, QQuickItem *item)
+// Turns the mouse wheel over the page until `shown()` holds. The next turn
+// comes as soon as the page has moved from the last and stopped; a turn that
+// moves nothing (the page not laid out yet, or at its end) is followed by
+// another after half a second.
+template <typename Shown> bool scrollUntil(QQuickWindow *window, QQuickItem *page, Shown shown)
 {
-    if (!window || !page || !item)
+    if (!window || !page)
         return false;
-    for (int turn = 0; turn < 40 && !centreShown(window, item); ++turn) {
+    for (int turn = 0; turn < 40 && !shown(); ++turn) {
         const qreal from = page->property("contentY").toReal();
-        const auto movedAndStopped = [window, page, item, from]() {
-            return centreShown(window, item) ||
+        const auto movedAndStopped = [page, from, &shown]() {
+            return shown() ||
                    (!page->property("moving").toBool() && page->property("contentY").toReal() != from);
         };
-        const QPointF at(window->width() / 2.0, window->height() / 2.0);
+        // Beside the cards: a chart would take the wheel.
+        const QPointF at = page->mapToScene(QPointF(4, page->height() / 2.0));
         QWheelEvent wheel(at, window->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
+        // A page takes one turn per moment in time.
+        wheel.setTimestamp(quint64(QDateTime::currentMSecsSinceEpoch()));
         QGuiApplication::sendEvent(window, &wheel);
         if (!QTest::qWaitFor(movedAndStopped, 500))
             continue; // nothing moved: turn again
     }
-    return QTest::qWaitFor([window, item]() { return centreShown(window, item); }, patience(30000));
+    return QTest::qWaitFor(shown, patience(30000));
+}
+
+// Scrolls until the item's centre is in the window.
+bool scrollIntoView(QQuickWindow *window, QQuickItem *page, QQuickItem *item)
+{
+    return item && scrollUntil(window, page, [window, item]() { return centreShown(window, item); });
 }
 
 // The demo with its processor and array on the simulator and its amplifier
@@ -244,6 +257,18 @@ struct Rig
     std::unique_ptr<MainWindow> window;
 };
 
+// Every text shown under the item.
+void collectShownTexts(QQuickItem *item, QList<QQuickItem *> &texts)
+{
+    if (!item->isVisible() || item->opacity() <= 0.0)
+        return;
+    if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty())
+        texts.append(item);
+    const auto children = item->childItems();
+    for (QQuickItem *child : children)
+        collectShownTexts(child, texts);
+}
+
 // The first device card of the detail page's list.
 QQuickItem *shownCard(const Rig &rig)
 {
@@ -270,6 +295,31 @@ class TestDashboardEndToEnd : public QObject
 {
     Q_OBJECT
 
+private:
+    // Every text the dashboard shows is whole, between its sides and at
+    // least 8 device pixels high; `texts` gets the texts looked at.
+    static QStringList textFaults(const Rig &rig, qreal ratio, QList<QQuickItem *> *texts)
+    {
+        QStringList faults;
+        const QRectF view(QPointF(0, 0), QSizeF(rig.view()->size()));
+        const QRectF dashboard = sceneRectOf(rig.dashboard()).intersected(view);
+        collectShownTexts(rig.dashboard(), *texts);
+        for (const QQuickItem *text : std::as_const(*texts)) {
+            const QString shown = text->property("text").toString();
+            const QRectF painted = paintedTextRect(text);
+            if (text->property("truncated").toBool())
+                faults << QStringLiteral("\"%1\" is cut short").arg(shown);
+            if (painted.left() < dashboard.left() - 0.5 || painted.right() > dashboard.right() + 0.5)
+                faults << QStringLiteral("\"%1\" (%2) runs out of the dashboard's sides (%3)")
+                              .arg(shown, describeRect(painted), describeRect(dashboard));
+            if (painted.height() * ratio < LeastTextPixels)
+                faults << QStringLiteral("\"%1\" is %2 device pixels high")
+                              .arg(shown)
+                              .arg(painted.height() * ratio);
+        }
+        return faults;
+    }
+
 private slots:
     void initTestCase() { DemoOnSimulator::setUpTestCase(); }
     void cleanupTestCase()
@@ -287,6 +337,87 @@ private slots:
     {
         setPollingSwitch(false);
         DemoOnSimulator::removeDesigns();
+        UScreenMetrics::pinResolution(100.0f);
+    }
+
+    // At the resolution and the device pixel ratio the screen gives (ctest
+    // runs it at 1, 1.5 and 2, see tst_DashboardEndToEnd.cmake), where the
+    // window keeps its physical size: the dashboard shows what it shows at
+    // ratio 1, every text whole, legible and between its sides, the first
+    // card's legend on the page as it opens and the second's once scrolled
+    // to, then the amplifiers' page with its rows, in both skins.
+    void wholeDashboardShowsAtTheScreensRatio_data()
+    {
+        QTest::addColumn<QString>("skin");
+        QTest::newRow("Light") << "Light";
+        QTest::newRow("Dark") << "Dark";
+    }
+
+    void wholeDashboardShowsAtTheScreensRatio()
+    {
+        QFETCH(QString, skin);
+        const QSize screen = UScreenMetrics::primaryScreenSize();
+        UScreenMetrics::unpin();
+        UScreenMetrics::pinPrimaryScreenSize(screen);
+        Rig rig;
+        START_RIG(rig, skin);
+        QVERIFY(rig.openWindow());
+        QVERIFY(rig.openDashboard());
+        QVERIFY(rig.waitForStack());
+        QVERIFY(DemoOnSimulator::settle(rig.view()));
+        QQuickItem *page = rig.item("familyPage");
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->property("moving").toBool(), patience());
+        const qreal ratio = rig.view()->effectiveDevicePixelRatio();
+        qInfo() << "device pixel ratio" << ratio << "view" << rig.view()->size();
+        grabTo(rig.view(), QStringLiteral("%1-%2-families").arg(ratio).arg(skin));
+
+        const QRectF view(QPointF(0, 0), QSizeF(rig.view()->size()));
+        QList<QQuickItem *> texts;
+        QStringList faults = textFaults(rig, ratio, &texts);
+        // Each card's legend comes into view on the page, whole, as the
+        // first one is at ratio 1 without scrolling.
+        for (const char *name : {"ka24Card", "vxqCard"}) {
+            QQuickItem *card = rig.item(name);
+            QList<QQuickItem *> cardTexts;
+            if (card)
+                collectShownTexts(card, cardTexts);
+            const auto legend =
+                std::find_if(cardTexts.cbegin(), cardTexts.cend(), [](const QQuickItem *text) {
+                    return text->property("text").toString() == QLatin1String("Connected - 1");
+                });
+            if (legend == cardTexts.cend()) {
+                faults << QStringLiteral("%1 shows no legend line").arg(QLatin1String(name));
+                continue;
+            }
+            // The page's own shown part: its top is the top bar's bottom.
+            const auto onPage = [&]() {
+                const QRectF shownPage = sceneRectOf(page).intersected(view).adjusted(-0.5, -0.5, 0.5, 0.5);
+                return shownPage.contains(paintedTextRect(*legend));
+            };
+            if (QLatin1String(name) != QLatin1String("ka24Card"))
+                scrollUntil(rig.view(), page, onPage);
+            if (!onPage())
+                faults << QStringLiteral("the legend of %1 (%2) does not show on the page")
+                              .arg(QLatin1String(name), describeRect(paintedTextRect(*legend)));
+        }
+
+        // The amplifiers' page, with the rows of the amplifier.
+        QVERIFY(click(rig.view(), rig.item("vxqCard")));
+        QTRY_VERIFY_WITH_TIMEOUT(shownCard(rig), patience(30000));
+        QVERIFY(rig.waitForStack());
+        QVERIFY(click(rig.view(), findItemInTrees(shownCard(rig), "cardHeader")));
+        QTRY_VERIFY_WITH_TIMEOUT(findItemInTrees(shownCard(rig), "cardRows")->isVisible(), patience());
+        QVERIFY(DemoOnSimulator::settle(rig.view()));
+        grabTo(rig.view(), QStringLiteral("%1-%2-amplifiers").arg(ratio).arg(skin));
+        QList<QQuickItem *> detailTexts;
+        faults << textFaults(rig, ratio, &detailTexts);
+
+        for (const QString &fault : std::as_const(faults))
+            qInfo().noquote() << "FAULT" << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults, listed above").arg(faults.size())));
+        QVERIFY(texts.size() >= 10);
+        QVERIFY(detailTexts.size() >= 10);
     }
 
     // Both family cards with their doughnuts, then each family's detail page

@@ -1,8 +1,8 @@
-# The same checks at device pixel ratios 1.25, 1.5 and 2 (the test itself runs
-# at 1), and at 1.5 reached through the screen's logical resolution (144 dpi,
+# The same checks at device pixel ratios 1.25, 1.5, 2, 2.5 and 3 (the test
+# itself runs at 1), and at 1.5 reached through the screen's logical resolution (144 dpi,
 # as a desktop sets for a high-density screen) instead of QT_SCALE_FACTOR.
 set_property(TEST ${VANTOR_TEST_TARGET} APPEND PROPERTY LABELS slow)
-foreach(_factor 1.25 1.5 2)
+foreach(_factor 1.25 1.5 2 2.5 3)
   string(REPLACE "." "" _suffix ${_factor})
   add_test(NAME ${VANTOR_TEST_TARGET}_Scale${_suffix}
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run-in-netns.sh $<TARGET_FILE:${VANTOR_TEST_TARGET}>)

@@ -1,10 +1,12 @@
 // The built-in demo at the device pixel ratio the test runs at (ctest runs it
-// at 1, 1.25, 1.5 and 2 through QT_SCALE_FACTOR, and at 1.5 through the
-// screen's logical resolution, see tst_DemoAtEveryScale.cmake), on every
+// at 1, 1.25, 1.5, 2, 2.5 and 3 through QT_SCALE_FACTOR, and at 1.5 through
+// the screen's logical resolution, see tst_DemoAtEveryScale.cmake), on every
 // panel in the Light and the Dark skin, with the screen's own resolution as a
 // user's machine gives it:
 // - the whole panel shows: every control, the tool bar and the status bar lie
 //   inside the window;
+// - the level buttons' caption lies inside its control, and the outline of a
+//   room tile or a region runs into no other control's text;
 // - a press at each pressable control's centre and just inside each of its
 //   edges reaches that control, not a neighbour that reaches over it;
 // - a press just beyond a region, where no other control takes presses,
@@ -16,6 +18,7 @@
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
 #include "Patience.h"
+#include "SceneGeometry.h"
 #include "TestEnvironment.h"
 
 #include "Controls/CControl.h"
@@ -24,6 +27,7 @@
 #include "Views/VQmlFrame.h"
 #include "Widgets/WButton.h"
 #include "Widgets/WCmdButton.h"
+#include "Widgets/WLevelButtons.h"
 #include "Widgets/WPanelLink.h"
 #include "Widgets/WRegion.h"
 #include "Widgets/WTextLink.h"
@@ -48,20 +52,6 @@ constexpr qreal EdgeInset = 1.0;
 constexpr qreal ReachProbe = 6.0;
 // Rounding of a rectangle's sides, in logical pixels.
 constexpr qreal Tolerance = 0.5;
-
-QRectF sceneRect(const QQuickItem *item)
-{
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
-QString describe(const QRectF &rect)
-{
-    return QStringLiteral("%1x%2 at (%3, %4)")
-        .arg(rect.width(), 0, 'f', 1)
-        .arg(rect.height(), 0, 'f', 1)
-        .arg(rect.x(), 0, 'f', 1)
-        .arg(rect.y(), 0, 'f', 1);
-}
 
 QString controlName(const WWidget *widget)
 {
@@ -190,19 +180,90 @@ private:
         auto check = [&](const QString &what, const QRectF &rect) {
             if (!rect.isEmpty() && !shownArea.contains(rect))
                 faults << QStringLiteral("%1: %2 %3 is not inside the window's %4")
-                              .arg(panel, what, describe(rect), describe(shownArea));
+                              .arg(panel, what, describeRect(rect), describeRect(shownArea));
         };
         QQuickItem *root = view->contentItem();
         for (const char *row : {"topRegion", "bottomRegion"}) {
             const auto regions = root->findChildren<QQuickItem *>(QLatin1String(row));
             for (QQuickItem *region : regions)
-                check(QLatin1String(row), sceneRect(region));
+                check(QLatin1String(row), sceneRectOf(region));
         }
         const auto widgets = root->findChildren<WWidget *>();
         for (WWidget *widget : widgets) {
             QQuickItem *item = rootOf(widget);
             if (item && isShown(item))
-                check(QStringLiteral("control \"%1\"").arg(controlName(widget)), sceneRect(item));
+                check(QStringLiteral("control \"%1\"").arg(controlName(widget)), sceneRectOf(item));
+        }
+        return faults;
+    }
+
+    // The texts shown in the view: visible, not see-through, not empty.
+    static QList<QQuickItem *> shownTexts(QQuickItem *root)
+    {
+        QList<QQuickItem *> texts;
+        const auto items = root->findChildren<QQuickItem *>();
+        for (QQuickItem *item : items) {
+            if (item->inherits("QQuickText") && isShown(item) && !item->property("text").toString().isEmpty())
+                texts << item;
+        }
+        return texts;
+    }
+
+    // The level buttons' caption lies inside its control, and the outline of
+    // a room tile or a region (its vertices, and half its line beyond them)
+    // runs into no text of another control.
+    static QStringList checkCaptionsAndOutlines(QQuickWindow *view, const QString &panel)
+    {
+        QStringList faults;
+        QQuickItem *root = view->contentItem();
+        const QList<QQuickItem *> texts = shownTexts(root);
+        const auto widgets = root->findChildren<WWidget *>();
+        for (WWidget *widget : widgets) {
+            QQuickItem *item = rootOf(widget);
+            if (!item || !isShown(item))
+                continue;
+            const QRectF control = sceneRectOf(item).adjusted(-Tolerance, -Tolerance, Tolerance, Tolerance);
+            // The caption: the text that starts with the control's name.
+            const QString name = item->property("text").toString();
+            if (qobject_cast<WLevelButtons *>(widget) && !name.isEmpty()) {
+                for (QQuickItem *caption : texts) {
+                    if (isInside(caption, item) && caption->property("text").toString().startsWith(name) &&
+                        !control.contains(paintedTextRect(caption)))
+                        faults << QStringLiteral("%1: the caption of control \"%2\" (%3) runs out of it (%4)")
+                                      .arg(panel, controlName(widget), describeRect(paintedTextRect(caption)),
+                                           describeRect(sceneRectOf(item)));
+                }
+            }
+            // The outline: the item of the vertices, with the path that draws them.
+            QQuickItem *outline = nullptr;
+            const auto children = item->childItems();
+            for (QQuickItem *child : children) {
+                if (child->property("vertices").isValid())
+                    outline = child;
+            }
+            const QVariantList vertices = outline ? outline->property("vertices").toList() : QVariantList();
+            const auto paths = outline ? outline->findChildren<QObject *>() : QList<QObject *>();
+            const auto path = std::find_if(paths.cbegin(), paths.cend(), [](const QObject *object) {
+                return object->property("strokeWidth").isValid();
+            });
+            if (vertices.isEmpty() || path == paths.cend())
+                continue;
+            QPolygonF polygon;
+            for (const QVariant &vertex : vertices)
+                polygon << vertex.toPointF();
+            const qreal half = (*path)->property("strokeWidth").toReal() / 2;
+            const QRectF drawn =
+                outline->mapRectToScene(polygon.boundingRect().adjusted(-half, -half, half, half));
+            for (QQuickItem *text : texts) {
+                if (isInside(text, item))
+                    continue;
+                const QRectF painted = paintedTextRect(text);
+                if (drawn.intersects(painted))
+                    faults << QStringLiteral(
+                                  "%1: the outline of control \"%2\" (%3) runs into the text \"%4\" (%5)")
+                                  .arg(panel, controlName(widget), describeRect(drawn),
+                                       text->property("text").toString(), describeRect(painted));
+            }
         }
         return faults;
     }
@@ -245,7 +306,7 @@ private:
             QQuickItem *item = rootOf(widget);
             if (!item || !isShown(item) || !isPressable(widget))
                 continue;
-            const QRectF rect = sceneRect(item);
+            const QRectF rect = sceneRectOf(item);
             const QList<std::pair<const char *, QPointF>> points = {
                 {"centre", rect.center()},
                 {"left edge", QPointF(rect.left() + EdgeInset, rect.center().y())},
@@ -260,7 +321,7 @@ private:
                                   .arg(panel, QLatin1String(where), controlName(widget))
                                   .arg(point.x(), 0, 'f', 1)
                                   .arg(point.y(), 0, 'f', 1)
-                                  .arg(describe(rect), takerOf(view, receiver));
+                                  .arg(describeRect(rect), takerOf(view, receiver));
             }
             if (qobject_cast<WRegion *>(widget))
                 faults << checkRegionReach(view, catcher, widget, panel);
@@ -276,21 +337,21 @@ private:
     {
         QStringList faults;
         QQuickItem *item = rootOf(region);
-        const QRectF rect = sceneRect(item);
+        const QRectF rect = sceneRectOf(item);
         const QList<std::pair<const char *, QPointF>> points = {
             {"left", QPointF(rect.left() - ReachProbe, rect.center().y())},
             {"right", QPointF(rect.right() + ReachProbe, rect.center().y())},
             {"top", QPointF(rect.center().x(), rect.top() - ReachProbe)},
             {"bottom", QPointF(rect.center().x(), rect.bottom() + ReachProbe)}};
         const auto widgets = view->contentItem()->findChildren<WWidget *>();
-        const QRectF panelArea = sceneRect(item->parentItem());
+        const QRectF panelArea = sceneRectOf(item->parentItem());
         for (const auto &[side, point] : points) {
             if (!panelArea.contains(point))
                 continue;
             const bool taken = std::any_of(widgets.cbegin(), widgets.cend(), [&](WWidget *other) {
                 QQuickItem *otherItem = rootOf(other);
                 return other != region && otherItem && isShown(otherItem) &&
-                       sceneRect(otherItem).contains(point) && takesPresses(otherItem);
+                       sceneRectOf(otherItem).contains(point) && takesPresses(otherItem);
             });
             if (taken)
                 continue;
@@ -364,6 +425,7 @@ private slots:
             QVERIFY2(DemoOnSimulator::settle(view), qPrintable(panel));
             const QString name = skin + QLatin1Char('/') + panel;
             faults << checkInsideWindow(window, name);
+            faults << checkCaptionsAndOutlines(view, name);
             faults << checkPresses(view, name);
             QCOMPARE(DemoOnSimulator::currentPanel(model), panel);
             if (!grabs.isEmpty()) {

@@ -13,8 +13,12 @@
 //   where only this placement is looked at);
 // - the level buttons' triangles stay outlines, not filled shapes;
 // - the combination swatches stay inside their plate, and the plate covers
-//   no other control's text;
-// - all tick marks of a meter scale are equally thick.
+//   no other control's text; they keep their touch size of a ratio-1 screen
+//   (a plate 35 device pixels high, a fill of 19 inside the selected
+//   swatch's frame) wherever the panel leaves them the room;
+// - all tick marks of a meter scale are equally thick, and start and end on
+//   whole pixels of the window's surface (also on the renderer that draws
+//   nothing).
 // Once more in the Light skin on a screen that reports 60 dots per inch, where
 // the panel is laid out at a smaller scale (thin borders, small level buttons),
 // and at the resolution the screen itself reports.
@@ -63,6 +67,11 @@ constexpr double MostPictureDifference = 1.0;
 // A triangle's outline covers at most this share of the triangle: a filled
 // triangle covers all of it.
 constexpr double MostOutlineShare = 0.7;
+// The touch size of the combination swatches, in device pixels.
+constexpr double LeastPlateHeight = 35.0;
+constexpr double LeastSwatchFill = 19.0;
+// Rounding of a length in device pixels.
+constexpr double SizeTolerance = 0.5;
 
 // The control file that declares an item ("QmlButton.qml"...).
 QString declaringFile(const QQuickItem *item)
@@ -193,6 +202,7 @@ struct Counts
     int borders = 0;
     int keys = 0;
     int placedKeys = 0;
+    int placedTicks = 0;
     int triangles = 0;
     int swatches = 0;
     int ticks = 0;
@@ -209,6 +219,8 @@ private:
     QImage m_shown;
     qreal m_ratio = 1.0;
     QString m_panel;
+    // Whether the panel leaves the swatches the room of their touch size.
+    bool m_swatchesHaveRoom = true;
     Counts m_counts;
 
     // Lets the panel take the screen's own resolution; the screen's size stays pinned.
@@ -385,6 +397,33 @@ private:
         return faults;
     }
 
+    // Every tick of a meter scale starts and ends on whole pixel rows of
+    // the surface.
+    QStringList checkTickPlacement()
+    {
+        QStringList faults;
+        const QSizeF grid = surfaceGrid();
+        const QRectF surface(QPointF(0, 0), QSizeF(m_view->size()) * m_ratio);
+        const auto items = shownItemsOf(m_view->contentItem(), {QStringLiteral("MeterGauge.qml")});
+        for (QQuickItem *tick : items) {
+            if (tick->objectName() != QLatin1String("tick"))
+                continue;
+            const QRectF scene = tick->mapRectToScene(QRectF(QPointF(0, 0), tick->size()));
+            const qreal top = scene.top() * grid.height();
+            const qreal bottom = scene.bottom() * grid.height();
+            if (!surface.contains(QPointF(scene.left() * grid.width(), top)) ||
+                !surface.contains(QPointF(scene.right() * grid.width(), bottom)))
+                continue;
+            ++m_counts.placedTicks;
+            if (!onWholePixel(top) || !onWholePixel(bottom))
+                faults << QStringLiteral("%1: a meter tick lies from row %2 to %3 of the surface")
+                              .arg(m_panel)
+                              .arg(top, 0, 'f', 2)
+                              .arg(bottom, 0, 'f', 2);
+        }
+        return faults;
+    }
+
     // The level buttons' triangles are outlines: inside the triangle, most
     // pixels are not of the button colour.
     QStringList checkLevelGlyphs()
@@ -442,10 +481,12 @@ private:
         for (QQuickItem *swatch : items) {
             if (!swatch->objectName().startsWith(QLatin1String("swatch")))
                 continue;
+            // The outermost item of the file (a list's own content item lies between).
             QQuickItem *plate = swatch;
-            for (QQuickItem *up = swatch->parentItem(); up && declaringFile(up) == file;
-                 up = up->parentItem())
-                plate = up;
+            for (QQuickItem *up = swatch->parentItem(); up; up = up->parentItem()) {
+                if (declaringFile(up) == file)
+                    plate = up;
+            }
             const QRect pixels = devicePixels(swatch, m_ratio);
             if (!inWindow(devicePixels(plate, m_ratio)))
                 continue;
@@ -466,6 +507,21 @@ private:
                                                       .arg(plateRect.y())
                                                       .arg(plateRect.width())
                                                       .arg(plateRect.height());
+            // What the frame of the selected swatch leaves of its fill.
+            static const QRegularExpression swatchName(QStringLiteral("^swatch\\d+$"));
+            if (!swatchName.match(swatch->objectName()).hasMatch())
+                continue;
+            const QString frameName = QStringLiteral("swatchFrame") + swatch->objectName().mid(6);
+            const QQuickItem *frame = swatch->parentItem()->findChild<QQuickItem *>(frameName);
+            const QObject *border = frame ? frame->property("border").value<QObject *>() : nullptr;
+            const qreal frameWidth = border ? border->property("width").toReal() : 0.0;
+            const double fill = (swatchRect.height() - frameWidth) * m_ratio;
+            const double plateHeight = plateRect.height() * m_ratio;
+            if (m_swatchesHaveRoom &&
+                (plateHeight < LeastPlateHeight - SizeTolerance || fill < LeastSwatchFill - SizeTolerance))
+                faults << where(swatch, pixels) + QStringLiteral(": a fill of %1 px in a plate %2 px high")
+                                                      .arg(fill, 0, 'f', 1)
+                                                      .arg(plateHeight, 0, 'f', 1);
         }
         return faults;
     }
@@ -516,9 +572,9 @@ private:
             m_shown.save(QDir(grabs).filePath(m_panel + QStringLiteral(".png")));
         }
         if (!drawsPixels())
-            return checkKeyPlacement();
-        return checkKeyPlacement() + checkBorders() + checkKeyPictures() + checkLevelGlyphs() +
-               checkSwatches() + checkMeterTicks();
+            return checkKeyPlacement() + checkTickPlacement();
+        return checkKeyPlacement() + checkTickPlacement() + checkBorders() + checkKeyPictures() +
+               checkLevelGlyphs() + checkSwatches() + checkMeterTicks();
     }
 
 private slots:
@@ -534,19 +590,23 @@ private slots:
     {
         QTest::addColumn<QString>("skin");
         QTest::addColumn<float>("dotsPerInch");
-        QTest::newRow("Light") << QStringLiteral("Light") << 100.0f;
-        QTest::newRow("Dark") << QStringLiteral("Dark") << 100.0f;
+        QTest::addColumn<bool>("swatchesHaveRoom");
+        QTest::newRow("Light") << QStringLiteral("Light") << 100.0f << true;
+        QTest::newRow("Dark") << QStringLiteral("Dark") << 100.0f << true;
         // A screen that reports fewer logical pixels per inch: the panel is
-        // laid out at a smaller scale, its lines and insets with it.
-        QTest::newRow("Light, small panel") << QStringLiteral("Light") << 60.0f;
+        // laid out at a smaller scale, its lines and insets with it, and
+        // leaves the swatches less room than their touch size.
+        QTest::newRow("Light, small panel") << QStringLiteral("Light") << 60.0f << false;
         // The resolution the screen itself reports, as in a user's session.
-        QTest::newRow("Light, screen resolution") << QStringLiteral("Light") << 0.0f;
+        QTest::newRow("Light, screen resolution") << QStringLiteral("Light") << 0.0f << true;
     }
 
     void everyControlIsDrawnSharp()
     {
         QFETCH(QString, skin);
         QFETCH(float, dotsPerInch);
+        QFETCH(bool, swatchesHaveRoom);
+        m_swatchesHaveRoom = swatchesHaveRoom;
         if (dotsPerInch > 0)
             UScreenMetrics::pinResolution(dotsPerInch);
         else
@@ -576,14 +636,15 @@ private slots:
         }
         const bool drawn = drawsPixels();
         m_view = nullptr;
-        qInfo() << "placed keys" << m_counts.placedKeys << "borders" << m_counts.borders << "keys"
-                << m_counts.keys << "triangles" << m_counts.triangles << "swatches" << m_counts.swatches
-                << "ticks" << m_counts.ticks;
+        qInfo() << "placed keys" << m_counts.placedKeys << "placed ticks" << m_counts.placedTicks << "borders"
+                << m_counts.borders << "keys" << m_counts.keys << "triangles" << m_counts.triangles
+                << "swatches" << m_counts.swatches << "ticks" << m_counts.ticks;
         for (const QString &fault : std::as_const(faults))
             qInfo().noquote() << "FAULT" << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults, listed above").arg(faults.size())));
         QVERIFY2(visited.size() >= 5, qPrintable(visited.join(QLatin1String(", "))));
         QVERIFY(m_counts.placedKeys > 0);
+        QVERIFY(m_counts.placedTicks > 0);
         if (!drawn)
             return;
         QVERIFY(m_counts.borders > 0);

@@ -20,6 +20,9 @@ Rectangle {
     readonly property int subtitleFontSize: baseFontSize > 20 ? baseFontSize : 16
     readonly property int legendSquare: baseFontSize < 12 ? 10 : 20
 
+    // The scale the dashboard is drawn at (see QmlDeviceStatusRootView.qml).
+    property real drawnScale: 1
+
     signal clicked()
 
     implicitHeight: layout.implicitHeight + 24
@@ -115,24 +118,37 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 12
 
-            ChartView {
-                id: chart
-                objectName: "statusChart"
+            // The chart paints a picture of its own: made at the size it is
+            // drawn, not made larger and scaled down with the dashboard. Its
+            // plot keeps the 9.5 pixels around it that a chart leaves at
+            // ratio 1, scaled with the rest.
+            Item {
                 Layout.preferredWidth: Math.min(card.width / 2, 600)
                 Layout.preferredHeight: Layout.preferredWidth
-                antialiasing: true
-                legend.visible: false
-                theme: ChartView.ChartThemeLight
-                backgroundColor: "transparent"
-                margins.top: 0
-                margins.bottom: 0
-                margins.left: 0
-                margins.right: 0
 
-                PieSeries {
-                    id: pie
-                    objectName: "statusPie"
-                    holeSize: 0.5
+                ChartView {
+                    id: chart
+                    objectName: "statusChart"
+                    readonly property real inset: 9.5 * card.drawnScale
+                    width: parent.width * card.drawnScale
+                    height: parent.height * card.drawnScale
+                    scale: 1 / card.drawnScale
+                    transformOrigin: Item.TopLeft
+                    plotArea: Qt.rect(inset, inset, Math.max(0, width - 2 * inset), Math.max(0, height - 2 * inset))
+                    antialiasing: true
+                    legend.visible: false
+                    theme: ChartView.ChartThemeLight
+                    backgroundColor: "transparent"
+                    margins.top: 0
+                    margins.bottom: 0
+                    margins.left: 0
+                    margins.right: 0
+
+                    PieSeries {
+                        id: pie
+                        objectName: "statusPie"
+                        holeSize: 0.5
+                    }
                 }
             }
 

@@ -18,16 +18,22 @@ Item {
 
     readonly property var devices: typeof deviceStatusListProxyModel !== "undefined" ? deviceStatusListProxyModel : null
 
+    // The dashboard is laid out in pixels of a screen at ratio 1 and drawn
+    // at the inverse of the ratio: the window keeps its physical size at
+    // every ratio, so the dashboard shows at any ratio what it shows at 1.
+    readonly property real ratio: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
+    readonly property real layoutWidth: width * ratio
+
     // Card layout.
     readonly property int minimumMargin: 16
-    readonly property real maximumMargin: width / 5
+    readonly property real maximumMargin: layoutWidth / 5
     readonly property int cardSpacing: 32
-    readonly property bool twoColumns: width > 768
+    readonly property bool twoColumns: layoutWidth > 768
     readonly property real cardWidth: {
         if (twoColumns)
-            return (width - 2 * minimumMargin - cardSpacing) / 2
-        var narrow = width - 2 * maximumMargin
-        return narrow < 250 ? width - 2 * minimumMargin : narrow
+            return (layoutWidth - 2 * minimumMargin - cardSpacing) / 2
+        var narrow = layoutWidth - 2 * maximumMargin
+        return narrow < 250 ? layoutWidth - 2 * minimumMargin : narrow
     }
 
     // Fonts: the title fits "KA24   Details" beside the back button.
@@ -64,7 +70,7 @@ Item {
             console.warn("Error creating component:", component.errorString())
             return
         }
-        var popup = component.createObject(root, { "entry": entry })
+        var popup = component.createObject(content, { "entry": entry })
         if (popup === null) {
             console.warn("Failed to create RebootDialog instance")
             return
@@ -79,7 +85,6 @@ Item {
         popup.open()
     }
 
-    onWidthChanged: fitTitleFont()
     Component.onCompleted: fitTitleFont()
 
     TextMetrics {
@@ -93,117 +98,126 @@ Item {
         anchors.fill: parent
     }
 
-    Rectangle {
-        anchors.fill: parent
-        color: "white"
-    }
+    Item {
+        id: content
+        width: root.layoutWidth
+        height: root.height * root.ratio
+        scale: 1 / root.ratio
+        transformOrigin: Item.TopLeft
 
-    Rectangle {
-        id: topBar
-        objectName: "dashboardTopBar"
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.top: parent.top
-        height: topContent.implicitHeight + 12
-        color: intrf.statusBarColor
-
-        ColumnLayout {
-            id: topContent
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.leftMargin: 8
-            anchors.rightMargin: 8
-            spacing: 2
-
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 8
-
-                Button {
-                    id: backButton
-                    objectName: "closeButton"
-                    text: stack.depth > 1 ? "Back" : "Close"
-                    font.pixelSize: root.textFontSize
-                    onClicked: {
-                        if (stack.depth > 1)
-                            root.goBack()
-                        else
-                            deviceStatusController.closeDeviceStatusDialog()
-                    }
-                }
-                Text {
-                    objectName: "dashboardTitle"
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignHCenter
-                    text: root.title
-                    elide: Text.ElideRight
-                    font.bold: true
-                    font.underline: true
-                    font.pixelSize: root.titleFontSize
-                    color: intrf.statusBarTextColor
-                }
-                Item {
-                    Layout.preferredWidth: Math.max(refreshButton.implicitWidth, busyIndicator.implicitWidth)
-                    Layout.preferredHeight: Math.max(refreshButton.implicitHeight, 32)
-
-                    Button {
-                        id: refreshButton
-                        objectName: "refreshButton"
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "Refresh now"
-                        font.pixelSize: root.textFontSize
-                        visible: !deviceStatusController.m_isReloading
-                        onClicked: deviceStatusController.refreshDataNow()
-                    }
-                    BusyIndicator {
-                        id: busyIndicator
-                        objectName: "busyIndicator"
-                        anchors.centerIn: parent
-                        width: 32
-                        height: 32
-                        visible: deviceStatusController.m_isReloading
-                        running: visible
-                    }
-                }
-            }
-            Text {
-                objectName: "lastUpdatedLabel"
-                Layout.alignment: Qt.AlignRight
-                text: deviceStatusController.m_lastUpdatedTime
-                font.pixelSize: Math.max(1, root.textFontSize - 2)
-                color: intrf.statusBarTextColor
-            }
+        Rectangle {
+            anchors.fill: parent
+            color: "white"
         }
 
         Rectangle {
+            id: topBar
+            objectName: "dashboardTopBar"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: topContent.implicitHeight + 12
+            color: intrf.statusBarColor
+            onWidthChanged: root.fitTitleFont()
+
+            ColumnLayout {
+                id: topContent
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.leftMargin: 8
+                anchors.rightMargin: 8
+                spacing: 2
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+
+                    Button {
+                        id: backButton
+                        objectName: "closeButton"
+                        text: stack.depth > 1 ? "Back" : "Close"
+                        font.pixelSize: root.textFontSize
+                        onClicked: {
+                            if (stack.depth > 1)
+                                root.goBack()
+                            else
+                                deviceStatusController.closeDeviceStatusDialog()
+                        }
+                    }
+                    Text {
+                        objectName: "dashboardTitle"
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        text: root.title
+                        elide: Text.ElideRight
+                        font.bold: true
+                        font.underline: true
+                        font.pixelSize: root.titleFontSize
+                        color: intrf.statusBarTextColor
+                    }
+                    Item {
+                        Layout.preferredWidth: Math.max(refreshButton.implicitWidth, busyIndicator.implicitWidth)
+                        Layout.preferredHeight: Math.max(refreshButton.implicitHeight, 32)
+
+                        Button {
+                            id: refreshButton
+                            objectName: "refreshButton"
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "Refresh now"
+                            font.pixelSize: root.textFontSize
+                            visible: !deviceStatusController.m_isReloading
+                            onClicked: deviceStatusController.refreshDataNow()
+                        }
+                        BusyIndicator {
+                            id: busyIndicator
+                            objectName: "busyIndicator"
+                            anchors.centerIn: parent
+                            width: 32
+                            height: 32
+                            visible: deviceStatusController.m_isReloading
+                            running: visible
+                        }
+                    }
+                }
+                Text {
+                    objectName: "lastUpdatedLabel"
+                    Layout.alignment: Qt.AlignRight
+                    text: deviceStatusController.m_lastUpdatedTime
+                    font.pixelSize: Math.max(1, root.textFontSize - 2)
+                    color: intrf.statusBarTextColor
+                }
+            }
+
+            Rectangle {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: 1
+                color: intrf.statusBarShadow
+            }
+        }
+
+        StackView {
+            id: stack
+            objectName: "dashboardStack"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: topBar.bottom
+            anchors.bottom: bottomLine.top
+            clip: true
+            initialItem: familyPage
+        }
+
+        Rectangle {
+            id: bottomLine
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             height: 1
-            color: intrf.statusBarShadow
+            color: "gray"
         }
-    }
-
-    StackView {
-        id: stack
-        objectName: "dashboardStack"
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.top: topBar.bottom
-        anchors.bottom: bottomLine.top
-        clip: true
-        initialItem: familyPage
-    }
-
-    Rectangle {
-        id: bottomLine
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        height: 1
-        color: "gray"
     }
 
     Component {
@@ -229,6 +243,7 @@ Item {
                 QmlDeviceStatusRootDeviceTypeCard {
                     objectName: "ka24Card"
                     width: root.cardWidth
+                    drawnScale: content.scale
                     visible: root.devices !== null && root.devices.isKA24Found
                     proxy: root.devices
                     familyName: "KA24"
@@ -238,6 +253,7 @@ Item {
                 QmlDeviceStatusRootDeviceTypeCard {
                     objectName: "vxqCard"
                     width: root.cardWidth
+                    drawnScale: content.scale
                     visible: root.devices !== null && root.devices.isVXQFound
                     proxy: root.devices
                     familyName: "VoltariQ"
