@@ -9,6 +9,7 @@
 #include "Transforms/TTransform.h"
 #include "Widgets/WImageBudget.h"
 #include "Widgets/WLog.h"
+#include "Widgets/WTextBounds.h"
 
 #include <QColor>
 #include <QDebug>
@@ -263,7 +264,10 @@ void WWidget::setShownText(const char *name, const QString &text, WTextPictures:
     auto slot = m_shownTexts.find(QByteArray(name));
     const bool drawn = m_pWidget->metaObject()->indexOfProperty(name) >= 0;
     if (slot == m_shownTexts.end()) {
-        if (!drawn || !kept.contains(QLatin1Char('<'))) {
+        // A text without markup within the bounds of a shown text needs no
+        // holder: it names no picture.
+        if (!drawn ||
+            (!kept.contains(QLatin1Char('<')) && WTextBounds::measure(kept, false).refusal().isEmpty())) {
             setProperty(name, kept);
             return;
         }
