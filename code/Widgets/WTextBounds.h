@@ -64,7 +64,8 @@ public:
     qint64 layoutWork() const { return m_work; }
     // Characters of the text as shown (a document's characters for markup).
     qint64 characters() const { return m_characters; }
-    // How deep the frames of its document nest (0 for plain text).
+    // How deep the frames of its document nest (0 for plain text), counted
+    // up to one past MaxNestedFrames.
     int nestedFrames() const { return m_frames; }
     // Cells of all its tables.
     qint64 cells() const { return m_cells; }

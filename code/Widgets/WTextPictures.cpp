@@ -363,7 +363,8 @@ QString WTextPictures::show(const QString &text)
     WImageBudget *budget = WImageBudget::instance();
     // Markup as the item reads it: a rich text item reads every text with a
     // tag as markup, an automatic one only what looks like markup.
-    const bool markup = text.contains(QLatin1Char('<')) && (m_format == Rich || Qt::mightBeRichText(text));
+    const bool markup = m_format != Plain && text.contains(QLatin1Char('<')) &&
+                        (m_format == Rich || Qt::mightBeRichText(text));
     // A text whose layout would take too long is shown shortened, as plain
     // text, instead.
     const QString refusal = WTextBounds::measure(text, markup).refusal();

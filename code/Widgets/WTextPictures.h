@@ -28,7 +28,9 @@ public:
         // Text.RichText.
         Rich,
         // Text.AutoText: styled when the text looks like markup, else plain.
-        Auto
+        Auto,
+        // Text.PlainText: shown as it stands, no picture.
+        Plain
     };
 
     // A picture in a text is decoded whole (a rich text cannot decode it

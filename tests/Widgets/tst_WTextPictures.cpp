@@ -299,6 +299,8 @@ void TestWTextPictures::deepTextsShowAsPlainText_data()
         << "label" << QString(64000, QLatin1Char('x')) << shortened(QString(64000, QLatin1Char('x')));
     QTest::newRow("button caption: 4,000 characters switching direction")
         << "button" << twoDirections(4000) << shortened(twoDirections(4000));
+    QTest::newRow("meter title: 64,000 letters")
+        << "meter" << QString(64000, QLatin1Char('x')) << shortened(QString(64000, QLatin1Char('x')));
     const QString marks = QLatin1Char('a') + QString(3000, QChar(0x0301));
     QTest::newRow("label: 3,000 combining marks on one letter") << "label" << marks << shortened(marks);
     // What real panels hold is laid out as it stands.
