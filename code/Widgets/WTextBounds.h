@@ -33,10 +33,12 @@ public:
     // Tables and other frames inside one another: each level about doubles
     // the layout's time.
     static constexpr int MaxNestedFrames = 8;
-    // Layout work of one text, in units of one plain character: about 50 ms.
-    // Eight nested tables around a short caption take about 17,000; one
-    // table of 500 cells about 32,000.
-    static constexpr qint64 MaxLayoutWork = 65536;
+    // Layout work of one text, in units of one plain character. A label of
+    // this much work reached its first frame in about a quarter of a second
+    // in a Release build under Xvfb (it is laid out again for each property
+    // set after its text). Eight nested tables around a short caption take
+    // about 18,000; a table of 12 by 12 cells about 19,000.
+    static constexpr qint64 MaxLayoutWork = 32768;
     // Characters of markup handed to the parser at all: its time grows with
     // what it reads (a data: picture is read whole).
     static constexpr int MaxSourceCharacters = 1 << 20;

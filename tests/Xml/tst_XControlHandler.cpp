@@ -477,10 +477,10 @@ private slots:
             << tooLong;
         // Each of these is within every bound of one text, but together they
         // would lay out for seconds: their work weighs.
-        const QByteArray deepCaption = labelOf(table.repeated(8) + QString(150, QLatin1Char('w')));
-        QTest::newRow("labels of 150 characters inside 8 tables up to the weight")
+        const QByteArray deepCaption = labelOf(table.repeated(8) + QString(40, QLatin1Char('w')));
+        QTest::newRow("labels of 40 characters inside 8 tables up to the weight")
             << 1 << 1 << 13 << deepCaption << QByteArray() << QString();
-        QTest::newRow("labels of 150 characters inside 8 tables over the weight")
+        QTest::newRow("labels of 40 characters inside 8 tables over the weight")
             << 1 << 1 << 14 << deepCaption << QByteArray() << weighsMore;
         // A widget is the element directly under the widget property; one
         // inside a widget's key (here a dialer that would be built for a
