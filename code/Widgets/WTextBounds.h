@@ -14,8 +14,10 @@
 // every cell costs about twice as much for each table around it. A text shown
 // plainly is measured as it stands.
 //
-// Work is counted in units of about one plain character's layout (about a
-// microsecond in a Release build). Beyond what nests, a line costs more than
+// Work is counted in units of about one plain character's layout (a
+// document alone lays out a unit in about a microsecond in a Release build;
+// a label on a display, laid out again as its properties are set, in several).
+// Beyond what nests, a line costs more than
 // its characters when it switches writing direction often or stacks long runs
 // of combining marks: both lay out in time that grows with the square of
 // their runs, and are counted so.
