@@ -45,10 +45,11 @@ QList<int> countingFrom(int first, qsizetype count)
 // shortened.
 QString shownItem(const QString &item)
 {
-    if (WTextBounds::measure(item, false).refusal().isEmpty())
+    const QString refusal = WTextBounds::measure(item, false).refusal();
+    if (refusal.isEmpty())
         return item;
-    qCWarning(lcWidgets).noquote() << "Drop list: an item is too long to show -"
-                                   << WTextBounds::measure(item, false).refusal() << "- shown shortened";
+    qCWarning(lcWidgets).noquote() << "Drop list: an item cannot be shown whole -" << refusal
+                                   << "- shown shortened";
     return WTextBounds::shortenedPlainText(item, false);
 }
 

@@ -37,6 +37,17 @@ qint64 lineWork(QStringView line)
     qint64 marks = 0;
     int strong = -1; // 0 left to right, 1 right to left, -1 none yet
     for (const QChar c : line) {
+        // Most texts are ASCII: no mark, and only letters take a side.
+        if (c.unicode() < 0x80) {
+            markRuns += marks * marks;
+            marks = 0;
+            const char16_t u = c.unicode() | 0x20;
+            if (u >= u'a' && u <= u'z' && strong != 0) {
+                ++directionRuns;
+                strong = 0;
+            }
+            continue;
+        }
         if (c.isMark()) {
             ++marks;
             continue;
