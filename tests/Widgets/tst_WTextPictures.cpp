@@ -371,6 +371,9 @@ void TestWTextPictures::titlesPassTheSameGate_data()
                                                 << "Widget text: the image .* is not loaded";
     QTest::newRow("tables 12 deep") << nested(QStringLiteral("<table><tr><td>"), 12) << "Deep"
                                     << PlainWarning.pattern();
+    QTest::newRow("a title of 64,000 letters")
+        << QString(64000, QLatin1Char('x')) << shortened(QString(64000, QLatin1Char('x')))
+        << PlainWarning.pattern();
     QTest::newRow("a title with markup") << "<b>Hall</b> 1"
                                          << "<b>Hall</b> 1" << QString();
 }
