@@ -8,6 +8,7 @@
 #include "Views/VModeManager.h"
 #include "Widgets/WDelegate.h"
 #include "Widgets/WLog.h"
+#include "Widgets/WTextBounds.h"
 
 #include <QDebug>
 #include <QDir>
@@ -38,6 +39,18 @@ QList<int> countingFrom(int first, qsizetype count)
     for (qsizetype i = 0; i < count; ++i)
         indexes.append(first + int(i));
     return indexes;
+}
+
+// An item as the list shows it: beyond the bounds of a shown text,
+// shortened.
+QString shownItem(const QString &item)
+{
+    const QString refusal = WTextBounds::measure(item, false).refusal();
+    if (refusal.isEmpty())
+        return item;
+    qCWarning(lcWidgets).noquote() << "Drop list: an item cannot be shown whole -" << refusal
+                                   << "- shown shortened";
+    return WTextBounds::shortenedPlainText(item, false);
 }
 
 } // namespace
@@ -299,7 +312,7 @@ void WDropList::showCurrent()
     if (m_currentIndex < 0 || m_currentIndex >= m_itemList.size() || m_currentIndex > m_indexList.size())
         return;
     setProperty("currentIndex", m_currentIndex);
-    setProperty("currentText", m_itemList.at(m_currentIndex));
+    setProperty("currentText", shownItem(m_itemList.at(m_currentIndex)));
 }
 
 void WDropList::outputCurrentIndex(int index)
@@ -346,7 +359,11 @@ void WDropList::popupList(QObject *popup)
         item->setParentItem(canvas);
 
     connect(popup, SIGNAL(listClick(int)), this, SLOT(listSelect(int)), Qt::UniqueConnection);
-    popup->setProperty("model", QVariant(m_itemList));
+    QStringList shown;
+    shown.reserve(m_itemList.size());
+    for (const QString &item : qAsConst(m_itemList))
+        shown.append(shownItem(item));
+    popup->setProperty("model", QVariant(shown));
     popup->setProperty("index", m_currentIndex);
 }
 

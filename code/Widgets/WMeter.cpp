@@ -116,7 +116,7 @@ bool WMeter::setTextType(const QString &text)
 {
     if (!m_pWidget)
         return false;
-    setProperty("text", text);
+    setShownText("text", text, WTextPictures::Plain);
     return true;
 }
 

@@ -105,7 +105,7 @@ bool WMeterImage::process(QString &key, const QString &value)
 void WMeterImage::setTitle(QString text)
 {
     if (m_pWidget)
-        setProperty("text", text);
+        setShownText("text", text, WTextPictures::Plain);
 }
 
 void WMeterImage::setNode(HNode *node)

@@ -1,6 +1,7 @@
 #include "Widgets/WShownText.h"
 
 #include "Widgets/WImageBudget.h"
+#include "Widgets/WTextBounds.h"
 
 WShownText::WShownText(QObject *parent) : QObject(parent) {}
 
@@ -28,7 +29,10 @@ void WShownText::setRich(bool rich)
 void WShownText::update()
 {
     QString shown = m_text;
-    if (m_text.contains(QLatin1Char('<')) || m_pictures) {
+    // A text without markup within the bounds of a shown text is shown as
+    // it stands; any other goes through the gate of the widgets' texts.
+    if (m_text.contains(QLatin1Char('<')) || m_pictures ||
+        !WTextBounds::measure(m_text, false).refusal().isEmpty()) {
         if (!m_pictures)
             m_pictures = std::make_unique<WTextPictures>(m_rich ? WTextPictures::Rich : WTextPictures::Auto);
         shown = m_pictures->show(m_kept);

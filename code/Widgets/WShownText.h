@@ -10,7 +10,8 @@
 // A text of the window's own (a title of the tool bar or the status bar)
 // with its data: pictures held within the picture budget, as a widget's
 // texts are: QML binds `text` and shows `shown`, which loads no picture from
-// elsewhere, shows a text nested too deep as plain text, and names the default
+// elsewhere, shows a text beyond the bounds of a shown text (WTextBounds)
+// shortened, as plain text, and names the default
 // picture in place of any picture that cannot be shown, until the budget has
 // room again.
 class WShownText : public QObject

@@ -3,6 +3,7 @@
 #include "Widgets/WImage.h"
 #include "Widgets/WImageBudget.h"
 #include "Widgets/WLog.h"
+#include "Widgets/WTextBounds.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -283,37 +284,6 @@ bool isLocalImageSource(const QString &source)
     return scheme == QLatin1String("qrc") || scheme == QLatin1String("data");
 }
 
-// How deep a shown text may nest. Laying out a table lays out its cells
-// several times over, so each table nested in another about doubles the
-// time the text takes: 16 take seconds, 20 never finish. Other elements
-// cost more the deeper they nest too, far more slowly.
-constexpr int MostNestedTables = 8;
-constexpr int MostNestedElements = 64;
-
-// Elements that never hold others, and those that the next of their kind
-// closes (so a text may leave them open): neither nests deeper.
-bool neverNests(const QString &element)
-{
-    static const QSet<QString> elements{
-        QStringLiteral("br"),    QStringLiteral("img"),   QStringLiteral("hr"),    QStringLiteral("meta"),
-        QStringLiteral("link"),  QStringLiteral("input"), QStringLiteral("col"),   QStringLiteral("area"),
-        QStringLiteral("base"),  QStringLiteral("wbr"),   QStringLiteral("param"), QStringLiteral("source"),
-        QStringLiteral("p"),     QStringLiteral("li"),    QStringLiteral("td"),    QStringLiteral("th"),
-        QStringLiteral("tr"),    QStringLiteral("dt"),    QStringLiteral("dd"),    QStringLiteral("option"),
-        QStringLiteral("thead"), QStringLiteral("tbody"), QStringLiteral("tfoot")};
-    return elements.contains(element);
-}
-
-// What a refused text shows: its characters without the markup, as plain
-// text in either format.
-QString plainTextOf(const QString &text, WTextPictures::Format format)
-{
-    static const QRegularExpression markup(QStringLiteral("<[^>]*>?"));
-    QString plain = text;
-    plain.remove(markup);
-    return format == WTextPictures::Rich ? plain.toHtmlEscaped() : plain;
-}
-
 } // namespace
 
 WTextPictures::WTextPictures(Format format) : m_format(format) {}
@@ -321,38 +291,6 @@ WTextPictures::WTextPictures(Format format) : m_format(format) {}
 WTextPictures::~WTextPictures()
 {
     WImageBudget::instance()->giveBack(this);
-}
-
-QString WTextPictures::textRefusal(const QString &text)
-{
-    if (!text.contains(QLatin1Char('<')))
-        return QString();
-    // Every tag counts as the text's parser may read it, a tag inside an
-    // attribute's value or a comment too: a text is never refused for less
-    // than it nests.
-    static const QRegularExpression tag(QStringLiteral("<(/?)([a-zA-Z][a-zA-Z0-9]*)([^>]*)"));
-    int tables = 0;
-    int elements = 0;
-    QRegularExpressionMatchIterator tags = tag.globalMatch(text);
-    while (tags.hasNext()) {
-        const QRegularExpressionMatch match = tags.next();
-        const QString element = match.captured(2).toLower();
-        const bool table = element == QLatin1String("table");
-        const bool nests = !neverNests(element);
-        if (!match.captured(1).isEmpty()) {
-            tables = table ? qMax(0, tables - 1) : tables;
-            elements = nests ? qMax(0, elements - 1) : elements;
-            continue;
-        }
-        if (match.captured(3).trimmed().endsWith(QLatin1Char('/')))
-            continue;
-        if (table && ++tables > MostNestedTables)
-            return QStringLiteral("the text nests more than %1 tables in one another").arg(MostNestedTables);
-        if (nests && ++elements > MostNestedElements)
-            return QStringLiteral("the text nests more than %1 elements in one another")
-                .arg(MostNestedElements);
-    }
-    return QString();
 }
 
 QString WTextPictures::withoutRemoteImages(const QString &text)
@@ -423,19 +361,24 @@ QString WTextPictures::show(const QString &text)
     m_text = text;
     m_refused = false;
     WImageBudget *budget = WImageBudget::instance();
-    // A text whose layout would never end is shown as plain text instead.
-    const QString refusal = textRefusal(text);
+    // Markup as the item reads it: a rich text item reads every text with a
+    // tag as markup, an automatic one only what looks like markup.
+    const bool markup = m_format != Plain && text.contains(QLatin1Char('<')) &&
+                        (m_format == Rich || Qt::mightBeRichText(text));
+    // A text whose layout would take too long is shown shortened, as plain
+    // text, instead.
+    const QString refusal = WTextBounds::measure(text, markup).refusal();
     if (!refusal.isEmpty()) {
         if (refusal != m_reportedRefusal)
             qCWarning(lcWidgets).noquote() << "Widget text:" << refusal << "- shown as plain text";
         m_reportedRefusal = refusal;
         m_reported.clear();
         budget->giveBack(this);
-        return plainTextOf(text, m_format);
+        const QString plain = WTextBounds::shortenedPlainText(text, markup);
+        return m_format == Rich ? plain.toHtmlEscaped() : plain;
     }
     m_reportedRefusal.clear();
     // A text shown as plain text decodes nothing.
-    const bool markup = m_format == Rich || Qt::mightBeRichText(text);
     const QList<PictureSource> sources =
         markup ? dataPicturesOf(text, m_format == Rich) : QList<PictureSource>();
     QList<DataPicture> pictures;

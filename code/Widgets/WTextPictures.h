@@ -28,7 +28,9 @@ public:
         // Text.RichText.
         Rich,
         // Text.AutoText: styled when the text looks like markup, else plain.
-        Auto
+        Auto,
+        // Text.PlainText: shown as it stands, no picture.
+        Plain
     };
 
     // A picture in a text is decoded whole (a rich text cannot decode it
@@ -42,14 +44,9 @@ public:
     WTextPictures &operator=(const WTextPictures &) = delete;
 
     // Books the data: pictures of `text` in place of the last text's and
-    // returns the text to show: a text that textRefusal() refuses as plain
-    // text, with one warning.
+    // returns the text to show: a text beyond the bounds of a shown text
+    // (WTextBounds) shortened, as plain text, with one warning.
     QString show(const QString &text);
-    // Why `text` cannot be shown as markup (it nests so deep that laying it
-    // out would take too long), in words for the user; empty when it can.
-    // show() shows such a text as plain text, and a panel file holding one
-    // is refused.
-    static QString textRefusal(const QString &text);
     // Rich text with every image tag removed whose source is not a built-in
     // or relative one: texts come from panel files, and QML must never fetch
     // a remote URL (nor decode a picture no one booked).

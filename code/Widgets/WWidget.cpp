@@ -9,6 +9,7 @@
 #include "Transforms/TTransform.h"
 #include "Widgets/WImageBudget.h"
 #include "Widgets/WLog.h"
+#include "Widgets/WTextBounds.h"
 
 #include <QColor>
 #include <QDebug>
@@ -259,11 +260,16 @@ void WWidget::setShownText(const char *name, const QString &text, WTextPictures:
 {
     if (!m_pWidget)
         return;
-    const QString kept = withoutRemoteImages(text);
+    // A plain text shows its tags as characters and loads nothing.
+    const bool plain = format == WTextPictures::Plain;
+    const QString kept = plain ? text : withoutRemoteImages(text);
     auto slot = m_shownTexts.find(QByteArray(name));
     const bool drawn = m_pWidget->metaObject()->indexOfProperty(name) >= 0;
     if (slot == m_shownTexts.end()) {
-        if (!drawn || !kept.contains(QLatin1Char('<'))) {
+        // A text without markup within the bounds of a shown text needs no
+        // holder: it names no picture.
+        if (!drawn || ((plain || !kept.contains(QLatin1Char('<'))) &&
+                       WTextBounds::measure(kept, false).refusal().isEmpty())) {
             setProperty(name, kept);
             return;
         }

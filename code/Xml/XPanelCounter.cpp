@@ -6,7 +6,7 @@
 #include "Xml/XmlHandler.h"
 #include "Xml/XmlParser.h"
 
-#include "Widgets/WTextPictures.h"
+#include "Widgets/WTextBounds.h"
 
 #include <QtCore5Compat/QXmlAttributes>
 
@@ -133,18 +133,24 @@ bool XPanelCounter::countWidgetText(const QString &text)
 {
     OpenWidget &widget = m_openWidgets.last();
     const int before = textWeight(widget.text);
-    // Below the weight bound's characters, so never near an overflow.
-    widget.text += int(text.size());
+    // A key's text is what the widget shows: it weighs its characters and
+    // twice the work of laying it out beyond them (on a display a unit of
+    // that work, inside tables or across writing directions, took about
+    // twice a plain character's time), and one beyond the bounds of a
+    // shown text is refused with the file.
+    const bool key = XControlHandler::widgetLevel(int(m_sections.size()), m_widgetProperties.last()) ==
+                     XControlHandler::WidgetLevel::Key;
+    const WTextBounds shown = key ? WTextBounds::measure(XControlHandler::cleanText(text)) : WTextBounds();
+    // Each text adds at most one more than the whole weight bound's
+    // characters, and the weight is refused past that: never near an
+    // overflow.
+    const qint64 characters = text.size() + 2 * qMax<qint64>(0, shown.layoutWork() - text.size());
+    widget.text += int(qMin<qint64>(characters, qint64(MaxWeight) * TextPerWeight + 1));
     if (!addWeight(textWeight(widget.text) - before))
         return false;
-    // A key's text is what the widget shows: one its layout could not
-    // finish is refused with the file.
-    if (XControlHandler::widgetLevel(int(m_sections.size()), m_widgetProperties.last()) !=
-        XControlHandler::WidgetLevel::Key)
-        return true;
-    const QString refusal = WTextPictures::textRefusal(XControlHandler::cleanText(text));
-    return refusal.isEmpty() ? true
-                             : refuse(QStringLiteral("a widget's text cannot be shown: %1").arg(refusal));
+    return shown.refusal().isEmpty()
+               ? true
+               : refuse(QStringLiteral("a widget's text cannot be shown: %1").arg(shown.refusal()));
 }
 
 bool XPanelCounter::addWeight(int weight)

@@ -39,7 +39,9 @@ public:
     // A widget's weight is about what its QML item costs once built on an X
     // display, in units of about 32 KB: the weight of its kind
     // (widgetWeight()) plus one for every started TextPerWeight characters of
-    // its key texts. Kinds differ by a factor of several hundred (a bounds
+    // its key texts, and two for every unit of their layout work beyond
+    // their characters (WTextBounds: a text inside tables costs far more
+    // than its characters). Kinds differ by a factor of several hundred (a bounds
     // item adds a few KB, a dialer 1.5 MB), so a count of widgets would let a
     // file of dialers take gigabytes. The worst files tried at the bound in a
     // Release build under Xvfb (235 dialers, 923 meters, 1,333 combo

@@ -90,6 +90,9 @@ private slots:
         QTest::newRow("prefixed dialers over the weight limit") << "prefixed" << false << weighsMore;
         // What opening refuses, receiving refuses.
         QTest::newRow("a mismatched end tag") << "endtag" << false << "tag mismatch";
+        QTest::newRow("a label of 20 nested tables, a space after <")
+            << "spacedtables" << false
+            << "a widget's text cannot be shown: the text nests more than 8 tables";
         // The design project's version, as opening judges it.
         QTest::newRow("design project of version nan")
             << "nanversion" << false
@@ -220,6 +223,13 @@ private slots:
                             how == QLatin1String("nanversion") ? "version=\"nan\"" : "version=\"4.1\"");
                 sender = std::make_unique<PanelSender>(
                     port, rawArchive({{"/Polled.cpf", panel}, {"/project/Polled.vkp", old}}));
+            } else if (how == QLatin1String("spacedtables")) {
+                const QByteArray label = "<label><text>" +
+                                         QByteArray("&lt; table>&lt;tr>&lt;td>").repeated(20) +
+                                         "Deep</text></label>";
+                sender = std::make_unique<PanelSender>(
+                    port,
+                    rawArchive({{"/Over.cpf", labelPanel(1, 1, 1, label)}, {"/project/Polled.vkp", design}}));
             } else if (how == QLatin1String("twice")) {
                 sent = rawArchive({{"/Polled.cpf", panel},
                                    {"/Polled.cpf", "<VKD><Scenes><Scene name=\"Main\">"},

@@ -11,6 +11,7 @@
 #include "Views/VModeManager.h"
 #include "Widgets/WDelegate.h"
 #include "Widgets/WDropList.h"
+#include "Widgets/WTextBounds.h"
 #include "Widgets/WWidgetFactory.h"
 
 #include <QApplication>
@@ -181,6 +182,7 @@ private slots:
     void listFilePaths_data();
     void listFilePaths();
     void choicesAndReplies();
+    void longEntriesShowShortened();
     void parameterSetListSendsThePosition();
     void choosingTheCurrentEntryAgain_data();
     void choosingTheCurrentEntryAgain();
@@ -362,6 +364,25 @@ void TestWDropList::choicesAndReplies()
     rig.list->listSelect(-1);
     rig.list->outputCurrentIndex(3);
     QCOMPARE(rig.protocol.sent, (QList<int>{5, 5}));
+}
+
+// An entry too long to lay out as one shown text shows its beginning, with
+// a warning; choosing it sends its index as any other.
+void TestWDropList::longEntriesShowShortened()
+{
+    const QString longEntry = QStringLiteral("ab\u05d0\u05d1").repeated(4000);
+    DropListRig rig(Keys{{"msg", QStringLiteral("A,") + longEntry}, {"index", "0,4"}});
+    QVERIFY(rig.list);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral(
+                             "^Drop list: an item cannot be shown whole - .* - shown shortened$")));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    rig.list->listSelect(1);
+    QCOMPARE(rig.protocol.sent, QList<int>{5});
+    QCOMPARE(rig.shownText(), longEntry.left(WTextBounds::ShortenedCharacters) + QChar(0x2026));
+    QCOMPARE(rig.list->getItemList().at(1), longEntry);
+    rig.list->listSelect(0);
+    QCOMPARE(rig.shownText(), QStringLiteral("A"));
 }
 
 void TestWDropList::parameterSetListSendsThePosition()

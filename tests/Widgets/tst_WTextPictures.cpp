@@ -13,6 +13,7 @@
 #include "Widgets/WImage.h"
 #include "Widgets/WImageBudget.h"
 #include "Widgets/WShownText.h"
+#include "Widgets/WTextBounds.h"
 #include "Widgets/WTextPictures.h"
 #include "Widgets/WWidget.h"
 
@@ -240,9 +241,27 @@ QString nested(const QString &open, int depth, const QString &inside = QStringLi
     return open.repeated(depth) + inside;
 }
 
+// What a text shows once refused: its first characters and an ellipsis.
+QString shortened(const QString &plain)
+{
+    return plain.left(WTextBounds::ShortenedCharacters) + QChar(0x2026);
+}
+
+// `length` characters of words.
+QString words(int length)
+{
+    return QStringLiteral("lorem ipsum dolor sit amet ").repeated(length / 27 + 1).left(length);
+}
+
+// `length` characters that switch writing direction every two, with no
+// place to break a line.
+QString twoDirections(int length)
+{
+    return QStringLiteral("ab\u05d0\u05d1").repeated(length / 4);
+}
+
 // The warning of a text shown as plain text.
-const QRegularExpression
-    PlainWarning(QStringLiteral("Widget text: the text nests more than .* shown as plain text"));
+const QRegularExpression PlainWarning(QStringLiteral("Widget text: the text .* - shown as plain text"));
 
 } // namespace
 
@@ -261,6 +280,29 @@ void TestWTextPictures::deepTextsShowAsPlainText_data()
     QTest::newRow("label: bold 500 deep, markup characters kept")
         << "label" << nested(QStringLiteral("<b>"), 500, QStringLiteral("R&D")) << "R&amp;D";
     QTest::newRow("button caption: tables 12 deep") << "button" << nested(table, 12) << "Deep";
+    // Qt's parser nests these spellings exactly as a plain table.
+    QTest::newRow("label: tables 20 deep, a space after <")
+        << "label" << nested(QStringLiteral("< table><tr><td>"), 20) << "Deep";
+    QTest::newRow("label: tables 20 deep, each closed in a comment")
+        << "label" << nested(QStringLiteral("<table><tr><td><!--</table>-->"), 20) << "Deep";
+    // Within the depth, but laying them out would take too long.
+    QTest::newRow("label: 600 characters inside 8 tables")
+        << "label" << nested(table, 8, words(600)) << shortened(words(600));
+    const QString cells = QStringLiteral("<table>") +
+                          (QStringLiteral("<tr>") + QStringLiteral("<td>c").repeated(10)).repeated(15) +
+                          QStringLiteral("</table>");
+    QTest::newRow("label: 150 cells inside 4 tables")
+        << "label" << nested(table, 4, cells) << QStringLiteral("c").repeated(150);
+    // No markup at all, but too long for one shown text, or laid out in
+    // time that grows with the square of its runs.
+    QTest::newRow("label: 64,000 letters")
+        << "label" << QString(64000, QLatin1Char('x')) << shortened(QString(64000, QLatin1Char('x')));
+    QTest::newRow("button caption: 4,000 characters switching direction")
+        << "button" << twoDirections(4000) << shortened(twoDirections(4000));
+    QTest::newRow("meter title: 64,000 letters")
+        << "meter" << QString(64000, QLatin1Char('x')) << shortened(QString(64000, QLatin1Char('x')));
+    const QString marks = QLatin1Char('a') + QString(3000, QChar(0x0301));
+    QTest::newRow("label: 3,000 combining marks on one letter") << "label" << marks << shortened(marks);
     // What real panels hold is laid out as it stands.
     QTest::newRow("label: tables 8 deep") << "label" << nested(table, 8) << QString();
     QTest::newRow("label: 40 rows") << "label"
@@ -271,6 +313,16 @@ void TestWTextPictures::deepTextsShowAsPlainText_data()
         << "label" << QStringLiteral("<table><tr><td>x</td></tr></table>").repeated(20) << QString();
     QTest::newRow("label: 80 paragraphs left open")
         << "label" << nested(QStringLiteral("<p>line<br>"), 80) << QString();
+    QTest::newRow("label: bold, colour, a link and a table of 12 by 12 cells")
+        << "label"
+        << QStringLiteral("<b>Hall</b> <font color=\"#c00000\">A</font> <a href=\"#b\">B</a><table>") +
+               (QStringLiteral("<tr>") + QStringLiteral("<td>12</td>").repeated(12) + QStringLiteral("</tr>"))
+                   .repeated(12) +
+               QStringLiteral("</table>")
+        << QString();
+    QTest::newRow("label: 4,000 letters") << "label" << QString(4000, QLatin1Char('x')) << QString();
+    QTest::newRow("label: 1,000 characters switching direction")
+        << "label" << twoDirections(1000) << QString();
 }
 
 // A text nested too deep is shown without its markup, with one warning,
@@ -282,7 +334,7 @@ void TestWTextPictures::deepTextsShowAsPlainText()
     QFETCH(QString, text);
     QFETCH(QString, shown);
     const bool refused = !shown.isEmpty();
-    QCOMPARE(WTextPictures::textRefusal(text).isEmpty(), !refused);
+    QCOMPARE(WTextBounds::measure(text).refusal().isEmpty(), !refused);
     // Once for each text of the widget that shows it: a button shows its
     // caption on and off.
     const int texts = keyword == QLatin1String("button") ? 2 : 1;
@@ -319,6 +371,9 @@ void TestWTextPictures::titlesPassTheSameGate_data()
                                                 << "Widget text: the image .* is not loaded";
     QTest::newRow("tables 12 deep") << nested(QStringLiteral("<table><tr><td>"), 12) << "Deep"
                                     << PlainWarning.pattern();
+    QTest::newRow("a title of 64,000 letters")
+        << QString(64000, QLatin1Char('x')) << shortened(QString(64000, QLatin1Char('x')))
+        << PlainWarning.pattern();
     QTest::newRow("a title with markup") << "<b>Hall</b> 1"
                                          << "<b>Hall</b> 1" << QString();
 }

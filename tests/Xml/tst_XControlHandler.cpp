@@ -445,6 +445,43 @@ private slots:
                    QByteArray("<text>" + QByteArray(per * 32, 't') + "</text>").repeated(weight / 32) +
                    "</label>"
             << QByteArray() << weighsMore;
+        // A key's text is refused as its widget would refuse to show it, on
+        // the document Qt builds of it, and weighs the work of laying it
+        // out where that is more than its characters.
+        const auto labelOf = [](const QString &text) {
+            return "<label><text>" + text.toHtmlEscaped().toUtf8() + "</text></label>";
+        };
+        const QString table = QStringLiteral("<table><tr><td>");
+        const QString cannotShow = QStringLiteral("a widget's text cannot be shown: ");
+        const QString tooDeep =
+            cannotShow + QStringLiteral("the text nests more than 8 tables in one another");
+        const QString tooLong = cannotShow + QStringLiteral("the text would take too long to lay out");
+        QTest::newRow("a label of 12 nested tables")
+            << 1 << 1 << 1 << labelOf(table.repeated(12) + QStringLiteral("Deep")) << QByteArray() << tooDeep;
+        QTest::newRow("a label of 20 nested tables, a space after <")
+            << 1 << 1 << 1
+            << labelOf(QStringLiteral("< table><tr><td>").repeated(20) + QStringLiteral("Deep"))
+            << QByteArray() << tooDeep;
+        QTest::newRow("a label of 20 nested tables, each closed in a comment")
+            << 1 << 1 << 1
+            << labelOf(QStringLiteral("<table><tr><td><!--</table>-->").repeated(20) + QStringLiteral("Deep"))
+            << QByteArray() << tooDeep;
+        QTest::newRow("a label of 600 characters inside 8 tables")
+            << 1 << 1 << 1 << labelOf(table.repeated(8) + QString(600, QLatin1Char('w'))) << QByteArray()
+            << tooLong;
+        QTest::newRow("a label of 64,000 letters")
+            << 1 << 1 << 1 << labelOf(QString(64000, QLatin1Char('w'))) << QByteArray()
+            << cannotShow + QStringLiteral("the text holds more than 4096 characters");
+        QTest::newRow("a label of 4,000 characters switching direction")
+            << 1 << 1 << 1 << labelOf(QStringLiteral("ab\u05d0\u05d1").repeated(1000)) << QByteArray()
+            << tooLong;
+        // Each of these is within every bound of one text, but together they
+        // would lay out for seconds: their work weighs.
+        const QByteArray deepCaption = labelOf(table.repeated(8) + QString(40, QLatin1Char('w')));
+        QTest::newRow("labels of 40 characters inside 8 tables up to the weight")
+            << 1 << 1 << 13 << deepCaption << QByteArray() << QString();
+        QTest::newRow("labels of 40 characters inside 8 tables over the weight")
+            << 1 << 1 << 14 << deepCaption << QByteArray() << weighsMore;
         // A widget is the element directly under the widget property; one
         // inside a widget's key (here a dialer that would be built for a
         // label's weight) is refused, and so is any element in a key.

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// What laying out one shown text would cost, measured on what Qt builds of
+// it, and whether that is within the bounds of a shown text.
+//
+// A text shown as markup is parsed by the parser that shows it (a rich text
+// item's document: QTextDocument::setHtml) and that document is measured
+// before anything lays it out: how deep its frames (tables) nest, how many
+// cells its tables hold and how many characters stand at each depth. Laying
+// out a table lays out its cells several times over, so every character and
+// every cell costs about twice as much for each table around it. A text shown
+// plainly is measured as it stands.
+//
+// Work is counted in units of about one plain character's layout (a
+// document alone lays out a unit in about a microsecond in a Release build;
+// a label on a display, laid out again as its properties are set, in several).
+// Beyond what nests, a line costs more than
+// its characters when it switches writing direction often or stacks long runs
+// of combining marks: both lay out in time that grows with the square of
+// their runs, and are counted so.
+//
+// The panel reader (XPanelCounter) and every item that shows a file-borne
+// text (WTextPictures) use this one measure: a panel file holding a text
+// that would be refused here is refused as a whole, and a text refused here
+// is shown shortened, as plain text.
+class WTextBounds
+{
+public:
+    // Characters of one shown text, after its markup. A control panel's
+    // caption holds tens of them, a long note a few hundred.
+    static constexpr int MaxCharacters = 4096;
+    // Tables and other frames inside one another: each level about doubles
+    // the layout's time.
+    static constexpr int MaxNestedFrames = 8;
+    // Layout work of one text, in units of one plain character. A label of
+    // this much work reached its first frame in about a quarter of a second
+    // in a Release build under Xvfb (it is laid out again for each property
+    // set after its text). Eight nested tables around a short caption take
+    // about 18,000; a table of 12 by 12 cells about 19,000.
+    static constexpr qint64 MaxLayoutWork = 32768;
+    // Characters of markup handed to the parser at all: its time grows with
+    // what it reads (a data: picture is read whole).
+    static constexpr int MaxSourceCharacters = 1 << 20;
+    // Tags ('<' characters) of a text read as markup. Qt's parser takes time
+    // that grows with the square of how deep its elements nest; every
+    // element it makes starts at a '<', so this bounds that square without
+    // reading the markup a second way. Room for a table of 12 by 12 cells.
+    static constexpr int MaxTags = 320;
+    // A refused text is shown as plain text of at most this many characters.
+    static constexpr int ShortenedCharacters = 256;
+
+    // Measures `text` as a rich text item shows it when `markup`, else as
+    // plain text.
+    static WTextBounds measure(const QString &text, bool markup);
+    // As the panel reader measures a text whose item it does not know yet:
+    // as markup whenever it holds a tag. Stricter than any item that shows
+    // it: a styled text nests no table.
+    static WTextBounds measure(const QString &text);
+
+    // Why the text cannot be shown as it is, in words for the user; empty
+    // when it can.
+    const QString &refusal() const { return m_refusal; }
+    // The layout work the text asks for, in units of one plain character
+    // (with the parser's own work for markup); at least its characters.
+    qint64 layoutWork() const { return m_work; }
+    // Characters of the text as shown (a document's characters for markup).
+    qint64 characters() const { return m_characters; }
+    // How deep the frames of its document nest (0 for plain text), counted
+    // up to one past MaxNestedFrames.
+    int nestedFrames() const { return m_frames; }
+    // Cells of all its tables.
+    qint64 cells() const { return m_cells; }
+
+    // What a refused text shows: its characters without markup, shortened to
+    // ShortenedCharacters (with an ellipsis).
+    static QString shortenedPlainText(const QString &text, bool markup);
+
+private:
+    void measureDocument(const QString &text);
+    void measurePlain(const QString &text);
+    void decide();
+
+    QString m_refusal;
+    qint64 m_work = 0;
+    qint64 m_characters = 0;
+    qint64 m_cells = 0;
+    int m_frames = 0;
+};
