@@ -90,12 +90,13 @@ bool XControlHandler::startDocument()
 {
     XmlHandler::startDocument();
     m_pActiveControl = nullptr;
+    m_inControl = false;
     m_pActiveConnection = nullptr;
     m_pActiveScene = m_pRootPanel;
     m_pActivePanel = m_pRootPanel;
     m_propertyName.clear();
     m_currentElement.clear();
-    m_counter.reset();
+    m_counter.reset(m_devicesPresent);
     return true;
 }
 
@@ -156,10 +157,15 @@ void XControlHandler::startControl(const QXmlAttributes &attributes)
     const QString name = getAttribute(QStringLiteral("name"), attributes);
     if (!m_filter.isEmpty() && m_filter != name)
         return;
-    if (parentSection() != QLatin1String("Controls") || !m_pActivePanel)
+    if (parentSection() != QLatin1String("Controls") || (buildsAnything() && !m_pActivePanel))
         return;
 
+    // Counting alone, the control is only opened: the blocks its keys name
+    // are counted as the build would make them.
     beginElement(QStringLiteral("Control"));
+    m_inControl = true;
+    if (!buildsAnything())
+        return;
     auto *control = new CControl();
     m_pActiveControl = control;
     control->setModel(m_pRootPanel ? m_pRootPanel->getModel() : nullptr);
@@ -235,6 +241,7 @@ bool XControlHandler::endElement(const QString &, const QString &localName, cons
         m_currentElement.clear();
         m_propertyName.clear();
         m_pActiveControl = nullptr;
+        m_inControl = false;
         m_pActiveConnection = nullptr;
     } else if (innermostSection() == QLatin1String("Property")) {
         if (m_propertyName == QLatin1String("widget")) {
@@ -275,23 +282,40 @@ bool XControlHandler::processText(const QString &text)
         setErrorString(m_counter.errorString());
         return false;
     }
-    // Counting alone (nothing to build into), a text is not handed on.
-    if (!m_inElement || !buildsAnything())
+    if (!m_inElement)
+        return true;
+    const Destination destination = textDestination();
+    // Counting alone, only the block keys are taken: a block is counted
+    // where the build would make it.
+    if (!buildsAnything() && destination != Destination::BlockKey)
         return true;
     const QString clean = cleanText(text);
-    if (!clean.isEmpty())
-        handOn(clean);
+    if (clean.isEmpty())
+        return true;
+    if (destination == Destination::BlockKey)
+        return processBlockKey(innermostSection(), clean);
+    handOn(destination, clean);
     return true;
+}
+
+XControlHandler::Destination XControlHandler::textDestination() const
+{
+    if (m_propertyName == QLatin1String("widget"))
+        return Destination::Widget;
+    if (m_propertyName == QLatin1String("attributes"))
+        return m_currentElement == QLatin1String("Version") ? Destination::Version : Destination::Attributes;
+    return m_currentElement == QLatin1String("Version") ? Destination::Version : Destination::BlockKey;
 }
 
 // The text belongs to the innermost open element (the key); its parent is the
 // widget keyword, the attribute block or the project section.
-void XControlHandler::handOn(const QString &text)
+void XControlHandler::handOn(Destination destination, const QString &text)
 {
     QString key = innermostSection();
     QString parent = parentSection();
 
-    if (m_propertyName == QLatin1String("widget")) {
+    switch (destination) {
+    case Destination::Widget:
         // Only a key's text makes or feeds a widget, of the kind its parent
         // names: a text outside a key, or inside an element of a key, none.
         if (widgetLevel(sectionDepth(), m_propertyDepth) != WidgetLevel::Key)
@@ -301,8 +325,7 @@ void XControlHandler::handOn(const QString &text)
         else
             qCDebug(lcXml) << "m_pActiveControl not defined while trying to processWidget( " << text << ")";
         return;
-    }
-    if (m_propertyName == QLatin1String("attributes")) {
+    case Destination::Attributes:
         if (m_currentElement == QLatin1String("Control")) {
             if (m_pActiveControl)
                 m_pActiveControl->processAttributes(parent, key, text);
@@ -315,15 +338,14 @@ void XControlHandler::handOn(const QString &text)
         } else if (m_currentElement == QLatin1String("Project")) {
             if (m_pProject)
                 m_pProject->processAttributes(parent, key, text);
-        } else if (m_currentElement == QLatin1String("Version")) {
-            processVersion(key, text);
         }
         return;
-    }
-    if (m_currentElement == QLatin1String("Version"))
+    case Destination::Version:
         processVersion(key, text);
-    else
-        processBlockKey(key, text);
+        return;
+    case Destination::BlockKey:
+        return;
+    }
 }
 
 void XControlHandler::processVersion(const QString &key, const QString &text)
@@ -333,7 +355,7 @@ void XControlHandler::processVersion(const QString &key, const QString &text)
     m_pRootPanel->getModel()->setFileVersion(text);
 }
 
-void XControlHandler::processBlockKey(const QString &key, const QString &text)
+bool XControlHandler::processBlockKey(const QString &key, const QString &text)
 {
     if (key == QLatin1String("block")) {
         m_blockName = text;
@@ -352,17 +374,25 @@ void XControlHandler::processBlockKey(const QString &key, const QString &text)
             m_pActiveControl->setID(ok ? id : 0);
         }
     } else if (key == QLatin1String("connection")) {
-        assignBlock(text);
+        return assignBlock(text);
     }
+    return true;
 }
 
-void XControlHandler::assignBlock(const QString &reference)
+bool XControlHandler::assignBlock(const QString &reference)
 {
+    if (!m_inControl)
+        return true;
+    // Every assignment may make a block: each is counted before one is made.
+    if (!m_counted && !m_counter.countBlock()) {
+        setErrorString(m_counter.errorString());
+        return false;
+    }
     if (!m_pActiveControl || !m_pRootNode)
-        return;
+        return true;
     HNode *chassis = findNode(ChassisType, reference);
     if (!chassis)
-        return;
+        return true;
 
     HNode *node = nullptr;
     if (m_blockNodeID > 0 && !m_blockNodeCategory.isEmpty())
@@ -380,6 +410,7 @@ void XControlHandler::assignBlock(const QString &reference)
         node->setLabel(m_blockName);
     node->setInPanel(true);
     node->completeNode();
+    return true;
 }
 
 HNode *XControlHandler::findNode(const QString &type, const QString &reference)
