@@ -67,8 +67,32 @@ QString firstDifference(HRoot &root, int *lookups = nullptr)
         if (qobject_cast<HComposite *>(node))
             starts.append(node);
     }
+    QSet<QString> labels{QStringLiteral("Nothing"), QString()};
+    for (HNode *node : qAsConst(nodes))
+        labels.insert(node->getLabel());
+    const QString label = QStringLiteral("label");
     int count = 0;
     for (HNode *start : qAsConst(starts)) {
+        for (const QString &value : qAsConst(labels)) {
+            HNodeIndex::setEnabled(false);
+            HNode *walked = start->findNode(label, value);
+            HNodeIndex::setEnabled(true);
+            HNode *indexed = start->findNode(label, value);
+            ++count;
+            if (walked != indexed)
+                return QStringLiteral("from %1, label \"%2\": walk %3, index %4")
+                    .arg(describe(start), value, describe(walked), describe(indexed));
+            for (const QString &category : qAsConst(categories)) {
+                HNodeIndex::setEnabled(false);
+                walked = start->findNode(category, label, value);
+                HNodeIndex::setEnabled(true);
+                indexed = start->findNode(category, label, value);
+                ++count;
+                if (walked != indexed)
+                    return QStringLiteral("from %1, \"%2\" labelled \"%3\": walk %4, index %5")
+                        .arg(describe(start), category, value, describe(walked), describe(indexed));
+            }
+        }
         for (const QString &category : qAsConst(categories)) {
             for (int id : qAsConst(ids)) {
                 HNodeIndex::setEnabled(false);
@@ -109,7 +133,9 @@ template <typename Node> Node *addLeaf(HComposite *parent, const QString &label,
 
 // Two devices with blocks whose ids repeat inside a device and across
 // devices, a block that carries a device's id, a room-combining group whose id
-// is also a room's, and a device without an id.
+// is also a room's, and a device without an id; labels that repeat: two
+// blocks of one device, a block named like a device, a room named like its
+// group.
 void buildRepeatedIds(HRoot &root)
 {
     HChassis *east = addChassis(&root, QStringLiteral("East"), 2);
@@ -123,10 +149,15 @@ void buildRepeatedIds(HRoot &root)
     east->addNode(group);
     addLeaf<HRCRoom>(group, QStringLiteral("Room 30"), 30);
     addLeaf<HRCRoom>(group, QStringLiteral("Room 31"), 31);
+    addLeaf<HRCRoom>(group, QStringLiteral("Rooms"), 32);
+    addLeaf<HBlock>(east, QStringLiteral("Twice"), 60);
+    addLeaf<HBlock>(east, QStringLiteral("Twice"), 61);
 
     HChassis *west = addChassis(&root, QStringLiteral("West"), 1);
     addLeaf<HBlock>(west, QStringLiteral("Gain C"), 10);
     addLeaf<HBlock>(west, QStringLiteral("Mixer"), 11);
+    addLeaf<HBlock>(west, QStringLiteral("East"), 62);
+    addLeaf<HBlock>(west, QStringLiteral("Twice"), 63);
     HChassis *again = addChassis(&root, QStringLiteral("West again"), 1);
     addLeaf<HBlock>(again, QStringLiteral("Gain D"), 11);
     addChassis(&root, QStringLiteral("No id"), 0);
@@ -252,6 +283,18 @@ private slots:
                 ->findNode(QStringLiteral("Blocks"), 10)
                 ->setInPanel(true);
             root.removeEmptyNodes();
+        });
+        QTest::newRow("block relabelled") << Change([](HRoot &root) {
+            chassisLabelled(root, QStringLiteral("West"))
+                ->findNode(QStringLiteral("Blocks"), 11)
+                ->setLabel(QStringLiteral("Gain A"));
+        });
+        QTest::newRow("device relabelled like another")
+            << Change([](HRoot &root) { chassisLabelled(root, QStringLiteral("West"))->setLabel("East"); });
+        QTest::newRow("block labelled before it is added") << Change([](HRoot &root) {
+            auto *block = new HBlock();
+            block->setLabel(QStringLiteral("Mixer"));
+            chassisLabelled(root, QStringLiteral("East"))->addNode(block);
         });
         QTest::newRow("device moved to the end") << Change(
             [](HRoot &root) { root.reorderNodeList(chassisLabelled(root, QStringLiteral("East"))); });
