@@ -157,6 +157,28 @@ QList<int> HNodeIndex::walkPath(HNode *node, HNode *from)
     return path;
 }
 
+// Of the nodes the walk from `from` stops at, the one it meets first: in the
+// order of their paths, a node before the nodes below it, or after them (a
+// room-combining group walked by a field alone).
+HNode *HNodeIndex::firstInWalk(const QList<HNode *> &matches, HNode *from, bool aboveAfterBelow)
+{
+    if (matches.size() <= 1)
+        return matches.isEmpty() ? nullptr : matches.first();
+    QList<QPair<QList<int>, HNode *>> ordered;
+    for (HNode *node : matches)
+        ordered.append({walkPath(node, from), node});
+    const auto before = [aboveAfterBelow](const QPair<QList<int>, HNode *> &a,
+                                          const QPair<QList<int>, HNode *> &b) {
+        const qsizetype common = qMin(a.first.size(), b.first.size());
+        for (qsizetype i = 0; i < common; ++i) {
+            if (a.first.at(i) != b.first.at(i))
+                return a.first.at(i) < b.first.at(i);
+        }
+        return aboveAfterBelow ? a.first.size() > b.first.size() : a.first.size() < b.first.size();
+    };
+    return std::min_element(ordered.cbegin(), ordered.cend(), before)->second;
+}
+
 template <typename Carries>
 HNode *HNodeIndex::firstByCategory(const Nodes &nodes, HNode *from, const QString &category, Carries carries)
 {
@@ -166,14 +188,7 @@ HNode *HNodeIndex::firstByCategory(const Nodes &nodes, HNode *from, const QStrin
         if (node && carries(node) && matchesItself(node, category) && walkReaches(node, from, category))
             matches.append(node);
     }
-    if (matches.size() <= 1)
-        return matches.isEmpty() ? nullptr : matches.first();
-    // Repeated keys: the walk's first.
-    QList<QPair<QList<int>, HNode *>> ordered;
-    for (HNode *node : qAsConst(matches))
-        ordered.append({walkPath(node, from), node});
-    std::sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    return ordered.first().second;
+    return firstInWalk(matches, from, false);
 }
 
 HNode *HNodeIndex::find(HNode *from, const QString &category, int nodeID)
@@ -218,20 +233,5 @@ HNode *HNodeIndex::findLabelled(HNode *from, const QString &label)
         if (above)
             matches.append(node);
     }
-    if (matches.size() <= 1)
-        return matches.isEmpty() ? nullptr : matches.first();
-    // Repeated labels: the walk's first, where a group comes after the nodes
-    // below it.
-    QList<QPair<QList<int>, HNode *>> ordered;
-    for (HNode *node : qAsConst(matches))
-        ordered.append({walkPath(node, from), node});
-    const auto before = [](const QPair<QList<int>, HNode *> &a, const QPair<QList<int>, HNode *> &b) {
-        const qsizetype common = qMin(a.first.size(), b.first.size());
-        for (qsizetype i = 0; i < common; ++i) {
-            if (a.first.at(i) != b.first.at(i))
-                return a.first.at(i) < b.first.at(i);
-        }
-        return a.first.size() > b.first.size();
-    };
-    return std::min_element(ordered.cbegin(), ordered.cend(), before)->second;
+    return firstInWalk(matches, from, true);
 }

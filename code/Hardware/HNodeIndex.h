@@ -58,6 +58,7 @@ private:
     static bool hidesChildren(HNode *node, const QString &category);
     static bool walkReaches(HNode *node, HNode *from, const QString &category);
     static bool matchesItselfByField(HNode *node);
+    static HNode *firstInWalk(const QList<HNode *> &matches, HNode *from, bool aboveAfterBelow);
     static QList<int> walkPath(HNode *node, HNode *from);
 
     HComposite *m_top;

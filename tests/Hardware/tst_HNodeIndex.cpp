@@ -72,39 +72,36 @@ QString firstDifference(HRoot &root, int *lookups = nullptr)
         labels.insert(node->getLabel());
     const QString label = QStringLiteral("label");
     int count = 0;
+    // What the lookup answers by walking and through the index, told when
+    // they differ.
+    auto differs = [&count](const std::function<HNode *()> &lookup, const QString &asked, QString *told) {
+        HNodeIndex::setEnabled(false);
+        HNode *walked = lookup();
+        HNodeIndex::setEnabled(true);
+        HNode *indexed = lookup();
+        ++count;
+        if (walked != indexed)
+            *told = QStringLiteral("%1: walk %2, index %3").arg(asked, describe(walked), describe(indexed));
+        return walked != indexed;
+    };
+    QString told;
     for (HNode *start : qAsConst(starts)) {
+        const QString from = QStringLiteral("from ") + describe(start);
         for (const QString &value : qAsConst(labels)) {
-            HNodeIndex::setEnabled(false);
-            HNode *walked = start->findNode(label, value);
-            HNodeIndex::setEnabled(true);
-            HNode *indexed = start->findNode(label, value);
-            ++count;
-            if (walked != indexed)
-                return QStringLiteral("from %1, label \"%2\": walk %3, index %4")
-                    .arg(describe(start), value, describe(walked), describe(indexed));
+            if (differs([&] { return start->findNode(label, value); },
+                        QStringLiteral("%1, label \"%2\"").arg(from, value), &told))
+                return told;
             for (const QString &category : qAsConst(categories)) {
-                HNodeIndex::setEnabled(false);
-                walked = start->findNode(category, label, value);
-                HNodeIndex::setEnabled(true);
-                indexed = start->findNode(category, label, value);
-                ++count;
-                if (walked != indexed)
-                    return QStringLiteral("from %1, \"%2\" labelled \"%3\": walk %4, index %5")
-                        .arg(describe(start), category, value, describe(walked), describe(indexed));
+                if (differs([&] { return start->findNode(category, label, value); },
+                            QStringLiteral("%1, \"%2\" labelled \"%3\"").arg(from, category, value), &told))
+                    return told;
             }
         }
         for (const QString &category : qAsConst(categories)) {
             for (int id : qAsConst(ids)) {
-                HNodeIndex::setEnabled(false);
-                HNode *walked = start->findNode(category, id);
-                HNodeIndex::setEnabled(true);
-                HNode *indexed = start->findNode(category, id);
-                ++count;
-                if (walked != indexed)
-                    return QStringLiteral("from %1, \"%2\" #%3: walk %4, index %5")
-                        .arg(describe(start), category)
-                        .arg(id)
-                        .arg(describe(walked), describe(indexed));
+                if (differs([&] { return start->findNode(category, id); },
+                            QStringLiteral("%1, \"%2\" #%3").arg(from, category).arg(id), &told))
+                    return told;
             }
         }
     }

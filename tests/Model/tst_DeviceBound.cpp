@@ -71,6 +71,16 @@ QByteArray designWithBlocks(int devices)
     return design;
 }
 
+// The warnings of a refused panel: opening's, the design reader's and the
+// refusal `fatal` of the read that stopped.
+void allowRefusal(AllowedWarnings &allowed, const QString &fatal)
+{
+    allowed.allow(QStringLiteral("^The control panel \".*\" could not be opened: "));
+    allowed.allow(QStringLiteral("^Failed to find the chassis title"));
+    allowed.allow(QStringLiteral("^Fatal error on line .*: ") + fatal);
+    allowed.allow(QStringLiteral("^Could not read "));
+}
+
 QByteArray archiveOf(const QByteArray &design)
 {
     return rawArchive({{"/Devices.cpf", labelPanel(1, 1, 1)}, {"/project/Devices.vkp", design}});
@@ -105,10 +115,7 @@ private slots:
         QFETCH(QByteArray, design);
         QFETCH(bool, refused);
         AllowedWarnings allowed;
-        allowed.allow(QStringLiteral("^The control panel \".*\" could not be opened: "));
-        allowed.allow(QStringLiteral("^Failed to find the chassis title"));
-        allowed.allow(QStringLiteral("^Fatal error on line .*: the design holds more than 256 devices$"));
-        allowed.allow(QStringLiteral("^Could not read "));
+        allowRefusal(allowed, QStringLiteral("the design holds more than 256 devices$"));
 
         const XVKPHandler::FileVersion found = XVKPHandler::checkFileVersion(design, QStringLiteral("test"));
         QCOMPARE(found.tooManyDevices(), refused);
@@ -202,10 +209,7 @@ private slots:
         QFETCH(int, connections);
         QFETCH(bool, refused);
         AllowedWarnings allowed;
-        allowed.allow(QStringLiteral("^The control panel \".*\" could not be opened: "));
-        allowed.allow(QStringLiteral("^Failed to find the chassis title"));
-        allowed.allow(QStringLiteral("^Fatal error on line .*: a panel file's connections and its design "));
-        allowed.allow(QStringLiteral("^Could not read "));
+        allowRefusal(allowed, QStringLiteral("a panel file's connections and its design "));
         const QString together = QStringLiteral("a panel file's connections and its design project's devices "
                                                 "name more than %1 devices (%2 and %3)")
                                      .arg(HChassis::MaxDevices)
