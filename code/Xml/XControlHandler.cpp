@@ -94,7 +94,7 @@ bool XControlHandler::startDocument()
     m_pActiveConnection = nullptr;
     m_pActiveScene = m_pRootPanel;
     m_pActivePanel = m_pRootPanel;
-    m_propertyName.clear();
+    m_property = Property::None;
     m_currentElement.clear();
     m_counter.reset(m_devicesPresent);
     return true;
@@ -143,12 +143,20 @@ void XControlHandler::beginElement(const QString &name)
     m_inElement = true;
     m_currentElement = name;
     // A property of the element before does not reach into this one.
-    m_propertyName.clear();
+    m_property = Property::None;
 }
 
 void XControlHandler::startProperty(const QXmlAttributes &attributes)
 {
-    m_propertyName = m_inElement ? getAttribute(QStringLiteral("name"), attributes) : QString();
+    if (!m_inElement) {
+        m_property = Property::None;
+        return;
+    }
+    const QString name = getAttribute(QStringLiteral("name"), attributes);
+    m_property = name.isEmpty()                        ? Property::None
+                 : name == QLatin1String("widget")     ? Property::Widget
+                 : name == QLatin1String("attributes") ? Property::Attributes
+                                                       : Property::Other;
     m_propertyDepth = sectionDepth();
 }
 
@@ -239,15 +247,15 @@ bool XControlHandler::endElement(const QString &, const QString &localName, cons
     } else if (localName == m_currentElement) {
         m_inElement = false;
         m_currentElement.clear();
-        m_propertyName.clear();
+        m_property = Property::None;
         m_pActiveControl = nullptr;
         m_inControl = false;
         m_pActiveConnection = nullptr;
     } else if (innermostSection() == QLatin1String("Property")) {
-        if (m_propertyName == QLatin1String("widget")) {
+        if (m_property == Property::Widget) {
             if (m_pActiveControl)
                 m_pActiveControl->terminateWidget(localName);
-        } else if (m_propertyName == QLatin1String("attributes")) {
+        } else if (m_property == Property::Attributes) {
             if (m_currentElement == QLatin1String("Control")) {
                 if (m_pActiveControl)
                     m_pActiveControl->terminateAttributes(localName);
@@ -262,7 +270,7 @@ bool XControlHandler::endElement(const QString &, const QString &localName, cons
     }
     // Texts after a property are no longer its own.
     if (localName == QLatin1String("Property"))
-        m_propertyName.clear();
+        m_property = Property::None;
     return true;
 }
 
@@ -284,14 +292,18 @@ bool XControlHandler::processText(const QString &text)
     }
     if (!m_inElement)
         return true;
-    const Destination destination = textDestination();
-    // Counting alone, only the block keys are taken: a block is counted
-    // where the build would make it.
-    if (!buildsAnything() && destination != Destination::BlockKey)
-        return true;
+    // Counting alone, only a control's block keys are taken: a block is
+    // counted where the build would make it.
+    if (!buildsAnything()) {
+        if (!m_inControl || textDestination() != Destination::BlockKey)
+            return true;
+        const QString clean = cleanText(text);
+        return clean.isEmpty() || processBlockKey(innermostSection(), clean);
+    }
     const QString clean = cleanText(text);
     if (clean.isEmpty())
         return true;
+    const Destination destination = textDestination();
     if (destination == Destination::BlockKey)
         return processBlockKey(innermostSection(), clean);
     handOn(destination, clean);
@@ -300,9 +312,9 @@ bool XControlHandler::processText(const QString &text)
 
 XControlHandler::Destination XControlHandler::textDestination() const
 {
-    if (m_propertyName == QLatin1String("widget"))
+    if (m_property == Property::Widget)
         return Destination::Widget;
-    if (m_propertyName == QLatin1String("attributes"))
+    if (m_property == Property::Attributes)
         return m_currentElement == QLatin1String("Version") ? Destination::Version : Destination::Attributes;
     return m_currentElement == QLatin1String("Version") ? Destination::Version : Destination::BlockKey;
 }

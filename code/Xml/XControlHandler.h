@@ -109,9 +109,10 @@ private:
     CComposite *m_pActiveScene = nullptr;
     CComposite *m_pActivePanel = nullptr;
     QString m_filter;
-    // The name of the property last opened in the current element, while it
-    // is open; its level (sectionDepth() inside it).
-    QString m_propertyName;
+    // The property last opened in the current element, by its name, while
+    // it is open; its level (sectionDepth() inside it).
+    enum class Property : quint8 { None, Widget, Attributes, Other };
+    Property m_property = Property::None;
     int m_propertyDepth = 0;
     QString m_blockName = QStringLiteral("uninitialized");
     int m_blockNodeID = -1;

@@ -193,7 +193,17 @@ bool XPanelRecord::replay(QXmlContentHandler *handler, const QString &sourceName
         case Kind::PrefixedStart: {
             const QString localName = reader.takeString();
             const QString qName = kind == Kind::PrefixedStart ? reader.takeString() : localName;
-            if (!takeAttributes(reader, &attributes))
+            attributes.clear();
+            const qsizetype count = reader.takeLength();
+            // Each attribute takes characters of the record: a damaged count
+            // ends at the record's end.
+            for (qsizetype i = 0; i < count && !reader.damaged(); ++i) {
+                const bool prefixed = reader.takeCharacter() != 0;
+                const QString qualified = reader.takeString();
+                const QString local = prefixed ? reader.takeString() : qualified;
+                attributes.append(qualified, QString(), local, reader.takeString());
+            }
+            if (reader.damaged())
                 return refuseDamaged(sourceName);
             taken = handler->startElement(QString(), localName, qName, attributes);
             open.append({localName, qName});
@@ -219,21 +229,6 @@ bool XPanelRecord::replay(QXmlContentHandler *handler, const QString &sourceName
     if (!taken)
         return XmlParser::refuseAt(sourceName, 0, 0, handler->errorString());
     return true;
-}
-
-bool XPanelRecord::takeAttributes(Reader &reader, QXmlAttributes *attributes)
-{
-    attributes->clear();
-    const qsizetype count = reader.takeLength();
-    // Each attribute takes characters of the record: a damaged count ends at
-    // the record's end.
-    for (qsizetype i = 0; i < count && !reader.damaged(); ++i) {
-        const bool prefixed = reader.takeCharacter() != 0;
-        const QString qualified = reader.takeString();
-        const QString local = prefixed ? reader.takeString() : qualified;
-        attributes->append(qualified, QString(), local, reader.takeString());
-    }
-    return !reader.damaged();
 }
 
 bool XPanelRecord::refuseDamaged(const QString &sourceName)

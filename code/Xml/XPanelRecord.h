@@ -5,7 +5,6 @@
 #include <vector>
 
 class QByteArray;
-class QXmlAttributes;
 class QXmlContentHandler;
 
 // A panel file read once by the panel reader (XControlHandler) with nothing
@@ -58,7 +57,6 @@ private:
     void putKind(Kind kind) { m_events.push_back(char16_t(kind)); }
     void putLength(qsizetype length);
     void putString(const QString &text);
-    static bool takeAttributes(Reader &reader, QXmlAttributes *attributes);
     static bool refuseDamaged(const QString &sourceName);
 
     std::vector<char16_t> m_events;
