@@ -295,7 +295,9 @@ bool XControlHandler::processText(const QString &text)
     // Counting alone, only a control's block keys are taken: a block is
     // counted where the build would make it.
     if (!buildsAnything()) {
-        if (!m_inControl || textDestination() != Destination::BlockKey)
+        // Of the block keys, only a connection makes a block.
+        if (!m_inControl || textDestination() != Destination::BlockKey ||
+            innermostSection() != QLatin1String("connection"))
             return true;
         const QString clean = cleanText(text);
         return clean.isEmpty() || processBlockKey(innermostSection(), clean);
