@@ -12,12 +12,14 @@ class QXmlAttributes;
 // the count and the build see the same names, the same nesting and the same
 // texts. It counts the scenes and pages (every "Scene" directly under
 // "Scenes", every "Panel" directly under "Panels"), the controls (every
-// "Control" directly under a "Controls" section, on every page) and the
-// weight of the widgets (every element directly under a property whose name
-// is "widget") over the whole file, and stops the read, with the bound in the
-// error text, as soon as one passes its bound. An element inside a widget's
-// key, which no panel file has, is refused, and so is a key text that could
-// not be shown.
+// "Control" directly under a "Controls" section, on every page), the
+// connections (with the devices of the design project beside the file), the
+// blocks (every assignment of a control to a block, which the reader hands
+// on where it would make one) and the weight of the widgets (every element
+// directly under a property whose name is "widget") over the whole file, and
+// stops the read, with the bound in the error text, as soon as one passes its
+// bound. An element inside a widget's key, which no panel file has, is
+// refused, and so is a key text that could not be shown.
 //
 // The reader makes a scene, page or control only where one is counted here,
 // and at most one widget per element directly under the widget property, of
