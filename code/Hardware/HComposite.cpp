@@ -63,8 +63,14 @@ HNode *HComposite::walkFindNode(const QString &category, int nodeID)
     return nullptr;
 }
 
+// The panel reader looks blocks and devices up by label, one lookup for
+// every block it binds: through the index too.
 HNode *HComposite::findNode(const QString &field, const QString &value)
 {
+    if (field == QLatin1String("label")) {
+        if (HNodeIndex *index = HNodeIndex::of(this))
+            return index->findLabelled(this, value);
+    }
     for (HNode *child : qAsConst(m_children)) {
         if (HNode *found = child->findNode(field, value))
             return found;
@@ -74,6 +80,10 @@ HNode *HComposite::findNode(const QString &field, const QString &value)
 
 HNode *HComposite::findNode(const QString &category, const QString &field, const QString &value)
 {
+    if (field == QLatin1String("label")) {
+        if (HNodeIndex *index = HNodeIndex::of(this))
+            return index->findLabelled(this, category, value);
+    }
     for (HNode *child : qAsConst(m_children)) {
         if (HNode *found = child->findNode(category, field, value))
             return found;

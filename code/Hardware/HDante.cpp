@@ -33,7 +33,7 @@ void HDante::processProperty(const QXmlAttributes &attributes)
     const QString name = getAttribute("name", attributes);
     const QString value = getAttribute("value", attributes);
     if (name == "label")
-        m_label = value;
+        setLabel(value);
     else if (name.startsWith("label"))
         setChannelLabel(value);
     else if (name.startsWith("cardPin"))

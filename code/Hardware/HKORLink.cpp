@@ -20,7 +20,7 @@ void HKORLink::processProperty(const QXmlAttributes &attributes)
     const QString name = getAttribute("name", attributes);
     const QString value = getAttribute("value", attributes);
     if (name == "label")
-        m_label = value;
+        setLabel(value);
     else if (name.startsWith("label"))
         setChannelLabel(value);
     else if (name.startsWith("level"))
@@ -56,7 +56,7 @@ void HKORLink::setParent(HNode *parent)
     HNode::setParent(parent);
     // The Hexar line names its link card "OxLink".
     if (parent && parent->isHexar())
-        m_label = QStringLiteral("OxLink");
+        setLabel(QStringLiteral("OxLink"));
 }
 
 int HKORLink::getChannelCount()

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QXmlAttributes>
 
+#include <utility>
+
 const QList<QString> HNode::EmptyStringList;
 
 namespace {
@@ -146,7 +148,7 @@ void HNode::processProperty(const QXmlAttributes &attributes)
     if (name == "title") {
         m_title = value;
     } else if (name == "label") {
-        m_label = value;
+        setLabel(value);
     } else if (name == "scriptFile") {
         m_scriptFile = value;
     } else if (name == "module") {
@@ -479,6 +481,14 @@ HNode *HNode::findNode(const QString &category, int nodeID)
 {
     // The id first: it is cheap, and rules out nearly every node.
     return m_nodeID == nodeID && getNodeCategory() == category ? this : nullptr;
+}
+
+void HNode::setLabel(QString label)
+{
+    if (m_label == label)
+        return;
+    const QString before = std::exchange(m_label, std::move(label));
+    HNodeIndex::labelChanged(this, before);
 }
 
 void HNode::setNodeID(int nodeID)

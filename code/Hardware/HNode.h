@@ -139,7 +139,7 @@ public:
     HNode *getParent() const { return m_parent; }
     PProtocol *getProtocol() const { return m_protocol; }
     QString getLabel() const { return m_label; }
-    void setLabel(QString label) { m_label = label; }
+    void setLabel(QString label);
     QString getTitle() const { return m_title; }
     int getIndex() const { return m_index; }
     int getNodeID() const { return m_nodeID; }

@@ -76,10 +76,26 @@ void HNodeIndex::treeChanged(HNode *node)
         top->m_pIndex->m_valid = false;
 }
 
+void HNodeIndex::labelChanged(HNode *node, const QString &before)
+{
+    auto *top = qobject_cast<HComposite *>(topOf(node));
+    if (!top || !top->m_pIndex || !top->m_pIndex->m_valid)
+        return;
+    // Only a node the index holds moves; one not yet added is taken with its
+    // new label when it is.
+    const auto held = top->m_pIndex->m_byLabel.find(before);
+    if (held == top->m_pIndex->m_byLabel.end() || !held->removeOne(node))
+        return;
+    if (held->isEmpty())
+        top->m_pIndex->m_byLabel.erase(held);
+    top->m_pIndex->m_byLabel[node->getLabel()].append(node);
+}
+
 void HNodeIndex::rebuild()
 {
     ++builds();
     m_byId.clear();
+    m_byLabel.clear();
     const int count = m_top->getCount();
     for (int i = 0; i < count; ++i)
         insert(m_top->getNode(i));
@@ -91,6 +107,7 @@ void HNodeIndex::insert(HNode *subtree)
     if (!subtree)
         return;
     m_byId[subtree->getNodeID()].append(subtree);
+    m_byLabel[subtree->getLabel()].append(subtree);
     if (auto *composite = qobject_cast<HComposite *>(subtree)) {
         const int count = composite->getCount();
         for (int i = 0; i < count; ++i)
@@ -98,13 +115,11 @@ void HNodeIndex::insert(HNode *subtree)
     }
 }
 
-// Whether the walk stops at the node itself. Plain composites (the root among
-// them) only pass the walk on; a chassis and a room-combining group answer for
-// themselves first, like every leaf.
-bool HNodeIndex::matchesItself(HNode *node, const QString &category, int nodeID)
+// Whether the walk by category stops at the node itself. Plain composites
+// (the root among them) only pass the walk on; a chassis and a room-combining
+// group answer for themselves first, like every leaf.
+bool HNodeIndex::matchesItself(HNode *node, const QString &category)
 {
-    if (node->getNodeID() != nodeID)
-        return false;
     const bool composite = qobject_cast<HComposite *>(node) != nullptr;
     if (composite && !node->asChassis() && !qobject_cast<HRCGroup *>(node))
         return false;
@@ -142,23 +157,81 @@ QList<int> HNodeIndex::walkPath(HNode *node, HNode *from)
     return path;
 }
 
+// Of the nodes the walk from `from` stops at, the one it meets first: in the
+// order of their paths, a node before the nodes below it, or after them (a
+// room-combining group walked by a field alone).
+HNode *HNodeIndex::firstInWalk(const QList<HNode *> &matches, HNode *from, bool aboveAfterBelow)
+{
+    if (matches.size() <= 1)
+        return matches.isEmpty() ? nullptr : matches.first();
+    QList<QPair<QList<int>, HNode *>> ordered;
+    for (HNode *node : matches)
+        ordered.append({walkPath(node, from), node});
+    const auto before = [aboveAfterBelow](const QPair<QList<int>, HNode *> &a,
+                                          const QPair<QList<int>, HNode *> &b) {
+        const qsizetype common = qMin(a.first.size(), b.first.size());
+        for (qsizetype i = 0; i < common; ++i) {
+            if (a.first.at(i) != b.first.at(i))
+                return a.first.at(i) < b.first.at(i);
+        }
+        return aboveAfterBelow ? a.first.size() > b.first.size() : a.first.size() < b.first.size();
+    };
+    return std::min_element(ordered.cbegin(), ordered.cend(), before)->second;
+}
+
+template <typename Carries>
+HNode *HNodeIndex::firstByCategory(const Nodes &nodes, HNode *from, const QString &category, Carries carries)
+{
+    QList<HNode *> matches;
+    for (const QPointer<HNode> &candidate : nodes) {
+        HNode *node = candidate.data();
+        if (node && carries(node) && matchesItself(node, category) && walkReaches(node, from, category))
+            matches.append(node);
+    }
+    return firstInWalk(matches, from, false);
+}
+
 HNode *HNodeIndex::find(HNode *from, const QString &category, int nodeID)
 {
     const auto found = m_byId.constFind(nodeID);
     if (found == m_byId.cend())
         return nullptr;
+    return firstByCategory(found.value(), from, category,
+                           [nodeID](HNode *node) { return node->getNodeID() == nodeID; });
+}
+
+HNode *HNodeIndex::findLabelled(HNode *from, const QString &category, const QString &label)
+{
+    const auto found = m_byLabel.constFind(label);
+    if (found == m_byLabel.cend())
+        return nullptr;
+    return firstByCategory(found.value(), from, category,
+                           [&label](HNode *node) { return node->getLabel() == label; });
+}
+
+// The walk by a field alone passes through every composite to its children
+// and asks every leaf; of the composites, only a room-combining group asks
+// itself, after its children.
+bool HNodeIndex::matchesItselfByField(HNode *node)
+{
+    return !qobject_cast<HComposite *>(node) || qobject_cast<HRCGroup *>(node);
+}
+
+HNode *HNodeIndex::findLabelled(HNode *from, const QString &label)
+{
+    const auto found = m_byLabel.constFind(label);
+    if (found == m_byLabel.cend())
+        return nullptr;
     QList<HNode *> matches;
     for (const QPointer<HNode> &candidate : found.value()) {
         HNode *node = candidate.data();
-        if (node && matchesItself(node, category, nodeID) && walkReaches(node, from, category))
+        if (!node || node == from || node->getLabel() != label || !matchesItselfByField(node))
+            continue;
+        HNode *above = node->getParent();
+        while (above && above != from)
+            above = above->getParent();
+        if (above)
             matches.append(node);
     }
-    if (matches.size() <= 1)
-        return matches.isEmpty() ? nullptr : matches.first();
-    // Repeated ids: the walk's first.
-    QList<QPair<QList<int>, HNode *>> ordered;
-    for (HNode *node : qAsConst(matches))
-        ordered.append({walkPath(node, from), node});
-    std::sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    return ordered.first().second;
+    return firstInWalk(matches, from, true);
 }

@@ -37,6 +37,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QSettings>
 
 #include "Model/MLog.h"
 #include "Model/MMainView.h"
@@ -229,13 +230,31 @@ void MModel::openStartupPanel()
 {
     const QString path = getStartupPath();
     QString refusal;
+    bool recorded = true;
     // The built-in panel is no file of the user's; only files are recorded.
-    if (path != QLatin1String(BuiltInArchive) && MStartupRecord::beginOpening(path))
+    if (path != QLatin1String(BuiltInArchive) && MStartupRecord::beginOpening(path, &recorded))
         refusal = tr("the last %1 starts of Vantor Remote ended while opening it, before it was shown (the "
                      "program crashed, was stopped or hung). The file is kept and the next start opens it "
                      "again")
                       .arg(MStartupRecord::UnfinishedStartsBeforeSkip);
+    if (!recorded)
+        tellStartsNotRecorded();
     openPanel(path, refusal);
+}
+
+void MModel::tellStartsNotRecorded()
+{
+    // Told before the panel opens: a panel that hangs the start still
+    // leaves the line in the log.
+    if (m_startsNotRecordedTold)
+        return;
+    m_startsNotRecordedTold = true;
+    const QString text =
+        tr("Vantor Remote cannot write its settings (%1), so its start-ups cannot be recorded: a start-up "
+           "panel that stops it while opening is opened again at every start.")
+            .arg(QDir::toNativeSeparators(USettings::open(USettings::Store::Startup)->fileName()));
+    qCWarning(lcModel).noquote() << text;
+    showNotice(tr("Open Control Panel"), text, qobject_cast<QWidget *>(m_pMainView));
 }
 
 void MModel::openPanel(QString const &path)

@@ -249,6 +249,8 @@ private:
     CComposite *compositeParent(CControl *control) const;
     void setupSlots(QObject const *application);
     void refusePanel(const QString &path, const QString &reason);
+    // Tells the user and the log, once, that the starts cannot be recorded.
+    void tellStartsNotRecorded();
     // Opens the panel at the path, or, with a refusal, leaves the panel empty
     // and tells the user that reason.
     void openPanel(QString const &path, QString const &refusal);
@@ -284,6 +286,8 @@ private:
     // is then the archive's).
     bool m_panelFromArchive = false;
     QString m_openError;
+    // Said once: the settings cannot record the starts.
+    bool m_startsNotRecordedTold = false;
     DQmlDeviceStatusDialog m_statusDialog;
     std::unique_ptr<MSetupMenu> m_pSetupMenu;
     std::unique_ptr<MReceiveMode> m_pReceiveMode;

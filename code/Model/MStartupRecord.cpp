@@ -30,17 +30,19 @@ int recordedUnfinishedStarts(const QString &path, const QString &stamp)
 
 } // namespace
 
-bool MStartupRecord::beginOpening(const QString &path)
+bool MStartupRecord::beginOpening(const QString &path, bool *recorded)
 {
     const QString stamp = stampOf(path);
     const int unfinished = recordedUnfinishedStarts(path, stamp);
     if (unfinished >= UnfinishedStartsBeforeSkip) {
-        USettings::update(USettings::Store::Startup, {{key(USettings::KeyUnfinishedStarts), 0}});
+        USettings::update(USettings::Store::Startup, {{key(USettings::KeyUnfinishedStarts), 0}}, recorded);
         return true;
     }
-    USettings::update(USettings::Store::Startup, {{key(USettings::KeyStartupPanel), path},
-                                                  {key(USettings::KeyStartupPanelStamp), stamp},
-                                                  {key(USettings::KeyUnfinishedStarts), unfinished + 1}});
+    USettings::update(USettings::Store::Startup,
+                      {{key(USettings::KeyStartupPanel), path},
+                       {key(USettings::KeyStartupPanelStamp), stamp},
+                       {key(USettings::KeyUnfinishedStarts), unfinished + 1}},
+                      recorded);
     return false;
 }
 

@@ -21,8 +21,10 @@ public:
 
     // A start begins to open the panel at the path. True when this start is
     // to skip it; the record then starts again from nothing, so the start
-    // after this one opens the file again.
-    static bool beginOpening(const QString &path);
+    // after this one opens the file again. `recorded`, when given, tells
+    // whether the record could be written: without it (a settings folder
+    // that cannot be written) no start is ever skipped.
+    static bool beginOpening(const QString &path, bool *recorded = nullptr);
     // The window showed its first frame, or closed in order: the start did
     // not end while opening its panel.
     static void firstFrameShown();

@@ -95,7 +95,7 @@ void USettings::remove(Store store, const QString &key)
     syncStore(*settings);
 }
 
-int USettings::update(Store store, const Values &values)
+int USettings::update(Store store, const Values &values, bool *saved)
 {
     auto settings = open(store);
     int written = 0;
@@ -107,6 +107,8 @@ int USettings::update(Store store, const Values &values)
     }
     if (written > 0)
         syncStore(*settings);
+    if (saved)
+        *saved = settings->status() == QSettings::NoError;
     return written;
 }
 

@@ -45,9 +45,11 @@ public:
     // Writes, in one go, those of the values that differ from what the store
     // holds, and syncs the store once, only when something changed. Each sync
     // costs a locked fdatasync: settings that several devices or steps agree
-    // on go through here. Returns how many keys were written.
+    // on go through here. Returns how many keys were written; `saved`, when
+    // given, tells whether the store took them (false when it cannot be
+    // written, as in a read-only settings folder).
     using Values = QList<QPair<QString, QVariant>>;
-    static int update(Store store, const Values &values);
+    static int update(Store store, const Values &values, bool *saved = nullptr);
 
     // How often a store was synced to disk by this process (a seam for tests
     // and measurements).

@@ -90,12 +90,13 @@ bool XControlHandler::startDocument()
 {
     XmlHandler::startDocument();
     m_pActiveControl = nullptr;
+    m_inControl = false;
     m_pActiveConnection = nullptr;
     m_pActiveScene = m_pRootPanel;
     m_pActivePanel = m_pRootPanel;
-    m_propertyName.clear();
+    m_property = Property::None;
     m_currentElement.clear();
-    m_counter.reset();
+    m_counter.reset(m_devicesPresent);
     return true;
 }
 
@@ -142,12 +143,20 @@ void XControlHandler::beginElement(const QString &name)
     m_inElement = true;
     m_currentElement = name;
     // A property of the element before does not reach into this one.
-    m_propertyName.clear();
+    m_property = Property::None;
 }
 
 void XControlHandler::startProperty(const QXmlAttributes &attributes)
 {
-    m_propertyName = m_inElement ? getAttribute(QStringLiteral("name"), attributes) : QString();
+    if (!m_inElement) {
+        m_property = Property::None;
+        return;
+    }
+    const QString name = getAttribute(QStringLiteral("name"), attributes);
+    m_property = name.isEmpty()                        ? Property::None
+                 : name == QLatin1String("widget")     ? Property::Widget
+                 : name == QLatin1String("attributes") ? Property::Attributes
+                                                       : Property::Other;
     m_propertyDepth = sectionDepth();
 }
 
@@ -156,10 +165,15 @@ void XControlHandler::startControl(const QXmlAttributes &attributes)
     const QString name = getAttribute(QStringLiteral("name"), attributes);
     if (!m_filter.isEmpty() && m_filter != name)
         return;
-    if (parentSection() != QLatin1String("Controls") || !m_pActivePanel)
+    if (parentSection() != QLatin1String("Controls") || (buildsAnything() && !m_pActivePanel))
         return;
 
+    // Counting alone, the control is only opened: the blocks its keys name
+    // are counted as the build would make them.
     beginElement(QStringLiteral("Control"));
+    m_inControl = true;
+    if (!buildsAnything())
+        return;
     auto *control = new CControl();
     m_pActiveControl = control;
     control->setModel(m_pRootPanel ? m_pRootPanel->getModel() : nullptr);
@@ -233,14 +247,15 @@ bool XControlHandler::endElement(const QString &, const QString &localName, cons
     } else if (localName == m_currentElement) {
         m_inElement = false;
         m_currentElement.clear();
-        m_propertyName.clear();
+        m_property = Property::None;
         m_pActiveControl = nullptr;
+        m_inControl = false;
         m_pActiveConnection = nullptr;
     } else if (innermostSection() == QLatin1String("Property")) {
-        if (m_propertyName == QLatin1String("widget")) {
+        if (m_property == Property::Widget) {
             if (m_pActiveControl)
                 m_pActiveControl->terminateWidget(localName);
-        } else if (m_propertyName == QLatin1String("attributes")) {
+        } else if (m_property == Property::Attributes) {
             if (m_currentElement == QLatin1String("Control")) {
                 if (m_pActiveControl)
                     m_pActiveControl->terminateAttributes(localName);
@@ -255,7 +270,7 @@ bool XControlHandler::endElement(const QString &, const QString &localName, cons
     }
     // Texts after a property are no longer its own.
     if (localName == QLatin1String("Property"))
-        m_propertyName.clear();
+        m_property = Property::None;
     return true;
 }
 
@@ -275,23 +290,46 @@ bool XControlHandler::processText(const QString &text)
         setErrorString(m_counter.errorString());
         return false;
     }
-    // Counting alone (nothing to build into), a text is not handed on.
-    if (!m_inElement || !buildsAnything())
+    if (!m_inElement)
         return true;
+    // Counting alone, only a control's block keys are taken: a block is
+    // counted where the build would make it.
+    if (!buildsAnything()) {
+        // Of the block keys, only a connection makes a block.
+        if (!m_inControl || textDestination() != Destination::BlockKey ||
+            innermostSection() != QLatin1String("connection"))
+            return true;
+        const QString clean = cleanText(text);
+        return clean.isEmpty() || processBlockKey(innermostSection(), clean);
+    }
     const QString clean = cleanText(text);
-    if (!clean.isEmpty())
-        handOn(clean);
+    if (clean.isEmpty())
+        return true;
+    const Destination destination = textDestination();
+    if (destination == Destination::BlockKey)
+        return processBlockKey(innermostSection(), clean);
+    handOn(destination, clean);
     return true;
+}
+
+XControlHandler::Destination XControlHandler::textDestination() const
+{
+    if (m_property == Property::Widget)
+        return Destination::Widget;
+    if (m_property == Property::Attributes)
+        return m_currentElement == QLatin1String("Version") ? Destination::Version : Destination::Attributes;
+    return m_currentElement == QLatin1String("Version") ? Destination::Version : Destination::BlockKey;
 }
 
 // The text belongs to the innermost open element (the key); its parent is the
 // widget keyword, the attribute block or the project section.
-void XControlHandler::handOn(const QString &text)
+void XControlHandler::handOn(Destination destination, const QString &text)
 {
     QString key = innermostSection();
     QString parent = parentSection();
 
-    if (m_propertyName == QLatin1String("widget")) {
+    switch (destination) {
+    case Destination::Widget:
         // Only a key's text makes or feeds a widget, of the kind its parent
         // names: a text outside a key, or inside an element of a key, none.
         if (widgetLevel(sectionDepth(), m_propertyDepth) != WidgetLevel::Key)
@@ -301,8 +339,7 @@ void XControlHandler::handOn(const QString &text)
         else
             qCDebug(lcXml) << "m_pActiveControl not defined while trying to processWidget( " << text << ")";
         return;
-    }
-    if (m_propertyName == QLatin1String("attributes")) {
+    case Destination::Attributes:
         if (m_currentElement == QLatin1String("Control")) {
             if (m_pActiveControl)
                 m_pActiveControl->processAttributes(parent, key, text);
@@ -315,15 +352,14 @@ void XControlHandler::handOn(const QString &text)
         } else if (m_currentElement == QLatin1String("Project")) {
             if (m_pProject)
                 m_pProject->processAttributes(parent, key, text);
-        } else if (m_currentElement == QLatin1String("Version")) {
-            processVersion(key, text);
         }
         return;
-    }
-    if (m_currentElement == QLatin1String("Version"))
+    case Destination::Version:
         processVersion(key, text);
-    else
-        processBlockKey(key, text);
+        return;
+    case Destination::BlockKey:
+        return;
+    }
 }
 
 void XControlHandler::processVersion(const QString &key, const QString &text)
@@ -333,7 +369,7 @@ void XControlHandler::processVersion(const QString &key, const QString &text)
     m_pRootPanel->getModel()->setFileVersion(text);
 }
 
-void XControlHandler::processBlockKey(const QString &key, const QString &text)
+bool XControlHandler::processBlockKey(const QString &key, const QString &text)
 {
     if (key == QLatin1String("block")) {
         m_blockName = text;
@@ -352,17 +388,25 @@ void XControlHandler::processBlockKey(const QString &key, const QString &text)
             m_pActiveControl->setID(ok ? id : 0);
         }
     } else if (key == QLatin1String("connection")) {
-        assignBlock(text);
+        return assignBlock(text);
     }
+    return true;
 }
 
-void XControlHandler::assignBlock(const QString &reference)
+bool XControlHandler::assignBlock(const QString &reference)
 {
+    if (!m_inControl)
+        return true;
+    // Every assignment may make a block: each is counted before one is made.
+    if (!m_counted && !m_counter.countBlock()) {
+        setErrorString(m_counter.errorString());
+        return false;
+    }
     if (!m_pActiveControl || !m_pRootNode)
-        return;
+        return true;
     HNode *chassis = findNode(ChassisType, reference);
     if (!chassis)
-        return;
+        return true;
 
     HNode *node = nullptr;
     if (m_blockNodeID > 0 && !m_blockNodeCategory.isEmpty())
@@ -380,6 +424,7 @@ void XControlHandler::assignBlock(const QString &reference)
         node->setLabel(m_blockName);
     node->setInPanel(true);
     node->completeNode();
+    return true;
 }
 
 HNode *XControlHandler::findNode(const QString &type, const QString &reference)

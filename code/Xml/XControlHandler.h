@@ -26,7 +26,8 @@ class MProject;
 // only for a "Scene" directly under "Scenes", a page for a "Panel" directly
 // under "Panels", a control for a "Control" directly under "Controls", and at
 // most one widget for each element directly under the widget property that
-// is open, of the kind that element names (widgetLevel()): what the count
+// is open, of the kind that element names (widgetLevel()), and at most one
+// block for each "connection" key of an open control: what the count
 // bounds. With nothing to read into (no root panel, hardware root, project
 // or canvas) it builds nothing and only counts: XPanelCounter::check() reads
 // a whole file that way before it is taken, and XPanelRecord before it is
@@ -46,6 +47,9 @@ public:
     // The events come from a reading that this reader has counted already
     // (XPanelRecord): they are built without being counted again.
     void setCounted(bool counted) { m_counted = counted; }
+    // Devices there are before the file's connections (a design project's):
+    // the count of devices goes on from them.
+    void setDevicesPresent(int devices) { m_devicesPresent = devices; }
 
     bool startDocument() override;
     bool endDocument() override;
@@ -83,24 +87,32 @@ private:
     void startScene(const QXmlAttributes &attributes);
     void startPanel(const QXmlAttributes &attributes);
     void startConnection(const QXmlAttributes &attributes);
-    void handOn(const QString &text);
+    // Where a text inside a control, connection or section goes, by the
+    // property and element open.
+    enum class Destination { Widget, Attributes, Version, BlockKey };
+    Destination textDestination() const;
+    void handOn(Destination destination, const QString &text);
     bool buildsAnything() const { return m_pRootPanel || m_pRootNode || m_pProject || m_pCanvas; }
     void processVersion(const QString &key, const QString &text);
-    void processBlockKey(const QString &key, const QString &text);
-    void assignBlock(const QString &reference);
+    // False, with the error text, when a block passes the count.
+    bool processBlockKey(const QString &key, const QString &text);
+    bool assignBlock(const QString &reference);
     HNode *findNode(const QString &type, const QString &reference);
 
     HNode *m_pRootNode = nullptr;
     HNode *m_pSourceNode = nullptr;
     CComposite *m_pRootPanel = nullptr;
     CControl *m_pActiveControl = nullptr;
+    // A control is open (made, when the reader builds).
+    bool m_inControl = false;
     HNode *m_pActiveConnection = nullptr;
     CComposite *m_pActiveScene = nullptr;
     CComposite *m_pActivePanel = nullptr;
     QString m_filter;
-    // The name of the property last opened in the current element, while it
-    // is open; its level (sectionDepth() inside it).
-    QString m_propertyName;
+    // The property last opened in the current element, by its name, while
+    // it is open; its level (sectionDepth() inside it).
+    enum class Property : quint8 { None, Widget, Attributes, Other };
+    Property m_property = Property::None;
     int m_propertyDepth = 0;
     QString m_blockName = QStringLiteral("uninitialized");
     int m_blockNodeID = -1;
@@ -109,4 +121,5 @@ private:
     CCanvas *m_pCanvas = nullptr;
     XPanelCounter m_counter;
     bool m_counted = false;
+    int m_devicesPresent = 0;
 };

@@ -47,12 +47,13 @@ int XPanelCounter::widgetWeight(const QString &keyword)
     return qMax(1, WWidgetFactory::weightOfKeyword(keyword));
 }
 
-void XPanelCounter::reset()
+void XPanelCounter::reset(int devices)
 {
     m_sections.clear();
     m_widgetProperties.clear();
     m_openWidgets.clear();
-    m_pages = m_controls = m_connections = m_widgets = m_weight = 0;
+    m_pages = m_controls = m_blocks = m_widgets = m_weight = 0;
+    m_designDevices = m_connections = qMax(0, devices);
     m_error.clear();
 }
 
@@ -98,7 +99,14 @@ bool XPanelCounter::startElement(const QString &name, const QXmlAttributes &attr
     // Every connection makes a device with its own transport.
     if (parent == Section::Connections && name == QLatin1String("Connection") &&
         ++m_connections > HChassis::MaxDevices)
-        return refuse(QStringLiteral("a panel file connects more than %1 devices").arg(HChassis::MaxDevices));
+        return refuse(
+            m_designDevices == 0
+                ? QStringLiteral("a panel file connects more than %1 devices").arg(HChassis::MaxDevices)
+                : QStringLiteral("a panel file's connections and its design project's devices "
+                                 "name more than %1 devices (%2 and %3)")
+                      .arg(HChassis::MaxDevices)
+                      .arg(m_connections - m_designDevices)
+                      .arg(m_designDevices));
     if (parent == Section::Controls && name == QLatin1String("Control") && ++m_controls > MaxControls)
         return refuse(QStringLiteral("a panel file holds more than %1 controls").arg(MaxControls));
     // The property's name as the reader takes it: by the attribute's local
@@ -153,6 +161,14 @@ bool XPanelCounter::countWidgetText(const QString &text)
                : refuse(QStringLiteral("a widget's text cannot be shown: %1").arg(shown.refusal()));
 }
 
+bool XPanelCounter::countBlock()
+{
+    if (++m_blocks <= MaxBlocks)
+        return true;
+    return refuse(
+        QStringLiteral("a panel file assigns its controls to blocks more than %1 times").arg(MaxBlocks));
+}
+
 bool XPanelCounter::addWeight(int weight)
 {
     m_weight += weight;
@@ -172,9 +188,10 @@ bool XPanelCounter::refuse(const QString &error)
     return false;
 }
 
-bool XPanelCounter::check(const QByteArray &data, const QString &sourceName)
+bool XPanelCounter::check(const QByteArray &data, const QString &sourceName, int devices)
 {
     // The panel reader with nothing to build into: it reads and counts.
     XControlHandler reader;
+    reader.setDevicesPresent(devices);
     return XmlParser::parseData(data, &reader, sourceName);
 }

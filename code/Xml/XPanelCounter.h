@@ -12,12 +12,14 @@ class QXmlAttributes;
 // the count and the build see the same names, the same nesting and the same
 // texts. It counts the scenes and pages (every "Scene" directly under
 // "Scenes", every "Panel" directly under "Panels"), the controls (every
-// "Control" directly under a "Controls" section, on every page) and the
-// weight of the widgets (every element directly under a property whose name
-// is "widget") over the whole file, and stops the read, with the bound in the
-// error text, as soon as one passes its bound. An element inside a widget's
-// key, which no panel file has, is refused, and so is a key text that could
-// not be shown.
+// "Control" directly under a "Controls" section, on every page), the
+// connections (with the devices of the design project beside the file), the
+// blocks (every assignment of a control to a block, which the reader hands
+// on where it would make one) and the weight of the widgets (every element
+// directly under a property whose name is "widget") over the whole file, and
+// stops the read, with the bound in the error text, as soon as one passes its
+// bound. An element inside a widget's key, which no panel file has, is
+// refused, and so is a key text that could not be shown.
 //
 // The reader makes a scene, page or control only where one is counted here,
 // and at most one widget per element directly under the widget property, of
@@ -35,6 +37,11 @@ public:
     // page is a composite, a tool bar and scene menu entry and a pass of
     // every page-wide step while the panel opens.
     static constexpr int MaxPages = 1000;
+
+    // Block assignments (a "connection" key of a control): each may make a
+    // block of the hardware tree. A control is bound to one block, so a file
+    // within the control bound needs no more.
+    static constexpr int MaxBlocks = MaxControls;
 
     // A widget's weight is about what its QML item costs once built on an X
     // display, in units of about 32 KB: the weight of its kind
@@ -61,8 +68,9 @@ public:
     // kind has.
     static int widgetWeight(const QString &keyword);
 
-    // Starts a new count.
-    void reset();
+    // Starts a new count; `devices` are there already (a design project's),
+    // and the panel file's connections count on from them.
+    void reset(int devices = 0);
     // An element opens, named as the reader builds it (its local name), with
     // its attributes. False, with the reason in errorString(), when it passes
     // a bound.
@@ -73,18 +81,21 @@ public:
     // on. False, with the reason in errorString(), when it passes a bound or
     // could not be shown.
     [[nodiscard]] bool countText(const QString &text);
+    // The reader is about to assign a control to a block, which may make
+    // one. False, with the reason in errorString(), past the bound.
+    [[nodiscard]] bool countBlock();
 
     int pageCount() const { return m_pages; }
     int controlCount() const { return m_controls; }
+    int blockCount() const { return m_blocks; }
     int widgetCount() const { return m_widgets; }
     int weight() const { return m_weight; }
     QString errorString() const { return m_error; }
 
-    // Reads the panel file's bytes with the panel reader, building nothing:
-    // true when the file is well-formed XML within every bound of this
-    // counter and of XmlParser; otherwise false, with XmlParser::lastError()
-    // saying where and why.
-    static bool check(const QByteArray &data, const QString &sourceName);
+    // Reads the panel file's bytes with the panel reader, building nothing,
+    // beside a design project of `devices` devices: true when the file is well-formed XML within every bound
+    // of this counter and of XmlParser; otherwise false, with XmlParser::lastError() saying where and why.
+    static bool check(const QByteArray &data, const QString &sourceName, int devices = 0);
 
 private:
     enum class Section : quint8 { Other, Scenes, Panels, Controls, Connections };
@@ -109,7 +120,9 @@ private:
     QList<OpenWidget> m_openWidgets;
     int m_pages = 0;
     int m_controls = 0;
+    int m_blocks = 0;
     int m_connections = 0;
+    int m_designDevices = 0;
     int m_widgets = 0;
     int m_weight = 0;
     QString m_error;

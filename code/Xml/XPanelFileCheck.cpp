@@ -34,22 +34,29 @@ bool XPanelFileCheck::check(const QString &path, QString *reason)
         if (!XmlParser::readAll(&file, &panel, path))
             return refuse(tr("its panel file cannot be read (%1)").arg(XmlParser::lastError()));
     }
-    if (!XPanelCounter::check(panel, path))
+    // The panel file's connections add devices to the design's: both are
+    // counted together, as opening counts the devices it built.
+    const XVKPHandler::FileVersion design = scanDesign(path);
+    if (!XPanelCounter::check(panel, path, design.devices))
         return refuse(tr("its panel file cannot be read (%1)").arg(XmlParser::lastError()));
-    const QString design = refusedDesign(path);
-    if (!design.isEmpty())
-        return refuse(design);
+    const QString refusal = refusedDesign(design);
+    if (!refusal.isEmpty())
+        return refuse(refusal);
     return true;
 }
 
-QString XPanelFileCheck::refusedDesign(const QString &archivePath)
+XVKPHandler::FileVersion XPanelFileCheck::scanDesign(const QString &archivePath)
 {
     QByteArray design;
     if (!UArchive::instance()->isArchive(archivePath) ||
         !UArchive::readFile(archivePath, QStringLiteral(".vkp"), XmlParser::MaxDesignFileBytes, &design,
                             nullptr))
-        return QString();
-    const XVKPHandler::FileVersion found = XVKPHandler::checkFileVersion(design, archivePath);
+        return XVKPHandler::FileVersion();
+    return XVKPHandler::checkFileVersion(design, archivePath);
+}
+
+QString XPanelFileCheck::refusedDesign(const XVKPHandler::FileVersion &found)
+{
     if (found.tooManyDevices())
         return tr("its design project holds more than %1 devices, more than any installation has: the file "
                   "is damaged or was not saved by Vantor Designer")

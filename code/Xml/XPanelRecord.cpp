@@ -116,40 +116,72 @@ bool XPanelRecord::read(const QByteArray &data, const QString &sourceName)
     return false;
 }
 
-bool XPanelRecord::replay(QXmlContentHandler *handler, const QString &sourceName) const
+// Reads the record back, refusing what runs past its end: a damaged length
+// or kind ends the replay instead of reading beyond the record.
+class XPanelRecord::Reader
 {
-    const char16_t *at = m_events.data();
-    const char16_t *const end = at + m_events.size();
-    auto takeLength = [&at]() {
-        qsizetype length = *at++;
+public:
+    explicit Reader(const std::vector<char16_t> &events)
+        : m_at(events.data()), m_end(events.data() + events.size())
+    {
+    }
+
+    bool atEnd() const { return m_at >= m_end; }
+    bool damaged() const { return m_damaged; }
+
+    char16_t takeCharacter()
+    {
+        if (atEnd()) {
+            m_damaged = true;
+            return 0;
+        }
+        return *m_at++;
+    }
+    qsizetype takeLength()
+    {
+        qsizetype length = takeCharacter();
         if (length & 0x8000)
-            length = ((length & 0x7fff) << 16) | *at++;
+            length = ((length & 0x7fff) << 16) | takeCharacter();
         return length;
-    };
+    }
     // Names and short texts (indents, small values) come again and again:
     // each is made once and shared, up to a bounded number of them.
-    QHash<QStringView, QString> made;
-    auto takeString = [&at, &takeLength, &made]() {
+    QString takeString()
+    {
         const qsizetype length = takeLength();
-        const QStringView view(at, length);
-        at += length;
+        if (m_damaged || length > m_end - m_at) {
+            m_damaged = true;
+            return QString();
+        }
+        const QStringView view(m_at, length);
+        m_at += length;
         if (length > MaxSharedLength)
             return view.toString();
-        const auto found = made.constFind(view);
-        if (found != made.constEnd())
+        const auto found = m_made.constFind(view);
+        if (found != m_made.constEnd())
             return found.value();
         const QString text = view.toString();
-        if (made.size() < MaxShared)
-            made.insert(view, text);
+        if (m_made.size() < MaxShared)
+            m_made.insert(view, text);
         return text;
-    };
+    }
 
+private:
+    const char16_t *m_at;
+    const char16_t *const m_end;
+    bool m_damaged = false;
+    QHash<QStringView, QString> m_made;
+};
+
+bool XPanelRecord::replay(QXmlContentHandler *handler, const QString &sourceName) const
+{
+    Reader reader(m_events);
     // The names of the open elements, for their end tags.
     QList<std::pair<QString, QString>> open;
     QXmlAttributes attributes;
     bool taken = true;
-    while (taken && at < end) {
-        const Kind kind = Kind(*at++);
+    while (taken && !reader.atEnd()) {
+        const Kind kind = Kind(reader.takeCharacter());
         switch (kind) {
         case Kind::StartDocument:
             taken = handler->startDocument();
@@ -159,32 +191,47 @@ bool XPanelRecord::replay(QXmlContentHandler *handler, const QString &sourceName
             break;
         case Kind::Start:
         case Kind::PrefixedStart: {
-            const QString localName = takeString();
-            const QString qName = kind == Kind::PrefixedStart ? takeString() : localName;
+            const QString localName = reader.takeString();
+            const QString qName = kind == Kind::PrefixedStart ? reader.takeString() : localName;
             attributes.clear();
-            const qsizetype count = takeLength();
-            for (qsizetype i = 0; i < count; ++i) {
-                const bool prefixed = *at++ != 0;
-                const QString qualified = takeString();
-                const QString local = prefixed ? takeString() : qualified;
-                attributes.append(qualified, QString(), local, takeString());
+            const qsizetype count = reader.takeLength();
+            // Each attribute takes characters of the record: a damaged count
+            // ends at the record's end.
+            for (qsizetype i = 0; i < count && !reader.damaged(); ++i) {
+                const bool prefixed = reader.takeCharacter() != 0;
+                const QString qualified = reader.takeString();
+                const QString local = prefixed ? reader.takeString() : qualified;
+                attributes.append(qualified, QString(), local, reader.takeString());
             }
+            if (reader.damaged())
+                return refuseDamaged(sourceName);
             taken = handler->startElement(QString(), localName, qName, attributes);
             open.append({localName, qName});
             break;
         }
         case Kind::End:
             if (open.isEmpty())
-                return XmlParser::refuseAt(sourceName, 0, 0, QStringLiteral("the panel's record is damaged"));
+                return refuseDamaged(sourceName);
             taken = handler->endElement(QString(), open.last().first, open.last().second);
             open.removeLast();
             break;
-        case Kind::Text:
-            taken = handler->characters(takeString());
+        case Kind::Text: {
+            const QString text = reader.takeString();
+            if (reader.damaged())
+                return refuseDamaged(sourceName);
+            taken = handler->characters(text);
             break;
+        }
+        default:
+            return refuseDamaged(sourceName);
         }
     }
     if (!taken)
         return XmlParser::refuseAt(sourceName, 0, 0, handler->errorString());
     return true;
+}
+
+bool XPanelRecord::refuseDamaged(const QString &sourceName)
+{
+    return XmlParser::refuseAt(sourceName, 0, 0, QStringLiteral("the panel's record is damaged"));
 }

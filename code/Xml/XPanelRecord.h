@@ -39,7 +39,9 @@ public:
     // the file is no readable XML or passes a bound.
     bool read(const QByteArray &data, const QString &sourceName);
     // Hands every kept event, in order, to `handler`. False, with the
-    // handler's reason in XmlParser::lastError(), when the handler stops.
+    // handler's reason in XmlParser::lastError(), when the handler stops,
+    // or when the record is damaged (a length or kind that does not fit
+    // it): then nothing past the damage is handed on.
     bool replay(QXmlContentHandler *handler, const QString &sourceName) const;
 
     bool isEmpty() const { return m_events.empty(); }
@@ -47,12 +49,15 @@ public:
     void clear() { std::vector<char16_t>().swap(m_events); }
 
 private:
+    friend class TestXPanelRecord;
     class Recorder;
+    class Reader;
     enum class Kind : char16_t { StartDocument = 1, EndDocument, Start, PrefixedStart, End, Text };
 
     void putKind(Kind kind) { m_events.push_back(char16_t(kind)); }
     void putLength(qsizetype length);
     void putString(const QString &text);
+    static bool refuseDamaged(const QString &sourceName);
 
     std::vector<char16_t> m_events;
 };

@@ -96,6 +96,10 @@ public:
             m_error = QStringLiteral("document nested deeper than %1 levels").arg(XmlParser::MaxDepth);
             return false;
         }
+        if (attributes.count() > XmlParser::MaxAttributes) {
+            m_error = QStringLiteral("an element has more than %1 attributes").arg(XmlParser::MaxAttributes);
+            return false;
+        }
         for (int i = 0; i < attributes.count(); ++i) {
             if (attributes.value(i).size() > XmlParser::MaxTextLength) {
                 m_error = tooLongText();

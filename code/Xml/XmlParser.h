@@ -15,7 +15,8 @@ class QXmlDefaultHandler;
 //   without bound;
 // - the input may hold at most a given number of bytes (MaxPanelFileBytes
 //   unless the caller names another bound), and every text and attribute
-//   value at most MaxTextLength characters;
+//   value at most MaxTextLength characters, and every element at most
+//   MaxAttributes attributes;
 // - nesting is bounded at MaxDepth levels, whatever the handler does (the
 //   reader recurses once per level);
 // - files are read in binary mode and decoded by the XML input (byte-order
@@ -30,6 +31,8 @@ public:
     static constexpr qint64 MaxPanelFileBytes = qint64(8) * 1024 * 1024;
     static constexpr qint64 MaxDesignFileBytes = qint64(32) * 1024 * 1024;
     static constexpr int MaxTextLength = 64 * 1024;
+    // The files of the design tool give an element a handful of attributes.
+    static constexpr int MaxAttributes = 256;
 
     static bool parseFile(const QString &path, QXmlDefaultHandler *handler,
                           qint64 maxBytes = MaxPanelFileBytes);

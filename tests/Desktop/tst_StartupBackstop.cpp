@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -129,6 +130,31 @@ private slots:
         QVERIFY2(output().contains(QStringLiteral("panel-read")), qPrintable(output()));
         QCOMPARE(fileBytes(m_panel), m_bytes);
         stop();
+    }
+
+    // With a settings folder that cannot be written (a file stands in its
+    // place, which no process writes into, whoever it runs as), the start
+    // records nothing, says so once in its log, and opens the panel.
+    void unrecordableStartsAreToldOnce()
+    {
+        const QString store = USettings::open(USettings::Store::Startup)->fileName();
+        const QString folder = QFileInfo(store).absolutePath();
+        QVERIFY(QDir(folder).removeRecursively());
+        {
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        start();
+        QVERIFY2(waitFor([&] { return output().contains(QStringLiteral("first-frame")); }, patience(60000)),
+                 qPrintable(output()));
+        stop();
+        QVERIFY(QFile::remove(folder));
+        const QString told = QStringLiteral("Vantor Remote cannot write its settings (%1), so its start-ups "
+                                            "cannot be recorded")
+                                 .arg(QDir::toNativeSeparators(store));
+        QCOMPARE(output().count(told), 1);
+        QVERIFY2(!output().contains(QStringLiteral("could not be opened")), qPrintable(output()));
+        QCOMPARE(fileBytes(m_panel), m_bytes);
     }
 
 private:

@@ -67,20 +67,41 @@ QString firstDifference(HRoot &root, int *lookups = nullptr)
         if (qobject_cast<HComposite *>(node))
             starts.append(node);
     }
+    QSet<QString> labels{QStringLiteral("Nothing"), QString()};
+    for (HNode *node : qAsConst(nodes))
+        labels.insert(node->getLabel());
+    const QString label = QStringLiteral("label");
     int count = 0;
+    // What the lookup answers by walking and through the index, told when
+    // they differ.
+    auto differs = [&count](const std::function<HNode *()> &lookup, const QString &asked, QString *told) {
+        HNodeIndex::setEnabled(false);
+        HNode *walked = lookup();
+        HNodeIndex::setEnabled(true);
+        HNode *indexed = lookup();
+        ++count;
+        if (walked != indexed)
+            *told = QStringLiteral("%1: walk %2, index %3").arg(asked, describe(walked), describe(indexed));
+        return walked != indexed;
+    };
+    QString told;
     for (HNode *start : qAsConst(starts)) {
+        const QString from = QStringLiteral("from ") + describe(start);
+        for (const QString &value : qAsConst(labels)) {
+            if (differs([&] { return start->findNode(label, value); },
+                        QStringLiteral("%1, label \"%2\"").arg(from, value), &told))
+                return told;
+            for (const QString &category : qAsConst(categories)) {
+                if (differs([&] { return start->findNode(category, label, value); },
+                            QStringLiteral("%1, \"%2\" labelled \"%3\"").arg(from, category, value), &told))
+                    return told;
+            }
+        }
         for (const QString &category : qAsConst(categories)) {
             for (int id : qAsConst(ids)) {
-                HNodeIndex::setEnabled(false);
-                HNode *walked = start->findNode(category, id);
-                HNodeIndex::setEnabled(true);
-                HNode *indexed = start->findNode(category, id);
-                ++count;
-                if (walked != indexed)
-                    return QStringLiteral("from %1, \"%2\" #%3: walk %4, index %5")
-                        .arg(describe(start), category)
-                        .arg(id)
-                        .arg(describe(walked), describe(indexed));
+                if (differs([&] { return start->findNode(category, id); },
+                            QStringLiteral("%1, \"%2\" #%3").arg(from, category).arg(id), &told))
+                    return told;
             }
         }
     }
@@ -109,7 +130,9 @@ template <typename Node> Node *addLeaf(HComposite *parent, const QString &label,
 
 // Two devices with blocks whose ids repeat inside a device and across
 // devices, a block that carries a device's id, a room-combining group whose id
-// is also a room's, and a device without an id.
+// is also a room's, and a device without an id; labels that repeat: two
+// blocks of one device, a block named like a device, a room named like its
+// group.
 void buildRepeatedIds(HRoot &root)
 {
     HChassis *east = addChassis(&root, QStringLiteral("East"), 2);
@@ -123,10 +146,15 @@ void buildRepeatedIds(HRoot &root)
     east->addNode(group);
     addLeaf<HRCRoom>(group, QStringLiteral("Room 30"), 30);
     addLeaf<HRCRoom>(group, QStringLiteral("Room 31"), 31);
+    addLeaf<HRCRoom>(group, QStringLiteral("Rooms"), 32);
+    addLeaf<HBlock>(east, QStringLiteral("Twice"), 60);
+    addLeaf<HBlock>(east, QStringLiteral("Twice"), 61);
 
     HChassis *west = addChassis(&root, QStringLiteral("West"), 1);
     addLeaf<HBlock>(west, QStringLiteral("Gain C"), 10);
     addLeaf<HBlock>(west, QStringLiteral("Mixer"), 11);
+    addLeaf<HBlock>(west, QStringLiteral("East"), 62);
+    addLeaf<HBlock>(west, QStringLiteral("Twice"), 63);
     HChassis *again = addChassis(&root, QStringLiteral("West again"), 1);
     addLeaf<HBlock>(again, QStringLiteral("Gain D"), 11);
     addChassis(&root, QStringLiteral("No id"), 0);
@@ -252,6 +280,18 @@ private slots:
                 ->findNode(QStringLiteral("Blocks"), 10)
                 ->setInPanel(true);
             root.removeEmptyNodes();
+        });
+        QTest::newRow("block relabelled") << Change([](HRoot &root) {
+            chassisLabelled(root, QStringLiteral("West"))
+                ->findNode(QStringLiteral("Blocks"), 11)
+                ->setLabel(QStringLiteral("Gain A"));
+        });
+        QTest::newRow("device relabelled like another")
+            << Change([](HRoot &root) { chassisLabelled(root, QStringLiteral("West"))->setLabel("East"); });
+        QTest::newRow("block labelled before it is added") << Change([](HRoot &root) {
+            auto *block = new HBlock();
+            block->setLabel(QStringLiteral("Mixer"));
+            chassisLabelled(root, QStringLiteral("East"))->addNode(block);
         });
         QTest::newRow("device moved to the end") << Change(
             [](HRoot &root) { root.reorderNodeList(chassisLabelled(root, QStringLiteral("East"))); });

@@ -60,6 +60,27 @@ QByteArray panelWithConnections(int devices)
     return panel;
 }
 
+// designOf(devices), each device with one block: every device stays in the
+// tree once the design is read.
+QByteArray designWithBlocks(int devices)
+{
+    QByteArray design = designOf(devices);
+    design.replace("</Node>", "</Node><Node className=\"Talvo.Fabrix.Nodes.Gain\" cardType=\"\" "
+                              "typeNumber=\"0\" portIndex=\"0\"><Property name=\"title\" value=\"Gain\"/>"
+                              "<Property name=\"label\" value=\"Program\"/></Node>");
+    return design;
+}
+
+// The warnings of a refused panel: opening's, the design reader's and the
+// refusal `fatal` of the read that stopped.
+void allowRefusal(AllowedWarnings &allowed, const QString &fatal)
+{
+    allowed.allow(QStringLiteral("^The control panel \".*\" could not be opened: "));
+    allowed.allow(QStringLiteral("^Failed to find the chassis title"));
+    allowed.allow(QStringLiteral("^Fatal error on line .*: ") + fatal);
+    allowed.allow(QStringLiteral("^Could not read "));
+}
+
 QByteArray archiveOf(const QByteArray &design)
 {
     return rawArchive({{"/Devices.cpf", labelPanel(1, 1, 1)}, {"/project/Devices.vkp", design}});
@@ -94,10 +115,7 @@ private slots:
         QFETCH(QByteArray, design);
         QFETCH(bool, refused);
         AllowedWarnings allowed;
-        allowed.allow(QStringLiteral("^The control panel \".*\" could not be opened: "));
-        allowed.allow(QStringLiteral("^Failed to find the chassis title"));
-        allowed.allow(QStringLiteral("^Fatal error on line .*: the design holds more than 256 devices$"));
-        allowed.allow(QStringLiteral("^Could not read "));
+        allowRefusal(allowed, QStringLiteral("the design holds more than 256 devices$"));
 
         const XVKPHandler::FileVersion found = XVKPHandler::checkFileVersion(design, QStringLiteral("test"));
         QCOMPARE(found.tooManyDevices(), refused);
@@ -168,6 +186,54 @@ private slots:
         QCOMPARE(model->getOpenError().isEmpty(), !refused);
         goOnline(*model);
         QCOMPARE(model->getTransports()->getCount(), refused ? 0 : devices);
+        destroyModel(model);
+    }
+
+    // The panel file's connections add devices to the design's: the check
+    // that receiving and opening share counts them together, as opening
+    // counts the devices it built.
+    void designAndPanelTogether_data()
+    {
+        QTest::addColumn<int>("design");
+        QTest::addColumn<int>("connections");
+        QTest::addColumn<bool>("refused");
+        const int max = HChassis::MaxDevices;
+        QTest::newRow("together at the bound") << max - 56 << 56 << false;
+        QTest::newRow("together one over the bound") << max - 56 << 57 << true;
+        QTest::newRow("a design at the bound and one connection") << max << 1 << true;
+    }
+
+    void designAndPanelTogether()
+    {
+        QFETCH(int, design);
+        QFETCH(int, connections);
+        QFETCH(bool, refused);
+        AllowedWarnings allowed;
+        allowRefusal(allowed, QStringLiteral("a panel file's connections and its design "));
+        const QString together = QStringLiteral("a panel file's connections and its design project's devices "
+                                                "name more than %1 devices (%2 and %3)")
+                                     .arg(HChassis::MaxDevices)
+                                     .arg(connections)
+                                     .arg(design);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("devices.cpz"));
+        QVERIFY(writeFile(path, rawArchive({{"/Devices.cpf", panelWithConnections(connections)},
+                                            {"/project/Devices.vkp", designWithBlocks(design)}})));
+        QString reason;
+        QCOMPARE(XPanelFileCheck::check(path, &reason), !refused);
+        if (refused)
+            QVERIFY2(reason.contains(together), qPrintable(reason));
+
+        ExpectedDialogs boxes;
+        if (refused)
+            boxes.expect(together);
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        model->openPanel(path);
+        QList<HNode *> chassis;
+        model->getHardwareRoot()->getNodeList(QStringLiteral("Chassis"), &chassis);
+        QCOMPARE(chassis.size(), refused ? 0 : design + connections);
+        QCOMPARE(model->getOpenError().isEmpty(), !refused);
         destroyModel(model);
     }
 

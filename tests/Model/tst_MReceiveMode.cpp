@@ -11,6 +11,7 @@
 #include "Model/MReceiveMode.h"
 #include "Utilities/USettings.h"
 #include "Xml/XPanelCounter.h"
+#include "Xml/XmlParser.h"
 
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
@@ -93,6 +94,9 @@ private slots:
         QTest::newRow("a label of 20 nested tables, a space after <")
             << "spacedtables" << false
             << "a widget's text cannot be shown: the text nests more than 8 tables";
+        QTest::newRow("an element with a million empty attributes")
+            << "attributes" << false
+            << QStringLiteral("an element has more than %1 attributes").arg(XmlParser::MaxAttributes);
         // The design project's version, as opening judges it.
         QTest::newRow("design project of version nan")
             << "nanversion" << false
@@ -123,8 +127,8 @@ private slots:
         QFETCH(bool, received);
         QFETCH(QString, popup);
         const bool previous =
-            QStringList{"controls", "dialers",    "texts",      "wrapped", "pages",  "prefixed",
-                        "endtag",   "nanversion", "oldversion", "twice",   "folder", "longname"}
+            QStringList{"controls",   "dialers",    "texts", "wrapped", "pages",    "prefixed",  "endtag",
+                        "nanversion", "oldversion", "twice", "folder",  "longname", "attributes"}
                 .contains(how);
 
         DeviceSimulator simulator;
@@ -206,9 +210,13 @@ private slots:
                 sender = std::make_unique<PanelSender>(
                     port, rawArchive({{"/Over.cpf", over}, {"/project/Polled.vkp", design}}));
             } else if (how == QLatin1String("wrapped") || how == QLatin1String("pages") ||
-                       how == QLatin1String("prefixed") || how == QLatin1String("endtag")) {
+                       how == QLatin1String("prefixed") || how == QLatin1String("endtag") ||
+                       how == QLatin1String("attributes")) {
                 const QByteArray over =
-                    how == QLatin1String("wrapped")
+                    how == QLatin1String("attributes")
+                        ? labelPanel(1, 1, 1).replace(
+                              "<VKD>", "<VKD><x" + QByteArray(" a=\"\"").repeated(1000000) + "/>")
+                    : how == QLatin1String("wrapped")
                         ? labelPanel(1, 300, 1, "<label><dialer><x>1</x></dialer></label>")
                     : how == QLatin1String("prefixed")
                         ? labelPanel(1, 1000, 1, "<v:dialer><x>1</x></v:dialer>")

@@ -2,17 +2,26 @@
 // two starts before this one left unfinished is skipped once, and anything
 // that says the file or its fate changed starts the count again.
 
+#include "Model/MModel.h"
 #include "Model/MStartupRecord.h"
 #include "Utilities/USettings.h"
 
+#include "ExpectedDialogs.h"
+#include "InterfaceStandIn.h"
+#include "ModelFixtures.h"
 #include "TestEnvironment.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
-class TestMStartupRecord : public QObject
+using namespace ModelFixtures;
+
+class TestMStartupRecord : public QObject, private ModelRig
 {
     Q_OBJECT
 
@@ -85,6 +94,50 @@ private slots:
         // The frames after the first change nothing.
         MStartupRecord::firstFrameShown();
         QCOMPARE(USettings::syncCount(), before + 2);
+    }
+
+    // A settings folder that cannot be written (here a file stands in its
+    // place, which no process can write into, whoever it runs as): no start
+    // is recorded, and the user and the log are told so once, before the
+    // panel opens.
+    void unwritableSettingsAreToldOnce()
+    {
+        const QString store = USettings::open(USettings::Store::Startup)->fileName();
+        const QString folder = QFileInfo(store).absolutePath();
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(write(folder, "no folder"));
+        const QString text = QStringLiteral("Vantor Remote cannot write its settings (%1), so its start-ups "
+                                            "cannot be recorded")
+                                 .arg(QDir::toNativeSeparators(store));
+
+        const QString panel = designsFolder(QStringLiteral("/Designs")) + QStringLiteral("/download.cpf");
+        QVERIFY(QDir().mkpath(QFileInfo(panel).absolutePath()));
+        QVERIFY(write(panel, labelPanel(1, 1, 1)));
+        bool recorded = true;
+        QVERIFY(!MStartupRecord::beginOpening(panel, &recorded));
+        QVERIFY(!recorded);
+
+        {
+            ExpectedDialogs boxes;
+            boxes.expect(text);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^" + QRegularExpression::escape(text)));
+            InterfaceStandIn standIn;
+            auto model = makeModel(standIn);
+            model->openStartupPanel();
+            QCOMPARE(model->getOpenError(), QString());
+            // Opened again (a panel received), nothing more is said.
+            MStartupRecord::clear();
+            model->openStartupPanel();
+            QCOMPARE(boxes.texts(ShownDialog::Notice).size(), 1);
+            destroyModel(model);
+        }
+        QVERIFY(QFile::remove(folder));
+        USettings::remove(USettings::Store::Designs, QString::fromLatin1(USettings::KeyDesignsPath));
+        // A store that can be written again records the starts again.
+        MStartupRecord::clear();
+        QVERIFY(!MStartupRecord::beginOpening(panel, &recorded));
+        QVERIFY(recorded);
+        QCOMPARE(MStartupRecord::unfinishedStarts(panel), 1);
     }
 
 private:

@@ -10,6 +10,7 @@
 #include "RecordingInterface.h"
 #include "TestBlockNode.h"
 #include "TestEnvironment.h"
+#include "ThreadCpuTimer.h"
 #include "Transforms/TTransform.h"
 #include "Transforms/TTransformFactory.h"
 #include "Utilities/UScreenMetrics.h"
@@ -85,6 +86,23 @@ private:
             text += "</Controls></Panel>";
         }
         return text + "</Panels></Scene></Scenes></VKD>";
+    }
+
+    // A panel file of one scene whose `controls` controls each name `pairs`
+    // blocks of their own, each followed by a connection: the even ones to
+    // chassis 12 by its id, the odd ones to a chassis by its label.
+    static QByteArray blockPanel(int controls, int pairs, const QByteArray &label)
+    {
+        QByteArray text = "<VKD><Scenes><Scene name=\"Main\"><Panels><Panel name=\"P\"><Controls>";
+        for (int control = 1; control <= controls; ++control) {
+            text += "<Control name=\"C" + QByteArray::number(control) + "\" type=\"Label\">";
+            for (int pair = 0; pair < pairs; ++pair)
+                text += "<block>B" + QByteArray::number(control) + "." + QByteArray::number(pair) +
+                        "</block><connection>" + (pair % 2 == 0 ? QByteArray("Chassis|||12") : label) +
+                        "</connection>";
+            text += "</Control>";
+        }
+        return text + "</Controls></Panel></Panels></Scene></Scenes></VKD>";
     }
 
     static CComposite *child(CControl *control, int index)
@@ -561,6 +579,90 @@ private slots:
             built += child(scene, page)->getCount();
         QCOMPARE(built, pages * controls);
         QCOMPARE(m_factory->made.size(), pages * controls * widgets);
+    }
+
+    // Every "connection" key of a control binds it to a block and makes one
+    // when the device has no block of that name: each is counted before one
+    // is made, over the whole file, and a file over the bound makes none.
+    void blocksAreCountedBeforeTheyAreMade_data()
+    {
+        QTest::addColumn<int>("controls");
+        QTest::addColumn<int>("pairs"); // block and connection keys in each control
+        QTest::addColumn<bool>("refused");
+        const int max = XPanelCounter::MaxBlocks;
+        QTest::newRow("one control, at the bound") << 1 << max << false;
+        QTest::newRow("one control, one over the bound") << 1 << max + 1 << true;
+        QTest::newRow("two controls, over the bound together") << 2 << max / 2 + 1 << true;
+    }
+
+    void blocksAreCountedBeforeTheyAreMade()
+    {
+        QFETCH(int, controls);
+        QFETCH(int, pairs);
+        QFETCH(bool, refused);
+        const QString refusal =
+            QStringLiteral("a panel file assigns its controls to blocks more than %1 times")
+                .arg(XPanelCounter::MaxBlocks);
+        Hardware hardware;
+        auto *lobby = new HChassis();
+        lobby->setLabel(QStringLiteral("Lobby"));
+        hardware.root.addNode(lobby);
+        QByteArray text = blockPanel(controls, pairs, "Lobby");
+        if (refused) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fatal error on line \\d+, column \\d+"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Could not read"));
+        }
+        // The check that receiving runs, building nothing.
+        QCOMPARE(XPanelCounter::check(text, QStringLiteral("check")), !refused);
+        if (refused) {
+            QVERIFY2(XmlParser::lastError().contains(refusal), qPrintable(XmlParser::lastError()));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fatal error on line \\d+, column \\d+"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Could not read"));
+        }
+        CComposite root;
+        QCOMPARE(root.readControl(&hardware.root, text) != nullptr, !refused);
+        const int made = refused ? 0 : controls * pairs;
+        QCOMPARE(hardware.chassis->getCount() + lobby->getCount(), 3 + made);
+        if (refused) {
+            QVERIFY2(XmlParser::lastError().contains(refusal), qPrintable(XmlParser::lastError()));
+            QCOMPARE(root.getCount(), 0);
+            return;
+        }
+        // Each block once, under the device its connection names.
+        QCOMPARE(lobby->getCount(), made / 2);
+        QCOMPARE(hardware.chassis->findNode(QStringLiteral("label"), QStringLiteral("B1.0"))->getParent(),
+                 hardware.chassis);
+        QCOMPARE(lobby->findNode(QStringLiteral("label"), QStringLiteral("B1.1"))->getParent(), lobby);
+    }
+
+    // Finding a block or a device by its label costs about the same however
+    // many blocks the reader made before: four times the blocks take about
+    // four times the processor time. Walking every block made so far for
+    // each one took about sixteen times.
+    void bindingBlocksGrowsWithTheBlocks()
+    {
+        auto read = [](int pairs) -> qint64 {
+            Hardware hardware;
+            auto *lobby = new HChassis();
+            lobby->setLabel(QStringLiteral("Lobby"));
+            hardware.root.addNode(lobby);
+            QByteArray text = blockPanel(1, pairs, "Lobby");
+            CComposite root;
+            ThreadCpuTimer timer;
+            if (!root.readControl(&hardware.root, text) || lobby->getCount() != pairs / 2)
+                return -1;
+            return qMax<qint64>(1, timer.elapsed());
+        };
+        const int large = XPanelCounter::MaxBlocks;
+        const qint64 small = read(large / 4);
+        const qint64 spent = read(large);
+        QVERIFY(small > 0 && spent > 0);
+        qDebug() << "Binding blocks:" << small << "ms for" << large / 4 << "," << spent << "ms for" << large;
+        QVERIFY2(spent < 8 * small + 200, qPrintable(QStringLiteral("%1 ms for %2 blocks, %3 ms for %4")
+                                                         .arg(small)
+                                                         .arg(large / 4)
+                                                         .arg(spent)
+                                                         .arg(large)));
     }
 
     // The reader builds by local names (its XML reader processes namespaces)

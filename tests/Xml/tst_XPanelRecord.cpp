@@ -1,3 +1,4 @@
+#include "AllowedWarnings.h"
 #include "TestEnvironment.h"
 #include "Xml/XPanelCounter.h"
 #include "Xml/XPanelRecord.h"
@@ -75,6 +76,8 @@ private slots:
         QTest::newRow("a text and a name longer than one length character")
             << (QByteArray("<VKD><a>") + QByteArray(40000, 't') + "</a><" + QByteArray(70000, 'n') + " " +
                 QByteArray(32768, 'k') + "=\"" + QByteArray(32767, 'v') + "\"/></VKD>");
+        QTest::newRow("an element with as many attributes as one may have")
+            << "<VKD><a" + QByteArray(" b=\"\"").repeated(XmlParser::MaxAttributes) + "/></VKD>";
         QTest::newRow("UTF-16 with a byte-order mark")
             << (QByteArray("\xff\xfe", 2) +
                 QByteArray(reinterpret_cast<const char *>(u"<VKD><a b=\"\u00e9\">\u4e2d</a></VKD>"),
@@ -114,6 +117,9 @@ private slots:
             << QByteArray("<VKD><Scenes><Scene name=\"Main\"/></Scenes></VKDz>")
             << QStringLiteral("tag mismatch");
         QTest::newRow("no XML") << QByteArray("just words") << QString();
+        QTest::newRow("an element with a million empty attributes")
+            << "<VKD><Scenes><a" + QByteArray(" b=\"\"").repeated(1000000) + "/></Scenes></VKD>"
+            << QStringLiteral("an element has more than %1 attributes").arg(XmlParser::MaxAttributes);
     }
 
     void keepsNothingOfARefusedFile()
@@ -130,6 +136,54 @@ private slots:
         EventLog replayed;
         QVERIFY(record.replay(&replayed, QStringLiteral("refused")));
         QVERIFY(replayed.lines.isEmpty());
+    }
+
+    // The record is the reader's own, but a length or kind that does not fit
+    // it (cut anywhere, or any one character changed) ends the replay with
+    // the record refused: nothing is read beyond it.
+    void replayRefusesADamagedRecord()
+    {
+        AllowedWarnings allowed;
+        allowed.allow(QStringLiteral("^Fatal error on line 0, column 0: the panel's record is damaged$"));
+        allowed.allow(QStringLiteral("^Could not read damaged$"));
+        const QByteArray text = "<VKD><v:a xmlns:v=\"urn:v\" v:b=\"c\" d=\"\">one</v:a><e>" +
+                                QByteArray(40000, 't') + "</e><f/></VKD>";
+        XPanelRecord whole;
+        QVERIFY(whole.read(text, QStringLiteral("whole")));
+        const std::vector<char16_t> events = whole.m_events;
+        int refused = 0;
+        auto replay = [&](std::vector<char16_t> damaged) {
+            XPanelRecord record;
+            record.m_events = std::move(damaged);
+            EventLog log;
+            if (!record.replay(&log, QStringLiteral("damaged"))) {
+                ++refused;
+                QVERIFY2(XmlParser::lastError().contains(QStringLiteral("the panel's record is damaged")),
+                         qPrintable(XmlParser::lastError()));
+            }
+        };
+        // The characters inside the long text are all alike: a few of them
+        // stand for the rest.
+        auto alike = [&events](size_t at) {
+            return at > 8 && at + 8 < events.size() && events[at - 8] == u't' && events[at + 8] == u't';
+        };
+        for (size_t cut = 1; cut < events.size(); ++cut) {
+            if (!alike(cut))
+                replay(std::vector<char16_t>(events.begin(), events.begin() + qsizetype(cut)));
+        }
+        for (size_t at = 0; at < events.size(); ++at) {
+            if (alike(at))
+                continue;
+            for (const char16_t value : {char16_t(0), char16_t(0x7fff), char16_t(0xffff)}) {
+                std::vector<char16_t> changed = events;
+                changed[at] = value;
+                replay(std::move(changed));
+            }
+        }
+        // A length and a kind past anything the reader writes.
+        replay(std::vector<char16_t>{1, 3, 0xffff, 0xffff});
+        replay(std::vector<char16_t>{1, 77});
+        QVERIFY(refused > 100);
     }
 };
 
