@@ -15,7 +15,6 @@
 #include "Xml/XLog.h"
 
 namespace {
-const QString ChassisType = QStringLiteral("Chassis");
 const QString ReferenceSeparator = QStringLiteral("|||");
 
 // Whether a text holds nothing but spaces, tabs and line breaks (blank), and
@@ -38,6 +37,8 @@ Spacing spacingOf(const QString &text)
     return spacing;
 }
 } // namespace
+
+const QString XControlHandler::ChassisType = QStringLiteral("Chassis");
 
 XControlHandler::XControlHandler() = default;
 
@@ -427,15 +428,21 @@ bool XControlHandler::assignBlock(const QString &reference)
     return true;
 }
 
+std::optional<int> XControlHandler::referencedID(const QString &type, const QString &reference)
+{
+    const QStringList parts = reference.split(ReferenceSeparator, Qt::KeepEmptyParts);
+    if (parts.size() != 2 || parts.first() != type)
+        return std::nullopt;
+    bool ok = false;
+    const int nodeID = parts.at(1).toInt(&ok, 10);
+    return ok ? nodeID : 0;
+}
+
 HNode *XControlHandler::findNode(const QString &type, const QString &reference)
 {
     if (!m_pRootNode)
         return nullptr;
-    const QStringList parts = reference.split(ReferenceSeparator, Qt::KeepEmptyParts);
-    if (parts.size() == 2 && parts.first() == type) {
-        bool ok = false;
-        const int nodeID = parts.at(1).toInt(&ok, 10);
-        return m_pRootNode->findNode(type, ok ? nodeID : 0);
-    }
+    if (const std::optional<int> nodeID = referencedID(type, reference))
+        return m_pRootNode->findNode(type, *nodeID);
     return m_pRootNode->findNode(type, QStringLiteral("label"), reference);
 }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class CCanvas;
 class CComposite;
 class CControl;
@@ -49,7 +51,7 @@ public:
     void setCounted(bool counted) { m_counted = counted; }
     // Devices there are before the file's connections (a design project's):
     // the count of devices goes on from them.
-    void setDevicesPresent(int devices) { m_devicesPresent = devices; }
+    void setDevicesPresent(const XPanelCounter::DesignDevices &devices) { m_devicesPresent = devices; }
 
     bool startDocument() override;
     bool endDocument() override;
@@ -68,6 +70,13 @@ public:
     // weighs and the reader builds by this one rule.
     enum class WidgetLevel { Property, Widget, Key, Nested };
     static WidgetLevel widgetLevel(int depth, int propertyDepth);
+
+    // The node type the reader looks a connection's device up as.
+    static const QString ChassisType;
+    // The node id a reference of the form "<type>|||<id>" names (0 when <id>
+    // is no number), or nothing when the reference names a node of `type`
+    // by its label (findNode()).
+    static std::optional<int> referencedID(const QString &type, const QString &reference);
 
     // Collapses the white space around and inside a value the way the panel
     // file needs it: spaces inside a value that has content all stay (leading
@@ -121,5 +130,5 @@ private:
     CCanvas *m_pCanvas = nullptr;
     XPanelCounter m_counter;
     bool m_counted = false;
-    int m_devicesPresent = 0;
+    XPanelCounter::DesignDevices m_devicesPresent;
 };

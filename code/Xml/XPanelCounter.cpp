@@ -47,13 +47,15 @@ int XPanelCounter::widgetWeight(const QString &keyword)
     return qMax(1, WWidgetFactory::weightOfKeyword(keyword));
 }
 
-void XPanelCounter::reset(int devices)
+void XPanelCounter::reset(const DesignDevices &design)
 {
     m_sections.clear();
     m_widgetProperties.clear();
     m_openWidgets.clear();
     m_pages = m_controls = m_blocks = m_widgets = m_weight = 0;
-    m_designDevices = m_connections = qMax(0, devices);
+    m_designDevices = m_connections = qMax(0, design.count);
+    m_deviceLabels = design.labels;
+    m_deviceIDs = design.nodeIDs;
     m_error.clear();
 }
 
@@ -96,8 +98,9 @@ bool XPanelCounter::startElement(const QString &name, const QXmlAttributes &attr
         if (++m_pages > MaxPages)
             return refuse(QStringLiteral("a panel file holds more than %1 scenes and pages").arg(MaxPages));
     }
-    // Every connection makes a device with its own transport.
+    // A connection that finds no device makes one, with its own transport.
     if (parent == Section::Connections && name == QLatin1String("Connection") &&
+        connectionMakesDevice(XmlHandler::getAttribute(QStringLiteral("name"), attributes)) &&
         ++m_connections > HChassis::MaxDevices)
         return refuse(
             m_designDevices == 0
@@ -161,6 +164,22 @@ bool XPanelCounter::countWidgetText(const QString &text)
                : refuse(QStringLiteral("a widget's text cannot be shown: %1").arg(shown.refusal()));
 }
 
+// As XControlHandler::startConnection() finds a device by the reference, or
+// makes one labelled with it (whose node id is 0). A design device that the
+// design reader drops (a damaged one) still counts here, and its references
+// are taken as found. Opening counts what it built once more, and the panel
+// record's count, which knows no design, bounds what the connections alone
+// can make.
+bool XPanelCounter::connectionMakesDevice(const QString &reference)
+{
+    const std::optional<int> nodeID = XControlHandler::referencedID(XControlHandler::ChassisType, reference);
+    if (nodeID ? m_deviceIDs.contains(*nodeID) : m_deviceLabels.contains(reference))
+        return false;
+    m_deviceLabels.insert(reference);
+    m_deviceIDs.insert(0);
+    return true;
+}
+
 bool XPanelCounter::countBlock()
 {
     if (++m_blocks <= MaxBlocks)
@@ -188,10 +207,15 @@ bool XPanelCounter::refuse(const QString &error)
     return false;
 }
 
-bool XPanelCounter::check(const QByteArray &data, const QString &sourceName, int devices)
+bool XPanelCounter::check(const QByteArray &data, const QString &sourceName, const DesignDevices &design)
 {
     // The panel reader with nothing to build into: it reads and counts.
     XControlHandler reader;
-    reader.setDevicesPresent(devices);
+    reader.setDevicesPresent(design);
     return XmlParser::parseData(data, &reader, sourceName);
+}
+
+bool XPanelCounter::check(const QByteArray &data, const QString &sourceName)
+{
+    return check(data, sourceName, DesignDevices());
 }

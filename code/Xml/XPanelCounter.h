@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 class QByteArray;
@@ -13,7 +14,8 @@ class QXmlAttributes;
 // texts. It counts the scenes and pages (every "Scene" directly under
 // "Scenes", every "Panel" directly under "Panels"), the controls (every
 // "Control" directly under a "Controls" section, on every page), the
-// connections (with the devices of the design project beside the file), the
+// devices, the design project's beside the file and those its connections
+// make (one for every connection that finds no device there before), the
 // blocks (every assignment of a control to a block, which the reader hands
 // on where it would make one) and the weight of the widgets (every element
 // directly under a property whose name is "widget") over the whole file, and
@@ -60,6 +62,15 @@ public:
     // nodes of the scene graph): a label with 200 characters takes 115 KB.
     static constexpr int TextPerWeight = 64;
 
+    // The devices of a design project, as a panel file's connections find
+    // them (XControlHandler::findNode()): by label, or by node id.
+    struct DesignDevices
+    {
+        int count = 0;
+        QSet<QString> labels;
+        QSet<int> nodeIDs;
+    };
+
     XPanelCounter();
     ~XPanelCounter();
 
@@ -68,9 +79,9 @@ public:
     // kind has.
     static int widgetWeight(const QString &keyword);
 
-    // Starts a new count; `devices` are there already (a design project's),
-    // and the panel file's connections count on from them.
-    void reset(int devices = 0);
+    // Starts a new count; `design`'s devices are there already, and the
+    // panel file's connections that find none of them count on from them.
+    void reset(const DesignDevices &design);
     // An element opens, named as the reader builds it (its local name), with
     // its attributes. False, with the reason in errorString(), when it passes
     // a bound.
@@ -93,9 +104,12 @@ public:
     QString errorString() const { return m_error; }
 
     // Reads the panel file's bytes with the panel reader, building nothing,
-    // beside a design project of `devices` devices: true when the file is well-formed XML within every bound
-    // of this counter and of XmlParser; otherwise false, with XmlParser::lastError() saying where and why.
-    static bool check(const QByteArray &data, const QString &sourceName, int devices = 0);
+    // beside a design project of `design`'s devices: true when the file is well-formed XML within every
+    // bound of this counter and of XmlParser; otherwise false, with XmlParser::lastError() saying where
+    // and why.
+    static bool check(const QByteArray &data, const QString &sourceName, const DesignDevices &design);
+    // The same without a design project.
+    static bool check(const QByteArray &data, const QString &sourceName);
 
 private:
     enum class Section : quint8 { Other, Scenes, Panels, Controls, Connections };
@@ -107,6 +121,9 @@ private:
     };
 
     bool countWidgetText(const QString &text);
+    // Whether the reader makes a device for a connection of this reference;
+    // if so, the device is remembered as the reader makes it.
+    bool connectionMakesDevice(const QString &reference);
     // Adds `weight` to the total; false, with the error text, past the bound.
     bool addWeight(int weight);
     // False, with the error text.
@@ -123,6 +140,10 @@ private:
     int m_blocks = 0;
     int m_connections = 0;
     int m_designDevices = 0;
+    // The references the devices there so far answer to; at most
+    // HChassis::MaxDevices + 1 devices are ever added.
+    QSet<QString> m_deviceLabels;
+    QSet<int> m_deviceIDs;
     int m_widgets = 0;
     int m_weight = 0;
     QString m_error;

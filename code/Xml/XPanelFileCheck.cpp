@@ -34,8 +34,9 @@ bool XPanelFileCheck::check(const QString &path, QString *reason)
         if (!XmlParser::readAll(&file, &panel, path))
             return refuse(tr("its panel file cannot be read (%1)").arg(XmlParser::lastError()));
     }
-    // The panel file's connections add devices to the design's: both are
-    // counted together, as opening counts the devices it built.
+    // The panel file's connections that find no device of the design add
+    // devices to the design's: both are counted together, as opening counts
+    // the devices it built.
     const XVKPHandler::FileVersion design = scanDesign(path);
     if (!XPanelCounter::check(panel, path, design.devices))
         return refuse(tr("its panel file cannot be read (%1)").arg(XmlParser::lastError()));

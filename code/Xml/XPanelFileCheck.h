@@ -8,11 +8,12 @@
 // Whether the file at a path can be opened as a panel, without unpacking or
 // building anything: an archive whose directory reads and that holds a panel
 // file, or a plain panel file; the panel file read by the panel reader within
-// every bound it applies (XPanelCounter::check()), its connections counted
-// with the devices of the archive's design project; and that design project,
-// if any, of a version the design reader takes. Opening runs it
-// before it builds the panel and receiving before a file takes the place of
-// the working one: what it refuses, neither opening nor receiving takes.
+// every bound it applies (XPanelCounter::check()), the devices its
+// connections make counted with the devices of the archive's design project;
+// and that design project, if any, of a version the design reader takes.
+// Opening runs it before it builds the panel and receiving before a file
+// takes the place of the working one: what it refuses, neither opening nor
+// receiving takes.
 class XPanelFileCheck
 {
     Q_DECLARE_TR_FUNCTIONS(XPanelFileCheck)

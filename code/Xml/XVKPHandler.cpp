@@ -40,6 +40,8 @@ public:
             return false;
         if (qName == QLatin1String("Node"))
             return countDevice(attributes);
+        if (qName == QLatin1String("Property") && m_inDevice)
+            readDeviceProperty(attributes);
         if (qName != QLatin1String("Project"))
             return true;
         const QString version = getAttribute(QStringLiteral("version"), attributes);
@@ -53,6 +55,20 @@ public:
         return false;
     }
 
+    // A device's properties reach it up to the next "Node" end tag, as the
+    // design reader hands them on (XVKPHandler::parseNode()).
+    bool endElement(const QString &namespaceURI, const QString &localName, const QString &qName) override
+    {
+        if (!XmlHandler::endElement(namespaceURI, localName, qName))
+            return false;
+        if (qName == QLatin1String("Node") && m_inDevice) {
+            m_inDevice = false;
+            found.devices.labels.insert(m_label);
+            found.devices.nodeIDs.insert(m_nodeID);
+        }
+        return true;
+    }
+
     XVKPHandler::FileVersion found;
 
 private:
@@ -61,11 +77,31 @@ private:
         if (!XVKPHandler::isDeviceNode(parentSection(),
                                        getAttribute(QStringLiteral("className"), attributes)))
             return true;
-        if (++found.devices <= HChassis::MaxDevices)
-            return true;
-        setErrorString(XVKPHandler::tooManyDevicesError());
-        return false;
+        if (++found.devices.count > HChassis::MaxDevices) {
+            setErrorString(XVKPHandler::tooManyDevicesError());
+            return false;
+        }
+        m_inDevice = true;
+        m_label.clear();
+        m_nodeID = 0;
+        return true;
     }
+
+    // The references a connection of a panel file finds the device by:
+    // its label (HNode::processProperty()) and its node id, a text that is
+    // no number reading as 0 (HNode::toNumber()).
+    void readDeviceProperty(const QXmlAttributes &attributes)
+    {
+        const QString name = HNode::getAttribute(QStringLiteral("name"), attributes);
+        if (name == QLatin1String("label"))
+            m_label = HNode::getAttribute(QStringLiteral("value"), attributes);
+        else if (name == QLatin1String("nodeID"))
+            m_nodeID = HNode::getAttribute(QStringLiteral("value"), attributes).toInt(nullptr, 10);
+    }
+
+    bool m_inDevice = false;
+    QString m_label;
+    int m_nodeID = 0;
 };
 
 bool titleMarksVxq(const HNode *chassis)
@@ -119,7 +155,7 @@ XVKPHandler::FileVersion XVKPHandler::checkFileVersion(const QByteArray &data, c
 
 bool XVKPHandler::FileVersion::tooManyDevices() const
 {
-    return devices > HChassis::MaxDevices;
+    return devices.count > HChassis::MaxDevices;
 }
 
 QString XVKPHandler::nodeType(const QString &className)

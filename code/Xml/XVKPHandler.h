@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Xml/XPanelCounter.h"
 #include "Xml/XmlHandler.h"
 
 #include <QByteArray>
@@ -74,7 +75,8 @@ public:
     {
         VersionCheck check = VersionCheck::Supported;
         QString version;
-        int devices = 0;
+        // With every device's label and node id as the node reads them.
+        XPanelCounter::DesignDevices devices;
         bool tooManyDevices() const;
     };
     static FileVersion checkFileVersion(const QByteArray &data, const QString &sourceName);

@@ -28,9 +28,10 @@ namespace {
 
 const QString TooMany = QStringLiteral("its design project holds more than %1 devices");
 
-// A design of `devices` processors (each of the given class) and one block.
+// A design of `devices` processors (each of the given class) and one block;
+// labelled, the processors are labelled "Unit 1", "Unit 2" and so on.
 QByteArray designOf(int devices, const QByteArray &className = "Talvo.Fabrix.Nodes.Devices.KOR",
-                    const QByteArray &parent = "Nodes")
+                    const QByteArray &parent = "Nodes", bool labelled = false)
 {
     QByteArray nodes;
     for (int i = 1; i <= devices; ++i)
@@ -38,21 +39,22 @@ QByteArray designOf(int devices, const QByteArray &className = "Talvo.Fabrix.Nod
             "<Node className=\"" + className +
             "\" cardType=\"\" typeNumber=\"0\" portIndex=\"0\"><Property name=\"title\" value=\"KOR-310\"/>"
             "<Property name=\"nodeID\" value=\"" +
-            QByteArray::number(i) +
-            "\"/><Property name=\"ipAddress\" value=\"127.0.0.1\"/>"
+            QByteArray::number(i) + "\"/>" +
+            (labelled ? "<Property name=\"label\" value=\"Unit " + QByteArray::number(i) + "\"/>" : "") +
+            "<Property name=\"ipAddress\" value=\"127.0.0.1\"/>"
             "<Property name=\"serialPortNumber\" value=\"1\"/></Node>";
     return "<?xml version=\"1.0\"?><Project version=\"4.2\"><" + parent + ">" + nodes + "</" + parent +
            "></Project>";
 }
 
-// A panel file of one label whose connection section names `devices`
-// devices that no design holds.
-QByteArray panelWithConnections(int devices)
+// A panel file of one label whose connection section names the devices
+// `references`, in order.
+QByteArray panelConnecting(const QStringList &references)
 {
     QByteArray connections;
-    for (int i = 1; i <= devices; ++i)
+    for (const QString &reference : references)
         connections +=
-            "<Connection name=\"Device " + QByteArray::number(i) +
+            "<Connection name=\"" + reference.toUtf8() +
             "\"><Property name=\"attributes\"><title>KOR-310</title><ipaddress>127.0.0.1</ipaddress>"
             "<serialport>1</serialport></Property></Connection>";
     QByteArray panel = labelPanel(1, 1, 1);
@@ -60,11 +62,27 @@ QByteArray panelWithConnections(int devices)
     return panel;
 }
 
-// designOf(devices), each device with one block: every device stays in the
-// tree once the design is read.
+// `count` references "<prefix><i>", for i from `first` on.
+QStringList references(const QString &prefix, int count, int first = 1)
+{
+    QStringList names;
+    for (int i = first; i < first + count; ++i)
+        names << prefix + QString::number(i);
+    return names;
+}
+
+// A panel file of one label whose connection section names `devices`
+// devices that no design holds.
+QByteArray panelWithConnections(int devices)
+{
+    return panelConnecting(references(QStringLiteral("Device "), devices));
+}
+
+// designOf(devices), labelled, each device with one block: every device
+// stays in the tree once the design is read.
 QByteArray designWithBlocks(int devices)
 {
-    QByteArray design = designOf(devices);
+    QByteArray design = designOf(devices, "Talvo.Fabrix.Nodes.Devices.KOR", "Nodes", true);
     design.replace("</Node>", "</Node><Node className=\"Talvo.Fabrix.Nodes.Gain\" cardType=\"\" "
                               "typeNumber=\"0\" portIndex=\"0\"><Property name=\"title\" value=\"Gain\"/>"
                               "<Property name=\"label\" value=\"Program\"/></Node>");
@@ -189,38 +207,60 @@ private slots:
         destroyModel(model);
     }
 
-    // The panel file's connections add devices to the design's: the check
-    // that receiving and opening share counts them together, as opening
-    // counts the devices it built.
+    // The panel file's connections that find no device of the design add
+    // devices to the design's: the check that receiving and opening share
+    // counts what opening builds, and opening builds what the check counts.
+    // A connection finds a device by its label or, as "Chassis|||<id>", by
+    // its node id; one that finds none makes a device labelled with its name,
+    // which a later connection of the same name finds.
     void designAndPanelTogether_data()
     {
         QTest::addColumn<int>("design");
-        QTest::addColumn<int>("connections");
+        QTest::addColumn<QStringList>("connections");
+        QTest::addColumn<int>("added"); // devices the connections make
         QTest::addColumn<bool>("refused");
         const int max = HChassis::MaxDevices;
-        QTest::newRow("together at the bound") << max - 56 << 56 << false;
-        QTest::newRow("together one over the bound") << max - 56 << 57 << true;
-        QTest::newRow("a design at the bound and one connection") << max << 1 << true;
+        const QString fresh = QStringLiteral("New ");
+        const QString unit = QStringLiteral("Unit ");
+        const QString byID = QStringLiteral("Chassis|||");
+        QTest::newRow("together at the bound") << max - 56 << references(fresh, 56) << 56 << false;
+        QTest::newRow("together one over the bound") << max - 56 << references(fresh, 57) << 57 << true;
+        QTest::newRow("a design at the bound and one connection") << max << references(fresh, 1) << 1 << true;
+        QTest::newRow("every device connected by its label") << 200 << references(unit, 200) << 0 << false;
+        QTest::newRow("every device connected by its node id") << 200 << references(byID, 200) << 0 << false;
+        QTest::newRow("one new device named by 57 connections")
+            << 200 << QStringList(57, fresh + QStringLiteral("1")) << 1 << false;
+        QTest::newRow("every device connected and new ones at the bound")
+            << 200 << references(unit, 200) + references(fresh, 56) << 56 << false;
+        QTest::newRow("every device connected and new ones one over the bound")
+            << 200 << references(unit, 200) + references(fresh, 57) << 57 << true;
+        // A node id no device has finds nothing, not even the device the
+        // same reference made before: each such connection makes one.
+        QTest::newRow("a missing node id named by 56 connections")
+            << 200 << QStringList(56, byID + QStringLiteral("999")) << 56 << false;
+        QTest::newRow("a missing node id named by 57 connections")
+            << 200 << QStringList(57, byID + QStringLiteral("999")) << 57 << true;
     }
 
     void designAndPanelTogether()
     {
         QFETCH(int, design);
-        QFETCH(int, connections);
+        QFETCH(QStringList, connections);
+        QFETCH(int, added);
         QFETCH(bool, refused);
         AllowedWarnings allowed;
         allowRefusal(allowed, QStringLiteral("a panel file's connections and its design "));
         const QString together = QStringLiteral("a panel file's connections and its design project's devices "
                                                 "name more than %1 devices (%2 and %3)")
                                      .arg(HChassis::MaxDevices)
-                                     .arg(connections)
+                                     .arg(added)
                                      .arg(design);
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("devices.cpz"));
-        QVERIFY(writeFile(path, rawArchive({{"/Devices.cpf", panelWithConnections(connections)},
+        QVERIFY(writeFile(path, rawArchive({{"/Devices.cpf", panelConnecting(connections)},
                                             {"/project/Devices.vkp", designWithBlocks(design)}})));
         QString reason;
-        QCOMPARE(XPanelFileCheck::check(path, &reason), !refused);
+        QVERIFY2(XPanelFileCheck::check(path, &reason) == !refused, qPrintable(reason));
         if (refused)
             QVERIFY2(reason.contains(together), qPrintable(reason));
 
@@ -232,7 +272,7 @@ private slots:
         model->openPanel(path);
         QList<HNode *> chassis;
         model->getHardwareRoot()->getNodeList(QStringLiteral("Chassis"), &chassis);
-        QCOMPARE(chassis.size(), refused ? 0 : design + connections);
+        QCOMPARE(chassis.size(), refused ? 0 : design + added);
         QCOMPARE(model->getOpenError().isEmpty(), !refused);
         destroyModel(model);
     }
