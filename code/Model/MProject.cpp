@@ -1,12 +1,15 @@
 #include "Model/MProject.h"
 
 #include "Model/MLog.h"
+#include "Widgets/WTextBounds.h"
 #include "Xml/XmlHandler.h"
 #include "Xml/XmlWriter.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QtCore5Compat/QXmlAttributes>
+
+#include <initializer_list>
 
 QString MProject::s_exitPIN;
 
@@ -32,6 +35,18 @@ QString commentKey(int index)
 QString heading(const char *text)
 {
     return QCoreApplication::translate("MProject", text);
+}
+
+// A field as the dialog shows it: one that its text item could not lay out
+// in time (the files allow far longer texts than a name or an address) shows
+// shortened, as other texts of a panel do.
+QString shownField(const QString &value)
+{
+    const QString refusal = WTextBounds::measure(value, false).refusal();
+    if (refusal.isEmpty())
+        return value;
+    qCWarning(lcModel).noquote() << "Project information:" << refusal << "- shown shortened";
+    return WTextBounds::shortenedPlainText(value, false);
 }
 
 } // namespace
@@ -173,12 +188,16 @@ QString MProject::getDialogString() const
 {
     const QString nl = QStringLiteral("\n");
     QString text;
-    text += heading("Facility") + nl + m_facilityName + nl + nl;
-    text += heading("Business Manager") + nl + m_businessName + nl + m_businessEmail + nl + m_businessTel +
-            nl + nl;
-    text += heading("Engineer") + nl + m_engineerName + nl + m_engineerEmail + nl + m_engineerTel + nl + nl;
-    text += heading("Customer") + nl + m_customerName + nl + m_customerAddress + nl + m_customerEmail + nl +
-            m_customerTel + nl + nl;
+    const auto section = [&text, &nl](const char *title, std::initializer_list<const QString *> fields) {
+        text += heading(title) + nl;
+        for (const QString *field : fields)
+            text += shownField(*field) + nl;
+        text += nl;
+    };
+    section("Facility", {&m_facilityName});
+    section("Business Manager", {&m_businessName, &m_businessEmail, &m_businessTel});
+    section("Engineer", {&m_engineerName, &m_engineerEmail, &m_engineerTel});
+    section("Customer", {&m_customerName, &m_customerAddress, &m_customerEmail, &m_customerTel});
     return text;
 }
 

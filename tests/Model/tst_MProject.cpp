@@ -1,5 +1,6 @@
 #include "Model/MProject.h"
 #include "TestEnvironment.h"
+#include "Widgets/WTextBounds.h"
 #include "Xml/XmlHandler.h"
 #include "Xml/XmlParser.h"
 #include "Xml/XmlWriter.h"
@@ -19,10 +20,7 @@ QString fixture(const QString &name)
 class DesignSectionReader : public XmlHandler
 {
 public:
-    explicit DesignSectionReader(MProject *project)
-        : m_project(project)
-    {
-    }
+    explicit DesignSectionReader(MProject *project) : m_project(project) {}
 
     bool startElement(const QString &uri, const QString &localName, const QString &qName,
                       const QXmlAttributes &attributes) override
@@ -53,10 +51,7 @@ private:
 class PanelSectionReader : public XmlHandler
 {
 public:
-    explicit PanelSectionReader(MProject *project)
-        : m_project(project)
-    {
-    }
+    explicit PanelSectionReader(MProject *project) : m_project(project) {}
 
     bool startElement(const QString &uri, const QString &localName, const QString &qName,
                       const QXmlAttributes &attributes) override
@@ -204,6 +199,33 @@ private slots:
         QCOMPARE(MProject::getExitPIN(), QString("4711"));
         QVERIFY(project.getDialogString().startsWith(
             QString::fromUtf8("Facility\nCaf\u00e9 & Conference Hall\n\n")));
+    }
+
+    // The files allow texts far longer than a name or an address: a field
+    // that its text item could not lay out in time shows shortened, and the
+    // other fields as they are.
+    void fieldsTooCostlyToLayOutShowShortened_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("64,000 letters") << QString(64000, QLatin1Char('a'));
+        QTest::newRow("two writing directions, no break")
+            << QString::fromUtf8("ab\u05d0\u05d1").repeated(4000);
+        QTest::newRow("a run of combining marks") << QLatin1String("a") + QString(3000, QChar(0x0301));
+    }
+
+    void fieldsTooCostlyToLayOutShowShortened()
+    {
+        QFETCH(QString, value);
+        MProject project;
+        project.processFacility(QStringLiteral("name"), QStringLiteral("Grand Ballroom"));
+        project.processCustomer(QStringLiteral("address"), value);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Project information: .* - shown shortened$"));
+        const QStringList lines = project.getDialogString().split(QLatin1Char('\n'));
+        QCOMPARE(lines.value(1), QStringLiteral("Grand Ballroom"));
+        const int address = lines.indexOf(QStringLiteral("Customer")) + 2;
+        QVERIFY(lines.value(address).size() <= WTextBounds::ShortenedCharacters + 1);
+        QVERIFY(lines.value(address).endsWith(QChar(0x2026)));
+        QVERIFY(value.startsWith(lines.value(address).chopped(1)));
     }
 
     void exitPinFollowsTheSectionOrder_data()
