@@ -94,16 +94,20 @@ void IRestAPIClient::postJson(const QString &ipAddress, const QJsonDocument &req
     });
 
     // A whole-request limit: a device that answers a byte at a time must not
-    // keep a request open for ever.
+    // keep a request open for ever. It times the device, not this thread: the
+    // access manager starts the request from this thread's queue, so a busy
+    // thread would spend the limit before the request had left. The limit
+    // starts behind that start.
     auto *timer = new QTimer(reply);
     timer->setSingleShot(true);
+    timer->setInterval(m_timeoutMs);
     connect(timer, &QTimer::timeout, reply, [reply, pending]() {
         if (reply->isRunning()) {
             pending->abortReason = tr("Request timed out.");
             reply->abort();
         }
     });
-    timer->start(m_timeoutMs);
+    QMetaObject::invokeMethod(timer, qOverload<>(&QTimer::start), Qt::QueuedConnection);
 }
 
 void IRestAPIClient::onReplyError(QNetworkReply *reply, const std::shared_ptr<Pending> &pending)

@@ -186,6 +186,31 @@ private slots:
         QCOMPARE(outcome->error, QString("IDS_NETWORK_ERROR: Connection refused"));
     }
 
+    // The time limit times the device, not the client's thread: a request
+    // made just before the thread was held up for longer than the limit (a
+    // long layout, a loaded machine) is sent once the thread runs again and
+    // gets the whole limit for its answer.
+    void requestMadeBeforeTheThreadWasBusyGetsItsWholeTime()
+    {
+        RestTestServer server;
+        const QJsonObject answer{{"clientId", "VNZ-Test"}, {"ok", true}};
+        server.setResponder([answer](const QHttpServerRequest &) { return QHttpServerResponse(answer); });
+        IRestAPIClient client;
+        client.setPort(server.port());
+        client.setTimeout(1000);
+        auto outcome = std::make_shared<Outcome>();
+        post(client, "127.0.0.1", sampleRequest(), outcome);
+        QElapsedTimer busy;
+        busy.start();
+        while (busy.elapsed() < client.timeout() * 3 / 2)
+            QThread::msleep(10);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->total(), 1, patience());
+        QCOMPARE(outcome->error, QString());
+        QCOMPARE(outcome->successes, 1);
+        QCOMPARE(outcome->answer.object(), answer);
+        QCOMPARE(server.requests().size(), 1);
+    }
+
     // A device that accepts the connection and never answers.
     void silentDeviceTimesOut()
     {
