@@ -1,8 +1,10 @@
 // How soon a device that has just come online is first asked for its values:
 // the polling walk asks a control on its first visit, so the shown panel's
 // device button is queried on the first polling tick after the connection,
-// not several walks later. Counted in polling ticks, not in milliseconds, so
-// that a loaded machine does not change the answer.
+// not several walks later. Counted in polling ticks, not in milliseconds, and
+// at the application, where the walk decides, not at the simulator, which a
+// loaded machine may reach a tick or two later: so that load does not change
+// the answer.
 
 #include "AllowedWarnings.h"
 #include "DemoOnSimulator.h"
@@ -10,8 +12,10 @@
 #include "Patience.h"
 #include "TestEnvironment.h"
 
+#include "Controls/CControl.h"
 #include "Desktop/Client/MainWindow.h"
 #include "Model/MModel.h"
+#include "Protocol/PProtocol.h"
 
 #include <QtTest>
 
@@ -19,6 +23,53 @@ namespace {
 
 const QByteArray ProgramQuery = "GA\"Program\">2";
 const QByteArray Probe = "SUB";
+// The demo's device button, which asks ProgramQuery.
+const QString ProgramControl = QStringLiteral("Program Mute");
+
+// The polling ticks, counted as they come, and the tick at which a control's
+// device could first be reached and the one at which the control first asked
+// it. Looked at before every event of the window's thread, the thread that
+// polls: a query made in a tick's walk (or in a turn served after it) is seen
+// before the next tick is counted, however late the loop runs.
+class FirstQueryWatch : public QObject
+{
+public:
+    FirstQueryWatch(QTimer *polling, CControl *control) : m_control(control)
+    {
+        connect(polling, &QTimer::timeout, this, [this] { ++m_ticks; });
+        QCoreApplication::instance()->installEventFilter(this);
+        look();
+    }
+    ~FirstQueryWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    int ticks() const { return m_ticks; }
+    int tickOnline() const { return m_tickOnline; }
+    int tickAsked() const { return m_tickAsked; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *) override
+    {
+        look();
+        return false;
+    }
+
+private:
+    void look()
+    {
+        if (!m_control)
+            return;
+        PProtocol *device = m_control->getPollingDevice();
+        if (m_tickOnline < 0 && device && device->getInterfaceStatus())
+            m_tickOnline = m_ticks;
+        if (m_tickOnline >= 0 && m_tickAsked < 0 && m_control->lastVisitQueried())
+            m_tickAsked = m_ticks;
+    }
+
+    QPointer<CControl> m_control;
+    int m_ticks = 0;
+    int m_tickOnline = -1;
+    int m_tickAsked = -1;
+};
 
 } // namespace
 
@@ -51,27 +102,30 @@ private slots:
 
         // The window went online in its constructor; its ticks run from the
         // event loop, so none is missed from here on.
-        int ticks = 0;
+        CControl *panel = model->getCurrentPanel();
+        QVERIFY(panel);
+        CControl *button = panel->findControl(ProgramControl);
+        QVERIFY(button);
+        const FirstQueryWatch watch(polling, button);
         int ticksAtProbe = -1;
         QList<int> ticksAtQueries;
-        connect(polling, &QTimer::timeout, this, [&ticks] { ++ticks; });
         connect(&sim.log(), &SimCommandLog::commandLogged, this, [&](const QByteArray &command) {
             if (command == Probe && ticksAtProbe < 0)
-                ticksAtProbe = ticks;
+                ticksAtProbe = watch.ticks();
             if (command == ProgramQuery)
-                ticksAtQueries.append(ticks);
+                ticksAtQueries.append(watch.ticks());
         });
         window.show();
 
         QTRY_VERIFY_WITH_TIMEOUT(!ticksAtQueries.isEmpty(), patience());
-        const int ticksAtQuery = ticksAtQueries.first();
         QVERIFY2(ticksAtProbe >= 0, "the device was queried before it was probed");
-        // The walk of the demo's panel takes a few 5 ms steps: its first visit
-        // after the connection falls within the next polling tick.
-        QVERIFY2(ticksAtQuery - ticksAtProbe <= 1,
+        // The walk asks the button on its first visit after the connection,
+        // the visit of the next polling tick.
+        QVERIFY(watch.tickOnline() >= 0);
+        QVERIFY2(watch.tickAsked() >= 0 && watch.tickAsked() - watch.tickOnline() <= 1,
                  qPrintable(QStringLiteral("connected at tick %1, first query at tick %2")
-                                .arg(ticksAtProbe)
-                                .arg(ticksAtQuery)));
+                                .arg(watch.tickOnline())
+                                .arg(watch.tickAsked())));
 
         // Then every fourth visit, as before. Counted from the second query
         // on, over three turns: the first may wait behind the burst of
