@@ -88,9 +88,11 @@ int srcCommands(SimulatorThread &simulator)
 // the thread that decides, so each decision lies between the last look that
 // found the hold-off over and the first that found it running, and the time
 // between two decisions is at least the span from the first one's rise to
-// the next one's last look before it. A loaded machine only lengthens that:
-// it holds the decisions up, and the looks around one decision come from
-// the events just before and after it.
+// the next one's last look before it. That span falls short of the time
+// between the decisions by as much as the looks around each decision lie
+// apart, which a loaded machine stretches (the thread held up in the event
+// that decides): only pairs of decisions whose looks lie close enough are
+// judged, and a busy machine only makes the test wait for more of them.
 class PollDecisions : public QObject
 {
 public:
@@ -102,13 +104,24 @@ public:
     }
     ~PollDecisions() override { QCoreApplication::instance()->removeEventFilter(this); }
 
-    int count() const { return int(m_rises.size()); }
-    // The least time between two decisions, in milliseconds (-1 with fewer
-    // than two), and the decisions' times for a failure message.
-    double shortestGapMs() const
+    // The pairs of successive decisions whose looks lie at most `withinMs`
+    // apart around both decisions together.
+    int judgedPairs(double withinMs) const
+    {
+        int judged = 0;
+        for (qsizetype i = 1; i < m_rises.size(); ++i)
+            judged += isJudged(i, withinMs) ? 1 : 0;
+        return judged;
+    }
+    // The least time between two decisions of a judged pair, in
+    // milliseconds (-1 with none), and the decisions' times for a failure
+    // message.
+    double shortestGapMs(double withinMs) const
     {
         double shortest = -1;
         for (qsizetype i = 1; i < m_rises.size(); ++i) {
+            if (!isJudged(i, withinMs))
+                continue;
             const double gap = (m_lastIdleBefore.at(i) - m_rises.at(i - 1)) / 1e6;
             shortest = shortest < 0 ? gap : std::min(shortest, gap);
         }
@@ -144,6 +157,14 @@ private:
         if (!active)
             m_lastIdle = now;
         m_active = active;
+    }
+
+    // The looks around decisions i - 1 and i lie at most `withinMs` apart.
+    bool isJudged(qsizetype i, double withinMs) const
+    {
+        const qint64 around =
+            (m_rises.at(i - 1) - m_lastIdleBefore.at(i - 1)) + (m_rises.at(i) - m_lastIdleBefore.at(i));
+        return around / 1e6 <= withinMs;
     }
 
     QPointer<HNode> m_group;
@@ -331,18 +352,22 @@ private slots:
         // All along, clicks and commands included, the group decided to poll
         // at most once per hold-off: its decisions, seen in the window's
         // thread, lie a hold-off apart (its timer may run 5 % short; a tenth
-        // more is left for the events around a decision). Polling every
-        // 700 ms fails. Counted on the wire too: over the whole stretch one
-        // poll more than the hold-offs that fit in it, not more (a busy
-        // machine may bring polls closer together on the wire, never more
-        // of them), so polls that bypass the hold-off fail.
-        QTRY_VERIFY_WITH_TIMEOUT(decisions.count() >= 4 && logCount(simulator, "GRC 1") >= 4, patience());
+        // more is left for the looks around the two decisions, and pairs
+        // whose looks lie further apart are not judged: the test waits for
+        // three pairs that are). Polling every 700 ms fails. Counted on the
+        // wire too: over the whole stretch one poll more than the hold-offs
+        // that fit in it, not more (a busy machine may bring polls closer
+        // together on the wire, never more of them), so polls that bypass
+        // the hold-off fail.
         const int holdOff = HRCGroup::QueryHoldOffMs;
+        const double within = holdOff * 0.1;
+        QTRY_VERIFY_WITH_TIMEOUT(decisions.judgedPairs(within) >= 3 && logCount(simulator, "GRC 1") >= 4,
+                                 patience());
         qDebug().noquote() << "polls decided at" << decisions.times()
                            << "ms (last look idle - first look active)";
-        QVERIFY2(decisions.shortestGapMs() >= holdOff * 0.85,
+        QVERIFY2(decisions.shortestGapMs(within) >= holdOff - within - holdOff * 0.05,
                  qPrintable(QStringLiteral("two polls decided %1 ms apart, the hold-off is %2 ms: at %3 ms")
-                                .arg(decisions.shortestGapMs())
+                                .arg(decisions.shortestGapMs(within))
                                 .arg(holdOff)
                                 .arg(decisions.times())));
         const auto polls = simulator.call([](Simulator &s) { return s.sim.log().entriesOf("GRC 1"); });
