@@ -402,7 +402,10 @@ private slots:
                               .arg(QLatin1String(name), describeRect(paintedTextRect(*legend)));
         }
 
-        // The amplifiers' page, with the rows of the amplifier.
+        // The amplifiers' page, with the rows of the amplifier: its card
+        // scrolled to (the legend's check above may not have).
+        QVERIFY(scrollIntoView(rig.view(), page, rig.item("vxqCard")));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->property("moving").toBool(), patience());
         QVERIFY(click(rig.view(), rig.item("vxqCard")));
         QTRY_VERIFY_WITH_TIMEOUT(shownCard(rig), patience(30000));
         QVERIFY(rig.waitForStack());
