@@ -9,6 +9,7 @@
 #include "Views/MeterGaugeLocalization.h"
 #include "Views/VModeManager.h"
 #include "Widgets/WDropSite.h"
+#include "Widgets/WShownPlainText.h"
 #include "Widgets/WWidget.h"
 
 #include <QCoreApplication>
@@ -116,15 +117,18 @@ void MQmlInterface::loadSceneMenu(CComposite *scenes)
         qCDebug(lcModel) << "Context not set when loading scene menu.";
         return;
     }
-    QStringList titles;
+    m_sceneTitles.clear();
+    m_sceneMenu.clear();
     if (scenes) {
         for (int index = 0; index < scenes->getCount(); ++index) {
-            if (CControl *scene = scenes->getControl(index))
-                titles.append(scene->getTitle());
+            if (CControl *scene = scenes->getControl(index)) {
+                m_sceneTitles.append(scene->getTitle());
+                m_sceneMenu.append(WShownPlainText::shown(scene->getTitle(), lcModel(), "Scene menu"));
+            }
         }
     }
     context->setContextProperty(QStringLiteral("MeterGaugeLocalValue"), m_pMeterGaugeValues);
-    context->setContextProperty(QStringLiteral("sceneMenuData"), QVariant::fromValue(titles));
+    context->setContextProperty(QStringLiteral("sceneMenuData"), QVariant::fromValue(m_sceneMenu));
     context->setContextProperty(QStringLiteral("MsgBoxController"), &m_messageBoxController);
 }
 
@@ -339,12 +343,19 @@ bool MQmlInterface::postCommand(QString cmd, QString msg)
     if (cmd == QLatin1String("event"))
         return m_pModel->doEvent(msg);
     if (cmd == QLatin1String("scene"))
-        return m_pModel->selectScene(msg);
+        return m_pModel->selectScene(sceneTitleOf(msg));
     if (cmd == QLatin1String("statusbar"))
         return statusbar(msg);
     if (cmd == QLatin1String("system"))
         return m_pModel->systemSettings(msg);
     return false;
+}
+
+QString MQmlInterface::sceneTitleOf(const QString &entry) const
+{
+    // A shortened entry stands for its scene's whole title.
+    const int index = int(m_sceneMenu.indexOf(entry));
+    return index >= 0 ? m_sceneTitles.value(index) : entry;
 }
 
 HNode *MQmlInterface::findLiveNode(HNode *root, const QString &address)
