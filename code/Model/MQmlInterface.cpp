@@ -117,15 +117,20 @@ void MQmlInterface::loadSceneMenu(CComposite *scenes)
         qCDebug(lcModel) << "Context not set when loading scene menu.";
         return;
     }
-    m_sceneTitles.clear();
-    m_sceneMenu.clear();
+    QStringList titles;
     if (scenes) {
         for (int index = 0; index < scenes->getCount(); ++index) {
-            if (CControl *scene = scenes->getControl(index)) {
-                m_sceneTitles.append(scene->getTitle());
-                m_sceneMenu.append(WShownPlainText::shown(scene->getTitle(), lcModel(), "Scene menu"));
-            }
+            if (CControl *scene = scenes->getControl(index))
+                titles.append(scene->getTitle());
         }
+    }
+    // The panel is refreshed as the window settles: the same scenes keep the
+    // entries measured for them.
+    if (titles != m_sceneTitles || titles.size() != m_sceneMenu.size()) {
+        m_sceneMenu.clear();
+        for (const QString &title : qAsConst(titles))
+            m_sceneMenu.append(WShownPlainText::shown(title, lcModel(), "Scene menu"));
+        m_sceneTitles = titles;
     }
     context->setContextProperty(QStringLiteral("MeterGaugeLocalValue"), m_pMeterGaugeValues);
     context->setContextProperty(QStringLiteral("sceneMenuData"), QVariant::fromValue(m_sceneMenu));

@@ -208,6 +208,8 @@ private slots:
         QCOMPARE(entries.size(), 2);
         QCOMPARE(entries.at(0), QStringLiteral("Main"));
         QVERIFY(CostlyTexts::shownAsMeasured(entries.at(1), text, costly));
+        model->refreshPanel(); // as the window settles: measured once
+        QCOMPARE(engine.rootContext()->contextProperty("sceneMenuData").toStringList(), entries);
         QVERIFY(userInterface.postCommand(QStringLiteral("scene"), entries.at(1)));
         QCOMPARE(standIn.sceneTitle, text);
         userInterface.detachModel();
