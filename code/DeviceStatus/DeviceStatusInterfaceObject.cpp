@@ -8,6 +8,7 @@
 #include "Protocol/PVXQProtocol.h"
 #include "Transforms/TText.h"
 #include "Utilities/UDefaultTime.h"
+#include "Widgets/WShownPlainText.h"
 
 #include <QDebug>
 
@@ -60,6 +61,16 @@ DeviceStatusInterfaceObject::~DeviceStatusInterfaceObject()
         delete text.data();
     for (const QPointer<TText> &text : qAsConst(m_rebootTexts))
         delete text.data();
+}
+
+void DeviceStatusInterfaceObject::setDisplayTitle(const QString &title)
+{
+    m_displayTitle = WShownPlainText::shown(title, lcDashboard(), "Dashboard device label");
+}
+
+void DeviceStatusInterfaceObject::setIpAddress(const QString &address)
+{
+    m_ipAddress = WShownPlainText::shown(address, lcDashboard(), "Dashboard device address");
 }
 
 void DeviceStatusInterfaceObject::setDeviceType(QString type)

@@ -65,9 +65,11 @@ public:
     void setProtocol(PProtocol *protocol);
     PProtocol *getProtocol() const;
 
-    void setDisplayTitle(QString title) { m_displayTitle = title; }
+    // The device's label and address as the dashboard shows them: texts of
+    // the design file, shortened when too costly to lay out.
+    void setDisplayTitle(const QString &title);
     QString getDisplayTitle() const { return m_displayTitle; }
-    void setIpAddress(QString address) { m_ipAddress = address; }
+    void setIpAddress(const QString &address);
     QString getIpAddress() const { return m_ipAddress; }
 
     DeviceStatus getDeviceStatus() const { return m_deviceStatus; }

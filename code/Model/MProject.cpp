@@ -1,7 +1,7 @@
 #include "Model/MProject.h"
 
 #include "Model/MLog.h"
-#include "Widgets/WTextBounds.h"
+#include "Widgets/WShownPlainText.h"
 #include "Xml/XmlHandler.h"
 #include "Xml/XmlWriter.h"
 
@@ -42,11 +42,7 @@ QString heading(const char *text)
 // shortened, as other texts of a panel do.
 QString shownField(const QString &value)
 {
-    const QString refusal = WTextBounds::measure(value, false).refusal();
-    if (refusal.isEmpty())
-        return value;
-    qCWarning(lcModel).noquote() << "Project information:" << refusal << "- shown shortened";
-    return WTextBounds::shortenedPlainText(value, false);
+    return WShownPlainText::shown(value, lcModel(), "Project information");
 }
 
 } // namespace

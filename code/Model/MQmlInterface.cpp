@@ -9,6 +9,7 @@
 #include "Views/MeterGaugeLocalization.h"
 #include "Views/VModeManager.h"
 #include "Widgets/WDropSite.h"
+#include "Widgets/WShownPlainText.h"
 #include "Widgets/WWidget.h"
 
 #include <QCoreApplication>
@@ -123,8 +124,16 @@ void MQmlInterface::loadSceneMenu(CComposite *scenes)
                 titles.append(scene->getTitle());
         }
     }
+    // The panel is refreshed as the window settles: the same scenes keep the
+    // entries measured for them.
+    if (titles != m_sceneTitles || titles.size() != m_sceneMenu.size()) {
+        m_sceneMenu.clear();
+        for (const QString &title : qAsConst(titles))
+            m_sceneMenu.append(WShownPlainText::shown(title, lcModel(), "Scene menu"));
+        m_sceneTitles = titles;
+    }
     context->setContextProperty(QStringLiteral("MeterGaugeLocalValue"), m_pMeterGaugeValues);
-    context->setContextProperty(QStringLiteral("sceneMenuData"), QVariant::fromValue(titles));
+    context->setContextProperty(QStringLiteral("sceneMenuData"), QVariant::fromValue(m_sceneMenu));
     context->setContextProperty(QStringLiteral("MsgBoxController"), &m_messageBoxController);
 }
 
@@ -339,12 +348,19 @@ bool MQmlInterface::postCommand(QString cmd, QString msg)
     if (cmd == QLatin1String("event"))
         return m_pModel->doEvent(msg);
     if (cmd == QLatin1String("scene"))
-        return m_pModel->selectScene(msg);
+        return m_pModel->selectScene(sceneTitleOf(msg));
     if (cmd == QLatin1String("statusbar"))
         return statusbar(msg);
     if (cmd == QLatin1String("system"))
         return m_pModel->systemSettings(msg);
     return false;
+}
+
+QString MQmlInterface::sceneTitleOf(const QString &entry) const
+{
+    // A shortened entry stands for its scene's whole title.
+    const int index = int(m_sceneMenu.indexOf(entry));
+    return index >= 0 ? m_sceneTitles.value(index) : entry;
 }
 
 HNode *MQmlInterface::findLiveNode(HNode *root, const QString &address)

@@ -48,8 +48,9 @@ public:
     QObject *getQMLView() const;
 
     // Publishes the titles of the scenes below the given root (none for null)
-    // as "sceneMenuData", with the interface's own gauge values and message
-    // box controller.
+    // as "sceneMenuData", each as its menu entry shows it (a title too costly
+    // to lay out shortened), with the interface's own gauge values and
+    // message box controller.
     void loadSceneMenu(CComposite *scenes);
     // Publishes the comma-separated entries as "setupMenuData". The commands
     // (untranslated ids, one per entry) are what choosing an entry asks of
@@ -135,6 +136,8 @@ public:
 
 private:
     HNode *hardwareRoot() const;
+    // The scene title that a scene menu entry stands for.
+    QString sceneTitleOf(const QString &entry) const;
 
     QPointer<QQmlContext> m_pContext;
     QPointer<QObject> m_pQmlView;
@@ -142,6 +145,9 @@ private:
     QMetaObject::Connection m_modelDestroyed;
     QTimer m_exitTimer;
     DQmlMessageDialog m_messageBoxController;
+    QStringList m_sceneTitles;
+    // The scene menu's entries, one for each of m_sceneTitles.
+    QStringList m_sceneMenu;
     QStringList m_setupMenuItems;
     QStringList m_setupMenuCommands;
     MeterGaugeLocalization *m_pMeterGaugeValues = nullptr;

@@ -4,9 +4,11 @@
 #include "Hardware/HChassis.h"
 #include "Hardware/HRoot.h"
 #include "Interface/IInterface.h"
+#include "Model/MLog.h"
 #include "Model/MModel.h"
 #include "Model/MProject.h"
 #include "Model/MQmlInterface.h"
+#include "Widgets/WShownPlainText.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>
@@ -183,7 +185,8 @@ QString MSetupMenu::getNetworkStatusString() const
         // Offline, no device has its transport yet: nothing to tell.
         if (!transport && !m_model.getOnline())
             continue;
-        text += chassis->getLabel();
+        // A device's label comes from the design file.
+        text += WShownPlainText::shown(chassis->getLabel(), lcModel(), "Network status");
         text += transport ? transport->getStatusLabel() : noTransportReason(chassis);
         text += QStringLiteral("\n\n");
     }

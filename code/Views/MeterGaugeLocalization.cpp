@@ -1,6 +1,10 @@
 #include "Views/MeterGaugeLocalization.h"
 
-MeterGaugeLocalization::MeterGaugeLocalization(QObject *parent)
-    : QObject(parent)
+#include "Widgets/WMeterCommon.h"
+
+MeterGaugeLocalization::MeterGaugeLocalization(QObject *parent) : QObject(parent) {}
+
+double MeterGaugeLocalization::tickStep(double range, double step, double barLength) const
 {
+    return WMeterCommon::scaleStep(range, step, barLength, double(m_tickSpacing));
 }

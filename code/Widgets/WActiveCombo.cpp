@@ -2,6 +2,8 @@
 
 #include "Controls/CControl.h"
 #include "Hardware/HNode.h"
+#include "Widgets/WLog.h"
+#include "Widgets/WShownPlainText.h"
 
 #include <QStringList>
 
@@ -22,7 +24,7 @@ bool WActiveCombo::process(QString &key, const QString &value)
     } else if (key == QLatin1String("borderwidth")) {
         setProperty("borderWidth", value.toFloat());
     } else if (key == QLatin1String("separator")) {
-        m_separator = value;
+        m_separator = WShownPlainText::shown(value, lcWidgets(), "Combined rooms' separator");
         emit separatorChanged();
     } else if (key == QLatin1String("sideMargins")) {
         m_sideMargins = value.toInt(nullptr, 10);
@@ -67,6 +69,10 @@ void WActiveCombo::setState()
     const QString joined = QStringList(names).join(QLatin1Char(','));
     if (joined == m_joinedNames)
         return;
+    // Room names come from the design file; each is measured once, when the
+    // combination changes.
+    for (QString &name : names)
+        name = WShownPlainText::shown(name, lcWidgets(), "Combined rooms");
     m_roomNames = names;
     m_joinedNames = joined;
     emit otherRoomNamesChanged();

@@ -10,7 +10,9 @@
 
 #include <QDebug>
 #include <QRegularExpression>
+
 #include <QTimer>
+#include <cmath>
 
 #include <cmath>
 
@@ -132,6 +134,32 @@ double WMeterCommon::clampFraction(double fraction)
     if (std::isnan(fraction))
         return 0.0;
     return qBound(0.0, fraction, 1.0);
+}
+
+double WMeterCommon::scaleStep(double range, double step, double barLength, double leastSpacing)
+{
+    const auto positive = [](double value) { return std::isfinite(value) && value > 0.0; };
+    if (!positive(range) || !positive(step) || !positive(barLength) || !positive(leastSpacing))
+        return 0.0;
+    const double mostIntervals = std::floor(barLength / leastSpacing);
+    if (mostIntervals < 1.0)
+        return 0.0;
+    // Intervals counted as the gauge counts its ticks.
+    const auto intervals = [range](double size) { return std::floor(range / size + 1e-9); };
+    static const double Series[] = {1.0, 2.0, 5.0};
+    // Each round grows the step tenfold: a few hundred rounds reach any
+    // finite range from any finite step.
+    double decade = step;
+    for (int round = 0; round < 1000 && std::isfinite(decade); ++round, decade *= 10.0) {
+        for (double factor : Series) {
+            const double size = decade * factor;
+            if (!std::isfinite(size))
+                return 0.0;
+            if (intervals(size) <= mostIntervals)
+                return size;
+        }
+    }
+    return 0.0;
 }
 
 void WMeterCommon::applyRate(const QString &rate, QString &meterRate, QTimer &timer)

@@ -44,6 +44,13 @@ public:
                              double &level);
     // A fraction of the bar kept inside it; anything that is not a number is 0.
     static double clampFraction(double fraction);
+    // The step between the numbered ticks of a scale `range` long, drawn
+    // over a bar `barLength` long: the given step when its ticks stand at
+    // least `leastSpacing` apart, else the least of its multiples 2, 5, 10,
+    // 20, 50, 100... that keeps them so (a scale of thousands draws as many
+    // ticks as one of tens). 0, the bottom tick alone, when the bar has no
+    // room for two ticks or the numbers are not positive.
+    static double scaleStep(double range, double step, double barLength, double leastSpacing);
 
     // Keeps the rate text and, for a known rate, sets the poll interval.
     static void applyRate(const QString &rate, QString &meterRate, QTimer &timer);

@@ -6,6 +6,7 @@
 #include "Protocol/PProtocol.h"
 #include "Transforms/TTransform.h"
 #include "Widgets/WLog.h"
+#include "Widgets/WShownPlainText.h"
 
 #include <QDebug>
 
@@ -109,8 +110,10 @@ void WRoomSelection::onShowErrorDialog(QString message, int)
 {
     if (!claimRoomMessage())
         return;
-    qCWarning(lcWidgets).noquote() << "Room Combine Failure:" << message;
-    emit roomCombineFailed(message);
+    // The message names a room of the design file.
+    const QString shown = WShownPlainText::shown(message, lcWidgets(), "Room Combine Failure");
+    qCWarning(lcWidgets).noquote() << "Room Combine Failure:" << shown;
+    emit roomCombineFailed(shown);
 }
 
 bool WRoomSelection::isConnectionIndicatorRed() const

@@ -60,9 +60,13 @@ Item {
     Component.onCompleted: if (visible) scaleShown = true
 
     readonly property real range: maximumValue - minimumValue
+    // The step between drawn ticks: the given one, or a multiple of it where
+    // the bar has no room to show every number legibly.
+    readonly property real shownStep: localValues ? localValues.tickStep(range, tickmarkStepSize, bar.height / unit)
+                                                  : tickmarkStepSize
     // One tick per step from the bottom; a step of 0 draws the bottom tick only.
-    readonly property int tickCount: (tickmarkStepSize > 0 && range > 0)
-                                     ? Math.min(1000, Math.floor(range / tickmarkStepSize + 1e-9) + 1) : 1
+    readonly property int tickCount: (shownStep > 0 && range > 0)
+                                     ? Math.min(1000, Math.floor(range / shownStep + 1e-9) + 1) : 1
 
     function fraction(value) {
         if (isNaN(value))
@@ -155,8 +159,8 @@ Item {
             Rectangle {
                 id: tick
 
-                readonly property real position: gauge.range > 0 && gauge.tickmarkStepSize > 0
-                                                 ? index * gauge.tickmarkStepSize / gauge.range : 0
+                readonly property real position: gauge.range > 0 && gauge.shownStep > 0
+                                                 ? index * gauge.shownStep / gauge.range : 0
 
                 objectName: "tick"
                 x: bar.x - 3 * gauge.unit - width
@@ -174,7 +178,7 @@ Item {
                     anchors.right: tick.left
                     anchors.rightMargin: 3 * gauge.unit
                     y: gauge.digitOffset
-                    text: Math.round(gauge.minimumValue + index * gauge.tickmarkStepSize)
+                    text: Math.round(gauge.minimumValue + index * gauge.shownStep)
                     textFormat: Text.PlainText
                     font.pixelSize: Math.max(1, gauge.digitSize)
                     color: gauge.textColor

@@ -1,3 +1,4 @@
+#include "CostlyTexts.h"
 #include "DeviceStatus/DeviceStatusInterfaceObject.h"
 #include "DeviceStatus/ViewModel/DeviceStatusDeviceFeatureListModel.h"
 #include "DeviceStatus/ViewModel/DeviceStatusDeviceListModel.h"
@@ -58,6 +59,29 @@ class TestDeviceStatusListModels : public QObject
 
 private slots:
     void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    // A device's label and address come from the design file: each shows on
+    // the cards and the details as its text item can lay it out, a costly
+    // one shortened with one warning, when the dashboard takes the device.
+    void cardsShowLabelsAndAddressesAsMeasured_data() { CostlyTexts::addRows(); }
+
+    void cardsShowLabelsAndAddressesAsMeasured()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, costly);
+        CostlyTexts::expectOneWarning("Dashboard device label", costly);
+        CostlyTexts::expectOneWarning("Dashboard device address", costly);
+        Devices devices;
+        Device *array = devices.add("KA24", text, 0);
+        array->setIpAddress(text);
+        DeviceStatusDeviceListModel model;
+        model.setDeviceStatusInterfaceObjectList(devices.list, true);
+        const QModelIndex card = model.index(0, 0);
+        QVERIFY(CostlyTexts::shownAsMeasured(
+            card.data(DeviceStatusDeviceListModel::DisplayTitleRole).toString(), text, costly));
+        QVERIFY(CostlyTexts::shownAsMeasured(card.data(DeviceStatusDeviceListModel::IpAddressRole).toString(),
+                                             text, costly));
+    }
 
     void deviceListRoles()
     {

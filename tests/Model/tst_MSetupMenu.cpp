@@ -1,19 +1,23 @@
 // The setup menu on a model bound to a stand-in interface: its commands
 // under a translation, its texts, and the status it gives of devices that
-// get no connection.
+// get no connection; the scene menu's entries.
 
 #include "AllowedWarnings.h"
 #include "Controls/CCanvas.h"
 #include "Model/MModel.h"
+#include "Model/MQmlInterface.h"
 #include "Model/MSetupMenu.h"
 #include "RewritingTranslator.h"
 #include "Utilities/USettings.h"
 
+#include "CostlyTexts.h"
 #include "DemoOnSimulator.h"
 #include "InterfaceStandIn.h"
 #include "ModelFixtures.h"
 #include "TestEnvironment.h"
 
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -141,6 +145,74 @@ private slots:
         QCOMPARE(model->getNetworkStatusString(), QStringLiteral("No network information available."));
         goOnline(*model);
         QCOMPARE(model->getNetworkStatusString(), expected);
+        destroyModel(model);
+    }
+
+    // A device's label of the design file shows in the network status as
+    // its text item can lay it out: a costly one shortened, with one warning.
+    void networkStatusShowsLabelsAsMeasured_data() { CostlyTexts::addRows(); }
+
+    void networkStatusShowsLabelsAsMeasured()
+    {
+        AllowedWarnings allowed;
+        allowed.allow(QStringLiteral("^Chassis \".*\" : the address \".*\" is a host name"));
+        QFETCH(QString, text);
+        QFETCH(bool, costly);
+        QByteArray design = polledFile(QStringLiteral("polled.vkp"), 10055, QStringLiteral("Polled Room"));
+        design.replace("value=\"127.0.0.1\"", "value=\"not-an-address\"");
+        design.replace("value=\"Polled Processor\"", "value=\"" + text.toUtf8() + "\"");
+        QByteArray panel = polledFile(QStringLiteral("polled.cpf"), 10055, QStringLiteral("Polled Room"));
+        panel.replace(">127.0.0.1<", ">not-an-address<");
+        QTemporaryDir folder;
+        const QString archive = folder.filePath(QStringLiteral("status.cpz"));
+        QVERIFY(writeArchive(archive, {{"Polled.cpf", panel}, {"project/Polled.vkp", design}}));
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        model->openPanel(archive);
+        goOnline(*model);
+        CostlyTexts::expectOneWarning("Network status", costly);
+        const QString reason =
+            QStringLiteral(" - Offline - no connection: the address \"not-an-address\" is no IP address\n\n");
+        const QString status = model->getNetworkStatusString();
+        QVERIFY(status.endsWith(reason));
+        QVERIFY(CostlyTexts::shownAsMeasured(status.chopped(reason.size()), text, costly));
+        destroyModel(model);
+    }
+
+    // A scene's title shows in the scene menu as its entry can lay it out;
+    // choosing a shortened entry still chooses its scene.
+    void sceneMenuShowsTitlesAsMeasured_data() { CostlyTexts::addRows(); }
+
+    void sceneMenuShowsTitlesAsMeasured()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, costly);
+        QByteArray panel = polledFile(QStringLiteral("polled.cpf"), 10055, QStringLiteral("Polled Room"));
+        QVERIFY(panel.contains("<Scene name=\"Other\">"));
+        panel.replace("<Scene name=\"Other\">", "<Scene name=\"" + text.toUtf8() + "\">");
+        QTemporaryDir folder;
+        const QString archive = folder.filePath(QStringLiteral("scenes.cpz"));
+        QVERIFY(writeArchive(archive, {{"Polled.cpf", panel},
+                                       {"project/Polled.vkp", polledFile(QStringLiteral("polled.vkp"), 10055,
+                                                                         QStringLiteral("Polled Room"))}}));
+        QQmlEngine engine;
+        MQmlInterface userInterface;
+        userInterface.setContext(engine.rootContext());
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        userInterface.setModel(model.get());
+        model->setInterfaceObject(&standIn); // the properties QML declares
+        CostlyTexts::expectOneWarning("Scene menu", costly);
+        model->openPanel(archive);
+        const QStringList entries = engine.rootContext()->contextProperty("sceneMenuData").toStringList();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries.at(0), QStringLiteral("Main"));
+        QVERIFY(CostlyTexts::shownAsMeasured(entries.at(1), text, costly));
+        model->refreshPanel(); // as the window settles: measured once
+        QCOMPARE(engine.rootContext()->contextProperty("sceneMenuData").toStringList(), entries);
+        QVERIFY(userInterface.postCommand(QStringLiteral("scene"), entries.at(1)));
+        QCOMPARE(standIn.sceneTitle, text);
+        userInterface.detachModel();
         destroyModel(model);
     }
 };

@@ -1,6 +1,7 @@
 // The room tile, the combined-rooms list and the combo selector from their
 // real QML files, bound to the nodes of a room-combining group.
 
+#include "CostlyTexts.h"
 #include "EventMarkers.h"
 #include "QmlMessageGuard.h"
 #include "TestEnvironment.h"
@@ -288,6 +289,79 @@ private slots:
         }
         QCOMPARE(texts.join('|'), QString("Combined w/ One, |Five"));
         QVERIFY2(guard.problems().isEmpty(), qPrintable(guard.problems().join('\n')));
+    }
+
+    // Room names and the separator come from the files: the list of combined
+    // rooms shows each as its text item can lay it out, a costly one
+    // shortened with one warning.
+    void combinedRoomsShowNamesAsMeasured_data() { CostlyTexts::addRows(); }
+
+    void combinedRoomsShowNamesAsMeasured()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, costly);
+        WidgetScene scene;
+        HRoot root;
+        auto *chassis = new HChassis;
+        root.addNode(chassis);
+        chassis->getRCGroupInfo()->addRoom(1, "Hall-One", 1, RoomType_Combiner, 101, {});
+        chassis->getRCGroupInfo()->addRoom(2, "Hall-" + text, 1, RoomType_Combiner, 102, {});
+        auto *group = new HRCGroup;
+        group->setID("1");
+        chassis->addNode(group);
+        HNodeFactory factory;
+        group->addRCRooms(&factory, false);
+        auto *list = make<WActiveCombo>(scene, "activeroomcombo");
+        QVERIFY(list);
+        CostlyTexts::expectOneWarning("Combined rooms' separator", costly);
+        give(list, "separator", text);
+        QVERIFY(CostlyTexts::shownAsMeasured(list->getSeparator(), text, costly));
+        CostlyTexts::expectOneWarning("Combined rooms", costly);
+        list->setNode(group->getNode(0));
+        group->setQueryResponse("GRC 1,[1,2]\r");
+        QTRY_COMPARE_WITH_TIMEOUT(list->getCount(), 1, patience());
+        QVERIFY(CostlyTexts::shownAsMeasured(list->getRoomNames().value(0), text, costly));
+        group->setQueryResponse("GRC 1,[1,2]\r"); // the same rooms: measured once
+        QVERIFY(waitPastPostedEvents());
+    }
+
+    // The failure message names the room: it shows as its text item can lay
+    // it out, a costly one shortened with one warning.
+    void combineFailureShowsTheNameAsMeasured_data() { CostlyTexts::addRows(); }
+
+    void combineFailureShowsTheNameAsMeasured()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, costly);
+        WidgetScene scene;
+        HRoot root;
+        auto *chassis = new HChassis;
+        root.addNode(chassis);
+        HRCGroupInfo *book = chassis->getRCGroupInfo();
+        book->addRoom(1, "Hall-One", 1, RoomType_Combiner, 101, {});
+        book->addRoom(2, "Hall-" + text, 1, RoomType_Router, 102, {3});
+        auto *group = new HRCGroup;
+        group->setID("1");
+        chassis->addNode(group);
+        HNodeFactory factory;
+        group->addRCRooms(&factory, false);
+        book->setCombosFromGRCResponse("GRC 1,\r");
+        group->setSelectedComboIndex(0);
+        QList<WRoomSelection *> tiles;
+        for (int i = 0; i < 2; ++i) {
+            auto *tile = make<WRoomSelection>(scene, "roomselector");
+            give(tile, "polygon", "0,0 50,0 50,50 0,50");
+            tile->setNode(group->getNode(i));
+            tiles << tile;
+        }
+        QSignalSpy failures(tiles.at(1), &WRoomSelection::roomCombineFailed);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Room Combine Failure: Cannot add "));
+        CostlyTexts::expectOneWarning("Room Combine Failure", costly);
+        tiles.at(0)->outputPressed(10, 10); // room 1 alone into combo 0
+        tiles.at(1)->outputPressed(10, 10); // room 2 may only join room 3
+        QTRY_COMPARE_WITH_TIMEOUT(failures.count(), 1, patience());
+        const QString message = "Cannot add 'Hall-" + text + "' to the selected combination.";
+        QVERIFY(CostlyTexts::shownAsMeasured(failures.first().at(0).toString(), message, costly));
     }
 
     // The panel file's border keys draw the list's border; names that do not

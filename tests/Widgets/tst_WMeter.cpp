@@ -19,6 +19,7 @@
 #include "Views/MeterGaugeLocalization.h"
 #include "Widgets/WDelegate.h"
 #include "Widgets/WMeter.h"
+#include "Widgets/WMeterCommon.h"
 #include "Widgets/WMeterImage.h"
 #include "Widgets/WWidgetFactory.h"
 
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -254,6 +256,10 @@ private slots:
     void peakSinksWhenReadingsStop();
     void gaugeGrowsWithThePanel_data();
     void gaugeGrowsWithThePanel();
+    void scaleDrawsWhatTheBarHasRoomFor_data();
+    void scaleDrawsWhatTheBarHasRoomFor();
+    void scaleStepOfAnyNumbers_data();
+    void scaleStepOfAnyNumbers();
     void offlineGreysTheBar();
     void rates_data();
     void rates();
@@ -510,6 +516,98 @@ void TestWMeter::gaugeGrowsWithThePanel()
         QCOMPARE(digit->property("font").value<QFont>().pixelSize(), qRound(10 * panelScale));
         QCOMPARE(digit->y(), -8 * panelScale);
     }
+}
+
+void TestWMeter::scaleDrawsWhatTheBarHasRoomFor_data()
+{
+    QTest::addColumn<QString>("minimum");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<double>("panelScale");
+    QTest::addColumn<int>("ticks");
+    QTest::addColumn<double>("step");
+    // The demo's meter: every step of 6, as ever.
+    QTest::newRow("-60 to 0, 300 high") << "-60" << 300.0 << 1.0 << 11 << 6.0;
+    QTest::newRow("-60 to 0, 300 high, panel at 2.4") << "-60" << 300.0 << 2.4 << 11 << 6.0;
+    // A short bar numbers every other step rather than overlap its numbers.
+    QTest::newRow("-60 to 0, 100 high") << "-60" << 100.0 << 1.0 << 6 << 12.0;
+    // A scale of thousands draws as many ticks as its bar has room for.
+    QTest::newRow("-6000 to 0, 300 high") << "-6000" << 300.0 << 1.0 << 11 << 600.0;
+    QTest::newRow("-6000 to 0, 1000 high") << "-6000" << 1000.0 << 1.0 << 51 << 120.0;
+    QTest::newRow("-1e9 to 0, 300 high") << "-1000000000" << 300.0 << 1.0 << 17 << 6e7;
+    QTest::newRow("no room for two numbers") << "-60" << 30.0 << 1.0 << 1 << 0.0;
+}
+
+// Ticks and their numbers stand at least a number's height and a gap apart
+// (14 pixels of a panel at scale 1) whatever the scale's range, each a whole
+// multiple of the panel's step of 6 from the bottom.
+void TestWMeter::scaleDrawsWhatTheBarHasRoomFor()
+{
+    QFETCH(QString, minimum);
+    QFETCH(double, height);
+    QFETCH(double, panelScale);
+    QFETCH(int, ticks);
+    QFETCH(double, step);
+
+    FakeHardwareNode node(QStringLiteral("Stage"), QStringLiteral("2"));
+    node.setTitle(QStringLiteral("Input 1"));
+    const QString scaled = QString::number(height * panelScale);
+    MeterRig rig(QStringLiteral("meter"), {{"height", scaled}, {"minimum", minimum}, {"maximum", "0"}},
+                 &node);
+    rig.scene.interfaceObject()->setProperty("pixelScale", panelScale);
+    rig.root->setVisible(true);
+
+    QList<QQuickItem *> marks;
+    QStringList numbers;
+    const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+        if (item->objectName() == QLatin1String("tick"))
+            marks.append(item);
+        if (item->objectName() == QLatin1String("tickDigit"))
+            numbers.append(item->property("text").toString());
+        for (QQuickItem *child : item->childItems())
+            collect(child);
+    };
+    collect(rig.root);
+    QCOMPARE(marks.size(), ticks);
+    QCOMPARE(numbers.size(), ticks);
+    std::sort(marks.begin(), marks.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() > b->y(); });
+    for (int index = 0; index < ticks; ++index) {
+        QCOMPARE(numbers.value(index).toDouble(), std::round(minimum.toDouble() + index * step));
+        if (index > 0) // on whole device rows: a pixel nearer at most
+            QVERIFY2(marks.at(index - 1)->y() - marks.at(index)->y() >= 14 * panelScale - 1,
+                     qPrintable(QString::number(marks.at(index - 1)->y() - marks.at(index)->y())));
+    }
+}
+
+void TestWMeter::scaleStepOfAnyNumbers_data()
+{
+    QTest::addColumn<double>("range");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<double>("barLength");
+    QTest::addColumn<double>("expected");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    QTest::newRow("room for every step") << 60.0 << 6.0 << 247.0 << 6.0;
+    QTest::newRow("twice the step") << 60.0 << 6.0 << 73.0 << 12.0;
+    QTest::newRow("five times") << 60.0 << 6.0 << 28.0 << 30.0;
+    QTest::newRow("ten times") << 60.0 << 6.0 << 14.0 << 60.0;
+    QTest::newRow("no room") << 60.0 << 6.0 << 13.9 << 0.0;
+    QTest::newRow("no step") << 60.0 << 0.0 << 247.0 << 0.0;
+    QTest::newRow("no range") << 0.0 << 6.0 << 247.0 << 0.0;
+    QTest::newRow("a range that is not a number") << nan << 6.0 << 247.0 << 0.0;
+    QTest::newRow("an endless range") << infinity << 6.0 << 247.0 << 0.0;
+    QTest::newRow("a bar that is not a number") << 60.0 << 6.0 << nan << 0.0;
+    QTest::newRow("the widest range, the finest step") << 1e308 << 1e-300 << 247.0 << 1e307;
+}
+
+void TestWMeter::scaleStepOfAnyNumbers()
+{
+    QFETCH(double, range);
+    QFETCH(double, step);
+    QFETCH(double, barLength);
+    QFETCH(double, expected);
+    const double chosen = WMeterCommon::scaleStep(range, step, barLength, 14.0);
+    QVERIFY2(chosen == expected || std::abs(chosen - expected) <= 1e-9 * expected,
+             qPrintable(QString::number(chosen)));
 }
 
 void TestWMeter::offlineGreysTheBar()
