@@ -10,9 +10,7 @@
 
 #include <QDebug>
 #include <QRegularExpression>
-
 #include <QTimer>
-#include <cmath>
 
 #include <cmath>
 
