@@ -48,7 +48,8 @@ namespace {
 
 // How far inside an edge the edge presses land, in logical pixels.
 constexpr qreal EdgeInset = 1.0;
-// How far beyond a region a press still reaches it, where nothing else is.
+// How far beyond a region a press still reaches it, where nothing else is,
+// in pixels of a screen at ratio 1 (the reach is 10 of them).
 constexpr qreal ReachProbe = 6.0;
 // Rounding of a rectangle's sides, in logical pixels.
 constexpr qreal Tolerance = 0.5;
@@ -331,18 +332,19 @@ private:
     }
 
     // Around a region, where no other control takes presses, a press up to
-    // 10 pixels beyond it still reaches the region.
+    // 10 pixels of a ratio-1 screen beyond it still reaches the region.
     static QStringList checkRegionReach(QQuickWindow *view, PressCatcher &catcher, WWidget *region,
                                         const QString &panel)
     {
         QStringList faults;
         QQuickItem *item = rootOf(region);
         const QRectF rect = sceneRectOf(item);
+        const qreal probe = ReachProbe / view->effectiveDevicePixelRatio();
         const QList<std::pair<const char *, QPointF>> points = {
-            {"left", QPointF(rect.left() - ReachProbe, rect.center().y())},
-            {"right", QPointF(rect.right() + ReachProbe, rect.center().y())},
-            {"top", QPointF(rect.center().x(), rect.top() - ReachProbe)},
-            {"bottom", QPointF(rect.center().x(), rect.bottom() + ReachProbe)}};
+            {"left", QPointF(rect.left() - probe, rect.center().y())},
+            {"right", QPointF(rect.right() + probe, rect.center().y())},
+            {"top", QPointF(rect.center().x(), rect.top() - probe)},
+            {"bottom", QPointF(rect.center().x(), rect.bottom() + probe)}};
         const auto widgets = view->contentItem()->findChildren<WWidget *>();
         const QRectF panelArea = sceneRectOf(item->parentItem());
         for (const auto &[side, point] : points) {
@@ -359,7 +361,7 @@ private:
             if (!receiver || !belongsTo(receiver, item))
                 faults << QStringLiteral("%1: a press %2 px %3 of region \"%4\" reaches %5")
                               .arg(panel)
-                              .arg(ReachProbe)
+                              .arg(probe)
                               .arg(QLatin1String(side), controlName(region), takerOf(view, receiver));
         }
         return faults;
