@@ -4,7 +4,8 @@
 // panel in the Light and the Dark skin, with the screen's own resolution as a
 // user's machine gives it:
 // - the whole panel shows: every control, the tool bar and the status bar lie
-//   inside the window;
+//   inside the window, with a margin of 2 device pixels (within one) around
+//   them, as at ratio 1;
 // - the level buttons' caption lies inside its control, and the outline of a
 //   room tile or a region runs into no other control's text;
 // - a press at each pressable control's centre and just inside each of its
@@ -194,6 +195,29 @@ private:
             QQuickItem *item = rootOf(widget);
             if (item && isShown(item))
                 check(QStringLiteral("control \"%1\"").arg(controlName(widget)), sceneRectOf(item));
+        }
+        return faults;
+    }
+
+    // The window's margin around the panel is 2 pixels of a ratio-1 screen
+    // on every side, within one device pixel: the window keeps its physical
+    // size, so it shows what it shows at ratio 1.
+    static QStringList checkMargin(MainWindow &window)
+    {
+        QStringList faults;
+        QQuickWindow *view = window.getView();
+        const qreal ratio = view->effectiveDevicePixelRatio();
+        const QPoint origin = window.mapFromGlobal(view->mapToGlobal(QPoint(0, 0)));
+        const QList<std::pair<const char *, int>> sides = {
+            {"left", origin.x()},
+            {"top", origin.y()},
+            {"right", window.width() - origin.x() - view->width()},
+            {"bottom", window.height() - origin.y() - view->height()}};
+        for (const auto &[side, logical] : sides) {
+            if (std::abs(logical * ratio - MainWindow::Margin) > 1.0)
+                faults << QStringLiteral("the window's margin %1 of the panel is %2 device px")
+                              .arg(QLatin1String(side))
+                              .arg(logical * ratio);
         }
         return faults;
     }
@@ -427,6 +451,8 @@ private slots:
             QVERIFY2(DemoOnSimulator::settle(view), qPrintable(panel));
             const QString name = skin + QLatin1Char('/') + panel;
             faults << checkInsideWindow(window, name);
+            if (visited.size() == 1)
+                faults << checkMargin(window);
             faults << checkCaptionsAndOutlines(view, name);
             faults << checkPresses(view, name);
             QCOMPARE(DemoOnSimulator::currentPanel(model), panel);
