@@ -713,7 +713,8 @@ private slots:
         QTest::newRow("Dark, screen resolution") << QStringLiteral("Dark") << 0.0f << true << false;
         // The hint beneath the swatches starts within the plate's given
         // height (y 100 of a plate from 64 to 104), its text below it.
-        QTest::newRow("Light, hint in the plate") << QStringLiteral("Light") << 100.0f << false << true;
+        // At the screen's own resolution, where the window keeps its physical size.
+        QTest::newRow("Light, hint in the plate") << QStringLiteral("Light") << 0.0f << false << true;
     }
 
     void everyControlIsDrawnSharp()
