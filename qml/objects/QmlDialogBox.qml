@@ -113,7 +113,8 @@ Item {
         Rectangle {
             y: titleText.height + 2 * box.vmargin
             width: parent.width
-            height: 1
+            // One device pixel: a pixel of a screen at ratio 1.
+            height: PixelLines.lineWidth(PixelLines.screenPixel(Screen.devicePixelRatio), Screen.devicePixelRatio)
             color: intrf.toolBarColor
         }
 
