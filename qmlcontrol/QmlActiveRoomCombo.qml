@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import "PixelLines.js" as PixelLines
 import wactivecombo 1.0
 
 // The names of the rooms combined with one room, in one scrolling row.
@@ -13,14 +14,19 @@ Rectangle {
     // The panel file's "bordercolor" and "borderwidth" replace these.
     property color borderColor: intrf.borderColor
     property real borderWidth: 1
+    // The border, the corners and the insets are pixels of a screen at ratio
+    // 1 (the line in whole device pixels): the window keeps its physical
+    // size, so that the box shows at every ratio as it does at 1.
+    readonly property real px: PixelLines.screenPixel(Screen.devicePixelRatio)
 
     z: 1
     visible: false
     width: 75
     height: 20
     color: "transparent"
-    radius: 3
-    border.width: Math.max(0, borderWidth)
+    radius: 3 * px
+    border.width: borderWidth > 0 ? PixelLines.lineWidth(borderWidth * px, Screen.devicePixelRatio) : 0
+    border.pixelAligned: false
     border.color: borderColor
 
     onHeightChanged: root.textSize = Math.min(list.height * 0.8, scrollArea.height * 0.4)
@@ -29,9 +35,9 @@ Rectangle {
         id: scrollArea
 
         anchors.fill: parent
-        anchors.topMargin: 5
-        anchors.leftMargin: 5 + comboWidget.sideMargins
-        anchors.rightMargin: 5 + comboWidget.sideMargins
+        anchors.topMargin: 5 * root.px
+        anchors.leftMargin: (5 + comboWidget.sideMargins) * root.px
+        anchors.rightMargin: (5 + comboWidget.sideMargins) * root.px
 
         ListView {
             id: list

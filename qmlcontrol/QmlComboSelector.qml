@@ -22,8 +22,9 @@ Rectangle {
     color: "transparent"
 
     // A plate lower than 35 pixels grows down to 35, but never over a
-    // control beneath it (a small panel leaves it less room). The height the
-    // panel gave is kept, so that the plate can shrink back.
+    // control beneath it (a small panel leaves it less room) nor over the
+    // text of a control that starts within the plate's given height. The
+    // height the panel gave is kept, so that the plate can shrink back.
     property real givenHeight
     property bool growing: false
     Component.onCompleted: givenHeight = height
@@ -38,8 +39,47 @@ Rectangle {
     onVisibleChanged: Qt.callLater(grow)
     onPxChanged: Qt.callLater(grow)
 
+    // Where a Text, TextInput or TextEdit draws its text, in the plate's
+    // parent's coordinates.
+    function paintedTextRect(text) {
+        var left = text.leftPadding
+        var top = text.topPadding
+        var spareWidth = text.width - text.leftPadding - text.rightPadding - text.contentWidth
+        var spareHeight = text.height - text.topPadding - text.bottomPadding - text.contentHeight
+        var horizontal = text.effectiveHorizontalAlignment
+        if (horizontal & Qt.AlignRight)
+            left += spareWidth
+        else if (horizontal & Qt.AlignHCenter)
+            left += spareWidth / 2
+        if (text.verticalAlignment & Qt.AlignBottom)
+            top += spareHeight
+        else if (text.verticalAlignment & Qt.AlignVCenter)
+            top += spareHeight / 2
+        return text.mapToItem(parent, left, top, text.contentWidth, text.contentHeight)
+    }
+
+    // The top of the highest shown text in `item` (the item itself or one
+    // inside it) that lies beneath the plate sideways and reaches below its
+    // top; Infinity for none.
+    function textTop(item) {
+        if (!item.visible || item.opacity <= 0)
+            return Infinity
+        var top = Infinity
+        if (item.text && item.verticalAlignment !== undefined && item.contentHeight !== undefined) {
+            var painted = paintedTextRect(item)
+            if (painted.width > 0 && painted.height > 0 && painted.x < x + width && painted.x + painted.width > x
+                    && painted.y + painted.height > y)
+                top = painted.y
+        }
+        var children = item.children
+        for (var i = 0; i < children.length; ++i)
+            top = Math.min(top, textTop(children[i]))
+        return top
+    }
+
     // The room down to the nearest shown control that starts beneath the
-    // given plate and overlaps it sideways.
+    // given plate, or to the nearest text of a control that overlaps the
+    // plate sideways, whatever its position.
     function roomBelow() {
         var room = Infinity
         var siblings = parent ? parent.children : []
@@ -47,9 +87,11 @@ Rectangle {
             var other = siblings[i]
             if (other === root || !other.visible || other.opacity <= 0 || other.width <= 0 || other.height <= 0)
                 continue
-            if (other.x >= x + width || other.x + other.width <= x || other.y < y + givenHeight)
+            if (other.x >= x + width || other.x + other.width <= x || other.y + other.height <= y)
                 continue
-            room = Math.min(room, other.y - y)
+            if (other.y >= y + givenHeight)
+                room = Math.min(room, other.y - y)
+            room = Math.min(room, textTop(other) - y)
         }
         return room
     }
@@ -78,8 +120,8 @@ Rectangle {
 
         objectName: "swatches"
         anchors.fill: parent
-        anchors.leftMargin: selectorWidget.sideMargins
-        anchors.rightMargin: selectorWidget.sideMargins
+        anchors.leftMargin: selectorWidget.sideMargins * root.px
+        anchors.rightMargin: selectorWidget.sideMargins * root.px
         orientation: ListView.Horizontal
         clip: true
         model: selectorWidget.comboColors

@@ -1,4 +1,5 @@
 import QtQuick
+import "PixelLines.js" as PixelLines
 import wdialer 1.0
 
 // A telephone keypad: a two-line display with a backspace key, the twelve
@@ -10,7 +11,11 @@ Item {
     property real minimumWidth: 30
     property real minimumHeight: minimumWidth * 2 + spacerSize
     property bool selEnable: true
-    property real spacerSize: 3
+    // The gaps, lines and insets are pixels of a screen at ratio 1 (lines in
+    // whole device pixels): the window keeps its physical size, so that the
+    // keypad shows at every ratio as it does at 1.
+    readonly property real px: PixelLines.screenPixel(Screen.devicePixelRatio)
+    property real spacerSize: 3 * px
     property real radiusFactor: 0.125
     property real buttonWidth: (width - 2 * spacerSize) / 3
     property real buttonHeight: buttonWidth
@@ -122,7 +127,8 @@ Item {
                 height: parent.height
                 color: "transparent"
                 radius: root.buttonRadius
-                border.width: 1
+                border.width: PixelLines.lineWidth(root.px, Screen.devicePixelRatio)
+                border.pixelAligned: false
                 border.color: root.primaryColor
 
                 readonly property bool showsId: widget.idString !== ""
@@ -380,22 +386,23 @@ Item {
             anchors.top: parent.top
             anchors.left: parent.left
             anchors.right: parent.right
-            anchors.leftMargin: 5
-            anchors.rightMargin: 5
+            anchors.leftMargin: 5 * root.px
+            anchors.rightMargin: 5 * root.px
             height: root.buttonWidth * 2.5
             color: widget.secondaryColor
-            border.width: 8
+            border.width: PixelLines.lineWidth(8 * root.px, Screen.devicePixelRatio)
+            border.pixelAligned: false
             border.color: root.primaryColor
 
             Column {
                 id: incomingColumn
 
                 anchors.top: parent.top
-                anchors.topMargin: 15
+                anchors.topMargin: 15 * root.px
                 anchors.left: parent.left
                 anchors.right: parent.right
-                anchors.leftMargin: 8
-                anchors.rightMargin: 8
+                anchors.leftMargin: 8 * root.px
+                anchors.rightMargin: 8 * root.px
                 spacing: 0
 
                 Repeater {

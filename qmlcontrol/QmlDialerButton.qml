@@ -1,4 +1,5 @@
 import QtQuick
+import "PixelLines.js" as PixelLines
 import wpicture 1.0
 
 // One key of the dialer: a rounded frame with an image, a caption or a text
@@ -28,6 +29,10 @@ Item {
     property color colorWhenPressed: isImageOnlyButton ? "transparent" : "blue"
     property color colorWhenHeld: isImageOnlyButton ? "transparent" : "red"
     property string shrinkMargin: borderWidth > 0 ? "3" : "5"
+    // The line and the shrink of a pressed key are pixels of a screen at
+    // ratio 1 (the line in whole device pixels): the window keeps its
+    // physical size, so that a key shows at every ratio as it does at 1.
+    readonly property real px: PixelLines.screenPixel(Screen.devicePixelRatio)
     property bool longPress: false
 
     signal clicked
@@ -47,7 +52,8 @@ Item {
         anchors.margins: margin
         radius: height * key.radiusFactor
         color: key.backgroundColor
-        border.width: key.borderWidth
+        border.width: key.borderWidth > 0 ? PixelLines.lineWidth(key.borderWidth * key.px, Screen.devicePixelRatio) : 0
+        border.pixelAligned: false
         border.color: key.borderColor
 
         Image {
@@ -170,13 +176,13 @@ Item {
     states: [
         State {
             name: "PRESSED"
-            PropertyChanges { target: frame; color: key.colorWhenPressed; margin: Number(key.shrinkMargin) }
+            PropertyChanges { target: frame; color: key.colorWhenPressed; margin: Number(key.shrinkMargin) * key.px }
             PropertyChanges { target: pressedImage; opacity: 1 }
             PropertyChanges { target: normalImage; opacity: 0 }
         },
         State {
             name: "HELD"
-            PropertyChanges { target: frame; color: key.colorWhenHeld; margin: Number(key.shrinkMargin) }
+            PropertyChanges { target: frame; color: key.colorWhenHeld; margin: Number(key.shrinkMargin) * key.px }
             PropertyChanges { target: pressedImage; opacity: 1 }
             PropertyChanges { target: normalImage; opacity: 0 }
         },

@@ -1,4 +1,5 @@
 import QtQuick
+import "PixelLines.js" as PixelLines
 import wslider 1.0
 
 // A fader. The widget writes the range ("minimumValue", "maximumValue") and
@@ -30,6 +31,13 @@ Item {
     readonly property real travel: Math.max(0, longSide - knobSize)
     readonly property real valueScale: travel > 0 ? (maximumValue - minimumValue) / travel : 0
     readonly property bool reversed: invert && !horizontal
+    // The lines and the groove's least thickness are pixels of a screen at
+    // ratio 1 (whole device pixels): the window keeps its physical size, so
+    // that the knob shows at every ratio as it does at 1.
+    readonly property real px: PixelLines.screenPixel(Screen.devicePixelRatio)
+    function lineWidth(width) {
+        return PixelLines.lineWidth(width * px, Screen.devicePixelRatio)
+    }
 
     // Knob offset from the start of the groove.
     property real knobPosition: 0
@@ -113,42 +121,46 @@ Item {
 
         Rectangle {
             id: groove
-            readonly property real thickness: Math.max(2, root.shortSide / 4)
+            readonly property real thickness: Math.max(2 * root.px, root.shortSide / 4)
+            readonly property real line: root.lineWidth(1)
             x: root.horizontal ? root.knobSize / 2 : (root.width - thickness) / 2
             y: root.horizontal ? (root.height - thickness) / 2 : root.knobSize / 2
             width: root.horizontal ? root.travel : thickness
             height: root.horizontal ? thickness : root.travel
             color: "transparent"
-            border.width: 1
+            border.width: line
+            border.pixelAligned: false
             border.color: intrf.borderColor
 
             // From the knob to the maximum end.
             Rectangle {
-                x: root.horizontal ? root.knobPosition : 1
-                y: root.horizontal ? 1 : 0
-                width: root.horizontal ? Math.max(0, groove.width - root.knobPosition) : groove.width - 2
-                height: root.horizontal ? groove.height - 2 : root.knobPosition
+                x: root.horizontal ? root.knobPosition : groove.line
+                y: root.horizontal ? groove.line : 0
+                width: root.horizontal ? Math.max(0, groove.width - root.knobPosition) : groove.width - 2 * groove.line
+                height: root.horizontal ? groove.height - 2 * groove.line : root.knobPosition
                 color: widget.isToneEqControl ? intrf.accentColor : intrf.grooveColor1
             }
             // From the knob to the minimum end.
             Rectangle {
-                x: root.horizontal ? 0 : 1
-                y: root.horizontal ? 1 : root.knobPosition
-                width: root.horizontal ? root.knobPosition : groove.width - 2
-                height: root.horizontal ? groove.height - 2 : Math.max(0, groove.height - root.knobPosition)
+                x: root.horizontal ? 0 : groove.line
+                y: root.horizontal ? groove.line : root.knobPosition
+                width: root.horizontal ? root.knobPosition : groove.width - 2 * groove.line
+                height: root.horizontal ? groove.height - 2 * groove.line : Math.max(0, groove.height - root.knobPosition)
                 color: intrf.accentColor
             }
         }
 
         Rectangle {
             id: knob
+            objectName: "knob"
             x: root.horizontal ? root.knobPosition : (root.width - root.knobSize) / 2
             y: root.horizontal ? (root.height - root.knobSize) / 2 : root.knobPosition
             width: root.knobSize
             height: root.knobSize
             radius: root.knobSize / 2
             color: root.knobColor
-            border.width: 4
+            border.width: root.lineWidth(4)
+            border.pixelAligned: false
             border.color: intrf.accentColor
         }
 

@@ -9,7 +9,9 @@ Rectangle {
 
     property color fieldColor: intrf.fieldColor
     property color borderColor: intrf.borderColor
-    property real frameRadius: intrf.controlRadius
+    // The skin's corner radius is pixels of a screen at ratio 1: the window
+    // keeps its physical size, so the corners are as round at every ratio.
+    property real frameRadius: intrf.controlRadius * PixelLines.screenPixel(Screen.devicePixelRatio)
     property real borderWidth: 0.5
     property real trueWidth: borderWidth * intrf.pixelScale
     property bool selEnable: true

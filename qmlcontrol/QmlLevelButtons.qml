@@ -122,7 +122,9 @@ Item {
             readonly property bool up: index === 0
             // An outline of 4 at scale 1, never so wide that it fills a
             // small triangle; the path runs half of it inside the cell.
-            readonly property real outline: Math.min(root.lineWidth(4), Math.max(1, Math.min(width, height) / 8))
+            readonly property real outline: Math.min(root.lineWidth(4),
+                                                     Math.max(PixelLines.screenPixel(Screen.devicePixelRatio),
+                                                              Math.min(width, height) / 8))
             readonly property real inset: outline / 2
             x: 7 * root.unit
             y: up ? x : root.height * 2 / 3 + x

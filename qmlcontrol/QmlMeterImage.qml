@@ -1,4 +1,5 @@
 import QtQuick
+import "PixelLines.js" as PixelLines
 import wmeterimage 1.0
 import wpicture 1.0
 
@@ -40,8 +41,11 @@ Item {
     }
 
     Item {
+        objectName: "imageArea"
         anchors.top: label.bottom
-        anchors.topMargin: 10
+        // 10 pixels of a screen at ratio 1: the window keeps its physical
+        // size, so that at every ratio the image keeps the room it has at 1.
+        anchors.topMargin: 10 * PixelLines.screenPixel(Screen.devicePixelRatio)
         anchors.bottom: parent.bottom
         width: parent.width
 

@@ -1,4 +1,5 @@
 import QtQuick
+import "PixelLines.js" as PixelLines
 import wregion 1.0
 
 // A clickable polygon that switches the window to another panel. Presses on
@@ -45,15 +46,19 @@ Item {
     // The reach around the item lies in the panel beneath every control: a
     // press on a neighbour's own rectangle goes to the neighbour, one where
     // nothing else is comes here.
+    // The reach is 10 pixels of a screen at ratio 1: the window keeps its
+    // physical size, so that it is as far to reach at every ratio.
     MouseArea {
         id: reachArea
 
+        readonly property real reach: 10 * PixelLines.screenPixel(Screen.devicePixelRatio)
+
         parent: root.parent
-        x: root.x - 10
-        y: root.y - 10
+        x: root.x - reach
+        y: root.y - reach
         z: -1
-        width: root.width + 20
-        height: root.height + 20
+        width: root.width + 2 * reach
+        height: root.height + 2 * reach
         visible: root.visible
         enabled: root.enabled
         propagateComposedEvents: false

@@ -1,4 +1,5 @@
 import QtQuick
+import "PixelLines.js" as PixelLines
 import wroomselection 1.0
 
 // The tile of one room of a room-combining group: the room's outline, filled
@@ -43,13 +44,18 @@ Item {
         objectName: "failureMessage"
         property alias text: failureText.text
 
+        // Its sizes are pixels of a screen at ratio 1 (the line in whole
+        // device pixels), as the window keeps its physical size.
+        readonly property real px: PixelLines.screenPixel(Screen.devicePixelRatio)
+
         anchors.centerIn: parent
-        width: Math.min(Math.max(root.width, 120), failureText.implicitWidth + 16)
-        height: failureText.implicitHeight + 12
-        radius: 4
+        width: Math.min(Math.max(root.width, 120 * px), failureText.implicitWidth + 16 * px)
+        height: failureText.implicitHeight + 12 * px
+        radius: 4 * px
         color: intrf.canvasColor
         border.color: "crimson"
-        border.width: 2
+        border.width: PixelLines.lineWidth(2 * px, Screen.devicePixelRatio)
+        border.pixelAligned: false
         visible: false
         z: 2
 
@@ -57,7 +63,7 @@ Item {
             id: failureText
 
             anchors.fill: parent
-            anchors.margins: 6
+            anchors.margins: 6 * failure.px
             color: intrf.textColor
             font.pixelSize: intrf.textSize
             wrapMode: Text.Wrap

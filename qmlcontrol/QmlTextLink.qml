@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import "PixelLines.js" as PixelLines
 import wtextlink 1.0
 import wpicture 1.0
 
@@ -47,9 +48,14 @@ Item {
 
     Rectangle {
         anchors.fill: parent
+        objectName: "ring"
         radius: height / 2
         color: root.flash ? intrf.accentColor : "transparent"
-        border.width: 2
+        // 2 pixels of a screen at ratio 1, in whole device pixels: the
+        // window keeps its physical size, so the ring is as heavy at every ratio.
+        border.width: PixelLines.lineWidth(2 * PixelLines.screenPixel(Screen.devicePixelRatio),
+                                           Screen.devicePixelRatio)
+        border.pixelAligned: false
         border.color: root.hasBorder ? (root.isCurrent ? intrf.accentColor : intrf.linkInActive) : "transparent"
         enabled: !intrf.editModeEnable
 

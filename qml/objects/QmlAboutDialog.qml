@@ -1,4 +1,5 @@
 import QtQuick
+import "../../qmlcontrol/PixelLines.js" as PixelLines
 
 // The about box: the product and maker marks over the version text, and one
 // button. The message dialog object creates it with "title", "text",
@@ -84,7 +85,8 @@ Item {
         Rectangle {
             y: titleText.height + 2 * root.vmargin
             width: parent.width
-            height: 1
+            // One device pixel: a pixel of a screen at ratio 1.
+            height: PixelLines.lineWidth(PixelLines.screenPixel(Screen.devicePixelRatio), Screen.devicePixelRatio)
             color: intrf.toolBarColor
         }
 
@@ -139,7 +141,8 @@ Item {
         Rectangle {
             y: parent.height - buttonText.height - 2 * root.vmargin
             width: parent.width
-            height: 1
+            // One device pixel: a pixel of a screen at ratio 1.
+            height: PixelLines.lineWidth(PixelLines.screenPixel(Screen.devicePixelRatio), Screen.devicePixelRatio)
             color: intrf.toolBarColor
         }
 

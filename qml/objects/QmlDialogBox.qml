@@ -1,4 +1,8 @@
 import QtQuick
+import "../../qmlcontrol/PixelLines.js" as PixelLines
+
+// (The skin's corner radius is in pixels of a screen at ratio 1: the window
+// keeps its physical size, so the corners are as round at every ratio.)
 
 // A box over the panel with a title, a text and one or two buttons. An empty
 // button text hides that button. Both buttons close the box.
@@ -44,7 +48,7 @@ Item {
         width: buttonText.implicitWidth + 4 * box.hmargin
         height: buttonText.implicitHeight + 2 * box.vmargin
         color: area.pressed ? intrf.accentColor : "transparent"
-        radius: intrf.controlRadius
+        radius: intrf.controlRadius * PixelLines.screenPixel(Screen.devicePixelRatio)
 
         Text {
             id: buttonText
@@ -89,7 +93,7 @@ Item {
         width: parent.width * 0.9
         height: titleText.height + messageText.height + buttons.height + 6 * box.vmargin
         color: intrf.menuColor
-        radius: intrf.controlRadius
+        radius: intrf.controlRadius * PixelLines.screenPixel(Screen.devicePixelRatio)
 
         Text {
             id: titleText
@@ -109,7 +113,8 @@ Item {
         Rectangle {
             y: titleText.height + 2 * box.vmargin
             width: parent.width
-            height: 1
+            // One device pixel: a pixel of a screen at ratio 1.
+            height: PixelLines.lineWidth(PixelLines.screenPixel(Screen.devicePixelRatio), Screen.devicePixelRatio)
             color: intrf.toolBarColor
         }
 

@@ -1,4 +1,5 @@
 import QtQuick
+import "../../qmlcontrol/PixelLines.js" as PixelLines
 
 // One row of a popup menu: its text in the menu colours, a one-pixel line at
 // its top and an accent background while pressed.
@@ -24,7 +25,8 @@ Item {
 
     Rectangle {
         width: parent.width
-        height: 1
+        // One device pixel: a pixel of a screen at ratio 1.
+        height: PixelLines.lineWidth(PixelLines.screenPixel(Screen.devicePixelRatio), Screen.devicePixelRatio)
         color: intrf.menuLineColor
     }
 

@@ -1,4 +1,5 @@
 import QtQuick
+import "../../qmlcontrol/PixelLines.js" as PixelLines
 
 // A message drawn over the panel: title, text and one button. It closes
 // itself through Qt.quit() on its button, on the Back key and when "cancel"
@@ -65,7 +66,8 @@ Item {
         Rectangle {
             y: titleText.height + 2 * root.vmargin
             width: parent.width
-            height: 1
+            // One device pixel: a pixel of a screen at ratio 1.
+            height: PixelLines.lineWidth(PixelLines.screenPixel(Screen.devicePixelRatio), Screen.devicePixelRatio)
             color: intrf.toolBarColor
         }
 
@@ -88,7 +90,8 @@ Item {
         Rectangle {
             y: parent.height - buttonText.height - 2 * root.vmargin
             width: parent.width
-            height: 1
+            // One device pixel: a pixel of a screen at ratio 1.
+            height: PixelLines.lineWidth(PixelLines.screenPixel(Screen.devicePixelRatio), Screen.devicePixelRatio)
             color: intrf.toolBarColor
         }
 

@@ -1,4 +1,5 @@
 import QtQuick
+import "../../qmlcontrol/PixelLines.js" as PixelLines
 
 // The small bar above the panel: no title; the dashboard icon, the
 // connection indicator and the setup button at the right.
@@ -27,7 +28,8 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        height: 1
+        // One device pixel: a pixel of a screen at ratio 1.
+        height: PixelLines.lineWidth(PixelLines.screenPixel(Screen.devicePixelRatio), Screen.devicePixelRatio)
         color: intrf.toolBarShadow
     }
 

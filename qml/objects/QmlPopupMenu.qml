@@ -1,4 +1,8 @@
 import QtQuick
+import "../../qmlcontrol/PixelLines.js" as PixelLines
+
+// (The skin's corner radius is in pixels of a screen at ratio 1: the window
+// keeps its physical size, so the corners are as round at every ratio.)
 
 // The popup menu of the desktop: a title, the fixed rows "VXQ Proxy..." and
 // (on Android only) "Fullscreen", then one row per entry. The owner decides
@@ -54,7 +58,7 @@ Item {
         width: parent.width * 0.8
         height: Math.min(rows.height, parent.height * 0.9)
         color: intrf.menuColor
-        radius: intrf.controlRadius
+        radius: intrf.controlRadius * PixelLines.screenPixel(Screen.devicePixelRatio)
         clip: true
 
         // Clicks inside the frame stay inside.

@@ -1,4 +1,8 @@
 import QtQuick
+import "../../qmlcontrol/PixelLines.js" as PixelLines
+
+// (The skin's corner radius is in pixels of a screen at ratio 1: the window
+// keeps its physical size, so the corners are as round at every ratio.)
 
 // "Set VXQ PC IP": shows the stored proxy notice and, unless the proxy is
 // this computer's own ("rtc"), a field for the address of the computer that
@@ -48,7 +52,7 @@ Item {
         width: buttonText.implicitWidth + 4 * dialog.hmargin
         height: buttonText.implicitHeight + 2 * dialog.vmargin
         color: area.pressed ? intrf.accentColor : "transparent"
-        radius: intrf.controlRadius
+        radius: intrf.controlRadius * PixelLines.screenPixel(Screen.devicePixelRatio)
 
         Text {
             id: buttonText
@@ -85,7 +89,7 @@ Item {
         width: parent.width * 0.9
         height: content.height + 2 * dialog.vmargin
         color: intrf.menuColor
-        radius: intrf.controlRadius
+        radius: intrf.controlRadius * PixelLines.screenPixel(Screen.devicePixelRatio)
 
         Column {
             id: content
@@ -119,7 +123,7 @@ Item {
                 visible: !dialog.ownProxy
                 color: "transparent"
                 border.color: dialog.showRefusal ? "red" : intrf.menuLineColor
-                radius: intrf.controlRadius
+                radius: intrf.controlRadius * PixelLines.screenPixel(Screen.devicePixelRatio)
 
                 TextInput {
                     id: field

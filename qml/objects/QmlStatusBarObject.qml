@@ -1,5 +1,6 @@
 import QtQuick
 import wshowntext 1.0
+import "../../qmlcontrol/PixelLines.js" as PixelLines
 
 // The bar below the panel: the arrows that page through the scene, the
 // scene title (which asks for the scene menu) and one dot per page.
@@ -24,7 +25,8 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        height: 1
+        // One device pixel: a pixel of a screen at ratio 1.
+        height: PixelLines.lineWidth(PixelLines.screenPixel(Screen.devicePixelRatio), Screen.devicePixelRatio)
         color: intrf.statusBarShadow
     }
 

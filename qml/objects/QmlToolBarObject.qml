@@ -1,5 +1,6 @@
 import QtQuick
 import wshowntext 1.0
+import "../../qmlcontrol/PixelLines.js" as PixelLines
 
 // The bar above the panel: the facility title, the dashboard icon, the
 // connection indicator and the setup button. The desktop opens the setup menu
@@ -34,7 +35,8 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        height: 1
+        // One device pixel: a pixel of a screen at ratio 1.
+        height: PixelLines.lineWidth(PixelLines.screenPixel(Screen.devicePixelRatio), Screen.devicePixelRatio)
         color: intrf.toolBarShadow
     }
 

@@ -4,7 +4,8 @@
 // panel in the Light and the Dark skin, with the screen's own resolution as a
 // user's machine gives it:
 // - the whole panel shows: every control, the tool bar and the status bar lie
-//   inside the window;
+//   inside the window, with a margin of 2 device pixels (within one) around
+//   them, as at ratio 1;
 // - the level buttons' caption lies inside its control, and the outline of a
 //   room tile or a region runs into no other control's text;
 // - a press at each pressable control's centre and just inside each of its
@@ -48,7 +49,8 @@ namespace {
 
 // How far inside an edge the edge presses land, in logical pixels.
 constexpr qreal EdgeInset = 1.0;
-// How far beyond a region a press still reaches it, where nothing else is.
+// How far beyond a region a press still reaches it, where nothing else is,
+// in pixels of a screen at ratio 1 (the reach is 10 of them).
 constexpr qreal ReachProbe = 6.0;
 // Rounding of a rectangle's sides, in logical pixels.
 constexpr qreal Tolerance = 0.5;
@@ -197,6 +199,29 @@ private:
         return faults;
     }
 
+    // The window's margin around the panel is 2 pixels of a ratio-1 screen
+    // on every side, within one device pixel: the window keeps its physical
+    // size, so it shows what it shows at ratio 1.
+    static QStringList checkMargin(MainWindow &window)
+    {
+        QStringList faults;
+        QQuickWindow *view = window.getView();
+        const qreal ratio = view->effectiveDevicePixelRatio();
+        const QPoint origin = window.mapFromGlobal(view->mapToGlobal(QPoint(0, 0)));
+        const QList<std::pair<const char *, int>> sides = {
+            {"left", origin.x()},
+            {"top", origin.y()},
+            {"right", window.width() - origin.x() - view->width()},
+            {"bottom", window.height() - origin.y() - view->height()}};
+        for (const auto &[side, logical] : sides) {
+            if (std::abs(logical * ratio - MainWindow::Margin) > 1.0)
+                faults << QStringLiteral("the window's margin %1 of the panel is %2 device px")
+                              .arg(QLatin1String(side))
+                              .arg(logical * ratio);
+        }
+        return faults;
+    }
+
     // The texts shown in the view: visible, not see-through, not empty.
     static QList<QQuickItem *> shownTexts(QQuickItem *root)
     {
@@ -331,18 +356,19 @@ private:
     }
 
     // Around a region, where no other control takes presses, a press up to
-    // 10 pixels beyond it still reaches the region.
+    // 10 pixels of a ratio-1 screen beyond it still reaches the region.
     static QStringList checkRegionReach(QQuickWindow *view, PressCatcher &catcher, WWidget *region,
                                         const QString &panel)
     {
         QStringList faults;
         QQuickItem *item = rootOf(region);
         const QRectF rect = sceneRectOf(item);
+        const qreal probe = ReachProbe / view->effectiveDevicePixelRatio();
         const QList<std::pair<const char *, QPointF>> points = {
-            {"left", QPointF(rect.left() - ReachProbe, rect.center().y())},
-            {"right", QPointF(rect.right() + ReachProbe, rect.center().y())},
-            {"top", QPointF(rect.center().x(), rect.top() - ReachProbe)},
-            {"bottom", QPointF(rect.center().x(), rect.bottom() + ReachProbe)}};
+            {"left", QPointF(rect.left() - probe, rect.center().y())},
+            {"right", QPointF(rect.right() + probe, rect.center().y())},
+            {"top", QPointF(rect.center().x(), rect.top() - probe)},
+            {"bottom", QPointF(rect.center().x(), rect.bottom() + probe)}};
         const auto widgets = view->contentItem()->findChildren<WWidget *>();
         const QRectF panelArea = sceneRectOf(item->parentItem());
         for (const auto &[side, point] : points) {
@@ -359,7 +385,7 @@ private:
             if (!receiver || !belongsTo(receiver, item))
                 faults << QStringLiteral("%1: a press %2 px %3 of region \"%4\" reaches %5")
                               .arg(panel)
-                              .arg(ReachProbe)
+                              .arg(probe)
                               .arg(QLatin1String(side), controlName(region), takerOf(view, receiver));
         }
         return faults;
@@ -425,6 +451,8 @@ private slots:
             QVERIFY2(DemoOnSimulator::settle(view), qPrintable(panel));
             const QString name = skin + QLatin1Char('/') + panel;
             faults << checkInsideWindow(window, name);
+            if (visited.size() == 1)
+                faults << checkMargin(window);
             faults << checkCaptionsAndOutlines(view, name);
             faults << checkPresses(view, name);
             QCOMPARE(DemoOnSimulator::currentPanel(model), panel);

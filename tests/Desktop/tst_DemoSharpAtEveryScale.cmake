@@ -1,5 +1,5 @@
 # The same checks at the other device pixel ratios a desktop gives.
-foreach(_ratio 1.25 1.5 2)
+foreach(_ratio 1.25 1.5 2 2.5 3)
   string(REPLACE "." "" _suffix ${_ratio})
   add_test(NAME ${VANTOR_TEST_TARGET}_Scale${_suffix}
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run-in-netns.sh $<TARGET_FILE:${VANTOR_TEST_TARGET}>)

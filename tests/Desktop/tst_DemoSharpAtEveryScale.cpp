@@ -1,7 +1,7 @@
 // The demo's controls as a user with a high-density screen sees them. Run at
 // the device pixel ratio the environment gives (QT_SCALE_FACTOR: 1, 1.25,
-// 1.5 and 2, see tst_DemoSharpAtEveryScale.cmake), on every panel, in the
-// Light and the Dark skin:
+// 1.5, 2, 2.5 and 3, see tst_DemoSharpAtEveryScale.cmake), on every panel,
+// in the Light and the Dark skin:
 // - every border of a button, command button, panel link, drop list, frame
 //   and level-buttons body shows a row and a column of its own colour;
 // - every dialer key picture matches a smooth reduction of its source to the
@@ -19,18 +19,28 @@
 // - all tick marks of a meter scale are equally thick, and start and end on
 //   whole pixels of the window's surface (also on the renderer that draws
 //   nothing).
+// - at the screen's own resolution the window keeps its physical size, so
+//   at every ratio the controls show what they show at ratio 1, in the same
+//   device pixels within one: the
+//   meter image's picture, the fader knob's white centre (counted on
+//   screen), the text links' ring, the room boxes' line and corners, the
+//   frames' corners and the level buttons' triangle lines;
+// - with the hint beneath the swatches moved up into the plate's given
+//   height, the plate grows over none of its text.
 // Once more in the Light skin on a screen that reports 60 dots per inch, where
 // the panel is laid out at a smaller scale (thin borders, small level buttons),
-// and at the resolution the screen itself reports.
+// and at the resolution the screen itself reports (in both skins).
 // Only what lies inside the window is looked at.
 //
 // With VANTOR_TEST_GRABS naming a folder, each panel is saved there as
 // <skin>-<dpi>dpi-<panel>.png, with four-times enlarged crops of the controls.
 
+#include "DemoArchiveBuilder.h"
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
 #include "ItemSearch.h"
 #include "Patience.h"
+#include "SceneGeometry.h"
 #include "TestEnvironment.h"
 
 #include "Desktop/Client/MainWindow.h"
@@ -72,6 +82,21 @@ constexpr double LeastPlateHeight = 35.0;
 constexpr double LeastSwatchFill = 19.0;
 // Rounding of a length in device pixels.
 constexpr double SizeTolerance = 0.5;
+
+// What the demo shows at ratio 1 at the screen's own resolution, in device
+// pixels: the window keeps its physical size, so at every ratio the same,
+// within a pixel.
+struct RatioOneSize
+{
+    const char *what;
+    double pixels;
+};
+const RatioOneSize RatioOneSizes[] = {
+    {"meter image width", 75}, {"meter image height", 19}, {"knob", 31},
+    {"knob centre", 24},       {"text link ring", 2},      {"room box line", 1},
+    {"room box corner", 3},    {"frame corner", 5},        {"triangle line", 3},
+};
+constexpr double MostSizeDifference = 1.0;
 
 // The control file that declares an item ("QmlButton.qml"...).
 QString declaringFile(const QQuickItem *item)
@@ -206,6 +231,7 @@ struct Counts
     int triangles = 0;
     int swatches = 0;
     int ticks = 0;
+    int sizes = 0;
 };
 
 } // namespace
@@ -221,6 +247,9 @@ private:
     QString m_panel;
     // Whether the panel leaves the swatches the room of their touch size.
     bool m_swatchesHaveRoom = true;
+    // Whether the panel is the demo as it stands at the screen's own
+    // resolution, whose sizes at ratio 1 are known.
+    bool m_sizesKnown = false;
     Counts m_counts;
 
     // Lets the panel take the screen's own resolution; the screen's size stays pinned.
@@ -495,8 +524,8 @@ private:
             const QRectF plateRect = plate->mapRectToScene(QRectF(QPointF(0, 0), plate->size()));
             const QRectF swatchRect = swatch->mapRectToScene(QRectF(QPointF(0, 0), swatch->size()));
             for (const QQuickItem *text : texts) {
-                const QRectF textRect = text->mapRectToScene(QRectF(QPointF(0, 0), text->size()));
-                if (!plate->isAncestorOf(text) &&
+                const QRectF textRect = paintedTextRect(text);
+                if (!plate->isAncestorOf(text) && !textRect.isEmpty() &&
                     plateRect.adjusted(0.5, 0.5, -0.5, -0.5).intersects(textRect))
                     faults << where(swatch, pixels) + QStringLiteral(": its plate covers the text \"%1\"")
                                                           .arg(text->property("text").toString());
@@ -522,6 +551,84 @@ private:
                 faults << where(swatch, pixels) + QStringLiteral(": a fill of %1 px in a plate %2 px high")
                                                       .arg(fill, 0, 'f', 1)
                                                       .arg(plateHeight, 0, 'f', 1);
+        }
+        return faults;
+    }
+
+    // The white centre of a fader knob, counted on screen: the run of the
+    // knob's colour through its middle row.
+    int knobCentre(const QQuickItem *knob) const
+    {
+        const QRect pixels = devicePixels(knob, m_ratio);
+        const QColor colour = knob->property("color").value<QColor>();
+        const QPoint middle = pixels.center();
+        int left = middle.x(), right = middle.x();
+        while (left > pixels.left() && near(m_shown.pixel(left - 1, middle.y()), colour, BorderTolerance))
+            --left;
+        while (right < pixels.right() && near(m_shown.pixel(right + 1, middle.y()), colour, BorderTolerance))
+            ++right;
+        return near(m_shown.pixel(middle), colour, BorderTolerance) ? right - left + 1 : 0;
+    }
+
+    static qreal borderWidth(const QQuickItem *item)
+    {
+        const QObject *border = item->property("border").value<QObject *>();
+        return border ? border->property("width").toReal() : 0.0;
+    }
+
+    // Whether the item is the outermost item of the control file it is declared in.
+    static bool isFileRoot(const QQuickItem *item)
+    {
+        return !item->parentItem() || declaringFile(item->parentItem()) != declaringFile(item);
+    }
+
+    // The sizes, in device pixels, that the demo's controls show at ratio 1.
+    QStringList checkSizesAsAtRatioOne()
+    {
+        QStringList faults;
+        auto expect = [&](const QQuickItem *item, const char *what, double pixels) {
+            const QRect where = devicePixels(item, m_ratio);
+            if (!inWindow(where))
+                return;
+            ++m_counts.sizes;
+            qInfo().noquote() << QStringLiteral("%1: %2 %3 px").arg(m_panel, QLatin1String(what)).arg(pixels);
+            const auto known =
+                std::find_if(std::begin(RatioOneSizes), std::end(RatioOneSizes),
+                             [&](const RatioOneSize &size) { return qstrcmp(size.what, what) == 0; });
+            if (known == std::end(RatioOneSizes))
+                return;
+            if (std::abs(pixels - known->pixels) > MostSizeDifference)
+                faults << this->where(item, where) + QStringLiteral(": the %1 is %2 device px, at ratio 1 %3")
+                                                         .arg(QLatin1String(what))
+                                                         .arg(pixels, 0, 'f', 1)
+                                                         .arg(known->pixels);
+        };
+        const QStringList files{QStringLiteral("QmlMeterImage.qml"), QStringLiteral("QmlFader.qml"),
+                                QStringLiteral("QmlTextLink.qml"),   QStringLiteral("QmlActiveRoomCombo.qml"),
+                                QStringLiteral("QmlFrame.qml"),      QStringLiteral("QmlLevelButtons.qml")};
+        const auto items = shownItemsOf(m_view->contentItem(), files);
+        for (QQuickItem *item : items) {
+            const QString file = declaringFile(item);
+            const bool rectangle = item->inherits("QQuickRectangle");
+            const qreal radius = rectangle ? item->property("radius").toReal() : 0.0;
+            if (file == QLatin1String("QmlMeterImage.qml") &&
+                item->objectName() == QLatin1String("meterImage") &&
+                item->property("status").toInt() == Ready) {
+                expect(item, "meter image width", item->property("paintedWidth").toReal() * m_ratio);
+                expect(item, "meter image height", item->property("paintedHeight").toReal() * m_ratio);
+            } else if (file == QLatin1String("QmlFader.qml") && rectangle && radius > 0) {
+                expect(item, "knob", item->width() * m_ratio);
+                expect(item, "knob centre", knobCentre(item));
+            } else if (file == QLatin1String("QmlTextLink.qml") && rectangle && radius > 0) {
+                expect(item, "text link ring", borderWidth(item) * m_ratio);
+            } else if (file == QLatin1String("QmlActiveRoomCombo.qml") && isFileRoot(item)) {
+                expect(item, "room box line", borderWidth(item) * m_ratio);
+                expect(item, "room box corner", radius * m_ratio);
+            } else if (file == QLatin1String("QmlFrame.qml") && isFileRoot(item)) {
+                expect(item, "frame corner", radius * m_ratio);
+            } else if (file == QLatin1String("QmlLevelButtons.qml") && isTriangleCell(item)) {
+                expect(item, "triangle line", item->property("outline").toReal() * m_ratio);
+            }
         }
         return faults;
     }
@@ -573,8 +680,11 @@ private:
         }
         if (!drawsPixels())
             return checkKeyPlacement() + checkTickPlacement();
-        return checkKeyPlacement() + checkTickPlacement() + checkBorders() + checkKeyPictures() +
-               checkLevelGlyphs() + checkSwatches() + checkMeterTicks();
+        QStringList faults = checkKeyPlacement() + checkTickPlacement() + checkBorders() +
+                             checkKeyPictures() + checkLevelGlyphs() + checkSwatches() + checkMeterTicks();
+        if (m_sizesKnown)
+            faults << checkSizesAsAtRatioOne();
+        return faults;
     }
 
 private slots:
@@ -591,14 +701,20 @@ private slots:
         QTest::addColumn<QString>("skin");
         QTest::addColumn<float>("dotsPerInch");
         QTest::addColumn<bool>("swatchesHaveRoom");
-        QTest::newRow("Light") << QStringLiteral("Light") << 100.0f << true;
-        QTest::newRow("Dark") << QStringLiteral("Dark") << 100.0f << true;
+        QTest::addColumn<bool>("hintMovedUp");
+        QTest::newRow("Light") << QStringLiteral("Light") << 100.0f << true << false;
+        QTest::newRow("Dark") << QStringLiteral("Dark") << 100.0f << true << false;
         // A screen that reports fewer logical pixels per inch: the panel is
         // laid out at a smaller scale, its lines and insets with it, and
         // leaves the swatches less room than their touch size.
-        QTest::newRow("Light, small panel") << QStringLiteral("Light") << 60.0f << false;
+        QTest::newRow("Light, small panel") << QStringLiteral("Light") << 60.0f << false << false;
         // The resolution the screen itself reports, as in a user's session.
-        QTest::newRow("Light, screen resolution") << QStringLiteral("Light") << 0.0f << true;
+        QTest::newRow("Light, screen resolution") << QStringLiteral("Light") << 0.0f << true << false;
+        QTest::newRow("Dark, screen resolution") << QStringLiteral("Dark") << 0.0f << true << false;
+        // The hint beneath the swatches starts within the plate's given
+        // height (y 100 of a plate from 64 to 104), its text below it.
+        // At the screen's own resolution, where the window keeps its physical size.
+        QTest::newRow("Light, hint in the plate") << QStringLiteral("Light") << 0.0f << false << true;
     }
 
     void everyControlIsDrawnSharp()
@@ -606,7 +722,11 @@ private slots:
         QFETCH(QString, skin);
         QFETCH(float, dotsPerInch);
         QFETCH(bool, swatchesHaveRoom);
+        QFETCH(bool, hintMovedUp);
         m_swatchesHaveRoom = swatchesHaveRoom;
+        // (At a pinned resolution the panel keeps its size in logical
+        // pixels, as on a screen whose resolution grows with the ratio.)
+        m_sizesKnown = dotsPerInch == 0.0f && !hintMovedUp;
         if (dotsPerInch > 0)
             UScreenMetrics::pinResolution(dotsPerInch);
         else
@@ -614,7 +734,12 @@ private slots:
         DeviceSimulator sim;
         sim.loadDemoValues();
         QVERIFY(sim.start());
-        QVERIFY(DemoOnSimulator::installFor(sim.tcpPort(), skin));
+        DemoArchiveBuilder builder;
+        DemoOnSimulator::pointAt(builder, sim.tcpPort());
+        builder.replace(QStringLiteral("<skin>Light</skin>"), QStringLiteral("<skin>%1</skin>").arg(skin));
+        if (hintMovedUp)
+            builder.replace(QStringLiteral("<y>122</y>"), QStringLiteral("<y>100</y>"));
+        QVERIFY(DemoOnSimulator::install(builder));
 
         MainWindow window;
         QVERIFY(DemoOnSimulator::showOnline(window));
@@ -638,7 +763,7 @@ private slots:
         m_view = nullptr;
         qInfo() << "placed keys" << m_counts.placedKeys << "placed ticks" << m_counts.placedTicks << "borders"
                 << m_counts.borders << "keys" << m_counts.keys << "triangles" << m_counts.triangles
-                << "swatches" << m_counts.swatches << "ticks" << m_counts.ticks;
+                << "swatches" << m_counts.swatches << "ticks" << m_counts.ticks << "sizes" << m_counts.sizes;
         for (const QString &fault : std::as_const(faults))
             qInfo().noquote() << "FAULT" << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults, listed above").arg(faults.size())));
@@ -652,6 +777,7 @@ private slots:
         QVERIFY(m_counts.triangles > 0);
         QVERIFY(m_counts.swatches > 0);
         QVERIFY(m_counts.ticks > 0);
+        QVERIFY(!m_sizesKnown || m_counts.sizes > 0);
     }
 };
 

@@ -166,10 +166,16 @@ void MainWindow::shrinkWrapWindow()
     if (QWidget *container = m_pSplitter && m_pSplitter->count() > 0 ? m_pSplitter->widget(0) : nullptr)
         container->setMinimumSize(std::min(ViewMinimum, m_canvas.getWidth()),
                                   std::min(ViewMinimum, m_canvas.getHeight()));
-    const QSize size(m_canvas.getWidth() + 2 * Margin, m_canvas.getHeight() + 2 * Margin);
+    const QSize size(m_canvas.getWidth() + 2 * margin(), m_canvas.getHeight() + 2 * margin());
     setMinimumSize(size);
     setMaximumSize(size);
     resize(size);
+}
+
+int MainWindow::margin() const
+{
+    const qreal ratio = devicePixelRatioF();
+    return ratio > 0 ? std::max(1, qRound(Margin / ratio)) : Margin;
 }
 
 void MainWindow::loadConnections()
@@ -205,6 +211,6 @@ void MainWindow::resizeEvent(QResizeEvent *)
 {
     if (!m_pView || !m_pSplitter)
         return;
-    m_pSplitter->move(Margin, Margin);
+    m_pSplitter->move(margin(), margin());
     m_pSplitter->resize(m_canvas.getWidth(), m_canvas.getHeight());
 }

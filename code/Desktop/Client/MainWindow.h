@@ -42,6 +42,10 @@ public:
     QSplitter *getSplitter() const { return m_pSplitter; }
 
     static constexpr int Margin = 2; // the panel sits 2 pixels inside the window
+    // The margin in the window's own pixels: 2 pixels of a screen at ratio 1
+    // (the window keeps its physical size), in whole logical pixels, at
+    // least one.
+    int margin() const;
     // The view's smallest size, unless the canvas is smaller.
     static constexpr int ViewMinimum = 200;
 
