@@ -108,12 +108,12 @@ void HNodeIndex::nodeAdded(HNode *node)
     // Nodes are added at the end of their composite; anything else is
     // taken by building the index again.
     auto *parent = qobject_cast<HComposite *>(node->getParent());
-    if (!parent || parent->m_children.isEmpty() || parent->m_children.last() != node ||
-        index->m_levels.find(parent) == index->m_levels.end()) {
+    const auto level = parent ? index->m_levels.find(parent) : index->m_levels.end();
+    if (level == index->m_levels.end() || parent->m_children.isEmpty() || parent->m_children.last() != node) {
         index->m_valid = false;
         return;
     }
-    index->insert(node, int(parent->m_children.size()) - 1);
+    index->insert(node, int(parent->m_children.size()) - 1, level->second);
 }
 
 void HNodeIndex::treeChanged(HNode *node)
@@ -134,30 +134,33 @@ void HNodeIndex::rebuild()
 {
     ++builds();
     m_levels.clear();
-    m_levels[m_top].position = -1;
+    Level &top = m_levels[m_top];
+    top.composite = m_top;
     const int count = m_top->getCount();
     for (int i = 0; i < count; ++i)
-        insert(m_top->getNode(i), i);
+        insert(m_top->getNode(i), i, top);
     m_valid = true;
 }
 
-void HNodeIndex::insert(HNode *node, int position)
+void HNodeIndex::insert(HNode *node, int position, Level &parent)
 {
     if (!node)
         return;
-    HNode *parent = node->getParent();
-    Level &level = m_levels[parent];
     const int nodeID = node->getNodeID();
-    if (add(level.byId[nodeID], position, node))
+    if (add(parent.byId[nodeID], position, node))
         holdId(parent, nodeID);
     const QString label = node->getLabel();
-    if (add(level.byLabel[label], position, node))
+    if (add(parent.byLabel[label], position, node))
         holdLabel(parent, label);
     if (auto *composite = qobject_cast<HComposite *>(node)) {
-        m_levels[node].position = position;
+        // Levels keep their place in the map as it grows.
+        Level &level = m_levels[node];
+        level.composite = node;
+        level.position = position;
+        level.above = &parent;
         const int count = composite->getCount();
         for (int i = 0; i < count; ++i)
-            insert(composite->getNode(i), i);
+            insert(composite->getNode(i), i, level);
     }
 }
 
@@ -176,20 +179,18 @@ bool HNodeIndex::add(Entries &entries, int position, HNode *node)
     return true;
 }
 
-void HNodeIndex::holdId(HNode *composite, int nodeID)
+void HNodeIndex::holdId(Level &level, int nodeID)
 {
-    for (HNode *held = composite; held != m_top && held->getParent(); held = held->getParent()) {
-        const int position = m_levels[held].position;
-        if (!add(m_levels[held->getParent()].byId[nodeID], position, held))
+    for (Level *held = &level; held->above; held = held->above) {
+        if (!add(held->above->byId[nodeID], held->position, held->composite))
             return; // the composites above hold it already
     }
 }
 
-void HNodeIndex::holdLabel(HNode *composite, const QString &label)
+void HNodeIndex::holdLabel(Level &level, const QString &label)
 {
-    for (HNode *held = composite; held != m_top && held->getParent(); held = held->getParent()) {
-        const int position = m_levels[held].position;
-        if (!add(m_levels[held->getParent()].byLabel[label], position, held))
+    for (Level *held = &level; held->above; held = held->above) {
+        if (!add(held->above->byLabel[label], held->position, held->composite))
             return;
     }
 }
@@ -225,7 +226,7 @@ void HNodeIndex::relabel(HNode *node, const QString &before)
     }
     const QString label = node->getLabel();
     if (add(byLabel[label], position, node))
-        holdLabel(node->getParent(), label);
+        holdLabel(level->second, label);
 }
 
 // The walk below `from`, through the entries of the nodes it would meet that

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QHash>
-#include <QList>
 #include <QPointer>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <unordered_map>
 
@@ -62,11 +62,14 @@ private:
         int position = 0;
         QPointer<HNode> node;
     };
-    using Entries = QList<Entry>;
+    // Most ids and labels are carried by one child: kept without an allocation.
+    using Entries = QVarLengthArray<Entry, 1>;
     // One composite's children by the ids and labels they carry or hold.
     struct Level
     {
-        int position = -1; // of the composite itself in its parent
+        HNode *composite = nullptr;
+        int position = -1;      // of the composite in its parent
+        Level *above = nullptr; // the parent's; null for the top
         QHash<int, Entries> byId;
         QHash<QString, Entries> byLabel;
     };
@@ -78,12 +81,13 @@ private:
 
     static HNode *topOf(HNode *node);
     void rebuild();
-    void insert(HNode *node, int position);
+    void insert(HNode *node, int position, Level &parent);
     // Adds the node at its position unless it is there; false when it was.
     static bool add(Entries &entries, int position, HNode *node);
-    // The composite, and each above it, hold a node of the id or label.
-    void holdId(HNode *composite, int nodeID);
-    void holdLabel(HNode *composite, const QString &label);
+    // The composite of the level, and each above it, hold a node of the id
+    // or label.
+    static void holdId(Level &level, int nodeID);
+    static void holdLabel(Level &level, const QString &label);
     void relabel(HNode *node, const QString &before);
     HNode *search(HNode *from, const Query &query);
 
