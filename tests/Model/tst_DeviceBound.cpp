@@ -99,19 +99,28 @@ void allowRefusal(AllowedWarnings &allowed, const QString &fatal)
     allowed.allow(QStringLiteral("^Could not read "));
 }
 
-// designWithBlocks(devices) and, first, one device with a block that the
-// design reader drops: its model ("KOR-999") is none it knows. The device
-// is labelled "Unknown" and has node id 888.
-QByteArray designWithADroppedDevice(int devices)
+// Why the design reader drops a device.
+enum class Dropped { UnknownModel, NoBlocks };
+
+// designWithBlocks(devices) and, first, one device that the design reader
+// drops: its model ("KOR-999") is none it knows, or it has no block. The
+// device is labelled "Unknown" and has node id 888.
+QByteArray designWithADroppedDevice(int devices, Dropped why = Dropped::UnknownModel)
 {
+    const QByteArray model = why == Dropped::UnknownModel ? "KOR-999" : "KOR-310";
+    const QByteArray block =
+        why == Dropped::UnknownModel
+            ? "<Node className=\"Talvo.Fabrix.Nodes.Gain\" cardType=\"\" typeNumber=\"0\" "
+              "portIndex=\"0\"><Property name=\"title\" value=\"Gain\"/><Property "
+              "name=\"label\" value=\"Program\"/></Node>"
+            : "";
     QByteArray design = designWithBlocks(devices);
-    design.replace("<Nodes>",
-                   "<Nodes><Node className=\"Talvo.Fabrix.Nodes.Devices.KOR\" cardType=\"\" typeNumber=\"0\" "
-                   "portIndex=\"0\"><Property name=\"title\" value=\"KOR-999\"/><Property name=\"nodeID\" "
-                   "value=\"888\"/><Property name=\"label\" value=\"Unknown\"/></Node><Node "
-                   "className=\"Talvo.Fabrix.Nodes.Gain\" cardType=\"\" typeNumber=\"0\" portIndex=\"0\">"
-                   "<Property name=\"title\" value=\"Gain\"/><Property name=\"label\" value=\"Program\"/>"
-                   "</Node>");
+    design.replace("<Nodes>", "<Nodes><Node className=\"Talvo.Fabrix.Nodes.Devices.KOR\" cardType=\"\" "
+                              "typeNumber=\"0\" portIndex=\"0\"><Property name=\"title\" value=\"" +
+                                  model +
+                                  "\"/><Property name=\"nodeID\" value=\"888\"/><Property name=\"label\" "
+                                  "value=\"Unknown\"/></Node>" +
+                                  block);
     return design;
 }
 
@@ -298,21 +307,28 @@ private slots:
         QTest::addColumn<int>("kept"); // design devices the reader keeps
         QTest::addColumn<QStringList>("connections");
         QTest::addColumn<int>("built"); // devices opening builds
+        QTest::addColumn<Dropped>("why");
         const int max = HChassis::MaxDevices;
         const QString dropped = QStringLiteral("Chassis|||888");
         const QString unknown = QStringLiteral("Unknown");
-        QTest::newRow("named once by its node id") << max - 1 << QStringList{dropped} << max;
+        QTest::newRow("named once by its node id")
+            << max - 1 << QStringList{dropped} << max << Dropped::UnknownModel;
         QTest::newRow("named twice by its node id, at the bound")
-            << max - 2 << QStringList(2, dropped) << max;
+            << max - 2 << QStringList(2, dropped) << max << Dropped::UnknownModel;
         QTest::newRow("named twice by its node id, one over")
-            << max - 1 << QStringList(2, dropped) << max + 1;
+            << max - 1 << QStringList(2, dropped) << max + 1 << Dropped::UnknownModel;
         QTest::newRow("named three times by its node id beside few devices")
-            << 3 << QStringList(3, dropped) << 6;
-        QTest::newRow("named three times by its label") << max - 1 << QStringList(3, unknown) << max;
+            << 3 << QStringList(3, dropped) << 6 << Dropped::UnknownModel;
+        QTest::newRow("named three times by its label")
+            << max - 1 << QStringList(3, unknown) << max << Dropped::UnknownModel;
         QTest::newRow("named by its label and its node id, at the bound")
-            << max - 2 << QStringList{unknown, dropped} << max;
+            << max - 2 << QStringList{unknown, dropped} << max << Dropped::UnknownModel;
         QTest::newRow("named by its label and its node id, one over")
-            << max - 1 << QStringList{unknown, dropped} << max + 1;
+            << max - 1 << QStringList{unknown, dropped} << max + 1 << Dropped::UnknownModel;
+        QTest::newRow("without blocks, named twice by its node id, at the bound")
+            << max - 2 << QStringList(2, dropped) << max << Dropped::NoBlocks;
+        QTest::newRow("without blocks, named twice by its node id, one over")
+            << max - 1 << QStringList(2, dropped) << max + 1 << Dropped::NoBlocks;
     }
 
     // A design device that the design reader drops (of a model it does not
@@ -326,13 +342,14 @@ private slots:
         QFETCH(int, kept);
         QFETCH(QStringList, connections);
         QFETCH(int, built);
+        QFETCH(Dropped, why);
         const bool refused = built > HChassis::MaxDevices;
         AllowedWarnings allowed;
         allowRefusal(allowed, QStringLiteral("a panel file's connections and its design "));
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("devices.cpz"));
         QVERIFY(writeFile(path, rawArchive({{"/Devices.cpf", panelConnecting(connections)},
-                                            {"/project/Devices.vkp", designWithADroppedDevice(kept)}})));
+                                            {"/project/Devices.vkp", designWithADroppedDevice(kept, why)}})));
         QString reason;
         QVERIFY2(XPanelFileCheck::check(path, &reason) == !refused, qPrintable(reason));
 
@@ -481,6 +498,8 @@ private slots:
         destroyModel(model);
     }
 };
+
+Q_DECLARE_METATYPE(Dropped)
 
 VANTOR_TEST_MAIN(TestDeviceBound)
 #include "tst_DeviceBound.moc"
