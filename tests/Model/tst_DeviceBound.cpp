@@ -307,28 +307,28 @@ private slots:
         QTest::addColumn<int>("kept"); // design devices the reader keeps
         QTest::addColumn<QStringList>("connections");
         QTest::addColumn<int>("built"); // devices opening builds
-        QTest::addColumn<Dropped>("why");
+        QTest::addColumn<int>("why");   // Dropped
         const int max = HChassis::MaxDevices;
         const QString dropped = QStringLiteral("Chassis|||888");
         const QString unknown = QStringLiteral("Unknown");
         QTest::newRow("named once by its node id")
-            << max - 1 << QStringList{dropped} << max << Dropped::UnknownModel;
+            << max - 1 << QStringList{dropped} << max << int(Dropped::UnknownModel);
         QTest::newRow("named twice by its node id, at the bound")
-            << max - 2 << QStringList(2, dropped) << max << Dropped::UnknownModel;
+            << max - 2 << QStringList(2, dropped) << max << int(Dropped::UnknownModel);
         QTest::newRow("named twice by its node id, one over")
-            << max - 1 << QStringList(2, dropped) << max + 1 << Dropped::UnknownModel;
+            << max - 1 << QStringList(2, dropped) << max + 1 << int(Dropped::UnknownModel);
         QTest::newRow("named three times by its node id beside few devices")
-            << 3 << QStringList(3, dropped) << 6 << Dropped::UnknownModel;
+            << 3 << QStringList(3, dropped) << 6 << int(Dropped::UnknownModel);
         QTest::newRow("named three times by its label")
-            << max - 1 << QStringList(3, unknown) << max << Dropped::UnknownModel;
+            << max - 1 << QStringList(3, unknown) << max << int(Dropped::UnknownModel);
         QTest::newRow("named by its label and its node id, at the bound")
-            << max - 2 << QStringList{unknown, dropped} << max << Dropped::UnknownModel;
+            << max - 2 << QStringList{unknown, dropped} << max << int(Dropped::UnknownModel);
         QTest::newRow("named by its label and its node id, one over")
-            << max - 1 << QStringList{unknown, dropped} << max + 1 << Dropped::UnknownModel;
+            << max - 1 << QStringList{unknown, dropped} << max + 1 << int(Dropped::UnknownModel);
         QTest::newRow("without blocks, named twice by its node id, at the bound")
-            << max - 2 << QStringList(2, dropped) << max << Dropped::NoBlocks;
+            << max - 2 << QStringList(2, dropped) << max << int(Dropped::NoBlocks);
         QTest::newRow("without blocks, named twice by its node id, one over")
-            << max - 1 << QStringList(2, dropped) << max + 1 << Dropped::NoBlocks;
+            << max - 1 << QStringList(2, dropped) << max + 1 << int(Dropped::NoBlocks);
     }
 
     // A design device that the design reader drops (of a model it does not
@@ -342,14 +342,15 @@ private slots:
         QFETCH(int, kept);
         QFETCH(QStringList, connections);
         QFETCH(int, built);
-        QFETCH(Dropped, why);
+        QFETCH(int, why);
         const bool refused = built > HChassis::MaxDevices;
         AllowedWarnings allowed;
         allowRefusal(allowed, QStringLiteral("a panel file's connections and its design "));
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("devices.cpz"));
-        QVERIFY(writeFile(path, rawArchive({{"/Devices.cpf", panelConnecting(connections)},
-                                            {"/project/Devices.vkp", designWithADroppedDevice(kept, why)}})));
+        QVERIFY(writeFile(
+            path, rawArchive({{"/Devices.cpf", panelConnecting(connections)},
+                              {"/project/Devices.vkp", designWithADroppedDevice(kept, Dropped(why))}})));
         QString reason;
         QVERIFY2(XPanelFileCheck::check(path, &reason) == !refused, qPrintable(reason));
 
@@ -498,8 +499,6 @@ private slots:
         destroyModel(model);
     }
 };
-
-Q_DECLARE_METATYPE(Dropped)
 
 VANTOR_TEST_MAIN(TestDeviceBound)
 #include "tst_DeviceBound.moc"
