@@ -252,8 +252,10 @@ void HComposite::addNode(HNode *node)
 void HComposite::reorderNodeList(HNode *node)
 {
     const int index = m_children.indexOf(node);
-    if (index >= 0 && index != m_children.size() - 1)
+    if (index >= 0 && index != m_children.size() - 1) {
         m_children.move(index, m_children.size() - 1);
+        HNodeIndex::treeChanged(this);
+    }
 }
 
 HNode *HComposite::getNode(int index)

@@ -18,9 +18,41 @@ int &builds()
     static int count = 0;
     return count;
 }
+
+qint64 &entriesLooked()
+{
+    static qint64 count = 0;
+    return count;
+}
 } // namespace
 
+struct HNodeIndex::Query
+{
+    // By node id, or by label.
+    bool byId = false;
+    int nodeID = 0;
+    const QString *label = nullptr;
+    // The category asked for; null when the walk is by the label alone.
+    const QString *category = nullptr;
+
+    bool carries(HNode *node) const
+    {
+        return byId ? node->getNodeID() == nodeID : node->getLabel() == *label;
+    }
+    const Entries *entriesOf(const Level &level) const
+    {
+        if (byId) {
+            const auto found = level.byId.constFind(nodeID);
+            return found == level.byId.cend() ? nullptr : &found.value();
+        }
+        const auto found = level.byLabel.constFind(*label);
+        return found == level.byLabel.cend() ? nullptr : &found.value();
+    }
+};
+
 HNodeIndex::HNodeIndex(HComposite *top) : m_top(top) {}
+
+HNodeIndex::~HNodeIndex() = default;
 
 void HNodeIndex::setEnabled(bool enabled)
 {
@@ -35,6 +67,11 @@ bool HNodeIndex::isEnabled()
 int HNodeIndex::buildCount()
 {
     return builds();
+}
+
+qint64 HNodeIndex::entriesLookedAt()
+{
+    return entriesLooked();
 }
 
 HNode *HNodeIndex::topOf(HNode *node)
@@ -65,8 +102,18 @@ void HNodeIndex::nodeAdded(HNode *node)
     if (auto *composite = qobject_cast<HComposite *>(node))
         composite->m_pIndex.reset();
     auto *top = qobject_cast<HComposite *>(topOf(node));
-    if (top && top->m_pIndex && top->m_pIndex->m_valid)
-        top->m_pIndex->insert(node);
+    if (!top || !top->m_pIndex || !top->m_pIndex->m_valid)
+        return;
+    HNodeIndex *index = top->m_pIndex.get();
+    // Nodes are added at the end of their composite; anything else is
+    // taken by building the index again.
+    auto *parent = qobject_cast<HComposite *>(node->getParent());
+    const auto level = parent ? index->m_levels.find(parent) : index->m_levels.end();
+    if (level == index->m_levels.end() || parent->m_children.isEmpty() || parent->m_children.last() != node) {
+        index->m_valid = false;
+        return;
+    }
+    index->insert(node, int(parent->m_children.size()) - 1, level->second);
 }
 
 void HNodeIndex::treeChanged(HNode *node)
@@ -79,159 +126,171 @@ void HNodeIndex::treeChanged(HNode *node)
 void HNodeIndex::labelChanged(HNode *node, const QString &before)
 {
     auto *top = qobject_cast<HComposite *>(topOf(node));
-    if (!top || !top->m_pIndex || !top->m_pIndex->m_valid)
-        return;
-    // Only a node the index holds moves; one not yet added is taken with its
-    // new label when it is.
-    const auto held = top->m_pIndex->m_byLabel.find(before);
-    if (held == top->m_pIndex->m_byLabel.end() || !held->removeOne(node))
-        return;
-    if (held->isEmpty())
-        top->m_pIndex->m_byLabel.erase(held);
-    top->m_pIndex->m_byLabel[node->getLabel()].append(node);
+    if (top && top->m_pIndex && top->m_pIndex->m_valid)
+        top->m_pIndex->relabel(node, before);
 }
 
 void HNodeIndex::rebuild()
 {
     ++builds();
-    m_byId.clear();
-    m_byLabel.clear();
+    m_levels.clear();
+    Level &top = m_levels[m_top];
+    top.composite = m_top;
     const int count = m_top->getCount();
     for (int i = 0; i < count; ++i)
-        insert(m_top->getNode(i));
+        insert(m_top->getNode(i), i, top);
     m_valid = true;
 }
 
-void HNodeIndex::insert(HNode *subtree)
+void HNodeIndex::insert(HNode *node, int position, Level &parent)
 {
-    if (!subtree)
+    if (!node)
         return;
-    m_byId[subtree->getNodeID()].append(subtree);
-    m_byLabel[subtree->getLabel()].append(subtree);
-    if (auto *composite = qobject_cast<HComposite *>(subtree)) {
+    const int nodeID = node->getNodeID();
+    if (add(parent.byId[nodeID], position, node))
+        holdId(parent, nodeID);
+    const QString label = node->getLabel();
+    if (add(parent.byLabel[label], position, node))
+        holdLabel(parent, label);
+    if (auto *composite = qobject_cast<HComposite *>(node)) {
+        // Levels keep their place in the map as it grows.
+        Level &level = m_levels[node];
+        level.composite = node;
+        level.position = position;
+        level.above = &parent;
         const int count = composite->getCount();
         for (int i = 0; i < count; ++i)
-            insert(composite->getNode(i));
+            insert(composite->getNode(i), i, level);
     }
 }
 
-// Whether the walk by category stops at the node itself. Plain composites
-// (the root among them) only pass the walk on; a chassis and a room-combining
-// group answer for themselves first, like every leaf.
-bool HNodeIndex::matchesItself(HNode *node, const QString &category)
+bool HNodeIndex::add(Entries &entries, int position, HNode *node)
 {
-    const bool composite = qobject_cast<HComposite *>(node) != nullptr;
-    if (composite && !node->asChassis() && !qobject_cast<HRCGroup *>(node))
-        return false;
-    return node->getNodeCategory() == category;
-}
-
-// A room-combining group asked for its own category answers for itself alone.
-bool HNodeIndex::hidesChildren(HNode *node, const QString &category)
-{
-    return qobject_cast<HRCGroup *>(node) && node->getNodeCategory() == category;
-}
-
-bool HNodeIndex::walkReaches(HNode *node, HNode *from, const QString &category)
-{
-    if (node == from)
+    // Children are mostly added in order.
+    if (entries.isEmpty() || entries.last().position < position) {
+        entries.append({position, node});
         return true;
-    for (HNode *above = node->getParent(); above; above = above->getParent()) {
-        if (hidesChildren(above, category))
-            return false;
-        if (above == from)
-            return true;
     }
-    return false;
+    const auto at = std::lower_bound(entries.begin(), entries.end(), position,
+                                     [](const Entry &entry, int p) { return entry.position < p; });
+    if (at != entries.end() && at->position == position && at->node == node)
+        return false;
+    entries.insert(at, {position, node});
+    return true;
 }
 
-// The child positions from the start of the walk down to the node: the walk
-// meets nodes in the order of these paths (a node before its children).
-QList<int> HNodeIndex::walkPath(HNode *node, HNode *from)
+void HNodeIndex::holdId(Level &level, int nodeID)
 {
-    QList<int> path;
-    for (HNode *child = node; child && child != from; child = child->getParent()) {
-        auto *parent = qobject_cast<HComposite *>(child->getParent());
-        path.prepend(parent ? int(parent->m_children.indexOf(child)) : -1);
+    for (Level *held = &level; held->above; held = held->above) {
+        if (!add(held->above->byId[nodeID], held->position, held->composite))
+            return; // the composites above hold it already
     }
-    return path;
 }
 
-// Of the nodes the walk from `from` stops at, the one it meets first: in the
-// order of their paths, a node before the nodes below it, or after them (a
-// room-combining group walked by a field alone).
-HNode *HNodeIndex::firstInWalk(const QList<HNode *> &matches, HNode *from, bool aboveAfterBelow)
+void HNodeIndex::holdLabel(Level &level, const QString &label)
 {
-    if (matches.size() <= 1)
-        return matches.isEmpty() ? nullptr : matches.first();
-    QList<QPair<QList<int>, HNode *>> ordered;
-    for (HNode *node : matches)
-        ordered.append({walkPath(node, from), node});
-    const auto before = [aboveAfterBelow](const QPair<QList<int>, HNode *> &a,
-                                          const QPair<QList<int>, HNode *> &b) {
-        const qsizetype common = qMin(a.first.size(), b.first.size());
-        for (qsizetype i = 0; i < common; ++i) {
-            if (a.first.at(i) != b.first.at(i))
-                return a.first.at(i) < b.first.at(i);
+    for (Level *held = &level; held->above; held = held->above) {
+        if (!add(held->above->byLabel[label], held->position, held->composite))
+            return;
+    }
+}
+
+void HNodeIndex::relabel(HNode *node, const QString &before)
+{
+    const auto level = m_levels.find(node->getParent());
+    if (level == m_levels.end())
+        return;
+    QHash<QString, Entries> &byLabel = level->second.byLabel;
+    int position = -1;
+    if (qobject_cast<HComposite *>(node)) {
+        // A composite stays under its old label, as it may hold nodes of it.
+        const auto own = m_levels.find(node);
+        if (own == m_levels.end())
+            return;
+        position = own->second.position;
+    } else {
+        // Only a node the index holds moves; one not yet added is taken
+        // with its new label when it is.
+        const auto held = byLabel.find(before);
+        if (held == byLabel.end())
+            return;
+        Entries &entries = held.value();
+        const auto entry = std::find_if(entries.begin(), entries.end(),
+                                        [node](const Entry &each) { return each.node == node; });
+        if (entry == entries.end())
+            return;
+        position = entry->position;
+        entries.erase(entry);
+        if (entries.isEmpty())
+            byLabel.erase(held);
+    }
+    const QString label = node->getLabel();
+    if (add(byLabel[label], position, node))
+        holdLabel(level->second, label);
+}
+
+// The walk below `from`, through the entries of the nodes it would meet that
+// carry or hold what is asked, in walk order.
+HNode *HNodeIndex::search(HNode *from, const Query &query)
+{
+    const auto level = m_levels.find(from);
+    if (level == m_levels.end())
+        return nullptr;
+    const Entries *entries = query.entriesOf(level->second);
+    if (!entries)
+        return nullptr;
+    for (const Entry &entry : *entries) {
+        ++entriesLooked();
+        HNode *node = entry.node.data();
+        if (!node)
+            continue;
+        const bool composite = qobject_cast<HComposite *>(node) != nullptr;
+        const bool roomGroup = composite && qobject_cast<HRCGroup *>(node);
+        if (query.category) {
+            // Plain composites (the root among them) only pass the walk on.
+            const bool answersItself = !composite || roomGroup || node->asChassis();
+            const bool ofCategory = answersItself && node->getNodeCategory() == *query.category;
+            if (ofCategory && query.carries(node))
+                return node;
+            // A room-combining group asked for its own category answers for
+            // itself alone.
+            if (!composite || (roomGroup && ofCategory))
+                continue;
+        } else if (!composite) {
+            if (query.carries(node))
+                return node;
+            continue;
         }
-        return aboveAfterBelow ? a.first.size() > b.first.size() : a.first.size() < b.first.size();
-    };
-    return std::min_element(ordered.cbegin(), ordered.cend(), before)->second;
-}
-
-template <typename Carries>
-HNode *HNodeIndex::firstByCategory(const Nodes &nodes, HNode *from, const QString &category, Carries carries)
-{
-    QList<HNode *> matches;
-    for (const QPointer<HNode> &candidate : nodes) {
-        HNode *node = candidate.data();
-        if (node && carries(node) && matchesItself(node, category) && walkReaches(node, from, category))
-            matches.append(node);
+        if (HNode *found = search(node, query))
+            return found;
+        // By the label alone, a room-combining group answers after its
+        // children.
+        if (!query.category && roomGroup && query.carries(node))
+            return node;
     }
-    return firstInWalk(matches, from, false);
+    return nullptr;
 }
 
 HNode *HNodeIndex::find(HNode *from, const QString &category, int nodeID)
 {
-    const auto found = m_byId.constFind(nodeID);
-    if (found == m_byId.cend())
-        return nullptr;
-    return firstByCategory(found.value(), from, category,
-                           [nodeID](HNode *node) { return node->getNodeID() == nodeID; });
+    Query query;
+    query.byId = true;
+    query.nodeID = nodeID;
+    query.category = &category;
+    return search(from, query);
 }
 
 HNode *HNodeIndex::findLabelled(HNode *from, const QString &category, const QString &label)
 {
-    const auto found = m_byLabel.constFind(label);
-    if (found == m_byLabel.cend())
-        return nullptr;
-    return firstByCategory(found.value(), from, category,
-                           [&label](HNode *node) { return node->getLabel() == label; });
-}
-
-// The walk by a field alone passes through every composite to its children
-// and asks every leaf; of the composites, only a room-combining group asks
-// itself, after its children.
-bool HNodeIndex::matchesItselfByField(HNode *node)
-{
-    return !qobject_cast<HComposite *>(node) || qobject_cast<HRCGroup *>(node);
+    Query query;
+    query.label = &label;
+    query.category = &category;
+    return search(from, query);
 }
 
 HNode *HNodeIndex::findLabelled(HNode *from, const QString &label)
 {
-    const auto found = m_byLabel.constFind(label);
-    if (found == m_byLabel.cend())
-        return nullptr;
-    QList<HNode *> matches;
-    for (const QPointer<HNode> &candidate : found.value()) {
-        HNode *node = candidate.data();
-        if (!node || node == from || node->getLabel() != label || !matchesItselfByField(node))
-            continue;
-        HNode *above = node->getParent();
-        while (above && above != from)
-            above = above->getParent();
-        if (above)
-            matches.append(node);
-    }
-    return firstInWalk(matches, from, true);
+    Query query;
+    query.label = &label;
+    return search(from, query);
 }

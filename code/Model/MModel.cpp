@@ -39,6 +39,8 @@
 #include <QQuickItem>
 #include <QSettings>
 
+#include <utility>
+
 #include "Model/MLog.h"
 #include "Model/MMainView.h"
 #include "Model/MPollingCadence.h"
@@ -233,10 +235,7 @@ void MModel::openStartupPanel()
     bool recorded = true;
     // The built-in panel is no file of the user's; only files are recorded.
     if (path != QLatin1String(BuiltInArchive) && MStartupRecord::beginOpening(path, &recorded))
-        refusal = tr("the last %1 starts of Vantor Remote ended while opening it, before it was shown (the "
-                     "program crashed, was stopped or hung). The file is kept and the next start opens it "
-                     "again")
-                      .arg(MStartupRecord::UnfinishedStartsBeforeSkip);
+        refusal = MStartupRecord::skippedText();
     if (!recorded)
         tellStartsNotRecorded();
     openPanel(path, refusal);
@@ -246,13 +245,9 @@ void MModel::tellStartsNotRecorded()
 {
     // Told before the panel opens: a panel that hangs the start still
     // leaves the line in the log.
-    if (m_startsNotRecordedTold)
+    if (std::exchange(m_startsNotRecordedTold, true))
         return;
-    m_startsNotRecordedTold = true;
-    const QString text =
-        tr("Vantor Remote cannot write its settings (%1), so its start-ups cannot be recorded: a start-up "
-           "panel that stops it while opening is opened again at every start.")
-            .arg(QDir::toNativeSeparators(USettings::open(USettings::Store::Startup)->fileName()));
+    const QString text = MStartupRecord::notRecordedText();
     qCWarning(lcModel).noquote() << text;
     showNotice(tr("Open Control Panel"), text, qobject_cast<QWidget *>(m_pMainView));
 }

@@ -2,6 +2,7 @@
 
 #include "Utilities/USettings.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -61,4 +62,18 @@ void MStartupRecord::clear()
 int MStartupRecord::unfinishedStarts(const QString &path)
 {
     return recordedUnfinishedStarts(path, stampOf(path));
+}
+
+QString MStartupRecord::skippedText()
+{
+    return tr("the last %1 starts of Vantor Remote ended while opening it, before it was shown (the program "
+              "crashed, was stopped or hung). The file is kept and the next start opens it again")
+        .arg(UnfinishedStartsBeforeSkip);
+}
+
+QString MStartupRecord::notRecordedText()
+{
+    return tr("Vantor Remote cannot write its settings (%1), so its start-ups cannot be recorded: a start-up "
+              "panel that stops it while opening is opened again at every start.")
+        .arg(QDir::toNativeSeparators(USettings::open(USettings::Store::Startup)->fileName()));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 // What the last starts did with the start-up panel. Each start records the
@@ -14,6 +15,8 @@
 // starts and once at the first frame: each write is a settings sync.
 class MStartupRecord
 {
+    Q_DECLARE_TR_FUNCTIONS(MStartupRecord)
+
 public:
     // How many starts in a row must end before the first frame of the same
     // panel for the next start to skip it.
@@ -34,4 +37,9 @@ public:
     // How many starts in a row ended before showing the panel at the path
     // (0 for any other panel than the one recorded).
     static int unfinishedStarts(const QString &path);
+
+    // Why a start skips its panel, in words for the user.
+    static QString skippedText();
+    // That the record cannot be written, in words for the user and the log.
+    static QString notRecordedText();
 };

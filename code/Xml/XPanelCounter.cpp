@@ -54,8 +54,9 @@ void XPanelCounter::reset(const DesignDevices &design)
     m_openWidgets.clear();
     m_pages = m_controls = m_blocks = m_widgets = m_weight = 0;
     m_designDevices = m_connections = qMax(0, design.count);
-    m_deviceLabels = design.labels;
-    m_deviceIDs = design.nodeIDs;
+    m_design = design;
+    m_named.clear();
+    m_madeLabels.clear();
     m_error.clear();
 }
 
@@ -164,20 +165,55 @@ bool XPanelCounter::countWidgetText(const QString &text)
                : refuse(QStringLiteral("a widget's text cannot be shown: %1").arg(shown.refusal()));
 }
 
+void XPanelCounter::DesignDevices::record(const QString &label, int nodeID)
+{
+    if (!labels.contains(label))
+        labels.insert(label, m_recorded);
+    if (!nodeIDs.contains(nodeID))
+        nodeIDs.insert(nodeID, m_recorded);
+    ++m_recorded;
+}
+
 // As XControlHandler::startConnection() finds a device by the reference, or
-// makes one labelled with it (whose node id is 0). A design device that the
-// design reader drops (a damaged one) still counts here, and its references
-// are taken as found. Opening counts what it built once more, and the panel
-// record's count, which knows no design, bounds what the connections alone
-// can make.
+// makes one labelled with it (whose node id is 0, so that a reference by
+// node id never finds it again unless it names node id 0).
 bool XPanelCounter::connectionMakesDevice(const QString &reference)
 {
     const std::optional<int> nodeID = XControlHandler::referencedID(XControlHandler::ChassisType, reference);
-    if (nodeID ? m_deviceIDs.contains(*nodeID) : m_deviceLabels.contains(reference))
+    const int device = nodeID ? m_design.nodeIDs.value(*nodeID, -1) : m_design.labels.value(reference, -1);
+    if (device >= 0)
+        return namesDesignDevice(device, !nodeID);
+    const bool found = nodeID ? (*nodeID == 0 && !m_madeLabels.isEmpty()) : m_madeLabels.contains(reference);
+    if (found)
         return false;
-    m_deviceLabels.insert(reference);
-    m_deviceIDs.insert(0);
+    m_madeLabels.insert(reference);
     return true;
+}
+
+// The design reader may drop a device of the design (one of a model it does
+// not know, or one left without blocks), and whether it does is known only
+// once the design is built: opening then makes a device for the
+// connections that name it, as for any connection that finds none. So a
+// design device counts for what opening builds for it either way: itself
+// when it is kept; when it is dropped, one device for the connections by
+// its label (the first makes it, the others find it by that label) and one
+// for every connection by its node id (a made device has node id 0). The
+// count never falls below what opening builds; it is what opening builds
+// when every device the reader drops is named by one connection and every
+// other by at most one, as Vantor Designer writes a file (one connection a
+// device).
+bool XPanelCounter::namesDesignDevice(int device, bool byLabel)
+{
+    Naming &naming = m_named[device];
+    if (byLabel) {
+        if (naming.byLabel)
+            return false;
+        naming.byLabel = true;
+    } else {
+        ++naming.byID;
+    }
+    // The design device itself is counted already.
+    return (naming.byLabel ? 1 : 0) + naming.byID > 1;
 }
 
 bool XPanelCounter::countBlock()

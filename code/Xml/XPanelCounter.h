@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -63,12 +64,19 @@ public:
     static constexpr int TextPerWeight = 64;
 
     // The devices of a design project, as a panel file's connections find
-    // them (XControlHandler::findNode()): by label, or by node id.
+    // them (XControlHandler::findNode()): by label, or by node id. Each
+    // label and id is kept with the first device (in file order) that
+    // carries it.
     struct DesignDevices
     {
         int count = 0;
-        QSet<QString> labels;
-        QSet<int> nodeIDs;
+        QHash<QString, int> labels;
+        QHash<int, int> nodeIDs;
+        // The next device in file order has this label and node id.
+        void record(const QString &label, int nodeID);
+
+    private:
+        int m_recorded = 0;
     };
 
     XPanelCounter();
@@ -121,9 +129,13 @@ private:
     };
 
     bool countWidgetText(const QString &text);
-    // Whether the reader makes a device for a connection of this reference;
-    // if so, the device is remembered as the reader makes it.
+    // Whether opening may build one device more than counted so far for a
+    // connection of this reference; if so, the device is remembered as the
+    // reader makes it.
     bool connectionMakesDevice(const QString &reference);
+    // The same for a connection that names the design's device `device`,
+    // by its label or by its node id.
+    bool namesDesignDevice(int device, bool byLabel);
     // Adds `weight` to the total; false, with the error text, past the bound.
     bool addWeight(int weight);
     // False, with the error text.
@@ -140,10 +152,18 @@ private:
     int m_blocks = 0;
     int m_connections = 0;
     int m_designDevices = 0;
-    // The references the devices there so far answer to; at most
-    // HChassis::MaxDevices + 1 devices are ever added.
-    QSet<QString> m_deviceLabels;
-    QSet<int> m_deviceIDs;
+    // The design's devices, and how the connections so far named each:
+    // by its label, and how many times by its node id.
+    DesignDevices m_design;
+    struct Naming
+    {
+        bool byLabel = false;
+        int byID = 0;
+    };
+    QHash<int, Naming> m_named;
+    // The labels of the devices the connections made; at most
+    // HChassis::MaxDevices + 1 devices are ever made.
+    QSet<QString> m_madeLabels;
     int m_widgets = 0;
     int m_weight = 0;
     QString m_error;

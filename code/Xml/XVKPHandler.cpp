@@ -63,8 +63,7 @@ public:
             return false;
         if (qName == QLatin1String("Node") && m_inDevice) {
             m_inDevice = false;
-            found.devices.labels.insert(m_label);
-            found.devices.nodeIDs.insert(m_nodeID);
+            found.devices.record(m_label, m_nodeID);
         }
         return true;
     }

@@ -4,7 +4,9 @@
 // renumbered, reordered, room-combining groups hiding their rooms).
 
 #include "ChassisTitleWarning.h"
+#include "Patience.h"
 #include "TestEnvironment.h"
+#include "ThreadCpuTimer.h"
 
 #include "Hardware/HBlock.h"
 #include "Hardware/HChassis.h"
@@ -50,9 +52,26 @@ QString describe(HNode *node)
         .arg(quintptr(node), 0, 16);
 }
 
+// The nodes a walk from `from` meets at most before it answers `answer`
+// (none: the whole subtree), `from` included: the nodes before the answer in
+// walk order and the answer's own subtree (a room-combining group walked by
+// label answers after its children).
+qsizetype walkCost(HNode *from, HNode *answer)
+{
+    QList<HNode *> walked;
+    collect(from, walked);
+    const qsizetype at = answer ? walked.indexOf(answer) : -1;
+    if (at < 0)
+        return walked.size();
+    QList<HNode *> below;
+    collect(answer, below);
+    return at + below.size();
+}
+
 // Every start (the root and each composite), every category in the tree plus
 // some that are not, every id in the tree plus some that are not: the first
-// lookup that differs, or an empty text.
+// lookup that differs, or an empty text. A lookup through the index that
+// looks at more entries than the walk meets nodes differs too.
 QString firstDifference(HRoot &root, int *lookups = nullptr)
 {
     QList<HNode *> nodes;
@@ -74,18 +93,29 @@ QString firstDifference(HRoot &root, int *lookups = nullptr)
     int count = 0;
     // What the lookup answers by walking and through the index, told when
     // they differ.
-    auto differs = [&count](const std::function<HNode *()> &lookup, const QString &asked, QString *told) {
+    HNode *start = nullptr;
+    auto differs = [&count, &start](const std::function<HNode *()> &lookup, const QString &asked,
+                                    QString *told) {
         HNodeIndex::setEnabled(false);
         HNode *walked = lookup();
         HNodeIndex::setEnabled(true);
+        lookup(); // the index is built on first use
+        const qint64 before = HNodeIndex::entriesLookedAt();
         HNode *indexed = lookup();
+        const qint64 looked = HNodeIndex::entriesLookedAt() - before;
         ++count;
         if (walked != indexed)
             *told = QStringLiteral("%1: walk %2, index %3").arg(asked, describe(walked), describe(indexed));
-        return walked != indexed;
+        else if (looked > walkCost(start, walked))
+            *told = QStringLiteral("%1: the index looked at %2 entries, the walk meets %3 nodes")
+                        .arg(asked)
+                        .arg(looked)
+                        .arg(walkCost(start, walked));
+        return !told->isEmpty();
     };
     QString told;
-    for (HNode *start : qAsConst(starts)) {
+    for (HNode *each : qAsConst(starts)) {
+        start = each;
         const QString from = QStringLiteral("from ") + describe(start);
         for (const QString &value : qAsConst(labels)) {
             if (differs([&] { return start->findNode(label, value); },
@@ -309,6 +339,70 @@ private slots:
         change(root);
         const QString difference = firstDifference(root);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    void lookupsCostNoMoreThanTheWalk_data()
+    {
+        using Lookup = std::function<HNode *(HRoot &)>;
+        QTest::addColumn<Lookup>("lookup");
+        QTest::addColumn<QString>("answer"); // the label of the node found
+        const QString gain = QStringLiteral("Gain");
+        const QString blocks = QStringLiteral("Blocks");
+        QTest::newRow("a block by label")
+            << Lookup([gain](HRoot &root) { return chassisLabelled(root, "Lobby")->findNode("label", gain); })
+            << gain;
+        QTest::newRow("a block by category and label") << Lookup([gain, blocks](HRoot &root) {
+            return chassisLabelled(root, "Lobby")->findNode(blocks, "label", gain);
+        }) << gain;
+        QTest::newRow("a block by node id")
+            << Lookup([blocks](HRoot &root) { return chassisLabelled(root, "Lobby")->findNode(blocks, 7); })
+            << gain;
+        QTest::newRow("a block of the next device")
+            << Lookup([gain](HRoot &root) { return chassisLabelled(root, "Hall")->findNode("label", gain); })
+            << gain;
+        QTest::newRow("the next device by label") << Lookup([](HRoot &root) {
+            return root.findNode(QStringLiteral("Chassis"), QStringLiteral("label"), QStringLiteral("Hall"));
+        }) << QStringLiteral("Hall");
+    }
+
+    // One device of 16,000 blocks, all labelled "Gain" with node id 7 (no
+    // bound limits a design's blocks), and one more device with such a
+    // block: a panel looks one of them up for every control bound to it. A
+    // lookup through the index costs no more than the walk that finds the
+    // first, whatever the number of nodes that carry the same label or id.
+    void lookupsCostNoMoreThanTheWalk()
+    {
+        using Lookup = std::function<HNode *(HRoot &)>;
+        QFETCH(Lookup, lookup);
+        QFETCH(QString, answer);
+        HRoot root;
+        HChassis *lobby = addChassis(&root, QStringLiteral("Lobby"), 1);
+        for (int i = 0; i < 16000; ++i)
+            addLeaf<HBlock>(lobby, QStringLiteral("Gain"), 7);
+        HChassis *hall = addChassis(&root, QStringLiteral("Hall"), 2);
+        addLeaf<HBlock>(hall, QStringLiteral("Gain"), 7);
+        constexpr int Lookups = 10;
+
+        auto spent = [&](bool indexed) -> qint64 {
+            HNodeIndex::setEnabled(indexed);
+            lookup(root); // the index is built on first use
+            ThreadCpuTimer timer;
+            for (int i = 0; i < Lookups; ++i) {
+                HNode *found = lookup(root);
+                if (!found || found->getLabel() != answer)
+                    return -1;
+            }
+            return timer.elapsed();
+        };
+        const qint64 walk = spent(false);
+        const qint64 index = spent(true);
+        QVERIFY(walk >= 0 && index >= 0);
+        qDebug() << Lookups << "lookups:" << walk << "ms walking," << index << "ms through the index";
+        QVERIFY2(index <= 2 * walk + patience(20),
+                 qPrintable(QStringLiteral("%1 ms walking, %2 ms through the "
+                                           "index")
+                                .arg(walk)
+                                .arg(index)));
     }
 
     // A panel looks up one node per control: the index is built once for all

@@ -99,6 +99,31 @@ void allowRefusal(AllowedWarnings &allowed, const QString &fatal)
     allowed.allow(QStringLiteral("^Could not read "));
 }
 
+// Why the design reader drops a device.
+enum class Dropped { UnknownModel, NoBlocks };
+
+// designWithBlocks(devices) and, first, one device that the design reader
+// drops: its model ("KOR-999") is none it knows, or it has no block. The
+// device is labelled "Unknown" and has node id 888.
+QByteArray designWithADroppedDevice(int devices, Dropped why = Dropped::UnknownModel)
+{
+    const QByteArray model = why == Dropped::UnknownModel ? "KOR-999" : "KOR-310";
+    const QByteArray block =
+        why == Dropped::UnknownModel
+            ? "<Node className=\"Talvo.Fabrix.Nodes.Gain\" cardType=\"\" typeNumber=\"0\" "
+              "portIndex=\"0\"><Property name=\"title\" value=\"Gain\"/><Property "
+              "name=\"label\" value=\"Program\"/></Node>"
+            : "";
+    QByteArray design = designWithBlocks(devices);
+    design.replace("<Nodes>", "<Nodes><Node className=\"Talvo.Fabrix.Nodes.Devices.KOR\" cardType=\"\" "
+                              "typeNumber=\"0\" portIndex=\"0\"><Property name=\"title\" value=\"" +
+                                  model +
+                                  "\"/><Property name=\"nodeID\" value=\"888\"/><Property name=\"label\" "
+                                  "value=\"Unknown\"/></Node>" +
+                                  block);
+    return design;
+}
+
 QByteArray archiveOf(const QByteArray &design)
 {
     return rawArchive({{"/Devices.cpf", labelPanel(1, 1, 1)}, {"/project/Devices.vkp", design}});
@@ -277,6 +302,71 @@ private slots:
         destroyModel(model);
     }
 
+    void droppedDesignDevice_data()
+    {
+        QTest::addColumn<int>("kept"); // design devices the reader keeps
+        QTest::addColumn<QStringList>("connections");
+        QTest::addColumn<int>("built"); // devices opening builds
+        QTest::addColumn<int>("why");   // Dropped
+        const int max = HChassis::MaxDevices;
+        const QString dropped = QStringLiteral("Chassis|||888");
+        const QString unknown = QStringLiteral("Unknown");
+        QTest::newRow("named once by its node id")
+            << max - 1 << QStringList{dropped} << max << int(Dropped::UnknownModel);
+        QTest::newRow("named twice by its node id, at the bound")
+            << max - 2 << QStringList(2, dropped) << max << int(Dropped::UnknownModel);
+        QTest::newRow("named twice by its node id, one over")
+            << max - 1 << QStringList(2, dropped) << max + 1 << int(Dropped::UnknownModel);
+        QTest::newRow("named three times by its node id beside few devices")
+            << 3 << QStringList(3, dropped) << 6 << int(Dropped::UnknownModel);
+        QTest::newRow("named three times by its label")
+            << max - 1 << QStringList(3, unknown) << max << int(Dropped::UnknownModel);
+        QTest::newRow("named by its label and its node id, at the bound")
+            << max - 2 << QStringList{unknown, dropped} << max << int(Dropped::UnknownModel);
+        QTest::newRow("named by its label and its node id, one over")
+            << max - 1 << QStringList{unknown, dropped} << max + 1 << int(Dropped::UnknownModel);
+        QTest::newRow("without blocks, named twice by its node id, at the bound")
+            << max - 2 << QStringList(2, dropped) << max << int(Dropped::NoBlocks);
+        QTest::newRow("without blocks, named twice by its node id, one over")
+            << max - 1 << QStringList(2, dropped) << max + 1 << int(Dropped::NoBlocks);
+    }
+
+    // A design device that the design reader drops (of a model it does not
+    // know) is not there for the connections that name it: opening makes a
+    // device for them as for any connection that finds none, one for each
+    // connection by node id. The check that receiving and opening share
+    // refuses exactly what opening would build over the bound, so that a
+    // received panel it passes opens.
+    void droppedDesignDevice()
+    {
+        QFETCH(int, kept);
+        QFETCH(QStringList, connections);
+        QFETCH(int, built);
+        QFETCH(int, why);
+        const bool refused = built > HChassis::MaxDevices;
+        AllowedWarnings allowed;
+        allowRefusal(allowed, QStringLiteral("a panel file's connections and its design "));
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("devices.cpz"));
+        QVERIFY(writeFile(
+            path, rawArchive({{"/Devices.cpf", panelConnecting(connections)},
+                              {"/project/Devices.vkp", designWithADroppedDevice(kept, Dropped(why))}})));
+        QString reason;
+        QVERIFY2(XPanelFileCheck::check(path, &reason) == !refused, qPrintable(reason));
+
+        ExpectedDialogs boxes;
+        if (refused)
+            boxes.expect(QStringLiteral("name more than %1 devices").arg(HChassis::MaxDevices));
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        model->openPanel(path);
+        QVERIFY2(model->getOpenError().isEmpty() == !refused, qPrintable(model->getOpenError()));
+        QList<HNode *> chassis;
+        model->getHardwareRoot()->getNodeList(QStringLiteral("Chassis"), &chassis);
+        QCOMPARE(chassis.size(), refused ? 0 : built);
+        destroyModel(model);
+    }
+
     // Every transport reports its state once the panel goes online, and each
     // report looks at every transport. With four times the devices going
     // online costs about four times the processor time (making each
@@ -362,6 +452,47 @@ private slots:
         const QStringList told = boxes.texts(ShownDialog::Modal);
         QCOMPARE(told.size(), 1);
         QVERIFY2(told.first().contains(TooMany.arg(HChassis::MaxDevices)), qPrintable(told.first()));
+        QCOMPARE(fileBytes(downloaded), before);
+        QCOMPARE(QDir(MModel::getDesignsFolder()).entryList(QDir::Files), QStringList{"download.cpn"});
+        sender.reset();
+        destroyModel(model);
+    }
+
+    // Receiving refuses a panel that opening would refuse for the devices
+    // it builds for a dropped design device, and keeps the one there.
+    void receiveRefusesWhatOpeningRefuses()
+    {
+        AllowedWarnings allowed;
+        allowed.allow(QStringLiteral("^Receive Mode Failure: "));
+        allowed.allow(QStringLiteral("^Receive mode: "));
+        allowRefusal(allowed, QStringLiteral("a panel file's connections and its design "));
+        designsFolder(QStringLiteral("/Designs"));
+        MModel::setReceivePort(0);
+        const QString downloaded = MModel::getDesignsFolder() + QStringLiteral("/download.cpn");
+        const QByteArray before = archiveOf(designOf(1));
+        QVERIFY(writeFile(downloaded, before));
+
+        const QString tooMany = QStringLiteral("name more than %1 devices").arg(HChassis::MaxDevices);
+        ExpectedDialogs boxes;
+        boxes.expect(QStringLiteral("Receive Control Panel..."), QMessageBox::NoButton);
+        boxes.expect(tooMany);
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        model->openPanel(downloaded);
+        QCOMPARE(model->getOpenError(), QString());
+
+        const QByteArray received =
+            rawArchive({{"/Devices.cpf", panelConnecting(QStringList(2, QStringLiteral("Chassis|||888")))},
+                        {"/project/Devices.vkp", designWithADroppedDevice(HChassis::MaxDevices - 1)}});
+        std::unique_ptr<PanelSender> sender;
+        QObject::connect(model.get(), &MModel::receiveWaiting, model.get(), [&]() {
+            sender = std::make_unique<PanelSender>(model->listeningReceivePort(), received);
+            sender->start();
+        });
+        QVERIFY(!model->receivePanel());
+        const QStringList told = boxes.texts(ShownDialog::Modal);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(tooMany), qPrintable(told.first()));
         QCOMPARE(fileBytes(downloaded), before);
         QCOMPARE(QDir(MModel::getDesignsFolder()).entryList(QDir::Files), QStringList{"download.cpn"});
         sender.reset();

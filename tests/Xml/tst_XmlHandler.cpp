@@ -217,6 +217,39 @@ private slots:
         QCOMPARE(handler.maxDepth, qMin(levels, XmlParser::MaxDepth));
     }
 
+    void attributesAreBounded_data()
+    {
+        QTest::addColumn<int>("attributes");
+        QTest::addColumn<bool>("accepted");
+        // Counted out, not taken from the bound: a looser bound fails here.
+        QTest::newRow("256") << 256 << true;
+        QTest::newRow("257") << 257 << false;
+    }
+
+    // An element may have 256 attributes, whoever reads it.
+    void attributesAreBounded()
+    {
+        QFETCH(int, attributes);
+        QFETCH(bool, accepted);
+        QByteArray element = "<VKD>\n<a";
+        for (int i = 0; i < attributes; ++i)
+            element += " b" + QByteArray::number(i) + "=\"\"";
+        element += "/></VKD>";
+        RecordingHandler handler;
+        QXmlDefaultHandler bare;
+        if (!accepted) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fatal error on line 2, column \\d+: an "
+                                                                  "element has more than 256 attributes$"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Could not read wide"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Could not read wide"));
+        }
+        const QString refusal = QStringLiteral("an element has more than 256 attributes");
+        QCOMPARE(XmlParser::parseData(element, &handler, QStringLiteral("wide")), accepted);
+        QCOMPARE(XmlParser::lastError().contains(refusal), !accepted);
+        QCOMPARE(XmlParser::parseData(element, &bare, QStringLiteral("wide")), accepted);
+        QCOMPARE(XmlParser::lastError().contains(refusal), !accepted);
+    }
+
     void baseRefusesLevelsBeyondItsBound()
     {
         // Also without the parse helper's guard, e.g. text levels a reader pushes itself.
