@@ -43,10 +43,22 @@ public:
     WTextPictures(const WTextPictures &) = delete;
     WTextPictures &operator=(const WTextPictures &) = delete;
 
+    // Whether an item of `format` reads `text` as markup: a rich text item
+    // every text with a tag, an automatic one only what looks like markup
+    // (Qt::mightBeRichText()). The panel reader and the items decide by this
+    // one rule, and an item shows a text read as markup in rich text format,
+    // the format it was measured in (an automatic item left to itself would
+    // read it as styled text, which prints what a title, head, script or
+    // style element holds), and any other text as plain text.
+    static bool showsMarkup(Format format, const QString &text);
+
     // Books the data: pictures of `text` in place of the last text's and
     // returns the text to show: a text beyond the bounds of a shown text
     // (WTextBounds) shortened, as plain text, with one warning.
     QString show(const QString &text);
+    // Whether the text last returned by show() is to be shown in rich text
+    // format (Qt::RichText), else as plain text.
+    bool showsRichText() const { return m_richText; }
     // Rich text with every image tag removed whose source is not a built-in
     // or relative one: texts come from panel files, and QML must never fetch
     // a remote URL (nor decode a picture no one booked).
@@ -69,6 +81,7 @@ private:
     Format m_format;
     QString m_text;
     bool m_refused = false;
+    bool m_richText = false;
     // The pictures of the text that cannot be shown (unreadable or too
     // large), reported.
     QSet<QString> m_reported;

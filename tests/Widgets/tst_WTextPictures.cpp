@@ -22,6 +22,7 @@
 #include <QImageReader>
 #include <QPointer>
 #include <QQuickItem>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <memory>
@@ -83,6 +84,8 @@ private slots:
     void deepTextsShowAsPlainText();
     void titlesPassTheSameGate_data();
     void titlesPassTheSameGate();
+    void textsShowInTheFormatTheyWereMeasuredIn_data();
+    void textsShowInTheFormatTheyWereMeasuredIn();
 };
 
 void TestWTextPictures::cleanup()
@@ -391,6 +394,101 @@ void TestWTextPictures::titlesPassTheSameGate()
     WShownText text;
     text.setText(title);
     QCOMPARE(text.shown(), shown);
+}
+
+namespace {
+
+// The Text item of a widget's QML file that draws `shown` (followed by
+// anything, as a level button's value), or null.
+QQuickItem *textItemShowing(QQuickItem *root, const QString &shown)
+{
+    const QList<QQuickItem *> items = root->findChildren<QQuickItem *>();
+    for (QQuickItem *item : items) {
+        if (item->inherits("QQuickText") && item->property("text").toString().startsWith(shown))
+            return item;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void TestWTextPictures::textsShowInTheFormatTheyWereMeasuredIn_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("format");    // Qt::TextFormat
+    QTest::addColumn<QString>("shown"); // the text the Text item draws, as laid out
+
+    // Styled text would print what a title element holds (60,000
+    // characters); the document the text was measured as drops it.
+    const QString titled = QStringLiteral("<b>x</b><title>") + QStringLiteral("\u05d01").repeated(30000) +
+                           QStringLiteral("</title>");
+    QTest::newRow("command button titled with a title element")
+        << "cmdbutton"
+        << "title"
+        << "text" << titled << int(Qt::RichText) << "x";
+    QTest::newRow("command button titled with a style element")
+        << "cmdbutton"
+        << "title"
+        << "text"
+        << "<style>p { color: red }</style><b>Go</b>" << int(Qt::RichText) << "Go";
+    QTest::newRow("button caption in bold") << "button"
+                                            << "title"
+                                            << "offText"
+                                            << "<b>Mute</b>" << int(Qt::RichText) << "Mute";
+    QTest::newRow("button caption") << "button"
+                                    << "title"
+                                    << "offText"
+                                    << "Mute" << int(Qt::PlainText) << "Mute";
+    QTest::newRow("button caption with a '<' that is no tag") << "button"
+                                                              << "title"
+                                                              << "offText"
+                                                              << "a < b" << int(Qt::PlainText) << "a < b";
+    QTest::newRow("panel link in italics") << "panellink"
+                                           << "text"
+                                           << "text"
+                                           << "<i>Home</i>" << int(Qt::RichText) << "Home";
+    QTest::newRow("level button caption in bold") << "levelbutton"
+                                                  << "text"
+                                                  << "text"
+                                                  << "<b>Gain</b>" << int(Qt::RichText) << "Gain";
+    QTest::newRow("level button caption") << "levelbutton"
+                                          << "text"
+                                          << "text"
+                                          << "Gain" << int(Qt::PlainText) << "Gain";
+}
+
+// Every item that shows a file-borne text shows it in the format it was
+// measured in: rich text for what it read as markup, plain text for the
+// rest, never the automatic format, which would read markup as styled text.
+void TestWTextPictures::textsShowInTheFormatTheyWereMeasuredIn()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QString, key);
+    QFETCH(QString, property);
+    QFETCH(QString, text);
+    QFETCH(int, format);
+    QFETCH(QString, shown);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+
+    WidgetRig rig(keyword);
+    QVERIFY(rig.root);
+    rig.process(key, text);
+    const QString given = rig.root->property(property.toLatin1().constData()).toString();
+    QCOMPARE(given, text);
+    QQuickItem *item = textItemShowing(rig.root, given);
+    QVERIFY(item);
+    QCOMPARE(item->property("textFormat").toInt(), format);
+    // What the document laid out holds: the measured text, no more.
+    QTextDocument document;
+    if (format == Qt::RichText)
+        document.setHtml(item->property("text").toString());
+    else
+        document.setPlainText(item->property("text").toString());
+    QVERIFY2(document.toPlainText().startsWith(shown), qPrintable(document.toPlainText().left(80)));
+    QVERIFY(document.characterCount() < shown.size() + 16);
 }
 
 VANTOR_TEST_MAIN(TestWTextPictures)
