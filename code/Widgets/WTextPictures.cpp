@@ -385,8 +385,7 @@ QString WTextPictures::show(const QString &text)
     }
     m_reportedRefusal.clear();
     // A text shown as plain text decodes nothing.
-    const QList<PictureSource> sources =
-        markup ? dataPicturesOf(text, m_format == Rich) : QList<PictureSource>();
+    const QList<PictureSource> sources = markup ? dataPicturesOf(text, m_richText) : QList<PictureSource>();
     QList<DataPicture> pictures;
     for (const PictureSource &source : sources)
         pictures += source.pictures;
@@ -422,7 +421,7 @@ QString WTextPictures::show(const QString &text)
                                        << QString::number(MaxDecodedPixels * 4 / (1024 * 1024))
                                        << "MB once decoded; the default picture is shown instead";
     m_reported = unreadable + tooLarge;
-    const QList<bool> booked = budget->bookText(this, wanted, placeholder, m_format != Rich);
+    const QList<bool> booked = budget->bookText(this, wanted, placeholder, !m_richText);
 
     m_refused = booked.contains(false);
     QList<bool> shown;

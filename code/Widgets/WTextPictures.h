@@ -12,10 +12,11 @@
 // picture's own size whatever the tag's width and height say, once however
 // often the text names it: the sources of its image tags, and the
 // backgrounds of its elements (a "background" attribute, a style sheet's
-// url() in a "style" attribute or a style element). A styled text (a Text
-// item's automatic format for a text that looks like markup) loads only the
+// url() in a "style" attribute or a style element). Every item shows a text
+// it reads as markup in rich text format (showsMarkup()), so its pictures are
+// booked so too. (A styled text, which no item shows, would load only the
 // sources of its image tags, from the QML picture cache, decoded at the tag's
-// width and height when they are smaller. A picture that cannot be read, or
+// width and height when they are smaller.) A picture that cannot be read, or
 // that the budget refuses, is shown as the placeholder picture instead, until
 // the budget has room again.
 //
@@ -27,7 +28,9 @@ public:
     enum Format {
         // Text.RichText.
         Rich,
-        // Text.AutoText: styled when the text looks like markup, else plain.
+        // An item that would leave the format to Text.AutoText: a text that
+        // looks like markup is read, and shown, as rich text, any other as
+        // plain text.
         Auto,
         // Text.PlainText: shown as it stands, no picture.
         Plain

@@ -106,13 +106,13 @@ void TestWTextPictures::captionsHoldTheirPictures_data()
     QTest::newRow("panel-link text") << "panellink"
                                      << "<img src=\"{a}\"> and <img src=\"{b}\">"
                                      << "<img src=\"{a}\"> and <img src=\"{p}\">" << Refused.pattern();
-    // The link's text is styled: its pictures come from the QML picture
-    // cache, decoded at the size the tag asks for.
+    // The link shows its markup as rich text, the format it was measured
+    // in, which decodes every picture whole, whatever size the tag asks for.
     QTest::newRow("panel-link text drawn small")
         << "panellink"
         << "<img src=\"{a}\" width=\"8\" height=\"6\"> and <img src=\"{b}\" width=\"8\" height=\"6\">"
-        << "<img src=\"{a}\" width=\"8\" height=\"6\"> and <img src=\"{b}\" width=\"8\" height=\"6\">"
-        << QString();
+        << "<img src=\"{a}\" width=\"8\" height=\"6\"> and <img src=\"{p}\" width=\"8\" height=\"6\">"
+        << Refused.pattern();
 }
 
 // Room for one picture: the second is refused and named by the default
