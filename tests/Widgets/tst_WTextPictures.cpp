@@ -276,9 +276,8 @@ void TestWTextPictures::deepTextsShowAsPlainText_data()
     QTest::newRow("label: tables 12 deep") << "label" << nested(table, 12) << "Deep";
     QTest::newRow("label: tables 12 deep, closed")
         << "label" << nested(table, 12) + QStringLiteral("</td></tr></table>").repeated(12) << "Deep";
-    QTest::newRow("label: lists 200 deep") << "label" << nested(QStringLiteral("<ul><li>"), 200) << "Deep";
-    QTest::newRow("label: bold 500 deep, markup characters kept")
-        << "label" << nested(QStringLiteral("<b>"), 500, QStringLiteral("R&D")) << "R&amp;D";
+    QTest::newRow("label: bold 3,000 deep, markup characters kept")
+        << "label" << nested(QStringLiteral("<b>"), 3000, QStringLiteral("R&D")) << "R&amp;D";
     QTest::newRow("button caption: tables 12 deep") << "button" << nested(table, 12) << "Deep";
     // Qt's parser nests these spellings exactly as a plain table.
     QTest::newRow("label: tables 20 deep, a space after <")
@@ -311,6 +310,11 @@ void TestWTextPictures::deepTextsShowAsPlainText_data()
                                     << QString();
     QTest::newRow("label: 20 tables one after another")
         << "label" << QStringLiteral("<table><tr><td>x</td></tr></table>").repeated(20) << QString();
+    // Cheap to parse and to lay out: what Qt builds of them is measured, not
+    // their tags.
+    QTest::newRow("label: lists 200 deep") << "label" << nested(QStringLiteral("<ul><li>"), 200) << QString();
+    QTest::newRow("label: bold 500 deep")
+        << "label" << nested(QStringLiteral("<b>"), 500, QStringLiteral("R&D")) << QString();
     QTest::newRow("label: 80 paragraphs left open")
         << "label" << nested(QStringLiteral("<p>line<br>"), 80) << QString();
     QTest::newRow("label: bold, colour, a link and a table of 12 by 12 cells")
