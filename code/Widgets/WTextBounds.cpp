@@ -29,9 +29,11 @@ constexpr qint64 ParseStepsPerUnit = 32;
 constexpr qint64 GridCellWork = 8;
 // Qt's parser holds a cell's column and row span within this.
 constexpr int MaxSpan = 20480;
-// A line of n writing-direction runs costs about n * n / 64 characters more;
-// a run of n combining marks about n * n / 64.
-constexpr qint64 DirectionRunShare = 64;
+// A line of n writing-direction runs costs about n * n / 256 characters more
+// (a label of 4,096 characters in 1,024 runs laid out and drew in about 1.4
+// times a plain one's time, in 4,096 runs in about 10 times); a run of n
+// combining marks about n * n / 64.
+constexpr qint64 DirectionRunShare = 256;
 constexpr qint64 MarkRunShare = 64;
 // Glyphs drawn larger than this many pixels cost about the square of their
 // size over it.
@@ -111,9 +113,12 @@ qint64 lineWork(QStringView line)
             markRuns += marks * marks;
             marks = 0;
             const char16_t lower = u | 0x20;
-            if (lower >= u'a' && lower <= u'z')
-                take(Run::Left);
-            else if (u >= u'0' && u <= u'9' && strong == Run::Right)
+            if (lower >= u'a' && lower <= u'z') {
+                if (current != Run::Left) {
+                    ++directionRuns;
+                    current = strong = Run::Left;
+                }
+            } else if (u >= u'0' && u <= u'9' && strong == Run::Right)
                 take(Run::NumberInRight);
             continue;
         }

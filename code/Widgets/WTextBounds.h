@@ -31,9 +31,8 @@
 // tables would be built with (rows times the widest row, spans included).
 //
 // The panel reader (XPanelCounter) and every item that shows a file-borne
-// text (WTextPictures) use this one measure: a panel file holding a text
-// that would be refused here is refused as a whole, and a text refused here
-// is shown shortened, as plain text.
+// text (WTextPictures) use this one measure: a text refused here is shown
+// shortened, as plain text.
 class WTextBounds
 {
 public:
@@ -74,7 +73,8 @@ public:
     // How deep the frames of its document nest (0 for plain text), counted
     // up to one past MaxNestedFrames.
     int nestedFrames() const { return m_frames; }
-    // Cells of all its tables.
+    // Cells of all its tables (of a text refused before it is parsed for
+    // the cells its tables would hold: at most how many those are).
     qint64 cells() const { return m_cells; }
 
     // What a refused text shows: its characters without markup, shortened to

@@ -180,9 +180,8 @@ void TestWTextBounds::tablesBuiltFarBeyondTheirSourceAreRefusedUnbuilt()
     ThreadCpuTimer cpu;
     const WTextBounds bounds = WTextBounds::measure(text);
     const qint64 ms = cpu.elapsed();
-    QVERIFY(!bounds.refusal().isEmpty());
-    QVERIFY2(bounds.refusal().contains(QStringLiteral("cells")), qPrintable(bounds.refusal()));
     QVERIFY2(ms < patience(500), qPrintable(QStringLiteral("%1 ms of processor time").arg(ms)));
+    QVERIFY2(bounds.refusal().contains(QStringLiteral("cells")), qPrintable(bounds.refusal()));
 }
 
 namespace {

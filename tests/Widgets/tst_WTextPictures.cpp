@@ -296,8 +296,9 @@ void TestWTextPictures::deepTextsShowAsPlainText_data()
     // time that grows with the square of its runs.
     QTest::newRow("label: 64,000 letters")
         << "label" << QString(64000, QLatin1Char('x')) << shortened(QString(64000, QLatin1Char('x')));
-    QTest::newRow("button caption: 4,000 characters switching direction")
-        << "button" << twoDirections(4000) << shortened(twoDirections(4000));
+    const QString everyLetter = QStringLiteral("a\u05d0").repeated(2048);
+    QTest::newRow("button caption: 4,096 characters switching direction at every letter")
+        << "button" << everyLetter << shortened(everyLetter);
     QTest::newRow("meter title: 64,000 letters")
         << "meter" << QString(64000, QLatin1Char('x')) << shortened(QString(64000, QLatin1Char('x')));
     const QString marks = QLatin1Char('a') + QString(3000, QChar(0x0301));
