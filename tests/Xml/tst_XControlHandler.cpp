@@ -491,15 +491,14 @@ private slots:
             << 1 << 1 << 1 << labelOf(QString(64000, QLatin1Char('w'))) << QByteArray()
             << cannotShow + QStringLiteral("the text holds more than 4096 characters");
         QTest::newRow("a label of 4,000 characters switching direction")
-            << 1 << 1 << 1 << labelOf(QStringLiteral("ab\u05d0\u05d1").repeated(1000)) << QByteArray()
-            << tooLong;
+            << 1 << 1 << 1 << labelOf(QStringLiteral("a\u05d0").repeated(2000)) << QByteArray() << tooLong;
         // Each of these is within every bound of one text, but together they
         // would lay out for seconds: their work weighs.
         const QByteArray deepCaption = labelOf(table.repeated(8) + QString(40, QLatin1Char('w')));
         QTest::newRow("labels of 40 characters inside 8 tables up to the weight")
-            << 1 << 1 << 13 << deepCaption << QByteArray() << QString();
+            << 1 << 1 << 14 << deepCaption << QByteArray() << QString();
         QTest::newRow("labels of 40 characters inside 8 tables over the weight")
-            << 1 << 1 << 14 << deepCaption << QByteArray() << weighsMore;
+            << 1 << 1 << 15 << deepCaption << QByteArray() << weighsMore;
         // A widget is the element directly under the widget property; one
         // inside a widget's key (here a dialer that would be built for a
         // label's weight) is refused, and so is any element in a key.
