@@ -7,6 +7,7 @@
 #include <QTextFragment>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QTextTableCell>
 #include <QUrl>
 #include <QVariant>
 
@@ -158,6 +159,35 @@ qint64 largeGlyphWork(const QTextBlock &block)
         }
     }
     return work;
+}
+
+// The widest spacing a frame or table of the document asks for: margins,
+// padding, borders and cell spacing, its cells' too. Qt lays out in fixed
+// point of about 33 million pixels: a table spaced near that wraps around
+// and its layout never ends.
+qreal spacingOf(QTextFrame *frame)
+{
+    const QTextFrameFormat format = frame->frameFormat();
+    qreal widest = 0;
+    const auto take = [&widest](qreal length) { widest = qMax(widest, qAbs(length)); };
+    for (const qreal length : {format.border(), format.padding(), format.topMargin(), format.bottomMargin(),
+                               format.leftMargin(), format.rightMargin()})
+        take(length);
+    if (const auto *table = qobject_cast<QTextTable *>(frame)) {
+        const QTextTableFormat tableFormat = table->format();
+        take(tableFormat.cellPadding());
+        take(tableFormat.cellSpacing());
+        for (int row = 0; row < table->rows(); ++row) {
+            for (int column = 0; column < table->columns(); ++column) {
+                const QTextTableCellFormat cell = table->cellAt(row, column).format().toTableCellFormat();
+                for (const qreal length :
+                     {cell.topPadding(), cell.bottomPadding(), cell.leftPadding(), cell.rightPadding(),
+                      cell.topBorder(), cell.bottomBorder(), cell.leftBorder(), cell.rightBorder()})
+                    take(length);
+            }
+        }
+    }
+    return widest;
 }
 
 // `work` at `depth` frames: about twice as much for every frame around it.
@@ -593,6 +623,7 @@ void WTextBounds::measureDocument(const QString &text)
     struct Walk
     {
         WTextBounds &bounds;
+        qreal spacing = 0;
         void frame(QTextFrame *frame, int depth)
         {
             bounds.m_frames = qMax(bounds.m_frames, depth);
@@ -603,6 +634,7 @@ void WTextBounds::measureDocument(const QString &text)
                 bounds.m_cells += cells;
                 bounds.m_work += atDepth(cells * CellWork, depth);
             }
+            spacing = qMax(spacing, spacingOf(frame));
             for (QTextFrame::iterator it = frame->begin(); !it.atEnd(); ++it) {
                 if (QTextFrame *child = it.currentFrame()) {
                     this->frame(child, depth + 1);
@@ -614,7 +646,11 @@ void WTextBounds::measureDocument(const QString &text)
             }
         }
     };
-    Walk{*this}.frame(document.rootFrame(), 0);
+    Walk walk{*this};
+    walk.frame(document.rootFrame(), 0);
+    if (walk.spacing > MaxSpacing)
+        m_refusal =
+            QStringLiteral("the text spaces its tables or frames by more than %1 pixels").arg(MaxSpacing);
 }
 
 void WTextBounds::decide()

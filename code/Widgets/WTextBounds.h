@@ -51,6 +51,9 @@ public:
     // Characters of markup handed to the parser at all: its time grows with
     // what it reads (a data: picture is read whole).
     static constexpr int MaxSourceCharacters = 1 << 20;
+    // Margins, padding, borders and cell spacing of a text's tables and
+    // frames, in pixels: no display is wider.
+    static constexpr int MaxSpacing = 10000;
     // A refused text is shown as plain text of at most this many characters.
     static constexpr int ShortenedCharacters = 256;
 

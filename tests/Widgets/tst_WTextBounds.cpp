@@ -216,6 +216,16 @@ void TestWTextBounds::costlyShapesAreRefused_data()
                QStringLiteral("</span>")
         << true;
     QTest::newRow("bold 3,000 deep") << QStringLiteral("<b>").repeated(3000) + QStringLiteral("x") << true;
+    // Spacing that Qt's layout cannot hold in its fixed point: its layout
+    // would never end.
+    QTest::newRow("a table padded by 100,000,000 pixels")
+        << QStringLiteral("<table cellpadding=100000000><tr><td>x</td></tr></table>") << true;
+    QTest::newRow("a table spaced by 100,000,000 pixels")
+        << QStringLiteral("<table cellspacing=100000000><tr><td>x</td></tr></table>") << true;
+    QTest::newRow("a cell padded by 100,000,000 pixels")
+        << QStringLiteral("<table><tr><td style=\"padding:100000000px\">x</td></tr></table>") << true;
+    QTest::newRow("a table with a margin of -100,000,000 pixels")
+        << QStringLiteral("<table style=\"margin:-100000000px\"><tr><td>x</td></tr></table>") << true;
     QTest::newRow("a note of 5,000 characters") << QStringLiteral("lorem ipsum ").repeated(417) << false;
 }
 
@@ -228,7 +238,8 @@ void TestWTextBounds::costlyShapesAreRefused()
     const WTextBounds bounds = WTextBounds::measure(text, markup);
     QVERIFY2(!bounds.refusal().isEmpty(), qPrintable(QStringLiteral("work %1").arg(bounds.layoutWork())));
     QVERIFY(bounds.layoutWork() > WTextBounds::MaxLayoutWork ||
-            bounds.characters() > WTextBounds::MaxCharacters);
+            bounds.characters() > WTextBounds::MaxCharacters ||
+            bounds.refusal().contains(QStringLiteral("pixels")));
 }
 
 void TestWTextBounds::plainTextsCostTheirCharacters_data()
@@ -248,6 +259,11 @@ void TestWTextBounds::plainTextsCostTheirCharacters_data()
         << qint64(WTextBounds::MaxLayoutWork);
     QTest::newRow("1,000 characters switching direction")
         << repeatedTo(QStringLiteral("ab\u05d0\u05d1"), 1000) << qint64(WTextBounds::MaxLayoutWork);
+    QTest::newRow("a table with a border, padding and spacing")
+        << QStringLiteral(
+               "<table border=\"1\" cellpadding=\"4\" cellspacing=\"2\" style=\"margin:8px\"><tr><td "
+               "style=\"padding:6px\">Hall</td></tr></table>")
+        << qint64(WTextBounds::MaxLayoutWork);
     QTest::newRow("a title at 24 points")
         << QStringLiteral("<span style=\"font-size:24pt\">Main hall</span>") << qint64(64);
 }
