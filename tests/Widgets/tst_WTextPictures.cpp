@@ -279,9 +279,8 @@ void TestWTextPictures::deepTextsShowAsPlainText_data()
     QTest::newRow("label: tables 12 deep") << "label" << nested(table, 12) << "Deep";
     QTest::newRow("label: tables 12 deep, closed")
         << "label" << nested(table, 12) + QStringLiteral("</td></tr></table>").repeated(12) << "Deep";
-    QTest::newRow("label: lists 200 deep") << "label" << nested(QStringLiteral("<ul><li>"), 200) << "Deep";
-    QTest::newRow("label: bold 500 deep, markup characters kept")
-        << "label" << nested(QStringLiteral("<b>"), 500, QStringLiteral("R&D")) << "R&amp;D";
+    QTest::newRow("label: bold 3,000 deep, markup characters kept")
+        << "label" << nested(QStringLiteral("<b>"), 3000, QStringLiteral("R&D")) << "R&amp;D";
     QTest::newRow("button caption: tables 12 deep") << "button" << nested(table, 12) << "Deep";
     // Qt's parser nests these spellings exactly as a plain table.
     QTest::newRow("label: tables 20 deep, a space after <")
@@ -300,8 +299,9 @@ void TestWTextPictures::deepTextsShowAsPlainText_data()
     // time that grows with the square of its runs.
     QTest::newRow("label: 64,000 letters")
         << "label" << QString(64000, QLatin1Char('x')) << shortened(QString(64000, QLatin1Char('x')));
-    QTest::newRow("button caption: 4,000 characters switching direction")
-        << "button" << twoDirections(4000) << shortened(twoDirections(4000));
+    const QString everyLetter = QStringLiteral("a\u05d0").repeated(2048);
+    QTest::newRow("button caption: 4,096 characters switching direction at every letter")
+        << "button" << everyLetter << shortened(everyLetter);
     QTest::newRow("meter title: 64,000 letters")
         << "meter" << QString(64000, QLatin1Char('x')) << shortened(QString(64000, QLatin1Char('x')));
     const QString marks = QLatin1Char('a') + QString(3000, QChar(0x0301));
@@ -314,6 +314,11 @@ void TestWTextPictures::deepTextsShowAsPlainText_data()
                                     << QString();
     QTest::newRow("label: 20 tables one after another")
         << "label" << QStringLiteral("<table><tr><td>x</td></tr></table>").repeated(20) << QString();
+    // Cheap to parse and to lay out: what Qt builds of them is measured, not
+    // their tags.
+    QTest::newRow("label: lists 200 deep") << "label" << nested(QStringLiteral("<ul><li>"), 200) << QString();
+    QTest::newRow("label: bold 500 deep")
+        << "label" << nested(QStringLiteral("<b>"), 500, QStringLiteral("R&D")) << QString();
     QTest::newRow("label: 80 paragraphs left open")
         << "label" << nested(QStringLiteral("<p>line<br>"), 80) << QString();
     QTest::newRow("label: bold, colour, a link and a table of 12 by 12 cells")
@@ -329,8 +334,7 @@ void TestWTextPictures::deepTextsShowAsPlainText_data()
 }
 
 // A text nested too deep is shown without its markup, with one warning,
-// before its layout could take the item's time; the panel reader refuses it
-// for the same reason.
+// before its layout could take the item's time; the panel holding it opens.
 void TestWTextPictures::deepTextsShowAsPlainText()
 {
     QFETCH(QString, keyword);

@@ -471,9 +471,9 @@ private slots:
         // would lay out for seconds: their work weighs.
         const QByteArray deepCaption = labelOf(table.repeated(8) + QString(40, QLatin1Char('w')));
         QTest::newRow("labels of 40 characters inside 8 tables up to the weight")
-            << 1 << 1 << 13 << deepCaption << QByteArray() << QString();
+            << 1 << 1 << 14 << deepCaption << QByteArray() << QString();
         QTest::newRow("labels of 40 characters inside 8 tables over the weight")
-            << 1 << 1 << 14 << deepCaption << QByteArray() << weighsMore;
+            << 1 << 1 << 15 << deepCaption << QByteArray() << weighsMore;
         // A widget is the element directly under the widget property; one
         // inside a widget's key (here a dialer that would be built for a
         // label's weight) is refused, and so is any element in a key.
@@ -616,9 +616,9 @@ private slots:
             << "text" << nested.repeated(8) + QString(600, QLatin1Char('w')) << 1;
         QTest::newRow("a label of 64,000 letters") << "label"
                                                    << "text" << QString(64000, QLatin1Char('w')) << 1;
-        QTest::newRow("a button caption of 4,000 characters switching direction")
+        QTest::newRow("a button caption of 4,000 characters switching direction at every letter")
             << "button"
-            << "ontext" << QStringLiteral("ab\u05d0\u05d1").repeated(1000) << 1;
+            << "ontext" << QStringLiteral("a\u05d0").repeated(2000) << 1;
         // Shortened, each weighs its characters (what its item holds), not
         // the work of laying the whole of it out (about 1.5 million units).
         QTest::newRow("labels of 6,000 characters inside 8 tables")
