@@ -208,8 +208,8 @@ qint64 atDepth(qint64 work, int depth)
 // for nesting are known here (closing tags, cells and rows finding their
 // table, paragraphs and list items closing their own kind, empty elements),
 // the open elements are followed exactly; from the first thing beyond those
-// rules on (a style sheet, a display property, a definition list, a tag that
-// closes itself) every element is taken to stay open and every cell and row
+// rules on (a style sheet or style that may set how elements display, a
+// definition list, a tag that closes itself) every element is taken to stay open and every cell and row
 // to belong to one table as wide as all cells together: never less than the
 // parser makes.
 class MarkupScan
