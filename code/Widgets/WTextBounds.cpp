@@ -208,8 +208,8 @@ qint64 atDepth(qint64 work, int depth)
 // for nesting are known here (closing tags, cells and rows finding their
 // table, paragraphs and list items closing their own kind, empty elements),
 // the open elements are followed exactly; from the first thing beyond those
-// rules on (a style sheet, a display property, a definition list, a tag that
-// closes itself) every element is taken to stay open and every cell and row
+// rules on (a style sheet or style that may set how elements display, a
+// definition list, a tag that closes itself) every element is taken to stay open and every cell and row
 // to belong to one table as wide as all cells together: never less than the
 // parser makes.
 class MarkupScan
@@ -343,8 +343,7 @@ private:
                 colspan = span(value);
             else if (key == QLatin1String("rowspan"))
                 rowspan = span(value);
-            else if (key == QLatin1String("style") &&
-                     value.contains(QLatin1String("display"), Qt::CaseInsensitive))
+            else if (key == QLatin1String("style") && mayDisplay(value))
                 loosen();
         }
         bool closed = false;
@@ -463,8 +462,9 @@ private:
                 ++m_openSince;
             return;
         }
-        if (name == QLatin1String("style") || name == QLatin1String("link") || name == QLatin1String("dd") ||
-            name == QLatin1String("dt") || name.isEmpty() || (closed && !isLeaf(name))) {
+        if ((name == QLatin1String("style") && styleSheetMayDisplay()) || name == QLatin1String("link") ||
+            name == QLatin1String("dd") || name == QLatin1String("dt") || name.isEmpty() ||
+            (closed && !isLeaf(name))) {
             loosen();
             open(name, false, colspan, rowspan);
             return;
@@ -496,6 +496,43 @@ private:
             startRow();
         else if (cell)
             addCell(colspan, rowspan);
+    }
+
+    // A style sheet runs to the next tag (the parser reads its text up to
+    // there); one that sets how elements display may change how they nest.
+    bool styleSheetMayDisplay() const
+    {
+        const qsizetype end = m_text.indexOf(QLatin1Char('<'), m_pos);
+        return mayDisplay(QStringView(m_text).mid(m_pos, end < 0 ? m_size - m_pos : end - m_pos));
+    }
+    // Style that names display, spelt plainly or with CSS escapes.
+    static bool mayDisplay(QStringView css)
+    {
+        if (!css.contains(QLatin1Char('\\')))
+            return css.contains(QLatin1String("display"), Qt::CaseInsensitive);
+        QString plain;
+        for (qsizetype i = 0; i < css.size(); ++i) {
+            if (css[i] != QLatin1Char('\\') || i + 1 >= css.size()) {
+                plain += css[i];
+                continue;
+            }
+            qsizetype end = i + 1;
+            while (end < css.size() && end < i + 7 && isHexDigit(css[end]))
+                ++end;
+            if (end == i + 1) {
+                plain += css[++i];
+                continue;
+            }
+            const char32_t code = css.mid(i + 1, end - i - 1).toUInt(nullptr, 16);
+            plain += code < 0x10000 ? QChar(char16_t(code)) : QChar::ReplacementCharacter;
+            i = end < css.size() && css[end].isSpace() ? end : end - 1;
+        }
+        return plain.contains(QLatin1String("display"), Qt::CaseInsensitive);
+    }
+    static bool isHexDigit(QChar c)
+    {
+        const char16_t u = c.unicode() | 0x20;
+        return (c >= u'0' && c <= u'9') || (u >= u'a' && u <= u'f');
     }
 
     int nearestTableOrSection(bool row) const

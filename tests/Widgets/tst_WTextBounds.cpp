@@ -6,6 +6,9 @@
 
 #include "Widgets/WTextBounds.h"
 
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
 #include <QtTest>
 
 class TestWTextBounds : public QObject
@@ -132,6 +135,20 @@ void TestWTextBounds::ordinaryRichTextIsMeasuredAsWritten_data()
         << qint64(0);
     QTest::newRow("a note of paragraphs and line breaks")
         << QStringLiteral("<p>Line one<br>line two<br>line three</p>").repeated(60) << qint64(0);
+    // As Qt's own rich text editor writes a table: a style sheet in its
+    // head, a paragraph in every cell.
+    QTextDocument written;
+    QTextCursor cursor(&written);
+    QTextCharFormat boldFormat;
+    boldFormat.setFontWeight(QFont::Bold);
+    QTextTable *editorTable = cursor.insertTable(16, 16);
+    for (int row = 0; row < 16; ++row) {
+        for (int column = 0; column < 16; ++column)
+            editorTable->cellAt(row, column)
+                .firstCursorPosition()
+                .insertText(QString::number(row * column), boldFormat);
+    }
+    QTest::newRow("16 x 16 table of bold cells as Qt writes it") << written.toHtml() << qint64(256);
     QTest::newRow("lists 200 deep") << QStringLiteral("<ul><li>").repeated(200) + QStringLiteral("Deep")
                                     << qint64(0);
     QTest::newRow("bold 500 deep") << QStringLiteral("<b>").repeated(500) + QStringLiteral("Deep")
