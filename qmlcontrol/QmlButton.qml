@@ -126,6 +126,7 @@ Item {
             font.pixelSize: Math.max(1, root.textSize)
             color: root.checked ? intrf.accentColor : intrf.textColor
             text: root.shownText
+            textFormat: widget.textFormatOf(root.shownText)
             visible: root.hasText
         }
 

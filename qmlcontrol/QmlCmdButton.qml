@@ -74,6 +74,7 @@ Item {
             font.pixelSize: Math.max(1, root.text.length > 1 ? root.textSize * 0.625 : root.textSize)
             color: intrf.textColor
             text: root.text
+            textFormat: widget.textFormatOf(root.text)
             visible: root.hasText
         }
 

@@ -196,7 +196,8 @@ Item {
         height: root.height / 3
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
-        text: root.text + "\n" + root.valueText
+        textFormat: widget.textFormatOf(root.text)
+        text: root.text + (textFormat === Text.RichText ? "<br>" : "\n") + root.valueText
         color: intrf.textColor
         // Long names shrink to the width rather than run over the buttons.
         fontSizeMode: Text.HorizontalFit

@@ -78,6 +78,7 @@ Item {
             font.pixelSize: Math.max(1, root.textSize)
             color: intrf.textColor
             text: root.text
+            textFormat: widget.textFormatOf(root.text)
             visible: !root.imageValid
         }
 

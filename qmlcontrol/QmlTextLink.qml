@@ -85,6 +85,7 @@ Item {
             font.pixelSize: Math.max(1, root.textSize)
             color: root.isCurrent ? intrf.accentColor : intrf.linkInActive
             text: root.text
+            textFormat: widget.textFormatOf(root.text)
             visible: root.hasText
         }
 

@@ -164,19 +164,19 @@ bool WButton::process(QString &key, const QString &value)
             setProperty("isTristateButton", true);
     } else if (key == QLatin1String("title")) {
         const QString title = withoutRemoteImages(value);
-        setShownText("onText", title, WTextPictures::Auto);
-        setShownText("offText", title, WTextPictures::Auto);
+        setShownText("onText", title, WTextPictures::Auto, value);
+        setShownText("offText", title, WTextPictures::Auto, value);
         setProperty("hasText", true);
     } else if (key == QLatin1String("channel")) {
         m_channel = value;
     } else if (key == QLatin1String("ontext")) {
-        setShownText("onText", substituteText(value, true), WTextPictures::Auto);
+        setShownText("onText", substituteText(value, true), WTextPictures::Auto, value);
         setProperty("hasText", true);
     } else if (key == QLatin1String("offtext")) {
-        setShownText("offText", substituteText(value, false), WTextPictures::Auto);
+        setShownText("offText", substituteText(value, false), WTextPictures::Auto, value);
         setProperty("hasText", true);
     } else if (key == QLatin1String("partialText")) {
-        setShownText("partialText", value, WTextPictures::Auto);
+        setShownText("partialText", value, WTextPictures::Auto, value);
         setProperty("hasText", true);
     } else if (key == QLatin1String("onimage")) {
         setProperty("onImage", imagePath(value));

@@ -23,7 +23,8 @@ bool WCmdButton::process(QString &key, const QString &value)
     if (key == QLatin1String("command")) {
         m_command = value;
     } else if (key == QLatin1String("title")) {
-        setTitle(value);
+        setShownText("text", value, WTextPictures::Auto, value);
+        setProperty("hasText", true);
     } else if (key == QLatin1String("onimage")) {
         setImage(value);
     } else if (key == QLatin1String("imagesize")) {

@@ -30,7 +30,7 @@ bool WLabel::process(QString &key, const QString &value)
 
     if (key == QLatin1String("text")) {
         setProperty("textFormat", QStringLiteral("RichText"));
-        setShownText("text", substituteLabel(value), shownFormat());
+        setShownText("text", substituteLabel(value), shownFormat(), value);
     } else if (key == QLatin1String("align")) {
         int alignment = 1;
         if (value.compare(QLatin1String("center"), Qt::CaseInsensitive) == 0)
@@ -46,8 +46,12 @@ bool WLabel::process(QString &key, const QString &value)
             tag = QStringLiteral("i");
         else if (value == QLatin1String("underline"))
             tag = QStringLiteral("u");
+        // The face wraps the file's text as it wraps the shown one.
+        const auto face = [&tag](const QString &text) {
+            return QStringLiteral("<%1>%2</%1>").arg(tag, text);
+        };
         if (!tag.isEmpty())
-            setShownText("text", QStringLiteral("<%1>%2</%1>").arg(tag, shownTextOf("text")), shownFormat());
+            setShownText("text", face(shownTextOf("text")), shownFormat(), face(fileTextOf("text")));
     } else if (key == QLatin1String("color")) {
         setColor("textColor", value);
     } else if (key == QLatin1String("rotation")) {

@@ -53,7 +53,7 @@ bool WLevelButtons::process(QString &key, const QString &value)
                     node->replacePhoneName(text, false);
             }
         }
-        setShownText("text", text, WTextPictures::Auto);
+        setShownText("text", text, WTextPictures::Auto, value);
         return false;
     }
     if (key == QLatin1String("hasBorder") || key == QLatin1String("isCircularEnabled")) {

@@ -74,7 +74,7 @@ bool WMeter::process(QString &key, const QString &value)
         QString text = value;
         if (CControl *control = getParentControl())
             text.replace(QLatin1String("*LABEL*"), control->getLabel());
-        setTextType(text);
+        setShownText("text", text, WTextPictures::Plain, value);
     } else if (key == QLatin1String("color")) {
         setColor("textColor", value);
     } else if (key == QLatin1String("markerLevelPoint")) {

@@ -77,7 +77,7 @@ bool WMeterImage::process(QString &key, const QString &value)
     } else if (key == QLatin1String("imageOpacity")) {
         setImageOpacity(value.toFloat());
     } else if (key == QLatin1String("text")) {
-        setTitle(value);
+        setShownText("text", value, WTextPictures::Plain, value);
     } else if (key == QLatin1String("meterRate")) {
         setGetStatusTimer(value);
     } else if (key == QLatin1String("channelName")) {

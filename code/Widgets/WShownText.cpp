@@ -29,6 +29,7 @@ void WShownText::setRich(bool rich)
 void WShownText::update()
 {
     QString shown = m_text;
+    bool richText = m_rich;
     // A text without markup within the bounds of a shown text is shown as
     // it stands; any other goes through the gate of the widgets' texts.
     if (m_text.contains(QLatin1Char('<')) || m_pictures ||
@@ -36,11 +37,15 @@ void WShownText::update()
         if (!m_pictures)
             m_pictures = std::make_unique<WTextPictures>(m_rich ? WTextPictures::Rich : WTextPictures::Auto);
         shown = m_pictures->show(m_kept);
+        richText = m_pictures->showsRichText();
         if (m_pictures->isRefused())
             connect(WImageBudget::instance(), &WImageBudget::roomFreed, this, &WShownText::onRoomFreed,
                     Qt::UniqueConnection);
     }
-    if (shown != m_shown) {
+    if (shown != m_shown || richText != m_richText) {
+        // The format first: a binding of the text's format reads it when the
+        // text changes.
+        m_richText = richText;
         m_shown = shown;
         emit shownChanged();
     }

@@ -20,6 +20,9 @@ class WShownText : public QObject
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(bool rich READ isRich WRITE setRich NOTIFY richChanged)
     Q_PROPERTY(QString shown READ shown NOTIFY shownChanged)
+    // The format (a Qt::TextFormat) that `shown` was measured in and is to be
+    // shown in: rich text for markup, else plain text.
+    Q_PROPERTY(int format READ format NOTIFY shownChanged)
 
 public:
     explicit WShownText(QObject *parent = nullptr);
@@ -31,6 +34,7 @@ public:
     bool isRich() const { return m_rich; }
     void setRich(bool rich);
     QString shown() const { return m_shown; }
+    int format() const { return m_richText ? Qt::RichText : Qt::PlainText; }
 
 signals:
     void textChanged();
@@ -46,6 +50,7 @@ private:
     QString m_kept;
     QString m_shown;
     bool m_rich = false;
+    bool m_richText = false;
     bool m_pending = false;
     std::unique_ptr<WTextPictures> m_pictures;
 };

@@ -18,14 +18,21 @@
 // document alone lays out a unit in about a microsecond in a Release build;
 // a label on a display, laid out again as its properties are set, in several).
 // Beyond what nests, a line costs more than
-// its characters when it switches writing direction often or stacks long runs
-// of combining marks: both lay out in time that grows with the square of
-// their runs, and are counted so.
+// its characters when it runs through many writing-direction runs (letters
+// of either direction, numbers after right-to-left text, Arabic numbers,
+// explicit embeddings) or stacks long runs of combining marks: both lay out
+// in time that grows with the square of their runs, and are counted so; and
+// characters the text's own formats draw very large cost the square of their
+// size.
+//
+// Markup is read once before Qt parses it, as Qt's parser reads it, to bound
+// the parser's own work: the steps it walks up the elements open above each
+// new one (its time grows with the square of the nesting) and the cells its
+// tables would be built with (rows times the widest row, spans included).
 //
 // The panel reader (XPanelCounter) and every item that shows a file-borne
-// text (WTextPictures) use this one measure: a panel file holding a text
-// that would be refused here is refused as a whole, and a text refused here
-// is shown shortened, as plain text.
+// text (WTextPictures) use this one measure: a text refused here is shown
+// shortened, as plain text.
 class WTextBounds
 {
 public:
@@ -44,11 +51,9 @@ public:
     // Characters of markup handed to the parser at all: its time grows with
     // what it reads (a data: picture is read whole).
     static constexpr int MaxSourceCharacters = 1 << 20;
-    // Tags ('<' characters) of a text read as markup. Qt's parser takes time
-    // that grows with the square of how deep its elements nest; every
-    // element it makes starts at a '<', so this bounds that square without
-    // reading the markup a second way. Room for a table of 12 by 12 cells.
-    static constexpr int MaxTags = 320;
+    // Margins, padding, borders and cell spacing of a text's tables and
+    // frames, in pixels: no display is wider.
+    static constexpr int MaxSpacing = 10000;
     // A refused text is shown as plain text of at most this many characters.
     static constexpr int ShortenedCharacters = 256;
 
@@ -71,7 +76,8 @@ public:
     // How deep the frames of its document nest (0 for plain text), counted
     // up to one past MaxNestedFrames.
     int nestedFrames() const { return m_frames; }
-    // Cells of all its tables.
+    // Cells of all its tables (of a text refused before it is parsed for
+    // the cells its tables would hold: at most how many those are).
     qint64 cells() const { return m_cells; }
 
     // What a refused text shows: its characters without markup, shortened to

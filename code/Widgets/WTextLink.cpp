@@ -27,7 +27,7 @@ bool WTextLink::process(QString &key, const QString &value)
     if (key == QLatin1String("text")) {
         if (m_pWidget && m_pNode) {
             const QString text = value == QLatin1String("?") ? m_pNode->getLabel() : value;
-            setShownText("text", text, WTextPictures::Auto);
+            setShownText("text", text, WTextPictures::Auto, value);
             setProperty("hasText", true);
         }
         return true;

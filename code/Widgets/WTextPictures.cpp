@@ -356,15 +356,20 @@ QSize WTextPictures::styledDecodeSize(const QSize &own, const QSize &requested)
     return size;
 }
 
+bool WTextPictures::showsMarkup(Format format, const QString &text)
+{
+    return format != Plain && text.contains(QLatin1Char('<')) &&
+           (format == Rich || Qt::mightBeRichText(text));
+}
+
 QString WTextPictures::show(const QString &text)
 {
     m_text = text;
     m_refused = false;
     WImageBudget *budget = WImageBudget::instance();
-    // Markup as the item reads it: a rich text item reads every text with a
-    // tag as markup, an automatic one only what looks like markup.
-    const bool markup = m_format != Plain && text.contains(QLatin1Char('<')) &&
-                        (m_format == Rich || Qt::mightBeRichText(text));
+    const bool markup = showsMarkup(m_format, text);
+    // A rich item escapes the plain text it shows; any other shows it plain.
+    m_richText = m_format == Rich || markup;
     // A text whose layout would take too long is shown shortened, as plain
     // text, instead.
     const QString refusal = WTextBounds::measure(text, markup).refusal();
@@ -375,12 +380,12 @@ QString WTextPictures::show(const QString &text)
         m_reported.clear();
         budget->giveBack(this);
         const QString plain = WTextBounds::shortenedPlainText(text, markup);
-        return m_format == Rich ? plain.toHtmlEscaped() : plain;
+        m_richText = m_format == Rich;
+        return m_richText ? plain.toHtmlEscaped() : plain;
     }
     m_reportedRefusal.clear();
     // A text shown as plain text decodes nothing.
-    const QList<PictureSource> sources =
-        markup ? dataPicturesOf(text, m_format == Rich) : QList<PictureSource>();
+    const QList<PictureSource> sources = markup ? dataPicturesOf(text, m_richText) : QList<PictureSource>();
     QList<DataPicture> pictures;
     for (const PictureSource &source : sources)
         pictures += source.pictures;
@@ -416,7 +421,7 @@ QString WTextPictures::show(const QString &text)
                                        << QString::number(MaxDecodedPixels * 4 / (1024 * 1024))
                                        << "MB once decoded; the default picture is shown instead";
     m_reported = unreadable + tooLarge;
-    const QList<bool> booked = budget->bookText(this, wanted, placeholder, m_format != Rich);
+    const QList<bool> booked = budget->bookText(this, wanted, placeholder, !m_richText);
 
     m_refused = booked.contains(false);
     QList<bool> shown;

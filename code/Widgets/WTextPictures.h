@@ -12,10 +12,11 @@
 // picture's own size whatever the tag's width and height say, once however
 // often the text names it: the sources of its image tags, and the
 // backgrounds of its elements (a "background" attribute, a style sheet's
-// url() in a "style" attribute or a style element). A styled text (a Text
-// item's automatic format for a text that looks like markup) loads only the
+// url() in a "style" attribute or a style element). Every item shows a text
+// it reads as markup in rich text format (showsMarkup()), so its pictures are
+// booked so too. (A styled text, which no item shows, would load only the
 // sources of its image tags, from the QML picture cache, decoded at the tag's
-// width and height when they are smaller. A picture that cannot be read, or
+// width and height when they are smaller.) A picture that cannot be read, or
 // that the budget refuses, is shown as the placeholder picture instead, until
 // the budget has room again.
 //
@@ -27,7 +28,9 @@ public:
     enum Format {
         // Text.RichText.
         Rich,
-        // Text.AutoText: styled when the text looks like markup, else plain.
+        // An item that would leave the format to Text.AutoText: a text that
+        // looks like markup is read, and shown, as rich text, any other as
+        // plain text.
         Auto,
         // Text.PlainText: shown as it stands, no picture.
         Plain
@@ -43,10 +46,22 @@ public:
     WTextPictures(const WTextPictures &) = delete;
     WTextPictures &operator=(const WTextPictures &) = delete;
 
+    // Whether an item of `format` reads `text` as markup: a rich text item
+    // every text with a tag, an automatic one only what looks like markup
+    // (Qt::mightBeRichText()). The panel reader and the items decide by this
+    // one rule, and an item shows a text read as markup in rich text format,
+    // the format it was measured in (an automatic item left to itself would
+    // read it as styled text, which prints what a title, head, script or
+    // style element holds), and any other text as plain text.
+    static bool showsMarkup(Format format, const QString &text);
+
     // Books the data: pictures of `text` in place of the last text's and
     // returns the text to show: a text beyond the bounds of a shown text
     // (WTextBounds) shortened, as plain text, with one warning.
     QString show(const QString &text);
+    // Whether the text last returned by show() is to be shown in rich text
+    // format (Qt::RichText), else as plain text.
+    bool showsRichText() const { return m_richText; }
     // Rich text with every image tag removed whose source is not a built-in
     // or relative one: texts come from panel files, and QML must never fetch
     // a remote URL (nor decode a picture no one booked).
@@ -69,6 +84,7 @@ private:
     Format m_format;
     QString m_text;
     bool m_refused = false;
+    bool m_richText = false;
     // The pictures of the text that cannot be shown (unreadable or too
     // large), reported.
     QSet<QString> m_reported;

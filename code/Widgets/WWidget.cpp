@@ -10,6 +10,7 @@
 #include "Widgets/WImageBudget.h"
 #include "Widgets/WLog.h"
 #include "Widgets/WTextBounds.h"
+#include "Widgets/WTextBudget.h"
 
 #include <QColor>
 #include <QDebug>
@@ -25,6 +26,7 @@ WWidget::~WWidget()
     // The texts give their pictures back before this object is half gone.
     disconnect(WImageBudget::instance(), &WImageBudget::roomFreed, this, &WWidget::onTextRoomFreed);
     m_shownTexts.clear();
+    WTextBudget::instance()->giveBack(this);
 }
 
 void WWidget::initialize() {}
@@ -256,35 +258,98 @@ QString WWidget::withoutRemoteImages(const QString &text)
     return WTextPictures::withoutRemoteImages(text);
 }
 
+void WWidget::setShownText(const char *name, const QString &text, WTextPictures::Format format,
+                           const QString &fileText)
+{
+    m_shownSlots[QByteArray(name)].fileText = fileText;
+    setShownText(name, text, format);
+}
+
 void WWidget::setShownText(const char *name, const QString &text, WTextPictures::Format format)
 {
     if (!m_pWidget)
         return;
+    const QByteArray key(name);
+    ShownSlot &shownSlot = m_shownSlots[key];
     // A plain text shows its tags as characters and loads nothing.
     const bool plain = format == WTextPictures::Plain;
-    const QString kept = plain ? text : withoutRemoteImages(text);
-    auto slot = m_shownTexts.find(QByteArray(name));
+    QString kept = plain ? text : withoutRemoteImages(text);
+    if (!fitsBeside(shownSlot, kept, format)) {
+        // Cut to what the reader weighed, shown as plain text.
+        kept = WTextBounds::shortenedPlainText(kept, WTextPictures::showsMarkup(format, kept))
+                   .left(shownSlot.fileText.size());
+        if (format == WTextPictures::Rich)
+            kept = kept.toHtmlEscaped();
+        else
+            format = WTextPictures::Plain;
+        m_shownTexts.erase(key);
+    }
+    auto slot = m_shownTexts.find(key);
     const bool drawn = m_pWidget->metaObject()->indexOfProperty(name) >= 0;
     if (slot == m_shownTexts.end()) {
         // A text without markup within the bounds of a shown text needs no
         // holder: it names no picture.
-        if (!drawn || ((plain || !kept.contains(QLatin1Char('<'))) &&
+        if (!drawn || ((format == WTextPictures::Plain || !kept.contains(QLatin1Char('<'))) &&
                        WTextBounds::measure(kept, false).refusal().isEmpty())) {
+            shownSlot.shown = kept;
+            shownSlot.richText = format == WTextPictures::Rich;
             setProperty(name, kept);
             return;
         }
-        slot = m_shownTexts.emplace(QByteArray(name), std::make_unique<WTextPictures>(format)).first;
+        slot = m_shownTexts.emplace(key, std::make_unique<WTextPictures>(format)).first;
     }
-    setProperty(name, slot->second->show(kept));
+    // Recorded before the property changes, so that a binding of the text's
+    // format reads the new one.
+    shownSlot.shown = slot->second->show(kept);
+    shownSlot.richText = slot->second->showsRichText();
+    setProperty(name, shownSlot.shown);
     if (slot->second->isRefused())
         connect(WImageBudget::instance(), &WImageBudget::roomFreed, this, &WWidget::onTextRoomFreed,
                 Qt::UniqueConnection);
+}
+
+bool WWidget::fitsBeside(ShownSlot &shownSlot, const QString &text, WTextPictures::Format format)
+{
+    // The panel reader weighed the file's text: the weight of a text made of
+    // it, beyond that, is booked for the widget.
+    const qint64 beyond = text == shownSlot.fileText
+                              ? 0
+                              : qMax<qint64>(0, WTextBudget::shownWeight(text, format) -
+                                                    WTextBudget::shownWeight(shownSlot.fileText, format));
+    WTextBudget *budget = WTextBudget::instance();
+    const qint64 others = budget->bookedFor(this) - shownSlot.beyondFile;
+    if (budget->book(this, others + beyond)) {
+        shownSlot.beyondFile = beyond;
+        return true;
+    }
+    budget->book(this, others);
+    shownSlot.beyondFile = 0;
+    if (budget->tellRefusal())
+        qCWarning(lcWidgets).noquote()
+            << "Widget text: the panel's texts made of node labels and captions weigh more than"
+            << WTextBudget::MaxCharacters << "characters beyond their panel file's texts - shown shortened";
+    return false;
 }
 
 QString WWidget::shownTextOf(const char *name) const
 {
     const auto slot = m_shownTexts.find(QByteArray(name));
     return slot != m_shownTexts.end() ? slot->second->text() : getProperty(name).toString();
+}
+
+QString WWidget::fileTextOf(const char *name) const
+{
+    const auto shownSlot = m_shownSlots.find(QByteArray(name));
+    return shownSlot != m_shownSlots.end() ? shownSlot->second.fileText : QString();
+}
+
+int WWidget::textFormatOf(const QString &shown) const
+{
+    for (const auto &[name, shownSlot] : m_shownSlots) {
+        if (shownSlot.shown == shown)
+            return shownSlot.richText ? Qt::RichText : Qt::PlainText;
+    }
+    return Qt::PlainText;
 }
 
 void WWidget::onTextRoomFreed()
@@ -300,8 +365,12 @@ void WWidget::showRefusedTexts()
 {
     m_textsPending = false;
     for (const auto &[name, pictures] : m_shownTexts) {
-        if (pictures->isRefused())
-            setProperty(name.constData(), pictures->show(pictures->text()));
+        if (!pictures->isRefused())
+            continue;
+        ShownSlot &shownSlot = m_shownSlots[name];
+        shownSlot.shown = pictures->show(pictures->text());
+        shownSlot.richText = pictures->showsRichText();
+        setProperty(name.constData(), shownSlot.shown);
     }
 }
 

@@ -127,9 +127,27 @@ public:
     // within the picture budget while it is shown (a refused or unreadable
     // one shows the placeholder until there is room). A property the root
     // item does not have is set as it is: nothing draws it.
+    //
+    // A text that differs from its panel file's text (a placeholder replaced
+    // by a node's label, a caption another widget writes) books what it
+    // weighs beyond that file text in the panel's room of such texts
+    // (WTextBudget); without room it is shown as plain text cut to the file
+    // text's length, with one warning.
     void setShownText(const char *name, const QString &text, WTextPictures::Format format);
+    // The same, for `text` made of the panel file's text `fileText` of the
+    // property (which the panel reader has weighed): later texts of the
+    // property are weighed against it too.
+    void setShownText(const char *name, const QString &text, WTextPictures::Format format,
+                      const QString &fileText);
     // The text last given to setShownText() for `name`, else the property.
     QString shownTextOf(const char *name) const;
+    // The panel file's text last given for `name`; empty without one.
+    QString fileTextOf(const char *name) const;
+    // The format (a Qt::TextFormat: rich or plain text) that a QML Text
+    // showing `shown`, the text last shown by one of the widget's
+    // properties, is to have: the format it was measured in. Plain text for
+    // any other text.
+    Q_INVOKABLE int textFormatOf(const QString &shown) const;
 
     bool processRect(QString &key, const QString &value);
     bool processData(QString &key, const QString &value);
@@ -174,8 +192,23 @@ private slots:
     void showRefusedTexts();
 
 private:
+    struct ShownSlot;
+    // Books what `text` weighs beyond the slot's file text; false, with a
+    // warning once, when the panel's room of such texts is used up.
+    bool fitsBeside(ShownSlot &shownSlot, const QString &text, WTextPictures::Format format);
+
     QPointer<HChassis> m_pParentChassis;
     // The shown texts with pictures, by property name.
     std::map<QByteArray, std::unique_ptr<WTextPictures>> m_shownTexts;
+    // Every shown text by property name: what it shows and in which format,
+    // the panel file's text it was made of, and what it weighs beyond it.
+    struct ShownSlot
+    {
+        QString shown;
+        bool richText = false;
+        QString fileText;
+        qint64 beyondFile = 0;
+    };
+    std::map<QByteArray, ShownSlot> m_shownSlots;
     bool m_textsPending = false;
 };

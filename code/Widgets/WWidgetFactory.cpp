@@ -124,6 +124,32 @@ QStringList WWidgetFactory::keywords()
     return list;
 }
 
+std::optional<WTextPictures::Format> WWidgetFactory::shownTextFormat(const QString &keyword,
+                                                                     const QString &key)
+{
+    struct ShownKey
+    {
+        QStringView keyword;
+        QStringView key;
+        WTextPictures::Format format;
+    };
+    // As each widget's process() shows its keys. The panel reader asks for
+    // every key it reads: most are numbers, whose names no entry has.
+    static constexpr ShownKey shownKeys[] = {
+        {u"label", u"text", WTextPictures::Rich},       {u"panellink", u"text", WTextPictures::Auto},
+        {u"button", u"title", WTextPictures::Auto},     {u"button", u"ontext", WTextPictures::Auto},
+        {u"button", u"offtext", WTextPictures::Auto},   {u"button", u"partialText", WTextPictures::Auto},
+        {u"cmdbutton", u"title", WTextPictures::Auto},  {u"textlink", u"text", WTextPictures::Auto},
+        {u"levelbutton", u"text", WTextPictures::Auto}, {u"meter", u"text", WTextPictures::Plain},
+        {u"meterimage", u"text", WTextPictures::Plain},
+    };
+    for (const ShownKey &shown : shownKeys) {
+        if (key == shown.key && keyword == shown.keyword)
+            return shown.format;
+    }
+    return std::nullopt;
+}
+
 WWidget *WWidgetFactory::getWidget(QString &keyword)
 {
     const QString path = pathForKeyword(keyword);

@@ -6,6 +6,10 @@
 #include <QStringList>
 #include <QVariantHash>
 
+#include "Widgets/WTextPictures.h"
+
+#include <optional>
+
 class MPanelHost;
 class QObject;
 class QQmlComponent;
@@ -58,6 +62,13 @@ public:
     static int weightOfKeyword(const QString &keyword);
     // Every widget keyword the factory knows, in the order of its table.
     static QStringList keywords();
+    // The format in which a widget of the keyword shows the text of its key
+    // `key` (both compared exactly), before any placeholder in it is
+    // replaced; nothing for a key whose text is not shown as a text (a
+    // number, a colour, a path, a list of vertices, a drop list's entries,
+    // each of which the list bounds as it shows it). The panel reader
+    // measures only these texts as shown texts.
+    static std::optional<WTextPictures::Format> shownTextFormat(const QString &keyword, const QString &key);
 
     WWidget *loadWidget(const QString &path, bool deferCompletion = false);
     QQuickItem *loadQuickItem(const QString &path, bool deferCompletion = false);

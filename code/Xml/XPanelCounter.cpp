@@ -6,7 +6,7 @@
 #include "Xml/XmlHandler.h"
 #include "Xml/XmlParser.h"
 
-#include "Widgets/WTextBounds.h"
+#include "Widgets/WTextBudget.h"
 
 #include <QtCore5Compat/QXmlAttributes>
 
@@ -81,9 +81,14 @@ bool XPanelCounter::startElement(const QString &name, const QXmlAttributes &attr
         switch (XControlHandler::widgetLevel(depth, m_widgetProperties.last())) {
         case XControlHandler::WidgetLevel::Widget:
             ++m_widgets;
-            m_openWidgets.append({depth, 0});
+            m_openWidgets.append({depth, 0, name, std::nullopt});
             if (!addWeight(widgetWeight(name)))
                 return false;
+            break;
+        case XControlHandler::WidgetLevel::Key:
+            if (!m_openWidgets.isEmpty())
+                m_openWidgets.last().keyFormat =
+                    WWidgetFactory::shownTextFormat(m_openWidgets.last().kind, name);
             break;
         case XControlHandler::WidgetLevel::Nested:
             return refuse(QStringLiteral("a widget's key holds the element \"%1\" (a widget inside a widget, "
@@ -145,24 +150,26 @@ bool XPanelCounter::countWidgetText(const QString &text)
 {
     OpenWidget &widget = m_openWidgets.last();
     const int before = textWeight(widget.text);
-    // A key's text is what the widget shows: it weighs its characters and
-    // twice the work of laying it out beyond them (on a display a unit of
-    // that work, inside tables or across writing directions, took about
-    // twice a plain character's time), and one beyond the bounds of a
-    // shown text is refused with the file.
+    // A key's text that the widget shows as it stands weighs as shown: its
+    // characters and twice the work of laying it out beyond them (on a
+    // display a unit of that work, inside tables or across writing
+    // directions, took about twice a plain character's time); one beyond
+    // the bounds of a shown text by the work of its shortened plain text,
+    // as its item shows it. Any other text (numbers, paths, vertex lists,
+    // drop-list entries) weighs its characters.
     const bool key = XControlHandler::widgetLevel(int(m_sections.size()), m_widgetProperties.last()) ==
                      XControlHandler::WidgetLevel::Key;
-    const WTextBounds shown = key ? WTextBounds::measure(XControlHandler::cleanText(text)) : WTextBounds();
+    const std::optional<WTextPictures::Format> format = key ? widget.keyFormat : std::nullopt;
+    qint64 characters = text.size();
+    if (format) {
+        const QString clean = XControlHandler::cleanText(text);
+        characters += WTextBudget::shownWeight(clean, *format) - clean.size();
+    }
     // Each text adds at most one more than the whole weight bound's
     // characters, and the weight is refused past that: never near an
     // overflow.
-    const qint64 characters = text.size() + 2 * qMax<qint64>(0, shown.layoutWork() - text.size());
     widget.text += int(qMin<qint64>(characters, qint64(MaxWeight) * TextPerWeight + 1));
-    if (!addWeight(textWeight(widget.text) - before))
-        return false;
-    return shown.refusal().isEmpty()
-               ? true
-               : refuse(QStringLiteral("a widget's text cannot be shown: %1").arg(shown.refusal()));
+    return addWeight(textWeight(widget.text) - before);
 }
 
 void XPanelCounter::DesignDevices::record(const QString &label, int nodeID)

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "Widgets/WTextPictures.h"
+
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
+
+#include <optional>
 
 class QByteArray;
 class QXmlAttributes;
@@ -22,7 +26,8 @@ class QXmlAttributes;
 // directly under a property whose name is "widget") over the whole file, and
 // stops the read, with the bound in the error text, as soon as one passes its
 // bound. An element inside a widget's key, which no panel file has, is
-// refused, and so is a key text that could not be shown.
+// refused. A shown text too costly to lay out refuses nothing: its item
+// shows it shortened.
 //
 // The reader makes a scene, page or control only where one is counted here,
 // and at most one widget per element directly under the widget property, of
@@ -49,9 +54,13 @@ public:
     // A widget's weight is about what its QML item costs once built on an X
     // display, in units of about 32 KB: the weight of its kind
     // (widgetWeight()) plus one for every started TextPerWeight characters of
-    // its key texts, and two for every unit of their layout work beyond
-    // their characters (WTextBounds: a text inside tables costs far more
-    // than its characters). Kinds differ by a factor of several hundred (a bounds
+    // its key texts, and, for the texts it shows as they stand
+    // (WWidgetFactory::shownTextFormat()), two for every unit of their
+    // layout work beyond their characters (WTextBudget::shownWeight(): a
+    // text inside tables costs far more than its characters; one beyond the
+    // bounds of a shown text is shown shortened, and weighs that). What an
+    // item shows in place of a placeholder is weighed where it is shown
+    // (WTextBudget). Kinds differ by a factor of several hundred (a bounds
     // item adds a few KB, a dialer 1.5 MB), so a count of widgets would let a
     // file of dialers take gigabytes. The worst files tried at the bound in a
     // Release build under Xvfb (235 dialers, 923 meters, 1,333 combo
@@ -97,8 +106,7 @@ public:
     // The innermost open element closes.
     void endElement();
     // A whole text run of the innermost open element, as the reader hands it
-    // on. False, with the reason in errorString(), when it passes a bound or
-    // could not be shown.
+    // on. False, with the reason in errorString(), when it passes a bound.
     [[nodiscard]] bool countText(const QString &text);
     // The reader is about to assign a control to a block, which may make
     // one. False, with the reason in errorString(), past the bound.
@@ -126,6 +134,10 @@ private:
     {
         int depth = 0; // its level while open
         int text = 0;  // characters of its key texts so far
+        QString kind;  // its element name
+        // The format the widget shows the text of the key open in it (or
+        // the last one) in, or nothing when it does not show it as a text.
+        std::optional<WTextPictures::Format> keyFormat;
     };
 
     bool countWidgetText(const QString &text);

@@ -54,6 +54,7 @@ Rectangle {
         anchors.rightMargin: bar.arrowSize
         anchors.verticalCenter: parent.verticalCenter
         text: sceneTitleShown.shown
+        textFormat: sceneTitleShown.format
         horizontalAlignment: Text.AlignHCenter
         elide: Text.ElideRight
         font.family: "Helvetica"

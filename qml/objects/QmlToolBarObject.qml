@@ -49,6 +49,7 @@ Rectangle {
         anchors.rightMargin: bar.spacing
         anchors.verticalCenter: parent.verticalCenter
         text: titleShown.shown
+        textFormat: titleShown.format
         elide: Text.ElideRight
         font.family: "Helvetica"
         font.pixelSize: Math.max(1, intrf.toolBarTextSize)

@@ -91,9 +91,10 @@ private slots:
         QTest::newRow("prefixed dialers over the weight limit") << "prefixed" << false << weighsMore;
         // What opening refuses, receiving refuses.
         QTest::newRow("a mismatched end tag") << "endtag" << false << "tag mismatch";
-        QTest::newRow("a label of 20 nested tables, a space after <")
-            << "spacedtables" << false
-            << "a widget's text cannot be shown: the text nests more than 8 tables";
+        // A shown text refuses nothing: opening shows one too costly to lay
+        // out shortened, and receiving takes the file as opening does.
+        QTest::newRow("a label of 20 nested tables, a space after <") << "spacedtables" << true << "";
+        QTest::newRow("long vertex and item lists, tables and notes") << "made" << true << "";
         QTest::newRow("an element with a million empty attributes")
             << "attributes" << false
             << QStringLiteral("an element has more than %1 attributes").arg(XmlParser::MaxAttributes);
@@ -112,6 +113,38 @@ private slots:
             << "longname" << false << "cannot be opened: the archive holds no .cpf file";
     }
 
+    // Controls showing texts, for the received panel's first page: one label
+    // of 20 tables nested with a space after each '<' ("spacedtables"), or
+    // texts that panels hold ("made"): a region of 500 vertices, a drop list
+    // of 400 inline items, a 20 x 6 table with bold cells, a note of 5,000
+    // characters.
+    static QByteArray shownTexts(const QString &how)
+    {
+        const auto control = [](const QByteArray &widget) {
+            return "<Control name=\"Shown\" type=\"Label\"><Property name=\"widget\">" + widget +
+                   "</Property></Control>";
+        };
+        if (how == QLatin1String("spacedtables"))
+            return control("<label><text>" + QByteArray("&lt; table>&lt;tr>&lt;td>").repeated(20) +
+                           "Deep</text></label>");
+        QByteArray vertices;
+        QByteArray entries;
+        for (int i = 0; i < 500; ++i)
+            vertices += QByteArray::number(100 + i % 90) + ".25," + QByteArray::number(200 + i / 3) + ".75 ";
+        for (int i = 1; i <= 400; ++i)
+            entries += "Preset number " + QByteArray::number(i) + ",";
+        const QByteArray table =
+            "&lt;table>" +
+            ("&lt;tr>" + QByteArray("&lt;td>&lt;b>12.5&lt;/b>&lt;/td>").repeated(6) + "&lt;/tr>")
+                .repeated(20) +
+            "&lt;/table>";
+        return control("<region><polygon>" + vertices + "</polygon></region>") +
+               control("<droplist><msg>" + entries + "</msg></droplist>") +
+               control("<label><text>" + table + "</text></label>") +
+               control("<label><text>" + QByteArray("Lorem ipsum dolor sit amet ").repeated(200).left(5000) +
+                       "</text></label>");
+    }
+
     // Receive mode end to end: a client on 127.0.0.1 plays the design tool.
     void receive()
     {
@@ -123,6 +156,7 @@ private slots:
         allowed.allow(QStringLiteral("^Receive Mode Failure: "));
         allowed.allow(QStringLiteral("^Receive mode: "));
         allowed.allow(QStringLiteral("^The design project \".*\" could not be read: "));
+        allowed.allow(QStringLiteral("^Widget text: "));
         QFETCH(QString, how);
         QFETCH(bool, received);
         QFETCH(QString, popup);
@@ -231,13 +265,10 @@ private slots:
                             how == QLatin1String("nanversion") ? "version=\"nan\"" : "version=\"4.1\"");
                 sender = std::make_unique<PanelSender>(
                     port, rawArchive({{"/Polled.cpf", panel}, {"/project/Polled.vkp", old}}));
-            } else if (how == QLatin1String("spacedtables")) {
-                const QByteArray label = "<label><text>" +
-                                         QByteArray("&lt; table>&lt;tr>&lt;td>").repeated(20) +
-                                         "Deep</text></label>";
-                sender = std::make_unique<PanelSender>(
-                    port,
-                    rawArchive({{"/Over.cpf", labelPanel(1, 1, 1, label)}, {"/project/Polled.vkp", design}}));
+            } else if (how == QLatin1String("spacedtables") || how == QLatin1String("made")) {
+                sent = rawArchive(
+                    {{"/Polled.cpf", QByteArray(panel).replace("<Controls>", "<Controls>" + shownTexts(how))},
+                     {"/project/Polled.vkp", design}});
             } else if (how == QLatin1String("twice")) {
                 sent = rawArchive({{"/Polled.cpf", panel},
                                    {"/Polled.cpf", "<VKD><Scenes><Scene name=\"Main\">"},

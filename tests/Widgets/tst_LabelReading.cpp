@@ -83,6 +83,64 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // A label whose text is too costly to lay out does not keep its panel
+    // from opening: the label shows the text shortened, as plain text, with
+    // one warning, and the panel's other labels as they are written.
+    void costlyTextOpensShortened_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("64,000 letters")
+            << QString(64000, QLatin1Char('w')) << QString(256, 'w') + QChar(0x2026);
+        QTest::newRow("20 tables nested, a space after each <")
+            << QStringLiteral("< table><tr><td>").repeated(20) + QStringLiteral("Deep") << "Deep";
+        QTest::newRow("600 characters inside 8 tables")
+            << QStringLiteral("<table><tr><td>").repeated(8) + QString(600, QLatin1Char('w'))
+            << QString(256, 'w') + QChar(0x2026);
+    }
+
+    void costlyTextOpensShortened()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Widget text: the text .* - shown "
+                                                               "as plain text$")));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+
+        WidgetScene read;
+        auto *factory = new WWidgetFactory();
+        factory->setContext(read.engine()->rootContext());
+        factory->setParent(read.container());
+        WDelegate::instance()->setFactory(factory);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("panel.cpf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QString other =
+            QStringLiteral("<Control name=\"Other\" type=\"Label\"><Property name=\"widget\">"
+                           "<label><text>&lt;b>Main&lt;/b> hall</text></label></Property>"
+                           "</Control></Controls>");
+        file.write(panelFile(QStringLiteral("Label"), Keys{{"text", text}})
+                       .replace(QStringLiteral("</Controls>"), other)
+                       .toUtf8());
+        file.close();
+        HRoot hardware;
+        CComposite root;
+        root.setType(QStringLiteral("Scenes"));
+        QVERIFY(root.readPanelFile(path, &hardware, nullptr, QString(), nullptr, nullptr));
+
+        const auto labels = read.container()->findChildren<WLabel *>();
+        QCOMPARE(labels.size(), 2);
+        QStringList texts;
+        for (WLabel *label : labels)
+            texts << label->getWidget()->property("text").toString();
+        QStringList expected{shown, QStringLiteral("<b>Main</b> hall")};
+        texts.sort();
+        expected.sort();
+        QCOMPARE(texts, expected);
+    }
+
     void readLabelIsTheLabelGivenItsKeys_data()
     {
         QTest::addColumn<QString>("controlType");

@@ -1,9 +1,14 @@
 // The bounds of one shown text, measured on the document Qt's own parser
 // builds of it: however a table is spelt, what Qt nests is what counts.
+#include "Patience.h"
 #include "TestEnvironment.h"
+#include "ThreadCpuTimer.h"
 
 #include "Widgets/WTextBounds.h"
 
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
 #include <QtTest>
 
 class TestWTextBounds : public QObject
@@ -14,6 +19,14 @@ private slots:
     void tablesCountAsQtNestsThem_data();
     void tablesCountAsQtNestsThem();
     void workGrowsWithWhatNests();
+    void ordinaryRichTextIsMeasuredAsWritten_data();
+    void ordinaryRichTextIsMeasuredAsWritten();
+    void tablesBuiltFarBeyondTheirSourceAreRefusedUnbuilt_data();
+    void tablesBuiltFarBeyondTheirSourceAreRefusedUnbuilt();
+    void costlyShapesAreRefused_data();
+    void costlyShapesAreRefused();
+    void plainTextsCostTheirCharacters_data();
+    void plainTextsCostTheirCharacters();
 };
 
 void TestWTextBounds::tablesCountAsQtNestsThem_data()
@@ -79,6 +92,208 @@ void TestWTextBounds::workGrowsWithWhatNests()
     QVERIFY(flat.refusal().isEmpty());
     QVERIFY(nested.layoutWork() > 8 * flat.layoutWork());
     QVERIFY(!nested.refusal().isEmpty());
+}
+
+namespace {
+
+// A table of `rows` by `columns` cells, each holding `cell`, written with
+// or without its closing tags.
+QString table(int rows, int columns, const QString &cell, bool closed = true)
+{
+    const QString td = closed ? QStringLiteral("<td>%1</td>").arg(cell) : QStringLiteral("<td>%1").arg(cell);
+    const QString tr =
+        QStringLiteral("<tr>") + td.repeated(columns) + (closed ? QStringLiteral("</tr>") : QString());
+    return QStringLiteral("<table>") + tr.repeated(rows) + (closed ? QStringLiteral("</table>") : QString());
+}
+
+} // namespace
+
+void TestWTextBounds::ordinaryRichTextIsMeasuredAsWritten_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("cells");
+    const QString bold = QStringLiteral("<b>12</b>");
+    QTest::newRow("20 x 6 table with bold cells") << table(20, 6, bold) << qint64(120);
+    QTest::newRow("20 x 6 table with bold cells, nothing closed")
+        << table(20, 6, QStringLiteral("<b>12"), false) << qint64(120);
+    QTest::newRow("20 x 8 table") << table(20, 8, QStringLiteral("12")) << qint64(160);
+    QTest::newRow("13 x 13 table") << table(13, 13, QStringLiteral("12")) << qint64(169);
+    QTest::newRow("13 x 13 table, cells left open")
+        << table(13, 13, QStringLiteral("12"), false) << qint64(169);
+    QTest::newRow("16 x 16 table of bold, coloured, linked cells")
+        << table(16, 16, QStringLiteral("<b><font color=\"#c00000\"><a href=\"#r\">7</a></font></b>"))
+        << qint64(256);
+    QTest::newRow("a header, a body and spans")
+        << QStringLiteral("<table><thead><tr><th colspan=\"4\">Zones</th></tr></thead><tbody>") +
+               QStringLiteral("<tr><td rowspan=2>A</td><td>1</td><td>2</td><td>3</td></tr>"
+                              "<tr><td>4</td><td>5</td><td>6</td></tr>")
+                   .repeated(10) +
+               QStringLiteral("</tbody></table>")
+        << qint64(21 * 4);
+    QTest::newRow("a note of 161 bold words")
+        << QStringLiteral("<p>") + QStringLiteral("<b>word</b> ").repeated(161) + QStringLiteral("</p>")
+        << qint64(0);
+    QTest::newRow("a note of paragraphs and line breaks")
+        << QStringLiteral("<p>Line one<br>line two<br>line three</p>").repeated(60) << qint64(0);
+    // As Qt's own rich text editor writes a table: a style sheet in its
+    // head, a paragraph in every cell.
+    QTextDocument written;
+    QTextCursor cursor(&written);
+    QTextCharFormat boldFormat;
+    boldFormat.setFontWeight(QFont::Bold);
+    QTextTable *editorTable = cursor.insertTable(16, 16);
+    for (int row = 0; row < 16; ++row) {
+        for (int column = 0; column < 16; ++column)
+            editorTable->cellAt(row, column)
+                .firstCursorPosition()
+                .insertText(QString::number(row * column), boldFormat);
+    }
+    QTest::newRow("16 x 16 table of bold cells as Qt writes it") << written.toHtml() << qint64(256);
+    QTest::newRow("lists 200 deep") << QStringLiteral("<ul><li>").repeated(200) + QStringLiteral("Deep")
+                                    << qint64(0);
+    QTest::newRow("bold 500 deep") << QStringLiteral("<b>").repeated(500) + QStringLiteral("Deep")
+                                   << qint64(0);
+}
+
+// What people write in a label, a note or a table is laid out as written: the
+// number of its tags is not a cost, what Qt builds of them is.
+void TestWTextBounds::ordinaryRichTextIsMeasuredAsWritten()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, cells);
+    const WTextBounds bounds = WTextBounds::measure(text);
+    QVERIFY2(bounds.refusal().isEmpty(), qPrintable(bounds.refusal()));
+    QCOMPARE(bounds.cells(), cells);
+    QVERIFY(bounds.layoutWork() <= WTextBounds::MaxLayoutWork);
+}
+
+void TestWTextBounds::tablesBuiltFarBeyondTheirSourceAreRefusedUnbuilt_data()
+{
+    QTest::addColumn<QString>("text");
+    const QString rows150 =
+        QStringLiteral("<table>") + QStringLiteral("<tr><td colspan=20480>x").repeated(150);
+    QTest::newRow("150 rows of a cell 20,480 columns wide") << rows150;
+    QTest::newRow("the same, quoted and closed")
+        << QStringLiteral("<table>") +
+               QStringLiteral("<tr><td COLSPAN = \"20480\">x</td></tr>").repeated(150) +
+               QStringLiteral("</table>");
+    QTest::newRow("150 rows of a cell spanning 20,480 rows")
+        << QStringLiteral("<table>") + QStringLiteral("<tr><td rowspan=20480>x").repeated(150);
+    QTest::newRow("one wide row, then 150 narrow ones")
+        << QStringLiteral("<table><tr><td colspan=20480>x") + QStringLiteral("<tr><td>y").repeated(150);
+    QTest::newRow("one row of 300 cells, then 300 rows of one")
+        << QStringLiteral("<table><tr>") + QStringLiteral("<td>x").repeated(300) +
+               QStringLiteral("<tr><td>y").repeated(300);
+    QTest::newRow("wide cells in tables made by cells alone")
+        << QStringLiteral("<b><td colspan=20480>x</b>").repeated(150);
+}
+
+// A table whose cells Qt would build far beyond what its source spells out is
+// refused before Qt builds it: refusing takes little time, however many
+// cells the table would hold.
+void TestWTextBounds::tablesBuiltFarBeyondTheirSourceAreRefusedUnbuilt()
+{
+    QFETCH(QString, text);
+    ThreadCpuTimer cpu;
+    const WTextBounds bounds = WTextBounds::measure(text);
+    const qint64 ms = cpu.elapsed();
+    QVERIFY2(ms < patience(500), qPrintable(QStringLiteral("%1 ms of processor time").arg(ms)));
+    QVERIFY2(bounds.refusal().contains(QStringLiteral("cells")), qPrintable(bounds.refusal()));
+}
+
+namespace {
+
+// `length` characters of `unit` repeated.
+QString repeatedTo(const QString &unit, int length)
+{
+    return unit.repeated(length / int(unit.size()));
+}
+
+} // namespace
+
+void TestWTextBounds::costlyShapesAreRefused_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("markup");
+    const QString alef = QString(QChar(0x05d0));
+    const QString arabicZero = QString(QChar(0x0660));
+    // Writing-direction runs that numbers and explicit embeddings start.
+    QTest::newRow("alef and a digit, 4,096 characters") << repeatedTo(alef + QLatin1Char('1'), 4096) << false;
+    QTest::newRow("a letter and an Arabic digit, 4,096 characters")
+        << repeatedTo(QLatin1Char('a') + arabicZero, 4096) << false;
+    QTest::newRow("right-to-left overrides, 4,096 characters")
+        << repeatedTo(QStringLiteral("a\u202eb\u202c"), 4096) << false;
+    QTest::newRow("alef and a digit, as markup")
+        << QStringLiteral("<b>x</b>") + repeatedTo(alef + QLatin1Char('1'), 4088) << true;
+    // A combining mark outside the basic plane: two UTF-16 units each.
+    QTest::newRow("2,047 marks U+E0100 on one letter")
+        << QLatin1Char('a') + QString::fromUcs4(U"\U000E0100").repeated(2047) << false;
+    QTest::newRow("4,000 characters at 2000 points")
+        << QStringLiteral("<span style=\"font-size:2000pt\">") + QString(4000, QLatin1Char('x')) +
+               QStringLiteral("</span>")
+        << true;
+    QTest::newRow("bold 3,000 deep") << QStringLiteral("<b>").repeated(3000) + QStringLiteral("x") << true;
+    // Spacing that Qt's layout cannot hold in its fixed point: its layout
+    // would never end.
+    QTest::newRow("a table padded by 100,000,000 pixels")
+        << QStringLiteral("<table cellpadding=100000000><tr><td>x</td></tr></table>") << true;
+    QTest::newRow("a table spaced by 100,000,000 pixels")
+        << QStringLiteral("<table cellspacing=100000000><tr><td>x</td></tr></table>") << true;
+    QTest::newRow("a cell padded by 100,000,000 pixels")
+        << QStringLiteral("<table><tr><td style=\"padding:100000000px\">x</td></tr></table>") << true;
+    QTest::newRow("a table with a margin of -100,000,000 pixels")
+        << QStringLiteral("<table style=\"margin:-100000000px\"><tr><td>x</td></tr></table>") << true;
+    QTest::newRow("a note of 5,000 characters") << QStringLiteral("lorem ipsum ").repeated(417) << false;
+}
+
+// Shapes that Qt lays out, parses or draws far more slowly than their length
+// says are weighed as what Qt does with them, and refused.
+void TestWTextBounds::costlyShapesAreRefused()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, markup);
+    const WTextBounds bounds = WTextBounds::measure(text, markup);
+    QVERIFY2(!bounds.refusal().isEmpty(), qPrintable(QStringLiteral("work %1").arg(bounds.layoutWork())));
+    QVERIFY(bounds.layoutWork() > WTextBounds::MaxLayoutWork ||
+            bounds.characters() > WTextBounds::MaxCharacters ||
+            bounds.refusal().contains(QStringLiteral("pixels")));
+}
+
+void TestWTextBounds::plainTextsCostTheirCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("atMost");
+    QTest::newRow("4,096 letters") << QString(4096, QLatin1Char('x')) << qint64(4096);
+    QTest::newRow("words and numbers")
+        << repeatedTo(QStringLiteral("Zone 12, level -6 dB; "), 4096) << qint64(4096);
+    QTest::newRow("accented words") << repeatedTo(QStringLiteral("Salle \u00e9t\u00e9 caf\u00e9 "), 4096)
+                                    << qint64(4096);
+    QTest::newRow("Hebrew words with numbers")
+        << repeatedTo(QStringLiteral("\u05e9\u05dc\u05d5\u05dd 12 "), 4096)
+        << qint64(WTextBounds::MaxLayoutWork);
+    QTest::newRow("Arabic words with Arabic numbers")
+        << repeatedTo(QStringLiteral("\u0645\u0631\u062d\u0628\u0627 \u0661\u0662 "), 4096)
+        << qint64(WTextBounds::MaxLayoutWork);
+    QTest::newRow("1,000 characters switching direction")
+        << repeatedTo(QStringLiteral("ab\u05d0\u05d1"), 1000) << qint64(WTextBounds::MaxLayoutWork);
+    QTest::newRow("a table with a border, padding and spacing")
+        << QStringLiteral(
+               "<table border=\"1\" cellpadding=\"4\" cellspacing=\"2\" style=\"margin:8px\"><tr><td "
+               "style=\"padding:6px\">Hall</td></tr></table>")
+        << qint64(WTextBounds::MaxLayoutWork);
+    QTest::newRow("a title at 24 points")
+        << QStringLiteral("<span style=\"font-size:24pt\">Main hall</span>") << qint64(64);
+}
+
+// Texts of one direction cost their characters as before, and texts of two
+// directions written as people write them are admitted.
+void TestWTextBounds::plainTextsCostTheirCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, atMost);
+    const WTextBounds bounds = WTextBounds::measure(text);
+    QVERIFY2(bounds.refusal().isEmpty(), qPrintable(bounds.refusal()));
+    QVERIFY2(bounds.layoutWork() <= atMost, qPrintable(QString::number(bounds.layoutWork())));
 }
 
 VANTOR_TEST_MAIN(TestWTextBounds)

@@ -22,6 +22,7 @@
 #include <QImageReader>
 #include <QPointer>
 #include <QQuickItem>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <memory>
@@ -83,6 +84,8 @@ private slots:
     void deepTextsShowAsPlainText();
     void titlesPassTheSameGate_data();
     void titlesPassTheSameGate();
+    void textsShowInTheFormatTheyWereMeasuredIn_data();
+    void textsShowInTheFormatTheyWereMeasuredIn();
 };
 
 void TestWTextPictures::cleanup()
@@ -103,13 +106,13 @@ void TestWTextPictures::captionsHoldTheirPictures_data()
     QTest::newRow("panel-link text") << "panellink"
                                      << "<img src=\"{a}\"> and <img src=\"{b}\">"
                                      << "<img src=\"{a}\"> and <img src=\"{p}\">" << Refused.pattern();
-    // The link's text is styled: its pictures come from the QML picture
-    // cache, decoded at the size the tag asks for.
+    // The link shows its markup as rich text, the format it was measured
+    // in, which decodes every picture whole, whatever size the tag asks for.
     QTest::newRow("panel-link text drawn small")
         << "panellink"
         << "<img src=\"{a}\" width=\"8\" height=\"6\"> and <img src=\"{b}\" width=\"8\" height=\"6\">"
-        << "<img src=\"{a}\" width=\"8\" height=\"6\"> and <img src=\"{b}\" width=\"8\" height=\"6\">"
-        << QString();
+        << "<img src=\"{a}\" width=\"8\" height=\"6\"> and <img src=\"{p}\" width=\"8\" height=\"6\">"
+        << Refused.pattern();
 }
 
 // Room for one picture: the second is refused and named by the default
@@ -276,9 +279,8 @@ void TestWTextPictures::deepTextsShowAsPlainText_data()
     QTest::newRow("label: tables 12 deep") << "label" << nested(table, 12) << "Deep";
     QTest::newRow("label: tables 12 deep, closed")
         << "label" << nested(table, 12) + QStringLiteral("</td></tr></table>").repeated(12) << "Deep";
-    QTest::newRow("label: lists 200 deep") << "label" << nested(QStringLiteral("<ul><li>"), 200) << "Deep";
-    QTest::newRow("label: bold 500 deep, markup characters kept")
-        << "label" << nested(QStringLiteral("<b>"), 500, QStringLiteral("R&D")) << "R&amp;D";
+    QTest::newRow("label: bold 3,000 deep, markup characters kept")
+        << "label" << nested(QStringLiteral("<b>"), 3000, QStringLiteral("R&D")) << "R&amp;D";
     QTest::newRow("button caption: tables 12 deep") << "button" << nested(table, 12) << "Deep";
     // Qt's parser nests these spellings exactly as a plain table.
     QTest::newRow("label: tables 20 deep, a space after <")
@@ -297,8 +299,9 @@ void TestWTextPictures::deepTextsShowAsPlainText_data()
     // time that grows with the square of its runs.
     QTest::newRow("label: 64,000 letters")
         << "label" << QString(64000, QLatin1Char('x')) << shortened(QString(64000, QLatin1Char('x')));
-    QTest::newRow("button caption: 4,000 characters switching direction")
-        << "button" << twoDirections(4000) << shortened(twoDirections(4000));
+    const QString everyLetter = QStringLiteral("a\u05d0").repeated(2048);
+    QTest::newRow("button caption: 4,096 characters switching direction at every letter")
+        << "button" << everyLetter << shortened(everyLetter);
     QTest::newRow("meter title: 64,000 letters")
         << "meter" << QString(64000, QLatin1Char('x')) << shortened(QString(64000, QLatin1Char('x')));
     const QString marks = QLatin1Char('a') + QString(3000, QChar(0x0301));
@@ -311,6 +314,11 @@ void TestWTextPictures::deepTextsShowAsPlainText_data()
                                     << QString();
     QTest::newRow("label: 20 tables one after another")
         << "label" << QStringLiteral("<table><tr><td>x</td></tr></table>").repeated(20) << QString();
+    // Cheap to parse and to lay out: what Qt builds of them is measured, not
+    // their tags.
+    QTest::newRow("label: lists 200 deep") << "label" << nested(QStringLiteral("<ul><li>"), 200) << QString();
+    QTest::newRow("label: bold 500 deep")
+        << "label" << nested(QStringLiteral("<b>"), 500, QStringLiteral("R&D")) << QString();
     QTest::newRow("label: 80 paragraphs left open")
         << "label" << nested(QStringLiteral("<p>line<br>"), 80) << QString();
     QTest::newRow("label: bold, colour, a link and a table of 12 by 12 cells")
@@ -326,8 +334,7 @@ void TestWTextPictures::deepTextsShowAsPlainText_data()
 }
 
 // A text nested too deep is shown without its markup, with one warning,
-// before its layout could take the item's time; the panel reader refuses it
-// for the same reason.
+// before its layout could take the item's time; the panel holding it opens.
 void TestWTextPictures::deepTextsShowAsPlainText()
 {
     QFETCH(QString, keyword);
@@ -391,6 +398,101 @@ void TestWTextPictures::titlesPassTheSameGate()
     WShownText text;
     text.setText(title);
     QCOMPARE(text.shown(), shown);
+}
+
+namespace {
+
+// The Text item of a widget's QML file that draws `shown` (followed by
+// anything, as a level button's value), or null.
+QQuickItem *textItemShowing(QQuickItem *root, const QString &shown)
+{
+    const QList<QQuickItem *> items = root->findChildren<QQuickItem *>();
+    for (QQuickItem *item : items) {
+        if (item->inherits("QQuickText") && item->property("text").toString().startsWith(shown))
+            return item;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void TestWTextPictures::textsShowInTheFormatTheyWereMeasuredIn_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("format");    // Qt::TextFormat
+    QTest::addColumn<QString>("shown"); // the text the Text item draws, as laid out
+
+    // Styled text would print what a title element holds (60,000
+    // characters); the document the text was measured as drops it.
+    const QString titled = QStringLiteral("<b>x</b><title>") + QStringLiteral("\u05d01").repeated(30000) +
+                           QStringLiteral("</title>");
+    QTest::newRow("command button titled with a title element")
+        << "cmdbutton"
+        << "title"
+        << "text" << titled << int(Qt::RichText) << "x";
+    QTest::newRow("command button titled with a style element")
+        << "cmdbutton"
+        << "title"
+        << "text"
+        << "<style>p { color: red }</style><b>Go</b>" << int(Qt::RichText) << "Go";
+    QTest::newRow("button caption in bold") << "button"
+                                            << "title"
+                                            << "offText"
+                                            << "<b>Mute</b>" << int(Qt::RichText) << "Mute";
+    QTest::newRow("button caption") << "button"
+                                    << "title"
+                                    << "offText"
+                                    << "Mute" << int(Qt::PlainText) << "Mute";
+    QTest::newRow("button caption with a '<' that is no tag") << "button"
+                                                              << "title"
+                                                              << "offText"
+                                                              << "a < b" << int(Qt::PlainText) << "a < b";
+    QTest::newRow("panel link in italics") << "panellink"
+                                           << "text"
+                                           << "text"
+                                           << "<i>Home</i>" << int(Qt::RichText) << "Home";
+    QTest::newRow("level button caption in bold") << "levelbutton"
+                                                  << "text"
+                                                  << "text"
+                                                  << "<b>Gain</b>" << int(Qt::RichText) << "Gain";
+    QTest::newRow("level button caption") << "levelbutton"
+                                          << "text"
+                                          << "text"
+                                          << "Gain" << int(Qt::PlainText) << "Gain";
+}
+
+// Every item that shows a file-borne text shows it in the format it was
+// measured in: rich text for what it read as markup, plain text for the
+// rest, never the automatic format, which would read markup as styled text.
+void TestWTextPictures::textsShowInTheFormatTheyWereMeasuredIn()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QString, key);
+    QFETCH(QString, property);
+    QFETCH(QString, text);
+    QFETCH(int, format);
+    QFETCH(QString, shown);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+
+    WidgetRig rig(keyword);
+    QVERIFY(rig.root);
+    rig.process(key, text);
+    const QString given = rig.root->property(property.toLatin1().constData()).toString();
+    QCOMPARE(given, text);
+    QQuickItem *item = textItemShowing(rig.root, given);
+    QVERIFY(item);
+    QCOMPARE(item->property("textFormat").toInt(), format);
+    // What the document laid out holds: the measured text, no more.
+    QTextDocument document;
+    if (format == Qt::RichText)
+        document.setHtml(item->property("text").toString());
+    else
+        document.setPlainText(item->property("text").toString());
+    QVERIFY2(document.toPlainText().startsWith(shown), qPrintable(document.toPlainText().left(80)));
+    QVERIFY(document.characterCount() < shown.size() + 16);
 }
 
 VANTOR_TEST_MAIN(TestWTextPictures)

@@ -463,43 +463,17 @@ private slots:
                    QByteArray("<text>" + QByteArray(per * 32, 't') + "</text>").repeated(weight / 32) +
                    "</label>"
             << QByteArray() << weighsMore;
-        // A key's text is refused as its widget would refuse to show it, on
-        // the document Qt builds of it, and weighs the work of laying it
-        // out where that is more than its characters.
         const auto labelOf = [](const QString &text) {
             return "<label><text>" + text.toHtmlEscaped().toUtf8() + "</text></label>";
         };
         const QString table = QStringLiteral("<table><tr><td>");
-        const QString cannotShow = QStringLiteral("a widget's text cannot be shown: ");
-        const QString tooDeep =
-            cannotShow + QStringLiteral("the text nests more than 8 tables in one another");
-        const QString tooLong = cannotShow + QStringLiteral("the text would take too long to lay out");
-        QTest::newRow("a label of 12 nested tables")
-            << 1 << 1 << 1 << labelOf(table.repeated(12) + QStringLiteral("Deep")) << QByteArray() << tooDeep;
-        QTest::newRow("a label of 20 nested tables, a space after <")
-            << 1 << 1 << 1
-            << labelOf(QStringLiteral("< table><tr><td>").repeated(20) + QStringLiteral("Deep"))
-            << QByteArray() << tooDeep;
-        QTest::newRow("a label of 20 nested tables, each closed in a comment")
-            << 1 << 1 << 1
-            << labelOf(QStringLiteral("<table><tr><td><!--</table>-->").repeated(20) + QStringLiteral("Deep"))
-            << QByteArray() << tooDeep;
-        QTest::newRow("a label of 600 characters inside 8 tables")
-            << 1 << 1 << 1 << labelOf(table.repeated(8) + QString(600, QLatin1Char('w'))) << QByteArray()
-            << tooLong;
-        QTest::newRow("a label of 64,000 letters")
-            << 1 << 1 << 1 << labelOf(QString(64000, QLatin1Char('w'))) << QByteArray()
-            << cannotShow + QStringLiteral("the text holds more than 4096 characters");
-        QTest::newRow("a label of 4,000 characters switching direction")
-            << 1 << 1 << 1 << labelOf(QStringLiteral("ab\u05d0\u05d1").repeated(1000)) << QByteArray()
-            << tooLong;
         // Each of these is within every bound of one text, but together they
         // would lay out for seconds: their work weighs.
         const QByteArray deepCaption = labelOf(table.repeated(8) + QString(40, QLatin1Char('w')));
         QTest::newRow("labels of 40 characters inside 8 tables up to the weight")
-            << 1 << 1 << 13 << deepCaption << QByteArray() << QString();
+            << 1 << 1 << 14 << deepCaption << QByteArray() << QString();
         QTest::newRow("labels of 40 characters inside 8 tables over the weight")
-            << 1 << 1 << 14 << deepCaption << QByteArray() << weighsMore;
+            << 1 << 1 << 15 << deepCaption << QByteArray() << weighsMore;
         // A widget is the element directly under the widget property; one
         // inside a widget's key (here a dialer that would be built for a
         // label's weight) is refused, and so is any element in a key.
@@ -579,6 +553,98 @@ private slots:
             built += child(scene, page)->getCount();
         QCOMPARE(built, pages * controls);
         QCOMPARE(m_factory->made.size(), pages * controls * widgets);
+    }
+
+    // A text that a widget shows never refuses its file: one too costly to
+    // lay out is shown shortened, as plain text, by its item (whose
+    // warning this reader leaves to it), and weighs what the item holds. The
+    // texts of other keys are no shown texts (a region's vertex list, a drop
+    // list's entries, each bounded as the list shows it) and weigh their
+    // characters. Panels as people make them open.
+    void shownTextsNeverRefuseTheFile_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("copies"); // of the widget, each with the text
+        const auto table = [](int rows, int columns, const QString &cell) {
+            return QStringLiteral("<table border=1>") +
+                   (QStringLiteral("<tr>") + QStringLiteral("<td>%1</td>").arg(cell).repeated(columns) +
+                    QStringLiteral("</tr>"))
+                       .repeated(rows) +
+                   QStringLiteral("</table>");
+        };
+        QString vertices;
+        for (int vertex = 0; vertex < 500; ++vertex)
+            vertices += QStringLiteral("%1.25,%2.75 ").arg(100 + vertex % 90).arg(200 + vertex / 3);
+        QStringList entries;
+        for (int entry = 1; entry <= 400; ++entry)
+            entries << QStringLiteral("Preset number %1").arg(entry);
+        QTest::newRow("a region of 500 vertices") << "region"
+                                                  << "polygon" << vertices << 1;
+        QTest::newRow("a drop list of 400 inline items") << "droplist"
+                                                         << "msg" << entries.join(',') << 1;
+        QTest::newRow("a 20 x 6 table with bold cells")
+            << "label"
+            << "text" << table(20, 6, QStringLiteral("<b>12.5</b>")) << 1;
+        QTest::newRow("a 20 x 8 table") << "label"
+                                        << "text" << table(20, 8, QStringLiteral("12.5")) << 1;
+        QTest::newRow("a 13 x 13 table") << "label"
+                                         << "text" << table(13, 13, QStringLiteral("12")) << 1;
+        QStringList words;
+        for (int word = 1; word <= 161; ++word)
+            words << QStringLiteral("<b>word%1</b>").arg(word);
+        QTest::newRow("a note of 161 bold words") << "label"
+                                                  << "text" << words.join(' ') << 1;
+        QTest::newRow("a note of 5,000 characters")
+            << "label"
+            << "text" << QStringLiteral("Lorem ipsum dolor sit amet ").repeated(200).left(5000) << 1;
+        // Beyond the bounds of one shown text: shown shortened.
+        const QString nested = QStringLiteral("<table><tr><td>");
+        QTest::newRow("a label of 12 nested tables")
+            << "label"
+            << "text" << nested.repeated(12) + QStringLiteral("Deep") << 1;
+        QTest::newRow("a label of 20 nested tables, a space after <")
+            << "label"
+            << "text" << QStringLiteral("< table><tr><td>").repeated(20) + QStringLiteral("Deep") << 1;
+        QTest::newRow("a label of 20 nested tables, each closed in a comment")
+            << "label"
+            << "text"
+            << QStringLiteral("<table><tr><td><!--</table>-->").repeated(20) + QStringLiteral("Deep") << 1;
+        QTest::newRow("a label of 600 characters inside 8 tables")
+            << "label"
+            << "text" << nested.repeated(8) + QString(600, QLatin1Char('w')) << 1;
+        QTest::newRow("a label of 64,000 letters") << "label"
+                                                   << "text" << QString(64000, QLatin1Char('w')) << 1;
+        QTest::newRow("a button caption of 4,000 characters switching direction at every letter")
+            << "button"
+            << "ontext" << QStringLiteral("a\u05d0").repeated(2000) << 1;
+        // Shortened, each weighs its characters (what its item holds), not
+        // the work of laying the whole of it out (about 1.5 million units).
+        QTest::newRow("labels of 6,000 characters inside 8 tables")
+            << "label"
+            << "text" << nested.repeated(8) + QString(6000, QLatin1Char('w')) << 20;
+    }
+
+    void shownTextsNeverRefuseTheFile()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(int, copies);
+        const QByteArray widget = QStringLiteral("<%1><%2>%3</%2></%1>")
+                                      .arg(keyword, key, text.toHtmlEscaped())
+                                      .toUtf8()
+                                      .repeated(copies);
+        QByteArray file = panelText(1, 1, widget, QByteArray());
+        m_factory->keywords << QStringLiteral("region") << QStringLiteral("droplist");
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        QVERIFY2(XPanelCounter::check(file, QStringLiteral("shown.cpf")), qPrintable(XmlParser::lastError()));
+        CComposite root;
+        QVERIFY2(root.readControl(nullptr, file), qPrintable(XmlParser::lastError()));
+        QCOMPARE(m_factory->made.size(), copies);
+        // Handed on whole: what is shown is the widget's to decide.
+        QVERIFY(m_factory->made.first()->calls.contains(QStringLiteral("process:%1=%2").arg(key, text)));
     }
 
     // Every "connection" key of a control binds it to a block and makes one

@@ -1,0 +1,48 @@
+#include "Widgets/WTextBudget.h"
+
+#include "Widgets/WTextBounds.h"
+
+WTextBudget *WTextBudget::instance()
+{
+    static WTextBudget budget;
+    return &budget;
+}
+
+qint64 WTextBudget::shownWeight(const QString &text, WTextPictures::Format format)
+{
+    const bool markup = WTextPictures::showsMarkup(format, text);
+    const WTextBounds bounds = WTextBounds::measure(text, markup);
+    if (bounds.refusal().isEmpty())
+        return text.size() + 2 * qMax<qint64>(0, bounds.layoutWork() - text.size());
+    // The item holds the text and shows its shortened plain text.
+    const QString shortened = WTextBounds::shortenedPlainText(text, markup);
+    const qint64 work = WTextBounds::measure(shortened, false).layoutWork();
+    return text.size() + 2 * qMax<qint64>(0, work - shortened.size());
+}
+
+bool WTextBudget::book(const void *holder, qint64 characters)
+{
+    const qint64 held = m_booked.value(holder);
+    if (characters > held && m_total - held + characters > m_limit)
+        return false;
+    m_total += characters - held;
+    if (characters > 0)
+        m_booked.insert(holder, characters);
+    else
+        m_booked.remove(holder);
+    return true;
+}
+
+void WTextBudget::giveBack(const void *holder)
+{
+    m_total -= m_booked.take(holder);
+    if (m_booked.isEmpty())
+        m_told = false;
+}
+
+bool WTextBudget::tellRefusal()
+{
+    const bool tell = !m_told;
+    m_told = true;
+    return tell;
+}

@@ -1,0 +1,138 @@
+// Texts that widgets show in place of their panel file's texts ("*LABEL*"
+// replaced by the label of the control's hardware node) are measured as they
+// are shown, and weighed where they are shown: the panel reader never sees
+// them. What they weigh beyond their file texts shares one room for the
+// whole panel (65,536 characters); a text that finds none is shown cut to
+// its file text's length, as plain text, and the panel is told once.
+#include "FakeHardwareNode.h"
+#include "TestEnvironment.h"
+#include "WidgetScene.h"
+
+#include "Controls/CControl.h"
+#include "Widgets/WWidget.h"
+
+#include <QApplication>
+#include <QQuickItem>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The room that the substituted texts of one panel share, in characters.
+constexpr int Room = 65536;
+
+// The warning of a text shown as plain text, and of the room used up.
+const QRegularExpression PlainWarning(QStringLiteral("^Widget text: the text .* - shown as plain text$"));
+const QRegularExpression NoRoomWarning(
+    QStringLiteral("^Widget text: the panel's texts made of node labels and captions weigh more than .*"));
+
+// Widgets of one keyword from their QML file, each held by a control bound
+// to a node of the same label.
+struct Widgets
+{
+    Widgets(const QString &keyword, const QString &nodeLabel, int count) : node(nodeLabel)
+    {
+        for (int i = 0; i < count; ++i) {
+            controls.push_back(std::make_unique<CControl>());
+            controls.back()->setNode(&node);
+            WWidget *widget = scene.create(keyword);
+            if (!widget)
+                return;
+            widget->setParent(controls.back().get());
+            widget->setType(keyword);
+            made.append(widget);
+        }
+    }
+
+    FakeHardwareNode node;
+    std::vector<std::unique_ptr<CControl>> controls;
+    WidgetScene scene;
+    QList<WWidget *> made;
+};
+
+} // namespace
+
+class TestWTextBudget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void substitutedTextsAreWeighedAsShown_data();
+    void substitutedTextsAreWeighedAsShown();
+};
+
+void TestWTextBudget::substitutedTextsAreWeighedAsShown_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("nodeLabel");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("whole");     // what a widget with room shows
+    QTest::addColumn<QString>("cut");       // what the others show
+    QTest::addColumn<bool>("plainWarning"); // the whole text is shortened too
+
+    const QString letters(4000, QLatin1Char('w'));
+    // Each within the bounds of one shown text: 16 of them fill the room.
+    QTest::newRow("labels of a node labelled with 4,000 letters")
+        << "label"
+        << "text"
+        << "text" << letters << 20 << letters << "wwwwwww" << false;
+    const QString span = QStringLiteral("<span style=\"color:#c00000\">%1</span>").arg(QString(2000, 'w'));
+    QTest::newRow("button captions of a node labelled with markup")
+        << "button"
+        << "ontext"
+        << "onText" << span << 40 << span << "wwwwwww" << false;
+    QTest::newRow("meter titles of a node labelled with 4,000 letters")
+        << "meter"
+        << "text"
+        << "text" << letters << 20 << letters << "wwwwwww" << false;
+    // Beyond the bounds of one shown text: shortened as it is shown, and
+    // weighing what its widget holds.
+    const QString tooLong(64000, QLatin1Char('w'));
+    QTest::newRow("labels of a node labelled with 64,000 letters")
+        << "label"
+        << "text"
+        << "text" << tooLong << 3 << QString(256, 'w') + QChar(0x2026) << "wwwwwww" << true;
+}
+
+void TestWTextBudget::substitutedTextsAreWeighedAsShown()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QString, key);
+    QFETCH(QString, property);
+    QFETCH(QString, nodeLabel);
+    QFETCH(int, count);
+    QFETCH(QString, whole);
+    QFETCH(QString, cut);
+    QFETCH(bool, plainWarning);
+    if (plainWarning)
+        QTest::ignoreMessage(QtWarningMsg, PlainWarning);
+    QTest::ignoreMessage(QtWarningMsg, NoRoomWarning);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+
+    Widgets widgets(keyword, nodeLabel, count);
+    QCOMPARE(widgets.made.size(), count);
+    int shownWhole = 0;
+    for (WWidget *widget : widgets.made) {
+        QString name = key;
+        widget->process(name, QStringLiteral("*LABEL*"));
+        const QString shown = widget->getWidget()->property(property.toLatin1().constData()).toString();
+        if (shown == whole) {
+            // Shown whole only while the room lasts: none after a cut one.
+            QCOMPARE(shownWhole, int(widgets.made.indexOf(widget)));
+            ++shownWhole;
+        } else {
+            QCOMPARE(shown, cut);
+        }
+    }
+    QVERIFY(shownWhole >= 1);
+    QVERIFY2(shownWhole < count, "every substituted text shown whole: nothing bounds the panel's texts");
+    QVERIFY(qint64(shownWhole) * (nodeLabel.size() - 7) <= Room);
+    QVERIFY(qint64(shownWhole + 1) * (nodeLabel.size() - 7) > Room / 2);
+}
+
+VANTOR_TEST_MAIN(TestWTextBudget)
+#include "tst_WTextBudget.moc"
