@@ -8,7 +8,7 @@
 #include "Views/VModeManager.h"
 #include "Widgets/WDelegate.h"
 #include "Widgets/WLog.h"
-#include "Widgets/WTextBounds.h"
+#include "Widgets/WShownPlainText.h"
 
 #include <QDebug>
 #include <QDir>
@@ -45,12 +45,7 @@ QList<int> countingFrom(int first, qsizetype count)
 // shortened.
 QString shownItem(const QString &item)
 {
-    const QString refusal = WTextBounds::measure(item, false).refusal();
-    if (refusal.isEmpty())
-        return item;
-    qCWarning(lcWidgets).noquote() << "Drop list: an item cannot be shown whole -" << refusal
-                                   << "- shown shortened";
-    return WTextBounds::shortenedPlainText(item, false);
+    return WShownPlainText::shown(item, lcWidgets(), "Drop list: an item cannot be shown whole");
 }
 
 } // namespace

@@ -70,6 +70,16 @@ QQuickItem *firstLabelItem(QQuickItem *container)
     return labels.isEmpty() ? nullptr : qobject_cast<QQuickItem *>(labels.first()->getWidget());
 }
 
+// The panel reader makes widgets through the application's own factory, in
+// `scene`'s engine.
+void useRealFactory(WidgetScene &scene)
+{
+    auto *factory = new WWidgetFactory();
+    factory->setContext(scene.engine()->rootContext());
+    factory->setParent(scene.container());
+    WDelegate::instance()->setFactory(factory);
+}
+
 } // namespace
 
 class TestLabelReading : public QObject
@@ -109,10 +119,7 @@ private slots:
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
 
         WidgetScene read;
-        auto *factory = new WWidgetFactory();
-        factory->setContext(read.engine()->rootContext());
-        factory->setParent(read.container());
-        WDelegate::instance()->setFactory(factory);
+        useRealFactory(read);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("panel.cpf"));
         QFile file(path);
@@ -192,10 +199,7 @@ private slots:
 
         // The same keys read from a panel file.
         WidgetScene read;
-        auto *factory = new WWidgetFactory();
-        factory->setContext(read.engine()->rootContext());
-        factory->setParent(read.container());
-        WDelegate::instance()->setFactory(factory);
+        useRealFactory(read);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("panel.cpf"));
         QFile file(path);

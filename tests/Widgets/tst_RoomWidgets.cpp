@@ -97,6 +97,37 @@ void give(WWidget *widget, const QString &key, const QString &value)
     widget->process(name, value);
 }
 
+// Group 1 of room 1 ("Hall-One"), which combines, and room 2 (`second`),
+// which may only join room 3, with a tile for each: room 1 alone is the
+// selected combination 0, so room 2 cannot join it.
+struct RefusedJoin
+{
+    RefusedJoin(WidgetScene &scene, const QString &second)
+    {
+        root.addNode(chassis);
+        HRCGroupInfo *book = chassis->getRCGroupInfo();
+        book->addRoom(1, "Hall-One", 1, RoomType_Combiner, 101, {});
+        book->addRoom(2, second, 1, RoomType_Router, 102, {3});
+        group->setID("1");
+        chassis->addNode(group);
+        group->addRCRooms(&factory, false);
+        book->setCombosFromGRCResponse("GRC 1,\r");
+        group->setSelectedComboIndex(0);
+        for (int i = 0; i < 2; ++i) {
+            auto *tile = make<WRoomSelection>(scene, "roomselector");
+            give(tile, "polygon", "0,0 50,0 50,50 0,50");
+            tile->setNode(group->getNode(i));
+            tiles << tile;
+        }
+    }
+
+    HRoot root;
+    HChassis *chassis = new HChassis;
+    HRCGroup *group = new HRCGroup;
+    HNodeFactory factory;
+    QList<WRoomSelection *> tiles;
+};
+
 } // namespace
 
 class RoomWidgetsTest : public QObject
@@ -201,30 +232,11 @@ private slots:
     {
         QmlMessageGuard guard;
         WidgetScene scene;
-        HRoot root;
-        auto *chassis = new HChassis;
-        root.addNode(chassis);
-        HRCGroupInfo *book = chassis->getRCGroupInfo();
-        book->addRoom(1, "Hall-One", 1, RoomType_Combiner, 101, {});
-        book->addRoom(2, "Hall-Two", 1, RoomType_Router, 102, {3});
-        auto *group = new HRCGroup;
-        group->setID("1");
-        chassis->addNode(group);
-        HNodeFactory factory;
-        group->addRCRooms(&factory, false);
-        book->setCombosFromGRCResponse("GRC 1,\r");
-        group->setSelectedComboIndex(0);
-
-        QList<WRoomSelection *> tiles;
-        for (int i = 0; i < 2; ++i) {
-            auto *tile = make<WRoomSelection>(scene, "roomselector");
-            give(tile, "polygon", "0,0 50,0 50,50 0,50");
-            tile->setNode(group->getNode(i == 0 ? 0 : 1));
-            tiles << tile;
-        }
+        RefusedJoin rooms(scene, "Hall-Two");
+        const QList<WRoomSelection *> &tiles = rooms.tiles;
         auto *second = make<WRoomSelection>(scene, "roomselector");
         give(second, "polygon", "0,0 50,0 50,50 0,50");
-        second->setNode(group->getNode(1));
+        second->setNode(rooms.group->getNode(1));
         tiles.at(1)->setVisible(true);
         second->setVisible(true);
         QSignalSpy first(tiles.at(1), &WRoomSelection::roomCombineFailed);
@@ -334,26 +346,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, costly);
         WidgetScene scene;
-        HRoot root;
-        auto *chassis = new HChassis;
-        root.addNode(chassis);
-        HRCGroupInfo *book = chassis->getRCGroupInfo();
-        book->addRoom(1, "Hall-One", 1, RoomType_Combiner, 101, {});
-        book->addRoom(2, "Hall-" + text, 1, RoomType_Router, 102, {3});
-        auto *group = new HRCGroup;
-        group->setID("1");
-        chassis->addNode(group);
-        HNodeFactory factory;
-        group->addRCRooms(&factory, false);
-        book->setCombosFromGRCResponse("GRC 1,\r");
-        group->setSelectedComboIndex(0);
-        QList<WRoomSelection *> tiles;
-        for (int i = 0; i < 2; ++i) {
-            auto *tile = make<WRoomSelection>(scene, "roomselector");
-            give(tile, "polygon", "0,0 50,0 50,50 0,50");
-            tile->setNode(group->getNode(i));
-            tiles << tile;
-        }
+        RefusedJoin rooms(scene, "Hall-" + text);
+        const QList<WRoomSelection *> &tiles = rooms.tiles;
         QSignalSpy failures(tiles.at(1), &WRoomSelection::roomCombineFailed);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Room Combine Failure: Cannot add "));
         CostlyTexts::expectOneWarning("Room Combine Failure", costly);

@@ -375,7 +375,7 @@ void TestWDropList::longEntriesShowShortened()
     QVERIFY(rig.list);
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral(
-                             "^Drop list: an item cannot be shown whole - .* - shown shortened$")));
+                             "^Drop list: an item cannot be shown whole: .* - shown shortened$")));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     rig.list->listSelect(1);
     QCOMPARE(rig.protocol.sent, QList<int>{5});
