@@ -14,10 +14,12 @@ qint64 WTextBudget::shownWeight(const QString &text, WTextPictures::Format forma
     const WTextBounds bounds = WTextBounds::measure(text, markup);
     if (bounds.refusal().isEmpty())
         return text.size() + 2 * qMax<qint64>(0, bounds.layoutWork() - text.size());
-    // The item holds the text and shows its shortened plain text.
+    // The item holds the text, never laid out, and shows its shortened
+    // plain text: it weighs the more of the two, so that a text refused for
+    // its shape weighs no more than a plain text of its length.
     const QString shortened = WTextBounds::shortenedPlainText(text, markup);
     const qint64 work = WTextBounds::measure(shortened, false).layoutWork();
-    return text.size() + 2 * qMax<qint64>(0, work - shortened.size());
+    return qMax<qint64>(text.size(), shortened.size() + 2 * qMax<qint64>(0, work - shortened.size()));
 }
 
 bool WTextBudget::book(const void *holder, qint64 characters)

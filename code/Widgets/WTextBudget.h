@@ -11,7 +11,8 @@
 //
 // A shown text weighs its characters and twice its layout work beyond them
 // (WTextBounds), as it would be shown: one beyond the bounds of a shown text
-// by its shortened plain text. The panel reader (XPanelCounter) weighs every
+// by its characters or by its shortened plain text, whichever weighs more.
+// The panel reader (XPanelCounter) weighs every
 // key text a widget shows by this one rule, before anything is built.
 //
 // What an item shows can differ from its panel file's text: "*LABEL*" is
@@ -36,7 +37,8 @@ public:
 
     // The weight of `text` shown by an item of `format`, in characters: its
     // characters, and twice its layout work beyond them; a text beyond the
-    // bounds of a shown text by the work of its shortened plain text.
+    // bounds of a shown text the more of its characters and the weight of
+    // its shortened plain text.
     static qint64 shownWeight(const QString &text, WTextPictures::Format format);
 
     // Books `characters` for `holder` in place of what it held. False, with

@@ -9,6 +9,8 @@
 #include "WidgetScene.h"
 
 #include "Controls/CControl.h"
+#include "Widgets/WTextBounds.h"
+#include "Widgets/WTextBudget.h"
 #include "Widgets/WWidget.h"
 
 #include <QApplication>
@@ -61,7 +63,40 @@ class TestWTextBudget : public QObject
 private slots:
     void substitutedTextsAreWeighedAsShown_data();
     void substitutedTextsAreWeighedAsShown();
+    void textsRefusedForTheirShapeWeighTheirLength_data();
+    void textsRefusedForTheirShapeWeighTheirLength();
 };
+
+// A text too costly to lay out shows shortened: it weighs no more than a
+// plain text of its length, so that a panel the weight admits with plain
+// texts opens with such texts too (shortened), rather than being refused.
+void TestWTextBudget::textsRefusedForTheirShapeWeighTheirLength_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("format");
+
+    QTest::newRow("letter and digit of two directions")
+        << QString::fromUtf16(u"\u05d01").repeated(2048) << int(WTextPictures::Plain);
+    QTest::newRow("Arabic digits") << QString::fromUtf16(u"a\u0660").repeated(2048)
+                                   << int(WTextPictures::Plain);
+    QTest::newRow("explicit embeddings")
+        << QString::fromUtf16(u"a\u202eb\u202c").repeated(1024) << int(WTextPictures::Plain);
+    QTest::newRow("marks beyond the basic plane")
+        << QStringLiteral("a") + QString::fromUcs4(U"\U000E0100").repeated(2047) << int(WTextPictures::Plain);
+    QTest::newRow("very large glyphs")
+        << QStringLiteral("<span style='font-size:2000pt'>%1</span>").arg(QString(4000, QLatin1Char('x')))
+        << int(WTextPictures::Rich);
+}
+
+void TestWTextBudget::textsRefusedForTheirShapeWeighTheirLength()
+{
+    QFETCH(QString, text);
+    QFETCH(int, format);
+    const auto shown = WTextPictures::Format(format);
+    QVERIFY2(!WTextBounds::measure(text, WTextPictures::showsMarkup(shown, text)).refusal().isEmpty(),
+             "the row's text must be too costly to show whole");
+    QCOMPARE(WTextBudget::shownWeight(text, shown), qint64(text.size()));
+}
 
 void TestWTextBudget::substitutedTextsAreWeighedAsShown_data()
 {
