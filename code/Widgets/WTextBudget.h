@@ -28,10 +28,12 @@ class WTextBudget
 {
 public:
     // Weight (in characters) of the substituted texts of one panel beyond
-    // what the reader weighed: a twelfth of the reader's weight bound (12,000
-    // units of 64 characters); a panel's labels name their nodes in a few
-    // dozen characters each, hundreds of them in a few thousand.
-    static constexpr qint64 MaxCharacters = qint64(1) << 16;
+    // what the reader weighed: a twenty-fourth of the reader's weight bound
+    // (12,000 units of 64 characters), so that the heaviest panel the reader
+    // admits stays under 600 MB with it filled; a panel's labels name their
+    // nodes in a few dozen characters each, hundreds of them in a few
+    // thousand.
+    static constexpr qint64 MaxCharacters = qint64(1) << 15;
 
     static WTextBudget *instance();
 

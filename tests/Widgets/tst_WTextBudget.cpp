@@ -2,7 +2,7 @@
 // replaced by the label of the control's hardware node) are measured as they
 // are shown, and weighed where they are shown: the panel reader never sees
 // them. What they weigh beyond their file texts shares one room for the
-// whole panel (65,536 characters); a text that finds none is shown cut to
+// whole panel (32,768 characters); a text that finds none is shown cut to
 // its file text's length, as plain text, and the panel is told once.
 #include "FakeHardwareNode.h"
 #include "TestEnvironment.h"
@@ -23,7 +23,7 @@
 namespace {
 
 // The room that the substituted texts of one panel share, in characters.
-constexpr int Room = 65536;
+constexpr int Room = 32768;
 
 // The warning of a text shown as plain text, and of the room used up.
 const QRegularExpression PlainWarning(QStringLiteral("^Widget text: the text .* - shown as plain text$"));
@@ -110,7 +110,7 @@ void TestWTextBudget::substitutedTextsAreWeighedAsShown_data()
     QTest::addColumn<bool>("plainWarning"); // the whole text is shortened too
 
     const QString letters(4000, QLatin1Char('w'));
-    // Each within the bounds of one shown text: 16 of them fill the room.
+    // Each within the bounds of one shown text: 8 of them fill the room.
     QTest::newRow("labels of a node labelled with 4,000 letters")
         << "label"
         << "text"
@@ -126,8 +126,8 @@ void TestWTextBudget::substitutedTextsAreWeighedAsShown_data()
         << "text" << letters << 20 << letters << "wwwwwww" << false;
     // Beyond the bounds of one shown text: shortened as it is shown, and
     // weighing what its widget holds.
-    const QString tooLong(64000, QLatin1Char('w'));
-    QTest::newRow("labels of a node labelled with 64,000 letters")
+    const QString tooLong(20000, QLatin1Char('w'));
+    QTest::newRow("labels of a node labelled with 20,000 letters")
         << "label"
         << "text"
         << "text" << tooLong << 3 << QString(256, 'w') + QChar(0x2026) << "wwwwwww" << true;
