@@ -80,7 +80,10 @@ Canvas {
     // the application.
     function chooseMenuEntry(index, text) {
         popupMenu.close()
-        if (popupMenu.command !== "system") {
+        if (popupMenu.command === "scene") {
+            // By position: the entries are cut to a line and may read alike.
+            intrf.chooseSceneEntry(index)
+        } else if (popupMenu.command !== "system") {
             intrf.postCommand(popupMenu.command, text)
         } else if (index === 0) {
             aboutDialog.show(text, intrf.getVersionText())

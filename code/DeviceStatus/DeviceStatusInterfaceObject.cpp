@@ -65,12 +65,12 @@ DeviceStatusInterfaceObject::~DeviceStatusInterfaceObject()
 
 void DeviceStatusInterfaceObject::setDisplayTitle(const QString &title)
 {
-    m_displayTitle = WShownPlainText::shown(title, lcDashboard(), "Dashboard device label");
+    m_displayTitle = WShownPlainText::oneLine(title, lcDashboard(), "Dashboard device label");
 }
 
 void DeviceStatusInterfaceObject::setIpAddress(const QString &address)
 {
-    m_ipAddress = WShownPlainText::shown(address, lcDashboard(), "Dashboard device address");
+    m_ipAddress = WShownPlainText::oneLine(address, lcDashboard(), "Dashboard device address");
 }
 
 void DeviceStatusInterfaceObject::setDeviceType(QString type)

@@ -37,12 +37,12 @@ QString heading(const char *text)
     return QCoreApplication::translate("MProject", text);
 }
 
-// A field as the dialog shows it: one that its text item could not lay out
-// in time (the files allow far longer texts than a name or an address) shows
-// shortened, as other texts of a panel do.
+// A field as the dialog shows it, on one line of the box: the files allow
+// far longer texts than a name or an address.
 QString shownField(const QString &value)
 {
-    return WShownPlainText::shown(value, lcModel(), "Project information");
+    return WShownPlainText::oneLine(value, lcModel(), "Project information",
+                                    WShownPlainText::BoxLineCharacters);
 }
 
 } // namespace

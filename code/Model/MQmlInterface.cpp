@@ -129,7 +129,7 @@ void MQmlInterface::loadSceneMenu(CComposite *scenes)
     if (titles != m_sceneTitles || titles.size() != m_sceneMenu.size()) {
         m_sceneMenu.clear();
         for (const QString &title : qAsConst(titles))
-            m_sceneMenu.append(WShownPlainText::shown(title, lcModel(), "Scene menu"));
+            m_sceneMenu.append(WShownPlainText::oneLine(title, lcModel(), "Scene menu"));
         m_sceneTitles = titles;
     }
     context->setContextProperty(QStringLiteral("MeterGaugeLocalValue"), m_pMeterGaugeValues);
@@ -159,6 +159,18 @@ QString MQmlInterface::setupMenuCommand(int index) const
     if (index >= 0 && index < m_setupMenuCommands.size())
         return m_setupMenuCommands.at(index);
     return m_setupMenuItems.value(index);
+}
+
+bool MQmlInterface::chooseSceneEntry(int index)
+{
+    if (!m_pModel || index < 0 || index >= m_sceneTitles.size())
+        return false;
+    return m_pModel->selectScene(m_sceneTitles.at(index));
+}
+
+QString MQmlInterface::plainTitleOf(const QString &markup) const
+{
+    return WShownPlainText::oneLineOfMarkup(markup);
 }
 
 bool MQmlInterface::statusbar(QString const &text)

@@ -48,8 +48,8 @@ public:
     QObject *getQMLView() const;
 
     // Publishes the titles of the scenes below the given root (none for null)
-    // as "sceneMenuData", each as its menu entry shows it (a title too costly
-    // to lay out shortened), with the interface's own gauge values and
+    // as "sceneMenuData", each as its menu entry shows it (cut to a line, a
+    // title too costly to lay out shortened), with the interface's own gauge values and
     // message box controller.
     void loadSceneMenu(CComposite *scenes);
     // Publishes the comma-separated entries as "setupMenuData". The commands
@@ -59,6 +59,11 @@ public:
     // The command of the setup entry at the index: its id, or its text for
     // an entry without one.
     Q_INVOKABLE QString setupMenuCommand(int index) const;
+    // Selects the scene of the scene menu's entry at the index: entries are
+    // cut to a line, so two of them may read alike.
+    Q_INVOKABLE bool chooseSceneEntry(int index);
+    // A rich title too wide for its line, as plain text, to be elided there.
+    Q_INVOKABLE QString plainTitleOf(const QString &markup) const;
     bool statusbar(QString const &text);
 
     MeterGaugeLocalization *meterGaugeValues() const { return m_pMeterGaugeValues; }

@@ -185,8 +185,9 @@ QString MSetupMenu::getNetworkStatusString() const
         // Offline, no device has its transport yet: nothing to tell.
         if (!transport && !m_model.getOnline())
             continue;
-        // A device's label comes from the design file.
-        text += WShownPlainText::shown(chassis->getLabel(), lcModel(), "Network status");
+        // A device's label comes from the design file: one line of the box each.
+        text += WShownPlainText::oneLine(chassis->getLabel(), lcModel(), "Network status",
+                                         WShownPlainText::BoxLineCharacters);
         text += transport ? transport->getStatusLabel() : noTransportReason(chassis);
         text += QStringLiteral("\n\n");
     }

@@ -69,10 +69,10 @@ void WActiveCombo::setState()
     const QString joined = QStringList(names).join(QLatin1Char(','));
     if (joined == m_joinedNames)
         return;
-    // Room names come from the design file; each is measured once, when the
-    // combination changes.
+    // Room names come from the design file; each is cut to a line and
+    // measured once, when the combination changes.
     for (QString &name : names)
-        name = WShownPlainText::shown(name, lcWidgets(), "Combined rooms");
+        name = WShownPlainText::oneLine(name, lcWidgets(), "Combined rooms");
     m_roomNames = names;
     m_joinedNames = joined;
     emit otherRoomNamesChanged();

@@ -41,11 +41,11 @@ QList<int> countingFrom(int first, qsizetype count)
     return indexes;
 }
 
-// An item as the list shows it: beyond the bounds of a shown text,
-// shortened.
+// An item as the list shows it: on one line, elided there; beyond the bounds
+// of a shown text, shortened.
 QString shownItem(const QString &item)
 {
-    return WShownPlainText::shown(item, lcWidgets(), "Drop list: an item cannot be shown whole");
+    return WShownPlainText::oneLine(item, lcWidgets(), "Drop list: an item cannot be shown whole");
 }
 
 } // namespace

@@ -2,6 +2,28 @@
 
 #include "Widgets/WTextBounds.h"
 
+#include <QTextDocumentFragment>
+
+namespace {
+
+bool breaksLine(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\n':
+    case u'\r':
+    case u'\v':
+    case u'\f':
+    case 0x0085: // next line
+    case 0x2028: // line separator
+    case 0x2029: // paragraph separator
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 QString WShownPlainText::shown(const QString &text, const QLoggingCategory &category, const char *where)
 {
     const QString refusal = WTextBounds::measure(text, false).refusal();
@@ -10,4 +32,31 @@ QString WShownPlainText::shown(const QString &text, const QLoggingCategory &cate
     qCWarning(category).noquote() << QLatin1String(where) + QLatin1Char(':') << refusal
                                   << "- shown shortened";
     return WTextBounds::shortenedPlainText(text, false);
+}
+
+QString WShownPlainText::oneLine(const QString &text, const QLoggingCategory &category, const char *where,
+                                 int characters)
+{
+    return cutToLine(shown(text, category, where), characters);
+}
+
+QString WShownPlainText::oneLineOfMarkup(const QString &markup)
+{
+    return cutToLine(QTextDocumentFragment::fromHtml(markup).toPlainText(), LineCharacters);
+}
+
+QString WShownPlainText::cutToLine(const QString &text, int characters)
+{
+    const qsizetype kept = std::max(1, characters);
+    QString line = text.left(kept);
+    // Never half a surrogate pair at the cut.
+    if (line.size() < text.size() && line.back().isHighSurrogate())
+        line.chop(1);
+    for (QChar &c : line) {
+        if (breaksLine(c))
+            c = QLatin1Char(' ');
+    }
+    if (line.size() < text.size())
+        line += QChar(0x2026);
+    return line;
 }

@@ -38,7 +38,10 @@ Item {
         text: root.text
         horizontalAlignment: root.align
         verticalAlignment: Text.AlignVCenter
+        // One line, elided: the owner hands a name cut to what a line could
+        // ever hold (WShownPlainText).
         elide: Text.ElideRight
+        maximumLineCount: 1
         // Entries may come from devices and list files: never rich text.
         textFormat: Text.PlainText
         font.family: "Helvetica"

@@ -9,6 +9,8 @@ import "../../qmlcontrol/PixelLines.js" as PixelLines
 // what an entry does; this item only reports which one was chosen.
 // Pressing and holding the title for three seconds asks for the stored proxy
 // data to be cleared.
+// The entries are a list view: only the rows in sight are made and laid out,
+// however many entries the menu holds.
 Item {
     id: menu
 
@@ -17,7 +19,9 @@ Item {
     property var items: []
     // Set by the owner once the proxy data was cleared: the title turns blue.
     property bool proxyCleared: false
+    property bool fullscreenChecked: false
     readonly property bool showFullscreen: Qt.platform.os === "android"
+    readonly property real rowHeight: Math.max(1, intrf.menuTextSize) * 2.5
 
     signal chosen(int index, string text)
     signal proxyRequested()
@@ -28,12 +32,19 @@ Item {
         command = menuCommand
         items = menuItems ? menuItems : []
         proxyCleared = false
-        fullscreenSwitch.checked = showFullscreen && intrf.loadFullScreenState()
+        fullscreenChecked = showFullscreen && intrf.loadFullScreenState()
+        rows.positionViewAtBeginning()
         visible = true
     }
 
     function close() {
         visible = false
+    }
+
+    function toggleFullscreen() {
+        fullscreenChecked = !fullscreenChecked
+        Window.window.visibility = fullscreenChecked ? Window.FullScreen : Window.AutomaticVisibility
+        intrf.saveFullScreenState(fullscreenChecked)
     }
 
     anchors.fill: parent
@@ -56,7 +67,8 @@ Item {
         objectName: "menuFrame"
         anchors.centerIn: parent
         width: parent.width * 0.8
-        height: Math.min(rows.height, parent.height * 0.9)
+        height: Math.min(rows.headerItem ? rows.headerItem.height + rows.count * menu.rowHeight : 0,
+                         parent.height * 0.9)
         color: intrf.menuColor
         radius: intrf.controlRadius * PixelLines.screenPixel(Screen.devicePixelRatio)
         clip: true
@@ -66,15 +78,16 @@ Item {
             anchors.fill: parent
         }
 
-        Flickable {
+        ListView {
+            id: rows
+            objectName: "menuRows"
             anchors.fill: parent
-            contentHeight: rows.height
             interactive: contentHeight > height
             boundsBehavior: Flickable.StopAtBounds
+            model: menu.items
 
-            Column {
-                id: rows
-                width: frame.width
+            header: Column {
+                width: rows.width
 
                 Text {
                     id: titleText
@@ -85,6 +98,7 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     elide: Text.ElideRight
+                    maximumLineCount: 1
                     font.family: "Helvetica"
                     font.bold: true
                     font.pixelSize: Math.max(1, intrf.menuTextSize)
@@ -99,7 +113,7 @@ Item {
 
                 QmlMenuListDelegate {
                     objectName: "proxyRow"
-                    width: rows.width
+                    width: parent.width
                     text: qsTr("VXQ Proxy...")
                     onClicked: {
                         menu.close()
@@ -110,29 +124,23 @@ Item {
                 QmlMenuListDelegate {
                     id: fullscreenRow
                     objectName: "fullscreenRow"
-                    width: rows.width
+                    width: parent.width
                     visible: menu.showFullscreen
                     text: qsTr("Fullscreen")
-                    onClicked: fullscreenSwitch.toggle()
+                    onClicked: menu.toggleFullscreen()
 
                     Rectangle {
                         id: fullscreenSwitch
-                        property bool checked: false
-                        function toggle() {
-                            checked = !checked
-                            Window.window.visibility = checked ? Window.FullScreen : Window.AutomaticVisibility
-                            intrf.saveFullScreenState(checked)
-                        }
                         anchors.right: parent.right
                         anchors.rightMargin: height
                         anchors.verticalCenter: parent.verticalCenter
                         height: parent.height * 0.4
                         width: height * 2
                         radius: height / 2
-                        color: checked ? intrf.accentColor : intrf.pageInActive
+                        color: menu.fullscreenChecked ? intrf.accentColor : intrf.pageInActive
 
                         Rectangle {
-                            x: fullscreenSwitch.checked ? parent.width - width : 0
+                            x: menu.fullscreenChecked ? parent.width - width : 0
                             width: parent.height
                             height: parent.height
                             radius: height / 2
@@ -141,18 +149,16 @@ Item {
                         }
                     }
                 }
+            }
 
-                Repeater {
-                    model: menu.items
-                    delegate: QmlMenuListDelegate {
-                        required property int index
-                        required property string modelData
-                        objectName: "menuEntry" + index
-                        width: rows.width
-                        text: modelData
-                        onClicked: menu.chosen(index, modelData)
-                    }
-                }
+            delegate: QmlMenuListDelegate {
+                required property int index
+                required property string modelData
+                objectName: "menuEntry" + index
+                width: rows.width
+                height: menu.rowHeight
+                text: modelData
+                onClicked: menu.chosen(index, modelData)
             }
         }
     }

@@ -1,5 +1,4 @@
 import QtQuick
-import wshowntext 1.0
 import "../../qmlcontrol/PixelLines.js" as PixelLines
 
 // The bar below the panel: the arrows that page through the scene, the
@@ -46,26 +45,18 @@ Rectangle {
         }
     }
 
-    Text {
+    QmlBarTitle {
         id: sceneTitle
-        objectName: "sceneTitle"
         anchors.left: leftArrow.right
         anchors.right: pageDots.left
         anchors.rightMargin: bar.arrowSize
-        anchors.verticalCenter: parent.verticalCenter
-        text: sceneTitleShown.shown
-        textFormat: sceneTitleShown.format
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        name: "sceneTitle"
+        text: intrf.sceneTitle
         horizontalAlignment: Text.AlignHCenter
-        elide: Text.ElideRight
-        font.family: "Helvetica"
-        font.pixelSize: Math.max(1, intrf.statusBarTextSize)
+        pixelSize: Math.max(1, intrf.statusBarTextSize)
         color: intrf.statusBarTextColor
-
-        WShownText {
-            id: sceneTitleShown
-
-            text: intrf.sceneTitle
-        }
 
         MouseArea {
             anchors.fill: parent

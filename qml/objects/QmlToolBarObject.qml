@@ -1,5 +1,4 @@
 import QtQuick
-import wshowntext 1.0
 import "../../qmlcontrol/PixelLines.js" as PixelLines
 
 // The bar above the panel: the facility title, the dashboard icon, the
@@ -40,26 +39,18 @@ Rectangle {
         color: intrf.toolBarShadow
     }
 
-    Text {
+    QmlBarTitle {
         id: title
-        objectName: "headerTitle"
         anchors.left: parent.left
         anchors.leftMargin: bar.spacing * 2
         anchors.right: icons.left
         anchors.rightMargin: bar.spacing
-        anchors.verticalCenter: parent.verticalCenter
-        text: titleShown.shown
-        textFormat: titleShown.format
-        elide: Text.ElideRight
-        font.family: "Helvetica"
-        font.pixelSize: Math.max(1, intrf.toolBarTextSize)
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        name: "headerTitle"
+        text: intrf.headerTitle
+        pixelSize: Math.max(1, intrf.toolBarTextSize)
         color: intrf.toolBarTextColor
-
-        WShownText {
-            id: titleShown
-
-            text: intrf.headerTitle
-        }
     }
 
     Row {

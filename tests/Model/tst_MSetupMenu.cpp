@@ -9,6 +9,8 @@
 #include "Model/MSetupMenu.h"
 #include "RewritingTranslator.h"
 #include "Utilities/USettings.h"
+#include "Widgets/WShownPlainText.h"
+#include "Widgets/WTextBounds.h"
 
 #include "CostlyTexts.h"
 #include "DemoOnSimulator.h"
@@ -212,6 +214,73 @@ private slots:
         QCOMPARE(engine.rootContext()->contextProperty("sceneMenuData").toStringList(), entries);
         QVERIFY(userInterface.postCommand(QStringLiteral("scene"), entries.at(1)));
         QCOMPARE(standIn.sceneTitle, text);
+        userInterface.detachModel();
+        destroyModel(model);
+    }
+
+    // Names far longer than a line, each admitted: the scene menu and the
+    // network status hand over no more than a line could ever hold, without
+    // a warning, and choosing a cut entry selects its scene, also where two
+    // entries read alike.
+    void longNamesShowOnOneLine()
+    {
+        AllowedWarnings allowed;
+        allowed.allow(QStringLiteral("^Chassis \".*\" : the address \".*\" is a host name"));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("shown shortened")));
+        // 2,600 characters in 20 runs of either direction, with line breaks.
+        QString start;
+        for (int run = 0; run < 20; ++run)
+            start +=
+                (run % 2 ? QString::fromUtf8("\u05d0\u05d5\u05dc\u05dd ") : QStringLiteral("Hall Lobby\n"))
+                    .repeated(13)
+                    .left(130);
+        const QString first = start + QStringLiteral(" first");
+        const QString second = start + QStringLiteral(" second");
+        QVERIFY(WTextBounds::measure(first, false).refusal().isEmpty());
+
+        QByteArray design = polledFile(QStringLiteral("polled.vkp"), 10055, QStringLiteral("Polled Room"));
+        design.replace("value=\"127.0.0.1\"", "value=\"not-an-address\"");
+        // Line breaks as references: an attribute's own line breaks read as spaces.
+        const auto attribute = [](const QString &text) {
+            return text.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("&#10;")).toUtf8();
+        };
+        design.replace("value=\"Polled Processor\"", "value=\"" + attribute(first) + "\"");
+        QByteArray panel = polledFile(QStringLiteral("polled.cpf"), 10055, QStringLiteral("Polled Room"));
+        panel.replace(">127.0.0.1<", ">not-an-address<");
+        panel.replace("<Scene name=\"Main\">", "<Scene name=\"" + attribute(first) + "\">");
+        panel.replace("<Scene name=\"Other\">", "<Scene name=\"" + attribute(second) + "\">");
+        QTemporaryDir folder;
+        const QString archive = folder.filePath(QStringLiteral("long.cpz"));
+        QVERIFY(writeArchive(archive, {{"Polled.cpf", panel}, {"project/Polled.vkp", design}}));
+        QQmlEngine engine;
+        MQmlInterface userInterface;
+        userInterface.setContext(engine.rootContext());
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        userInterface.setModel(model.get());
+        model->setInterfaceObject(&standIn);
+        model->openPanel(archive);
+
+        const QStringList entries = engine.rootContext()->contextProperty("sceneMenuData").toStringList();
+        QCOMPARE(entries.size(), 2);
+        const QString cut =
+            start.left(WShownPlainText::LineCharacters).replace(QLatin1Char('\n'), QLatin1Char(' ')) +
+            QChar(0x2026);
+        QCOMPARE(entries.at(0), cut);
+        QCOMPARE(entries.at(1), cut);
+        QVERIFY(userInterface.chooseSceneEntry(1));
+        QCOMPARE(standIn.sceneTitle, second);
+        QVERIFY(userInterface.chooseSceneEntry(0));
+        QCOMPARE(standIn.sceneTitle, first);
+        QVERIFY(!userInterface.chooseSceneEntry(2));
+
+        goOnline(*model);
+        const QString status = model->getNetworkStatusString();
+        const QString label =
+            start.left(WShownPlainText::BoxLineCharacters).replace(QLatin1Char('\n'), QLatin1Char(' ')) +
+            QChar(0x2026);
+        QVERIFY2(status.startsWith(label + QStringLiteral(" - Offline")), qPrintable(status.left(200)));
+        QCOMPARE(status.count(QLatin1Char('\n')), 2);
         userInterface.detachModel();
         destroyModel(model);
     }

@@ -1,4 +1,5 @@
 #include "Controls/CCanvas.h"
+#include "Controls/CComposite.h"
 #include "DataPictureUrl.h"
 #include "Dialog/DQmlMessageDialog.h"
 #include "ExpectedDialogs.h"
@@ -15,6 +16,8 @@
 #include "Widgets/WDialer.h"
 #include "Widgets/WImage.h"
 #include "Widgets/WImageBudget.h"
+#include "Widgets/WShownPlainText.h"
+#include "Widgets/WTextBounds.h"
 #include "Xml/SSkin.h"
 
 #include <QApplication>
@@ -27,6 +30,7 @@
 #include <QQuickItem>
 #include <QResizeEvent>
 #include <QTcpServer>
+#include <QTextDocumentFragment>
 #include <QtTest>
 
 #include <memory>
@@ -112,6 +116,34 @@ struct Desktop
     }
 };
 
+// A name of mixed direction, admitted as it stands, far longer than any
+// line: runs of Latin and Hebrew words in turn, 20 runs in all.
+QString longMixedName(int index, int characters)
+{
+    const QString latin = QStringLiteral("Lobby Hall ");
+    const QString hebrew = QString::fromUtf8("\u05d0\u05d5\u05dc\u05dd \u05d1\u05de\u05d4 ");
+    const int run = characters / 20 + 1;
+    QString name = QStringLiteral("Scene %1 ").arg(index);
+    for (int i = 0; name.size() < characters; ++i) {
+        const QString &words = i % 2 ? hebrew : latin;
+        name += words.repeated(run / words.size() + 1).left(run);
+    }
+    return name.left(characters);
+}
+
+// The Text items under an item in the visual tree, hidden ones too: each
+// lays out what it is handed.
+void collectAllTexts(QQuickItem *item, QList<QQuickItem *> &texts)
+{
+    if (!item)
+        return;
+    if (item->inherits("QQuickText"))
+        texts.append(item);
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children)
+        collectAllTexts(child, texts);
+}
+
 // WCAG contrast ratio of two colours (1 to 21).
 double contrast(const QColor &a, const QColor &b)
 {
@@ -165,6 +197,9 @@ private slots:
 
     void setupMenuAnswersItsEntries();
     void sceneMenuOpensForSeveralScenes();
+    void menuLaysOutOnlyTheLinesInSight();
+    void richBarTitlesElideAsPlainOnes_data();
+    void richBarTitlesElideAsPlainOnes();
     void pageDotsFollowTheInterface();
     void titlesHoldTheirPicturesWithinTheBudget_data();
     void titlesHoldTheirPicturesWithinTheBudget();
@@ -523,6 +558,145 @@ void TestVQmlFrame::sceneMenuOpensForSeveralScenes()
     QCOMPARE(desktop.find(QStringLiteral("menuEntry1"))->property("text").toString(), QStringLiteral("Hall"));
     desktop.click(desktop.find(QStringLiteral("menuEntry1")));
     QVERIFY(!desktop.visible(QStringLiteral("popupMenu")));
+    QVERIFY2(guard.problems().isEmpty(), qPrintable(failureText(guard)));
+}
+
+// 499 scenes named by 2,603 characters of mixed direction, each admitted:
+// the menu makes the rows in sight only, and each is handed no more than a
+// line could ever hold, laid out on one line.
+void TestVQmlFrame::menuLaysOutOnlyTheLinesInSight()
+{
+    QmlMessageGuard guard;
+    Desktop desktop;
+    QVERIFY(desktop.start());
+    const int sceneCount = 499;
+    CComposite scenes;
+    scenes.setType(QStringLiteral("Scenes"));
+    QStringList names;
+    for (int i = 0; i < sceneCount; ++i) {
+        auto *scene = new CComposite;
+        scene->setType(QStringLiteral("Panels"));
+        names.append(longMixedName(i, 2603));
+        QVERIFY2(WTextBounds::measure(names.last(), false).refusal().isEmpty(), "the name is admitted");
+        scene->setTitle(names.last());
+        scenes.addControl(scene);
+    }
+    desktop.intrf()->loadSceneMenu(&scenes);
+    desktop.click(desktop.find(QStringLiteral("sceneTitle")));
+    QVERIFY(desktop.visible(QStringLiteral("popupMenu")));
+    QVERIFY(desktop.laidOut());
+
+    QList<QQuickItem *> texts;
+    collectAllTexts(desktop.find(QStringLiteral("popupMenu")), texts);
+    int entries = 0;
+    qsizetype characters = 0;
+    for (QQuickItem *text : qAsConst(texts)) {
+        const QString shown = text->property("text").toString();
+        characters += shown.size();
+        QVERIFY2(shown.size() <= WShownPlainText::LineCharacters + 1,
+                 qPrintable(QStringLiteral("a row handed %1 characters").arg(shown.size())));
+        if (!text->isVisible() || shown.isEmpty())
+            continue;
+        QCOMPARE(text->property("lineCount").toInt(), 1);
+        // Its start shows, elided at the row's end.
+        if (shown.startsWith(QLatin1String("Scene "))) {
+            ++entries;
+            QVERIFY(text->property("truncated").toBool());
+            QVERIFY(text->property("contentWidth").toReal() <= text->width() + 0.5);
+        }
+    }
+    // The rows a menu of 90 % of the window shows, and a few made ahead of
+    // the scrolling: far from 499.
+    const QQuickItem *frame = desktop.find(QStringLiteral("menuFrame"));
+    const qreal rowHeight = desktop.find(QStringLiteral("menuEntry0"))->height();
+    QVERIFY(rowHeight > 0);
+    const int inSight = int(std::ceil(frame->height() / rowHeight));
+    QVERIFY2(entries >= inSight - 3 && entries <= 2 * inSight,
+             qPrintable(QStringLiteral("%1 rows made, %2 in sight").arg(entries).arg(inSight)));
+    QVERIFY2(characters <= qsizetype(texts.size()) * (WShownPlainText::LineCharacters + 1),
+             qPrintable(QString::number(characters)));
+
+    // The last entry is reached by scrolling, cut as the first.
+    auto *rows = qobject_cast<QQuickItem *>(desktop.find(QStringLiteral("menuRows")));
+    QVERIFY(rows);
+    QMetaObject::invokeMethod(rows, "positionViewAtEnd");
+    QVERIFY(desktop.laidOut());
+    QQuickItem *last = desktop.find(QStringLiteral("menuEntry%1").arg(sceneCount - 1));
+    QVERIFY(last);
+    const QString lastShown = last->property("text").toString();
+    QVERIFY(lastShown.endsWith(QChar(0x2026)));
+    QVERIFY(names.last().startsWith(lastShown.chopped(1)));
+    QVERIFY2(guard.problems().isEmpty(), qPrintable(failureText(guard)));
+}
+
+void TestVQmlFrame::richBarTitlesElideAsPlainOnes_data()
+{
+    // The interface's property, the name of its item and the item it must
+    // stop before.
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("plainShown");
+
+    const QString letters(140, QLatin1Char('m'));
+    for (const char *bar : {"headerTitle", "sceneTitle"}) {
+        const QString before = QLatin1String(bar) == QLatin1String("headerTitle")
+                                   ? QStringLiteral("connectionIndicator")
+                                   : QStringLiteral("pageDots");
+        QTest::addRow("%s: plain, too long", bar)
+            << bar << before << QStringLiteral("Main ") + letters << false;
+        QTest::addRow("%s: rich, too long", bar)
+            << bar << before << QStringLiteral("<b>Main</b> ") + letters << true;
+        QTest::addRow("%s: rich, over two lines", bar)
+            << bar << before << QStringLiteral("<b>Main</b><br>Hall") << true;
+        QTest::addRow("%s: rich, short", bar) << bar << before << QStringLiteral("<b>Main</b> Hall") << false;
+    }
+}
+
+// A rich title is shown rich while it fits its box; beyond it, plain and
+// elided as a plain title is: never over the bar's icons.
+void TestVQmlFrame::richBarTitlesElideAsPlainOnes()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, before);
+    QFETCH(QString, text);
+    QFETCH(bool, plainShown);
+    QmlMessageGuard guard;
+    Desktop desktop;
+    QVERIFY(desktop.start(QSize(480, 800)));
+    desktop.intrf()->setProperty("pageCount", 3);
+    desktop.intrf()->setProperty(qPrintable(title), text);
+    QVERIFY(desktop.laidOut());
+
+    QQuickItem *rich = desktop.find(title);
+    QQuickItem *plain = desktop.find(title + QLatin1String("Plain"));
+    QVERIFY(rich);
+    QQuickItem *shown = plain && plain->isVisible() ? plain : rich;
+    QVERIFY(shown->isVisible());
+
+    // What it draws stays in its box, on one line, and the box ends before
+    // the first icon to its right.
+    const qreal contentWidth = shown->property("contentWidth").toReal();
+    QVERIFY2(
+        contentWidth <= shown->width() + 0.5,
+        qPrintable(
+            QStringLiteral("the title draws %1 wide in a box of %2").arg(contentWidth).arg(shown->width())));
+    QCOMPARE(shown->property("lineCount").toInt(), 1);
+    const qreal boxRight = shown->mapToScene(QPointF(shown->width(), 0)).x();
+    const qreal iconLeft = desktop.find(before)->mapToScene(QPointF(0, 0)).x();
+    QVERIFY2(boxRight <= iconLeft + 0.5,
+             qPrintable(
+                 QStringLiteral("the title ends at %1, the icon starts at %2").arg(boxRight).arg(iconLeft)));
+    const bool tooLong = text.size() > 100;
+    QCOMPARE(shown->property("truncated").toBool(), tooLong);
+
+    // Rich while it fits; else its plain text.
+    QVERIFY2(plain, "no plain form of the title");
+    QCOMPARE(shown == plain, plainShown);
+    if (plainShown)
+        QCOMPARE(
+            shown->property("text").toString(),
+            QTextDocumentFragment::fromHtml(text).toPlainText().replace(QChar(0x2028), QLatin1Char(' ')));
     QVERIFY2(guard.problems().isEmpty(), qPrintable(failureText(guard)));
 }
 

@@ -137,8 +137,10 @@ Rectangle {
                 }
                 Text {
                     objectName: "cardIpAddress"
+                    Layout.fillWidth: true
                     text: card.ipAddress
                     textFormat: Text.PlainText
+                    elide: Text.ElideRight
                     font.pixelSize: card.textFontSize
                     color: "black"
                 }

@@ -70,8 +70,11 @@ Item {
                     color: "black"
                 }
                 Text {
+                    objectName: "splitIpAddress"
+                    Layout.fillWidth: true
                     text: view.hasEntry ? view.entry.ipAddress : ""
                     textFormat: Text.PlainText
+                    elide: Text.ElideRight
                     font.pixelSize: view.textFontSize
                     color: "black"
                 }
