@@ -16,7 +16,10 @@ Item {
     property real pixelSize: 1
     property color color: "black"
     readonly property bool rich: titleShown.format === Text.RichText
-    readonly property bool shownPlain: rich && (title.implicitWidth > width || title.implicitHeight > height)
+    // Wider than the box, or more than one line of the bar (or taller than
+    // the box): then plain.
+    readonly property bool shownPlain: rich && (title.implicitWidth > width || title.implicitHeight > height
+                                                || title.implicitHeight >= 1.8 * plainTitle.implicitHeight)
 
     clip: true
 
@@ -44,6 +47,7 @@ Item {
     }
 
     Text {
+        id: plainTitle
         objectName: root.name + "Plain"
         anchors.left: parent.left
         anchors.right: parent.right

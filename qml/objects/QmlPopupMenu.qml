@@ -33,8 +33,10 @@ Item {
         items = menuItems ? menuItems : []
         proxyCleared = false
         fullscreenChecked = showFullscreen && intrf.loadFullScreenState()
-        rows.positionViewAtBeginning()
         visible = true
+        // The rows in sight at once, not at the next frame.
+        rows.forceLayout()
+        rows.positionViewAtBeginning()
     }
 
     function close() {

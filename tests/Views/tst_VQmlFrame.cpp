@@ -30,7 +30,6 @@
 #include <QQuickItem>
 #include <QResizeEvent>
 #include <QTcpServer>
-#include <QTextDocumentFragment>
 #include <QtTest>
 
 #include <memory>
@@ -637,19 +636,21 @@ void TestVQmlFrame::richBarTitlesElideAsPlainOnes_data()
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("plainShown");
+    QTest::addColumn<QString>("plain");
 
     const QString letters(140, QLatin1Char('m'));
     for (const char *bar : {"headerTitle", "sceneTitle"}) {
         const QString before = QLatin1String(bar) == QLatin1String("headerTitle")
                                    ? QStringLiteral("connectionIndicator")
                                    : QStringLiteral("pageDots");
-        QTest::addRow("%s: plain, too long", bar)
-            << bar << before << QStringLiteral("Main ") + letters << false;
+        const QString main = QStringLiteral("Main ") + letters;
+        QTest::addRow("%s: plain, too long", bar) << bar << before << main << false << QString();
         QTest::addRow("%s: rich, too long", bar)
-            << bar << before << QStringLiteral("<b>Main</b> ") + letters << true;
+            << bar << before << QStringLiteral("<b>Main</b> ") + letters << true << main;
         QTest::addRow("%s: rich, over two lines", bar)
-            << bar << before << QStringLiteral("<b>Main</b><br>Hall") << true;
-        QTest::addRow("%s: rich, short", bar) << bar << before << QStringLiteral("<b>Main</b> Hall") << false;
+            << bar << before << QStringLiteral("<b>Main</b><br>Hall") << true << QStringLiteral("Main Hall");
+        QTest::addRow("%s: rich, short", bar)
+            << bar << before << QStringLiteral("<b>Main</b> Hall") << false << QString();
     }
 }
 
@@ -661,6 +662,7 @@ void TestVQmlFrame::richBarTitlesElideAsPlainOnes()
     QFETCH(QString, before);
     QFETCH(QString, text);
     QFETCH(bool, plainShown);
+    QFETCH(QString, plain);
     QmlMessageGuard guard;
     Desktop desktop;
     QVERIFY(desktop.start(QSize(480, 800)));
@@ -669,9 +671,9 @@ void TestVQmlFrame::richBarTitlesElideAsPlainOnes()
     QVERIFY(desktop.laidOut());
 
     QQuickItem *rich = desktop.find(title);
-    QQuickItem *plain = desktop.find(title + QLatin1String("Plain"));
+    QQuickItem *plainTitle = desktop.find(title + QLatin1String("Plain"));
     QVERIFY(rich);
-    QQuickItem *shown = plain && plain->isVisible() ? plain : rich;
+    QQuickItem *shown = plainTitle && plainTitle->isVisible() ? plainTitle : rich;
     QVERIFY(shown->isVisible());
 
     // What it draws stays in its box, on one line, and the box ends before
@@ -691,12 +693,10 @@ void TestVQmlFrame::richBarTitlesElideAsPlainOnes()
     QCOMPARE(shown->property("truncated").toBool(), tooLong);
 
     // Rich while it fits; else its plain text.
-    QVERIFY2(plain, "no plain form of the title");
-    QCOMPARE(shown == plain, plainShown);
+    QVERIFY2(plainTitle, "no plain form of the title");
+    QCOMPARE(shown == plainTitle, plainShown);
     if (plainShown)
-        QCOMPARE(
-            shown->property("text").toString(),
-            QTextDocumentFragment::fromHtml(text).toPlainText().replace(QChar(0x2028), QLatin1Char(' ')));
+        QCOMPARE(shown->property("text").toString(), plain);
     QVERIFY2(guard.problems().isEmpty(), qPrintable(failureText(guard)));
 }
 
