@@ -4,6 +4,8 @@
 #include "DeviceStatus/ViewModel/DeviceStatusDeviceListModel.h"
 #include "DeviceStatus/ViewModel/DeviceStatusProxyListModel.h"
 #include "TestEnvironment.h"
+#include "Widgets/WShownPlainText.h"
+#include "Widgets/WTextBounds.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -81,6 +83,26 @@ private slots:
             card.data(DeviceStatusDeviceListModel::DisplayTitleRole).toString(), text, costly));
         QVERIFY(CostlyTexts::shownAsMeasured(card.data(DeviceStatusDeviceListModel::IpAddressRole).toString(),
                                              text, costly));
+    }
+
+    // An admitted label far longer than a card's line, with line breaks:
+    // the card is handed one line of what a line could ever hold, its start.
+    void cardsShowLongLabelsOnOneLine()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("shown shortened")));
+        const QString label = QStringLiteral("Array on the left\n").repeated(150);
+        QVERIFY(WTextBounds::measure(label, false).refusal().isEmpty());
+        Devices devices;
+        Device *array = devices.add("KA24", label, 0);
+        array->setIpAddress(label);
+        DeviceStatusDeviceListModel model;
+        model.setDeviceStatusInterfaceObjectList(devices.list, true);
+        const QModelIndex card = model.index(0, 0);
+        const QString line =
+            label.left(WShownPlainText::LineCharacters).replace(QLatin1Char('\n'), QLatin1Char(' ')) +
+            QChar(0x2026);
+        QCOMPARE(card.data(DeviceStatusDeviceListModel::DisplayTitleRole).toString(), line);
+        QCOMPARE(card.data(DeviceStatusDeviceListModel::IpAddressRole).toString(), line);
     }
 
     void deviceListRoles()

@@ -587,6 +587,8 @@ void TestVQmlFrame::menuLaysOutOnlyTheLinesInSight()
 
     QList<QQuickItem *> texts;
     collectAllTexts(desktop.find(QStringLiteral("popupMenu")), texts);
+    const QQuickItem *frame = desktop.find(QStringLiteral("menuFrame"));
+    const QRectF sight = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
     int entries = 0;
     qsizetype characters = 0;
     for (QQuickItem *text : qAsConst(texts)) {
@@ -594,19 +596,21 @@ void TestVQmlFrame::menuLaysOutOnlyTheLinesInSight()
         characters += shown.size();
         QVERIFY2(shown.size() <= WShownPlainText::LineCharacters + 1,
                  qPrintable(QStringLiteral("a row handed %1 characters").arg(shown.size())));
-        if (!text->isVisible() || shown.isEmpty())
+        if (shown.startsWith(QLatin1String("Scene ")))
+            ++entries;
+        // A row in sight shows its start on one line, elided at its end
+        // (rows made ahead of the scrolling are laid out as they come).
+        const QRectF box = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+        if (!text->isVisible() || shown.isEmpty() || !sight.contains(box.center()))
             continue;
         QCOMPARE(text->property("lineCount").toInt(), 1);
-        // Its start shows, elided at the row's end.
         if (shown.startsWith(QLatin1String("Scene "))) {
-            ++entries;
             QVERIFY(text->property("truncated").toBool());
             QVERIFY(text->property("contentWidth").toReal() <= text->width() + 0.5);
         }
     }
     // The rows a menu of 90 % of the window shows, and a few made ahead of
     // the scrolling: far from 499.
-    const QQuickItem *frame = desktop.find(QStringLiteral("menuFrame"));
     const qreal rowHeight = desktop.find(QStringLiteral("menuEntry0"))->height();
     QVERIFY(rowHeight > 0);
     const int inSight = int(std::ceil(frame->height() / rowHeight));

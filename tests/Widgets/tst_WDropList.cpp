@@ -11,6 +11,7 @@
 #include "Views/VModeManager.h"
 #include "Widgets/WDelegate.h"
 #include "Widgets/WDropList.h"
+#include "Widgets/WShownPlainText.h"
 #include "Widgets/WTextBounds.h"
 #include "Widgets/WWidgetFactory.h"
 
@@ -183,6 +184,7 @@ private slots:
     void listFilePaths();
     void choicesAndReplies();
     void longEntriesShowShortened();
+    void admittedEntriesShowOneLine();
     void parameterSetListSendsThePosition();
     void choosingTheCurrentEntryAgain_data();
     void choosingTheCurrentEntryAgain();
@@ -383,6 +385,24 @@ void TestWDropList::longEntriesShowShortened()
     QCOMPARE(rig.list->getItemList().at(1), longEntry);
     rig.list->listSelect(0);
     QCOMPARE(rig.shownText(), QStringLiteral("A"));
+}
+
+// An admitted entry far longer than a line, with line breaks: the list is
+// handed one line of what a line could ever hold, without a warning, and
+// choosing it sends its index.
+void TestWDropList::admittedEntriesShowOneLine()
+{
+    const QString longEntry = QStringLiteral("Lecture hall\n").repeated(200);
+    QVERIFY(WTextBounds::measure(longEntry, false).refusal().isEmpty());
+    DropListRig rig(Keys{{"msg", QStringLiteral("A,") + longEntry}, {"index", "0,4"}});
+    QVERIFY(rig.list);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    rig.list->listSelect(1);
+    QCOMPARE(rig.protocol.sent, QList<int>{5});
+    QCOMPARE(rig.shownText(),
+             longEntry.left(WShownPlainText::LineCharacters).replace(QLatin1Char('\n'), QLatin1Char(' ')) +
+                 QChar(0x2026));
+    QCOMPARE(rig.list->getItemList().at(1), longEntry);
 }
 
 void TestWDropList::parameterSetListSendsThePosition()
