@@ -49,8 +49,8 @@ public:
 
     // Publishes the titles of the scenes below the given root (none for null)
     // as "sceneMenuData", each as its menu entry shows it (cut to a line, a
-    // title too costly to lay out shortened), with the interface's own gauge values and
-    // message box controller.
+    // title too costly to lay out shortened), with the interface's own gauge
+    // values and message box controller.
     void loadSceneMenu(CComposite *scenes);
     // Publishes the comma-separated entries as "setupMenuData". The commands
     // (untranslated ids, one per entry) are what choosing an entry asks of
