@@ -611,9 +611,9 @@ private slots:
     // dispatch tick), yet the ticks that come while queries wait are not
     // lost: each fader's countdown runs on every tick, so it falls due four
     // ticks after it asked, and the faders take their turns in the order in
-    // which they fell due. How long a due fader waits for its turn is the
-    // device's pace, which a loaded machine slows: it is not judged here,
-    // only that none is left out.
+    // which they fell due, so that none waits for another twice. How long a
+    // due fader waits for its turn is the device's pace, which a loaded
+    // machine slows: it is not judged here.
     void longRoundKeepsEveryTick()
     {
         const int faders = 50;
@@ -659,6 +659,10 @@ private slots:
                                                  .arg(walk.countdowns())
                                                  .arg(everyTicks)
                                                  .arg(wrong.mid(0, 5).join(QStringLiteral("; ")))));
+        // Waiting its turn, a fader lets each other fader ask once at most.
+        QVERIFY2(walk.mostQueriesWhileDue() < quint64(faders),
+                 qPrintable(QStringLiteral("a fader stayed due while its device was handed %1 queries")
+                                .arg(walk.mostQueriesWhileDue())));
         const QStringList jumped = walk.turnsOutOfOrder();
         QVERIFY2(jumped.isEmpty(), qPrintable(QStringLiteral("%1 turns out of order: %2")
                                                   .arg(jumped.size())
