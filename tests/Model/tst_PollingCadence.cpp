@@ -492,19 +492,37 @@ private:
     // Consecutive queries to one device lie at least a walk step apart on
     // the wire. (Each transport sends on its own dispatch tick, so queries to
     // two devices may meet closer on the wire than the walk handed them on.)
+    // A query the transport sent again (the same control's again, sooner than
+    // the walk comes round to it) holds the next one in the transport's queue
+    // until its attempts are answered or used up: that next one goes out on
+    // the transport's reply limit, not on the walk's step, and a loaded
+    // machine may read the two at once. It is not counted.
     static void verifyQueriesSpacedOut(const SimulatorProgram &sim)
     {
-        QHash<QString, qint64> lastAt;
+        struct Last
+        {
+            double ms;
+            QString block;
+            bool sentAgain;
+        };
+        // A control's own next turn comes no sooner.
+        const double turnMs = 4.0 * MPollingCadence::IntervalMs;
+        QHash<QString, Last> last; // by device address
         double closest = 1e9;
-        qsizetype count = 0;
+        int sentAgain = 0;
         for (const SimulatorProgram::Query &query : sim.queries()) {
-            if (lastAt.contains(query.address))
-                closest = std::min(closest, (query.us - lastAt.value(query.address)) / 1000.0);
-            lastAt.insert(query.address, query.us);
-            ++count;
+            const double ms = query.us / 1000.0;
+            bool again = false;
+            if (const auto it = last.constFind(query.address); it != last.cend()) {
+                again = it->block == query.block && ms - it->ms < turnMs;
+                if (!it->sentAgain)
+                    closest = std::min(closest, ms - it->ms);
+            }
+            sentAgain += again ? 1 : 0;
+            last.insert(query.address, {ms, query.block, again});
         }
-        const qsizetype times = count;
-        qDebug() << "closest queries" << closest << "ms apart," << times << "queries";
+        qDebug() << "closest queries" << closest << "ms apart," << sim.queries().size() << "queries,"
+                 << sentAgain << "sent again";
         QVERIFY2(closest >= CComposite::WalkStepMs,
                  qPrintable(QStringLiteral("two queries %1 ms apart").arg(closest)));
     }
