@@ -32,8 +32,16 @@ cd "$build"
 # No tests found is an error. tests/run-in-netns.sh runs each test in a
 # network namespace of its own where the machine allows one and fails it on
 # a failure, a skip not declared expected, or a sanitizer report of any
-# process it started.
+# process it started. The tests see every font of this machine: with
+# fonts-urw-base35 (in the package list) "Helvetica" is drawn with Nimbus Sans.
+echo "tools/test.sh: every font of this machine; \"Helvetica\" is drawn with $(fc-match -f '%{family[0]}' Helvetica)"
 ctest --output-on-failure --parallel "$jobs" --timeout 300 --no-tests=error
+# The tests that look at pictures, text sizes or positions (label "fonts")
+# once more with the DejaVu fonts alone, as on a minimal machine, where
+# DejaVu Sans draws "Helvetica".
+bash "$root/tools/dejavu-only-fonts.sh" "$build/dejavu-only-fonts"
+FONTCONFIG_FILE="$build/dejavu-only-fonts/fonts.conf" \
+  ctest --output-on-failure --parallel "$jobs" --timeout 300 --no-tests=error -L '^fonts$'
 # Then every fuzz target for a short while (VANTOR_FUZZ_SECONDS each, 0 skips).
 fuzz_seconds="${VANTOR_FUZZ_SECONDS:-20}"
 if ((fuzz_seconds > 0)); then

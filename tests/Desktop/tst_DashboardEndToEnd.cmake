@@ -1,3 +1,6 @@
+# It looks at pictures, text sizes or positions: run with the DejaVu fonts
+# alone too (tools/test.sh).
+set_property(TEST ${VANTOR_TEST_TARGET} APPEND PROPERTY LABELS fonts)
 # The simulated amplifier serves port 80 of 127.0.0.84: without a network
 # namespace of its own (tests/run-in-netns.sh) this test never runs beside
 # another that binds it.

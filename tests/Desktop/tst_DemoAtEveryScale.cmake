@@ -1,3 +1,6 @@
+# It looks at pictures, text sizes or positions: run with the DejaVu fonts
+# alone too (tools/test.sh).
+set_property(TEST ${VANTOR_TEST_TARGET} APPEND PROPERTY LABELS fonts)
 # The same checks at device pixel ratios 1.25, 1.5, 2, 2.5 and 3 (the test
 # itself runs at 1), and at 1.5 reached through the screen's logical resolution (144 dpi,
 # as a desktop sets for a high-density screen) instead of QT_SCALE_FACTOR.

@@ -1,3 +1,6 @@
+# It looks at pictures, text sizes or positions: run with the DejaVu fonts
+# alone too (tools/test.sh).
+set_property(TEST ${VANTOR_TEST_TARGET} APPEND PROPERTY LABELS fonts)
 # The same pictures at a device pixel ratio of 2.
 add_test(NAME ${VANTOR_TEST_TARGET}_Scale2
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run-in-netns.sh $<TARGET_FILE:${VANTOR_TEST_TARGET}>)

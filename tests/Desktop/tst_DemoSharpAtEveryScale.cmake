@@ -1,3 +1,6 @@
+# It looks at pictures, text sizes or positions: run with the DejaVu fonts
+# alone too (tools/test.sh).
+set_property(TEST ${VANTOR_TEST_TARGET} APPEND PROPERTY LABELS fonts)
 # The same checks at the other device pixel ratios a desktop gives.
 foreach(_ratio 1.25 1.5 2 2.5 3)
   string(REPLACE "." "" _suffix ${_ratio})

@@ -21,6 +21,7 @@
 #include "Model/MModel.h"
 #include "Model/MPollingCadence.h"
 #include "Patience.h"
+#include "Protocol/PProtocol.h"
 #include "TestEnvironment.h"
 #include "Transforms/TTransform.h"
 #include "Xml/XPanelCounter.h"
@@ -236,12 +237,16 @@ private:
 };
 
 // The polling walk's own choices: the tick on which each polled control
-// handed its query to the transport. Each control's countdown is looked at
-// as every tick arrives, before the walk of that tick: a control that was
-// due then and is no longer due at the next tick asked between the two.
-// Counted on the walk's ticks, a loaded machine that delays the ticks, the
-// wire or the simulator's stamps does not move it; a walk that loses ticks
-// does.
+// handed its query to the transport, and the tick on which it fell due again.
+// Each control's countdown is looked at as every tick arrives, before the walk
+// of that tick: a control that was due then and is no longer due at the next
+// tick asked between the two; one that was not due and now is fell due. The
+// walk decides both on the ticks it was given: a loaded machine that delays or
+// merges the ticks, or whose transport takes the queries late, makes controls
+// wait longer for their device's turn, but it moves neither the countdown
+// from a query to the next turn nor the order of the turns. A walk that loses
+// ticks moves the countdown, one that lets a control jump the queue moves the
+// order.
 class WalkTurnRecorder : public QObject
 {
 public:
@@ -249,6 +254,10 @@ public:
     {
         collect(model.getCurrentPanel());
         m_due = dueNow();
+        // Due before the first tick: ahead of every control that falls due later.
+        m_dueSince = QList<int>(m_controls.size(), -1);
+        m_writtenAtDue = written();
+        m_lastAsked = QList<int>(m_controls.size(), -1);
         timer->installEventFilter(this);
     }
     ~WalkTurnRecorder() override
@@ -259,6 +268,46 @@ public:
 
     int controlCount() const { return int(m_controls.size()); }
     int ticks() const { return m_ticks; }
+    // How many countdowns, from a query to the control's next turn, were seen.
+    int countdowns() const { return int(m_countdownList.size()); }
+    // The countdowns that did not last `ticks` ticks, for a failure message.
+    QStringList countdownsOtherThan(int ticks) const
+    {
+        QStringList wrong;
+        for (const Countdown &countdown : m_countdownList) {
+            if (countdown.dueTick - countdown.askTick != ticks)
+                wrong << QStringLiteral("%1 asked on tick %2, due again on tick %3")
+                             .arg(countdown.block)
+                             .arg(countdown.askTick)
+                             .arg(countdown.dueTick);
+        }
+        return wrong;
+    }
+    // Turns taken out of the order in which the controls fell due: a control
+    // that asked on an earlier tick than one that had been due before it.
+    QStringList turnsOutOfOrder() const
+    {
+        QStringList jumped;
+        for (const Turn &early : m_turns) {
+            for (const Turn &late : m_turns) {
+                if (early.dueTick < late.dueTick && late.askTick < early.askTick)
+                    jumped << QStringLiteral(
+                                  "%1 (due on tick %2) asked on tick %3 before %4 (due on tick %5, "
+                                  "asked on tick %6)")
+                                  .arg(late.block)
+                                  .arg(late.dueTick)
+                                  .arg(late.askTick)
+                                  .arg(early.block)
+                                  .arg(early.dueTick)
+                                  .arg(early.askTick);
+            }
+        }
+        return jumped;
+    }
+    // The most queries the devices were handed while one control stayed due,
+    // as seen on the ticks: a control the walk leaves out waits for ever
+    // however fast the device answers.
+    quint64 mostQueriesWhileDue() const { return m_mostWhileDue; }
     // The ticks between consecutive queries of each control whose block name
     // starts with the prefix, one count per pair.
     QList<double> ticksApart(const QString &prefix = QString()) const
@@ -309,12 +358,40 @@ private:
     void onTickComing()
     {
         const QList<bool> due = dueNow();
+        const QList<quint64> writtenNow = written();
         for (qsizetype i = 0; i < m_controls.size(); ++i) {
-            if (m_due.at(i) && !due.at(i) && m_controls.at(i))
-                m_askedOnTick[m_controls.at(i)->getNode()->getLabel()].append(m_ticks);
+            if (!m_controls.at(i))
+                continue;
+            const QString block = m_controls.at(i)->getNode()->getLabel();
+            if (m_due.at(i) && !due.at(i)) {
+                // Asked on the last tick (or while that tick's turns were served).
+                const int askTick = m_ticks - 1;
+                m_askedOnTick[block].append(m_ticks);
+                m_turns.append({block, m_dueSince.at(i), askTick});
+                m_lastAsked[i] = askTick;
+            } else if (!m_due.at(i) && due.at(i)) {
+                m_dueSince[i] = m_ticks;
+                m_writtenAtDue[i] = writtenNow.at(i);
+                if (m_lastAsked.at(i) >= 0) {
+                    m_countdownList.append({block, m_lastAsked.at(i), m_ticks});
+                }
+            } else if (due.at(i)) {
+                m_mostWhileDue = std::max(m_mostWhileDue, writtenNow.at(i) - m_writtenAtDue.at(i));
+            }
         }
         m_due = due;
         ++m_ticks;
+    }
+
+    // The queries each control's device has been handed so far.
+    QList<quint64> written() const
+    {
+        QList<quint64> counts;
+        for (const QPointer<CControl> &control : m_controls) {
+            PProtocol *device = control ? control->getPollingDevice() : nullptr;
+            counts << (device ? device->getMessagesWritten() : 0);
+        }
+        return counts;
     }
 
     QList<bool> dueNow() const
@@ -335,10 +412,29 @@ private:
         }
     }
 
+    struct Turn
+    {
+        QString block;
+        int dueTick; // -1: due before the first tick
+        int askTick;
+    };
+    struct Countdown
+    {
+        QString block;
+        int askTick;
+        int dueTick;
+    };
+
     QPointer<QTimer> m_timer;
     QList<QPointer<CControl>> m_controls;
     QList<bool> m_due;
+    QList<int> m_dueSince;         // by control
+    QList<quint64> m_writtenAtDue; // by control
+    QList<int> m_lastAsked;        // by control; -1: not seen asking yet
     int m_ticks = 0;
+    quint64 m_mostWhileDue = 0;
+    QList<Turn> m_turns;
+    QList<Countdown> m_countdownList;
     QHash<QString, QList<int>> m_askedOnTick; // by block
 };
 
@@ -396,19 +492,37 @@ private:
     // Consecutive queries to one device lie at least a walk step apart on
     // the wire. (Each transport sends on its own dispatch tick, so queries to
     // two devices may meet closer on the wire than the walk handed them on.)
+    // A query the transport sent again (the same control's again, sooner than
+    // the walk comes round to it) holds the next one in the transport's queue
+    // until its attempts are answered or used up: that next one goes out on
+    // the transport's reply limit, not on the walk's step, and a loaded
+    // machine may read the two at once. It is not counted.
     static void verifyQueriesSpacedOut(const SimulatorProgram &sim)
     {
-        QHash<QString, qint64> lastAt;
+        struct Last
+        {
+            double ms;
+            QString block;
+            bool sentAgain;
+        };
+        // A control's own next turn comes no sooner.
+        const double turnMs = 4.0 * MPollingCadence::IntervalMs;
+        QHash<QString, Last> last; // by device address
         double closest = 1e9;
-        qsizetype count = 0;
+        int sentAgain = 0;
         for (const SimulatorProgram::Query &query : sim.queries()) {
-            if (lastAt.contains(query.address))
-                closest = std::min(closest, (query.us - lastAt.value(query.address)) / 1000.0);
-            lastAt.insert(query.address, query.us);
-            ++count;
+            const double ms = query.us / 1000.0;
+            bool again = false;
+            if (const auto it = last.constFind(query.address); it != last.cend()) {
+                again = it->block == query.block && ms - it->ms < turnMs;
+                if (!it->sentAgain)
+                    closest = std::min(closest, ms - it->ms);
+            }
+            sentAgain += again ? 1 : 0;
+            last.insert(query.address, {ms, query.block, again});
         }
-        const qsizetype times = count;
-        qDebug() << "closest queries" << closest << "ms apart," << times << "queries";
+        qDebug() << "closest queries" << closest << "ms apart," << sim.queries().size() << "queries,"
+                 << sentAgain << "sent again";
         QVERIFY2(closest >= CComposite::WalkStepMs,
                  qPrintable(QStringLiteral("two queries %1 ms apart").arg(closest)));
     }
@@ -512,11 +626,16 @@ private slots:
 
     // Fifty faders on one processor that answers at once: a round of their
     // queries takes longer than a tick (the transport sends one query per
-    // dispatch tick), yet each fader is asked on every fourth tick, as its
-    // countdown asks: the ticks that come while queries wait are not lost.
+    // dispatch tick), yet the ticks that come while queries wait are not
+    // lost: each fader's countdown runs on every tick, so it falls due four
+    // ticks after it asked, and the faders take their turns in the order in
+    // which they fell due, so that none waits for another twice. How long a
+    // due fader waits for its turn is the device's pace, which a loaded
+    // machine slows: it is not judged here.
     void longRoundKeepsEveryTick()
     {
         const int faders = 50;
+        const int everyTicks = 4; // the faders' poll interval
         SimulatorProgram sim;
         QVERIFY(sim.start(1));
         InterfaceStandIn standIn;
@@ -524,35 +643,48 @@ private slots:
         QVERIFY(model);
         const WalkTurnRecorder walk(*model, model->getPollingTimer());
         QCOMPARE(walk.controlCount(), faders);
-        // Six turns of each fader take 21 ticks; a walk that leaves faders
-        // out is stopped after twice that.
-        const int budget = 2 * 6 * 4;
+        // In its turn a fader waits for every other one once at most: one
+        // still due after its device took three rounds of queries is left out.
+        const quint64 leftOut = 3 * faders;
         waitFor(
-            {&sim}, [&] { return sim.blocksAskedAtLeast(6) == faders || walk.ticks() > budget; }, 60000);
-        QVERIFY2(sim.blocksAskedAtLeast(6) == faders,
-                 qPrintable(QStringLiteral("after %1 ticks, faders asked fewer than 6 times: %2")
-                                .arg(walk.ticks())
-                                .arg(askedTooSeldom(sim, QStringLiteral("Gain 1-"), faders, 6))));
-        // Counted on the ticks on which the walk queued each query.
+            {&sim},
+            [&] { return sim.blocksAskedAtLeast(6) == faders || walk.mostQueriesWhileDue() > leftOut; },
+            60000);
+        QVERIFY2(
+            sim.blocksAskedAtLeast(6) == faders,
+            qPrintable(QStringLiteral("after %1 ticks, faders asked fewer than 6 times: %2; a fader stayed "
+                                      "due while its device was handed %3 queries")
+                           .arg(walk.ticks())
+                           .arg(askedTooSeldom(sim, QStringLiteral("Gain 1-"), faders, 6))
+                           .arg(walk.mostQueriesWhileDue())));
         const QList<double> apart = walk.ticksApart();
         QVERIFY(!apart.isEmpty());
-        const double cadence = median(apart);
-        const QString figures =
-            QStringLiteral("%1 faders on one processor asked every %2 ticks (median), %3 on average, %4 at "
-                           "most; furthest apart: %5")
-                .arg(faders)
-                .arg(cadence)
-                .arg(mean(apart))
-                .arg(*std::max_element(apart.cbegin(), apart.cend()))
-                .arg(walk.latest());
-        qDebug().noquote() << figures;
-        QVERIFY2(cadence == 4.0, qPrintable(figures));
-        // Not only most turns: a turn that slips to the next round shows in
-        // the average (one query slipping by a tick and back again does not).
-        QVERIFY2(mean(apart) <= 4.2,
-                 qPrintable(QStringLiteral("asked every %1 ticks on average, not every 4; %2")
-                                .arg(mean(apart))
-                                .arg(figures)));
+        qDebug().noquote() << QStringLiteral(
+                                  "%1 faders on one processor asked every %2 ticks (median), %3 on "
+                                  "average, %4 at most; %5 countdowns seen; at most %6 queries handed while "
+                                  "one waited")
+                                  .arg(faders)
+                                  .arg(median(apart))
+                                  .arg(mean(apart))
+                                  .arg(*std::max_element(apart.cbegin(), apart.cend()))
+                                  .arg(walk.countdowns())
+                                  .arg(walk.mostQueriesWhileDue());
+        // Every fader's countdown is seen at least four times.
+        QVERIFY2(walk.countdowns() >= 4 * faders, qPrintable(QString::number(walk.countdowns())));
+        const QStringList wrong = walk.countdownsOtherThan(everyTicks);
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of %2 countdowns did not last %3 ticks: %4")
+                                                 .arg(wrong.size())
+                                                 .arg(walk.countdowns())
+                                                 .arg(everyTicks)
+                                                 .arg(wrong.mid(0, 5).join(QStringLiteral("; ")))));
+        // Waiting its turn, a fader lets each other fader ask once at most.
+        QVERIFY2(walk.mostQueriesWhileDue() < quint64(faders),
+                 qPrintable(QStringLiteral("a fader stayed due while its device was handed %1 queries")
+                                .arg(walk.mostQueriesWhileDue())));
+        const QStringList jumped = walk.turnsOutOfOrder();
+        QVERIFY2(jumped.isEmpty(), qPrintable(QStringLiteral("%1 turns out of order: %2")
+                                                  .arg(jumped.size())
+                                                  .arg(jumped.mid(0, 5).join(QStringLiteral("; ")))));
         verifyQueriesSpacedOut(sim);
         closeModel(model);
     }
