@@ -612,9 +612,7 @@ void TestWMeter::scaleIsBuiltOnceAsThePanelIsScaled()
     rig.root->setHeight(1000 * scale);
     rig.scene.interfaceObject()->setProperty("pixelScale", scale);
     QCoreApplication::processEvents();
-    QCOMPARE(ticks().size(), 51);
-    for (const QPointer<QQuickItem> &tick : shown)
-        QVERIFY2(tick, "a tick of the shown scale was built again");
+    // The same tick items: none was built again.
     QCOMPARE(ticks(), shown);
 
     // A scale that settles at another count is drawn at that count.
