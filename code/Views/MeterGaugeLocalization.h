@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Widgets/WMeterCommon.h"
+
 #include <QObject>
 
 // Layout numbers of the QML meter gauge, published to QML as
@@ -30,9 +32,9 @@ public:
 
 private:
     float m_barWidth = 16.0f;
-    float m_barHeightDif = 14.0f;
+    float m_barHeightDif = float(WMeterCommon::BarShorterBy);
     float m_alignerWidth = 42.0f;
     float m_digitOffset = -8.0f;
     // A scale number is 10 pixels high: 4 pixels between two of them.
-    float m_tickSpacing = 14.0f;
+    float m_tickSpacing = float(WMeterCommon::LeastTickSpacing);
 };

@@ -160,6 +160,18 @@ double WMeterCommon::scaleStep(double range, double step, double barLength, doub
     return 0.0;
 }
 
+int WMeterCommon::scaleTicks(double height, double minimum, double maximum)
+{
+    const double range = maximum - minimum;
+    const double barLength = qMax(0.0, GaugeShare * height - BarShorterBy);
+    const double step = scaleStep(range, ScaleStep, barLength, LeastTickSpacing);
+    if (!(step > 0.0) || !(range > 0.0))
+        return 1;
+    // As the gauge counts them, a hair below a whole count taken as whole.
+    const double intervals = std::floor(range / step + 1e-9);
+    return intervals >= MaxScaleTicks ? MaxScaleTicks : int(intervals) + 1;
+}
+
 void WMeterCommon::applyRate(const QString &rate, QString &meterRate, QTimer &timer)
 {
     meterRate = rate;

@@ -51,6 +51,22 @@ public:
     // ticks as one of tens). 0, the bottom tick alone, when the bar has no
     // room for two ticks or the numbers are not positive.
     static double scaleStep(double range, double step, double barLength, double leastSpacing);
+    // The ticks, each with its number, that the level meter's gauge
+    // (QmlMeter.qml, MeterGauge.qml) draws for a meter `height` high on a
+    // panel at scale 1, scaled from `minimum` to `maximum`: one every
+    // scaleStep() of the panel's step from the bottom, at most MaxScaleTicks,
+    // the bottom tick alone where the scale has no room or no range. The
+    // count does not change as the panel is scaled.
+    static int scaleTicks(double height, double minimum, double maximum);
+    static constexpr int MaxScaleTicks = 1000;
+    // How the meter lays out its gauge and scale (QmlMeter.qml and the
+    // layout numbers of MeterGaugeLocalization): the gauge's share of the
+    // meter's height, how much shorter its bar is, the step of the scale's
+    // numbers and the least distance between two of them.
+    static constexpr double GaugeShare = 0.87;
+    static constexpr double BarShorterBy = 14.0;
+    static constexpr double ScaleStep = 6.0;
+    static constexpr double LeastTickSpacing = 14.0;
 
     // Keeps the rate text and, for a known rate, sets the poll interval.
     static void applyRate(const QString &rate, QString &meterRate, QTimer &timer);

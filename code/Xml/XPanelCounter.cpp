@@ -1,6 +1,7 @@
 #include "Xml/XPanelCounter.h"
 
 #include "Hardware/HChassis.h"
+#include "Widgets/WMeterCommon.h"
 #include "Widgets/WWidgetFactory.h"
 #include "Xml/XControlHandler.h"
 #include "Xml/XmlHandler.h"
@@ -81,14 +82,16 @@ bool XPanelCounter::startElement(const QString &name, const QXmlAttributes &attr
         switch (XControlHandler::widgetLevel(depth, m_widgetProperties.last())) {
         case XControlHandler::WidgetLevel::Widget:
             ++m_widgets;
-            m_openWidgets.append({depth, 0, name, std::nullopt});
+            m_openWidgets.append({depth, 0, name, std::nullopt, QString(), MeterScale()});
             if (!addWeight(widgetWeight(name)))
                 return false;
             break;
         case XControlHandler::WidgetLevel::Key:
-            if (!m_openWidgets.isEmpty())
+            if (!m_openWidgets.isEmpty()) {
                 m_openWidgets.last().keyFormat =
                     WWidgetFactory::shownTextFormat(m_openWidgets.last().kind, name);
+                m_openWidgets.last().key = name;
+            }
             break;
         case XControlHandler::WidgetLevel::Nested:
             return refuse(QStringLiteral("a widget's key holds the element \"%1\" (a widget inside a widget, "
@@ -169,7 +172,37 @@ bool XPanelCounter::countWidgetText(const QString &text)
     // characters, and the weight is refused past that: never near an
     // overflow.
     widget.text += int(qMin<qint64>(characters, qint64(MaxWeight) * TextPerWeight + 1));
-    return addWeight(textWeight(widget.text) - before);
+    if (!addWeight(textWeight(widget.text) - before))
+        return false;
+    return !key || widget.kind != QLatin1String("meter") || countMeterScale(widget, text);
+}
+
+int XPanelCounter::meterScaleWeight(double height, double minimum, double maximum)
+{
+    const int beyond = WMeterCommon::scaleTicks(height, minimum, maximum) - TicksInMeterWeight;
+    return beyond > 0 ? (beyond * 3 + 4) / 5 : 0;
+}
+
+// The meter takes a key's text as the reader hands it on, the last one of a
+// key it is given twice; its range keys count as if it had the device
+// channel they need.
+bool XPanelCounter::countMeterScale(OpenWidget &widget, const QString &text)
+{
+    const QString value = XControlHandler::cleanText(text);
+    if (value.isEmpty())
+        return true;
+    MeterScale &scale = widget.meterScale;
+    if (widget.key == QLatin1String("height"))
+        scale.height = double(value.toFloat());
+    else if (widget.key == QLatin1String("minimum"))
+        scale.minimum = value.toDouble();
+    else if (widget.key == QLatin1String("maximum"))
+        scale.maximum = value.toDouble();
+    else
+        return true;
+    const int before = scale.weight;
+    scale.weight = meterScaleWeight(scale.height, scale.minimum, scale.maximum);
+    return addWeight(scale.weight - before);
 }
 
 void XPanelCounter::DesignDevices::record(const QString &label, int nodeID)
@@ -236,10 +269,12 @@ bool XPanelCounter::addWeight(int weight)
     m_weight += weight;
     if (m_weight <= MaxWeight)
         return true;
-    return refuse(QStringLiteral("a panel file's widgets weigh more than %1 (a label weighs 1, a meter %2, "
-                                 "a dialer %3, and every %4 characters of text 1)")
+    return refuse(QStringLiteral("a panel file's widgets weigh more than %1 (a label weighs 1, a meter %2 "
+                                 "and 3 for every 5 ticks of its scale beyond %3, a dialer %4, and every %5 "
+                                 "characters of text 1)")
                       .arg(MaxWeight)
                       .arg(widgetWeight(QStringLiteral("meter")))
+                      .arg(TicksInMeterWeight)
                       .arg(widgetWeight(QStringLiteral("dialer")))
                       .arg(TextPerWeight));
 }

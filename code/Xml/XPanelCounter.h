@@ -71,6 +71,11 @@ public:
     // Shown text costs about 500 bytes a character on a display (glyph
     // nodes of the scene graph): a label with 200 characters takes 115 KB.
     static constexpr int TextPerWeight = 64;
+    // A level meter's kind weight holds a scale of up to this many ticks
+    // (the default meter's and the demo's, -60 to 0 in steps of 6); every
+    // tick beyond, with its number, costs about 18 KB, so 3 weigh 5
+    // together (WMeterCommon::scaleTicks(), meterScaleWeight()).
+    static constexpr int TicksInMeterWeight = 11;
 
     // The devices of a design project, as a panel file's connections find
     // them (XControlHandler::findNode()): by label, or by node id. Each
@@ -95,6 +100,9 @@ public:
     // its texts: the widget factory's weight of the kind, 1 for a name no
     // kind has.
     static int widgetWeight(const QString &keyword);
+    // What a level meter's scale weighs beyond the meter's kind: its ticks
+    // as the meter of this height and scale draws them.
+    static int meterScaleWeight(double height, double minimum, double maximum);
 
     // Starts a new count; `design`'s devices are there already, and the
     // panel file's connections that find none of them count on from them.
@@ -130,6 +138,16 @@ public:
 private:
     enum class Section : quint8 { Other, Scenes, Panels, Controls, Connections };
 
+    // The keys of a level meter that set how many ticks its scale draws,
+    // at the widget's defaults until the file gives them.
+    struct MeterScale
+    {
+        double height = 320.0;
+        double minimum = -60.0;
+        double maximum = 0.0;
+        int weight = 0;
+    };
+
     struct OpenWidget
     {
         int depth = 0; // its level while open
@@ -138,9 +156,15 @@ private:
         // The format the widget shows the text of the key open in it (or
         // the last one) in, or nothing when it does not show it as a text.
         std::optional<WTextPictures::Format> keyFormat;
+        // The key open in it, or the last one.
+        QString key;
+        // A level meter's scale, as its keys so far set it, and its weight.
+        MeterScale meterScale;
     };
 
     bool countWidgetText(const QString &text);
+    // Weighs a level meter's scale again after a key's text.
+    bool countMeterScale(OpenWidget &widget, const QString &text);
     // Whether opening may build one device more than counted so far for a
     // connection of this reference; if so, the device is remembered as the
     // reader makes it.

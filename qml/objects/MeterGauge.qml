@@ -58,6 +58,7 @@ Item {
     property bool scaleShown: false
     onVisibleChanged: if (visible) scaleShown = true
     Component.onCompleted: if (visible) scaleShown = true
+    onScaleShownChanged: drawScale()
 
     readonly property real range: maximumValue - minimumValue
     // The step between drawn ticks: the given one, or a multiple of it where
@@ -67,6 +68,34 @@ Item {
     // One tick per step from the bottom; a step of 0 draws the bottom tick only.
     readonly property int tickCount: (shownStep > 0 && range > 0)
                                      ? Math.min(1000, Math.floor(range / shownStep + 1e-9) + 1) : 1
+
+    // The scale as drawn. A panel that is scaled sets its gauges' heights
+    // first and the panel's scale after them: in between, the bar's length
+    // in panel units passes through other tick counts, and each new count
+    // would build every tick of the scale anew. Once drawn, the scale follows
+    // its numbers when the events of the change are done, so that it is
+    // built again only when the count it settles at differs.
+    property int drawnTickCount: 0
+    property real drawnStep: 0
+    property real drawnMinimum: 0
+    property real drawnRange: 0
+    function drawScale() {
+        if (!scaleShown)
+            return
+        drawnStep = shownStep
+        drawnMinimum = minimumValue
+        drawnRange = range
+        if (drawnTickCount !== tickCount)
+            drawnTickCount = tickCount
+    }
+    function redrawScale() {
+        if (scaleShown)
+            Qt.callLater(drawScale)
+    }
+    onTickCountChanged: redrawScale()
+    onShownStepChanged: redrawScale()
+    onMinimumValueChanged: redrawScale()
+    onRangeChanged: redrawScale()
 
     function fraction(value) {
         if (isNaN(value))
@@ -154,13 +183,13 @@ Item {
         // One tick with its number per step: the number is plain text (a
         // number needs no rich-text document) and the tick holds it.
         Repeater {
-            model: gauge.scaleShown ? gauge.tickCount : 0
+            model: gauge.drawnTickCount
 
             Rectangle {
                 id: tick
 
-                readonly property real position: gauge.range > 0 && gauge.shownStep > 0
-                                                 ? index * gauge.shownStep / gauge.range : 0
+                readonly property real position: gauge.drawnRange > 0 && gauge.drawnStep > 0
+                                                 ? index * gauge.drawnStep / gauge.drawnRange : 0
 
                 objectName: "tick"
                 x: bar.x - 3 * gauge.unit - width
@@ -178,7 +207,7 @@ Item {
                     anchors.right: tick.left
                     anchors.rightMargin: 3 * gauge.unit
                     y: gauge.digitOffset
-                    text: Math.round(gauge.minimumValue + index * gauge.shownStep)
+                    text: Math.round(gauge.drawnMinimum + index * gauge.drawnStep)
                     textFormat: Text.PlainText
                     font.pixelSize: Math.max(1, gauge.digitSize)
                     color: gauge.textColor

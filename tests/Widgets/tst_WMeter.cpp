@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QMetaProperty>
+#include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -258,6 +259,7 @@ private slots:
     void gaugeGrowsWithThePanel();
     void scaleDrawsWhatTheBarHasRoomFor_data();
     void scaleDrawsWhatTheBarHasRoomFor();
+    void scaleIsBuiltOnceAsThePanelIsScaled();
     void scaleStepOfAnyNumbers_data();
     void scaleStepOfAnyNumbers();
     void offlineGreysTheBar();
@@ -569,6 +571,8 @@ void TestWMeter::scaleDrawsWhatTheBarHasRoomFor()
     collect(rig.root);
     QCOMPARE(marks.size(), ticks);
     QCOMPARE(numbers.size(), ticks);
+    // What the panel reader weighs a meter's scale by.
+    QCOMPARE(WMeterCommon::scaleTicks(height, minimum.toDouble(), 0.0), ticks);
     std::sort(marks.begin(), marks.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() > b->y(); });
     for (int index = 0; index < ticks; ++index) {
         QCOMPARE(numbers.value(index).toDouble(), std::round(minimum.toDouble() + index * step));
@@ -576,6 +580,44 @@ void TestWMeter::scaleDrawsWhatTheBarHasRoomFor()
             QVERIFY2(marks.at(index - 1)->y() - marks.at(index)->y() >= 14 * panelScale - 1,
                      qPrintable(QString::number(marks.at(index - 1)->y() - marks.at(index)->y())));
     }
+}
+
+// A panel scaled to its window sets every meter's height, and the panel's
+// scale after them: the ticks built when the meter was first shown stay, and
+// a change that settles at another count builds the scale once more.
+void TestWMeter::scaleIsBuiltOnceAsThePanelIsScaled()
+{
+    FakeHardwareNode node(QStringLiteral("Stage"), QStringLiteral("2"));
+    node.setTitle(QStringLiteral("Input 1"));
+    MeterRig rig(QStringLiteral("meter"), {{"height", "1000"}, {"minimum", "-6000"}, {"maximum", "0"}},
+                 &node);
+    rig.root->setVisible(true);
+
+    const auto ticks = [&rig] {
+        QList<QPointer<QQuickItem>> found;
+        const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+            if (item->objectName() == QLatin1String("tick"))
+                found.append(item);
+            for (QQuickItem *child : item->childItems())
+                collect(child);
+        };
+        collect(rig.root);
+        return found;
+    };
+    const QList<QPointer<QQuickItem>> shown = ticks();
+    QCOMPARE(shown.size(), 51);
+
+    // Scaled to a window about half its height, as the model scales a panel.
+    const double scale = 0.53;
+    rig.root->setHeight(1000 * scale);
+    rig.scene.interfaceObject()->setProperty("pixelScale", scale);
+    QCoreApplication::processEvents();
+    // The same tick items: none was built again.
+    QCOMPARE(ticks(), shown);
+
+    // A scale that settles at another count is drawn at that count.
+    rig.root->setHeight(300 * scale);
+    QTRY_COMPARE_WITH_TIMEOUT(ticks().size(), 11, patience(5000));
 }
 
 void TestWMeter::scaleStepOfAnyNumbers_data()

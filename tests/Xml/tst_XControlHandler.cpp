@@ -422,9 +422,11 @@ private slots:
         const int per = XPanelCounter::TextPerWeight;
         const QString weighsMore =
             QStringLiteral("a panel file's widgets weigh more than %1 (a label weighs 1, a "
-                           "meter %2, a dialer %3, and every %4 characters of text 1)")
+                           "meter %2 and 3 for every 5 ticks of its scale beyond %3, a dialer %4, and "
+                           "every %5 characters of text 1)")
                 .arg(weight)
                 .arg(meterWeight)
+                .arg(XPanelCounter::TicksInMeterWeight)
                 .arg(dialerWeight)
                 .arg(per);
         // A widget weighs its kind's weight plus 1 for every started `per`
@@ -447,6 +449,35 @@ private slots:
             << 1 << dialers + 1 << 1 << dialer << QByteArray() << weighsMore;
         QTest::newRow("meters over the weight")
             << 1 << 1 << weight / (meterWeight + 1) + 1 << QByteArray("<meter><x>1</x></meter>")
+            << QByteArray() << weighsMore;
+        // A meter weighs the ticks its scale draws beyond those of the
+        // default meter: 1,000 high from -6,000 to 0 it draws 51 (one every
+        // 120), 40 more, which weigh 24; its texts weigh 1.
+        const QByteArray longScale = "<meter><height>1000</height><minimum>-6000</minimum>"
+                                     "<maximum>0</maximum></meter>";
+        const int longScaleMeters = weight / (meterWeight + 24 + 1);
+        QTest::newRow("meters of long scales up to the weight")
+            << 1 << 1 << longScaleMeters << longScale << QByteArray() << QString();
+        QTest::newRow("meters of long scales over the weight")
+            << 1 << 1 << longScaleMeters + 1 << longScale << QByteArray() << weighsMore;
+        QTest::newRow("900 meters 1,000 high from -6,000 to 0")
+            << 1 << 900 << 1 << longScale << QByteArray() << weighsMore;
+        // At the default height the same scale draws 11 ticks (one every
+        // 600), as the default meter does: no more than its kind.
+        QTest::newRow("900 meters 320 high from -6,000 to 0")
+            << 1 << 900 << 1
+            << QByteArray("<meter><height>320</height><minimum>-6000</minimum><maximum>0</maximum></meter>")
+            << QByteArray() << QString();
+        // The last of a key given twice is the one the meter keeps.
+        QTest::newRow("meters of long scales given short at last")
+            << 1 << 900 << 1
+            << QByteArray("<meter><height>1000</height><minimum>-6000</minimum><maximum>0</maximum>"
+                          "<height>320</height></meter>")
+            << QByteArray() << QString();
+        QTest::newRow("meters of short scales given long at last")
+            << 1 << 900 << 1
+            << QByteArray("<meter><height>320</height><minimum>-6000</minimum><maximum>0</maximum>"
+                          "<height>1000</height></meter>")
             << QByteArray() << weighsMore;
         // All key texts of a widget count together: a label with one
         // character more than `per` weighs 3, one more than twice `per` 4.
