@@ -149,7 +149,8 @@ QString keptValue(Value kind, const QString &value)
     case Value::Source:
         return isLocalSource(value) ? value : QString();
     case Value::Style:
-        return WMarkupStyle::declarations(value);
+        // As a style element's text, read no further than its bound.
+        return WMarkupStyle::declarations(QStringView(value).left(WMarkupReader::MaxStyleCharacters));
     }
     return QString();
 }

@@ -35,6 +35,9 @@ public:
     };
     // Columns or rows one cell spans at most.
     static constexpr int MaxSpan = 64;
+    // Characters of a style (an attribute's, or all style elements' of a
+    // text) read at most.
+    static constexpr qsizetype MaxStyleCharacters = 65536;
 
     static WMarkupTree read(const QString &text, WMarkupTree::Subset subset, const Bounds &bounds);
 
@@ -63,10 +66,9 @@ private:
     };
     using Attributes = QList<std::pair<QString, QString>>;
 
-    // Attributes of one tag read at most; a style element's text read at
-    // most; elements an implied close looks through.
+    // Attributes of one tag read at most; elements an implied close looks
+    // through.
     static constexpr int MaxAttributes = 64;
-    static constexpr qsizetype MaxStyleCharacters = 65536;
     static constexpr size_t MaxImpliedClose = 64;
 
     WMarkupReader(const QString &text, WMarkupTree::Subset subset, const Bounds &bounds);
