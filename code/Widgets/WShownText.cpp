@@ -32,8 +32,8 @@ void WShownText::update()
     bool richText = m_rich;
     // A text without markup within the bounds of a shown text is shown as
     // it stands; any other goes through the gate of the widgets' texts.
-    if (m_text.contains(QLatin1Char('<')) || m_pictures ||
-        !WTextBounds::measure(m_text, false).refusal().isEmpty()) {
+    if (WTextPictures::showsMarkup(m_rich ? WTextPictures::Rich : WTextPictures::Auto, m_text) ||
+        m_pictures || !WTextBounds::measure(m_text, false).refusal().isEmpty()) {
         if (!m_pictures)
             m_pictures = std::make_unique<WTextPictures>(m_rich ? WTextPictures::Rich : WTextPictures::Auto);
         shown = m_pictures->show(m_kept);

@@ -1,5 +1,8 @@
 #include "Widgets/WTextBounds.h"
 
+#include "Widgets/WMarkupReader.h"
+#include "Widgets/WMarkupWriter.h"
+
 #include <QRegularExpression>
 #include <QStringView>
 #include <QTextBlock>
@@ -17,19 +20,10 @@ namespace {
 
 // A cell costs about as much as 32 characters at its table's depth.
 constexpr qint64 CellWork = 32;
-// Reading a tag costs Qt's parser about a microsecond, read three times for a
-// shown label (the reader, the item's gate, the item): about a third of a
-// plain character's layout; counted as two.
-constexpr qint64 TagWork = 2;
-// The parser also walks every element above a new one: about 20 ns a step,
-// three times over; 32 steps are counted as a character.
-constexpr qint64 ParseStepsPerUnit = 32;
 // Building a table cell while parsing costs about 4 microseconds: counted as
 // 8 characters, to refuse a table that would take long to build before it is
 // built (its layout is counted on the document).
 constexpr qint64 GridCellWork = 8;
-// Qt's parser holds a cell's column and row span within this.
-constexpr int MaxSpan = 20480;
 // A line of n writing-direction runs costs about n * n / 256 characters more
 // (a label of 4,096 characters in 1,024 runs laid out and drew in about 1.4
 // times a plain one's time, in 4,096 runs in about 10 times); a run of n
@@ -196,416 +190,13 @@ qint64 atDepth(qint64 work, int depth)
     return work << qMin(depth, WTextBounds::MaxNestedFrames + 1);
 }
 
-// What Qt's HTML parser will do with a text, found before it runs: how many
-// tags it reads, how many steps it walks up the elements it has open, and at
-// most how many cells the tables it builds hold. The parser walks every open
-// element above each new one (its time grows with the square of the
-// nesting), and a table's cells are its rows times its widest row, spans
-// included: both can be far more than the text's length.
-//
-// The tags are read as the parser reads them (comments, declarations,
-// quoted attributes). While the markup keeps to what the parser's rules
-// for nesting are known here (closing tags, cells and rows finding their
-// table, paragraphs and list items closing their own kind, empty elements),
-// the open elements are followed exactly; from the first thing beyond those
-// rules on (a style sheet or style that may set how elements display, a
-// definition list, a tag that closes itself) every element is taken to stay open and every cell and row
-// to belong to one table as wide as all cells together: never less than the
-// parser makes.
-class MarkupScan
-{
-public:
-    explicit MarkupScan(const QString &text) : m_text(text), m_size(text.size()) { run(); }
-
-    qint64 tags = 0;
-    qint64 steps = 0;
-    qint64 gridCells = 0;
-
-    // The parser's own work, in units of one plain character's layout.
-    qint64 parseWork() const { return tags * TagWork + steps / ParseStepsPerUnit; }
-    // Reading stops once either is certain: its own walk is bounded by them.
-    bool beyondBounds() const
-    {
-        return parseWork() > WTextBounds::MaxLayoutWork ||
-               gridCells * GridCellWork > WTextBounds::MaxLayoutWork;
-    }
-
-private:
-    struct Open
-    {
-        QString name;
-        int table = -1; // index into m_tables for a table, else -1
-    };
-    struct Table
-    {
-        qint64 rows = 0;
-        qint64 widest = 0;
-        qint64 row = 0;
-        qint64 spanning = 0; // columns of cells spanning rows
-        qint64 cells() const { return rows * (widest + spanning); }
-    };
-
-    const QString &m_text;
-    const qsizetype m_size;
-    qsizetype m_pos = 0;
-    std::vector<Open> m_open;
-    std::vector<Table> m_tables;
-    bool m_exact = true;
-    // Once not exact: elements opened since, and one table holding all.
-    qint64 m_openSince = 0;
-    qint64 m_looseRows = 0;
-    qint64 m_looseColumns = 0;
-
-    bool at(char16_t c) const { return m_pos < m_size && m_text.at(m_pos).unicode() == c; }
-    void eatSpace()
-    {
-        while (m_pos < m_size && m_text.at(m_pos).isSpace() && m_text.at(m_pos) != QChar::ParagraphSeparator)
-            ++m_pos;
-    }
-    void skipPast(char16_t c)
-    {
-        while (m_pos < m_size && m_text.at(m_pos++).unicode() != c) {
-        }
-    }
-    QString word()
-    {
-        const qsizetype start = m_pos;
-        if (at(u'"') || at(u'\'')) {
-            const char16_t quote = m_text.at(m_pos++).unicode();
-            const qsizetype from = m_pos;
-            skipPast(quote);
-            return m_text.mid(from, m_pos - from - (m_pos > from && m_text.at(m_pos - 1) == quote ? 1 : 0));
-        }
-        while (m_pos < m_size) {
-            const QChar c = m_text.at(m_pos);
-            if (c == u'>' || (c == u'/' && m_pos + 1 < m_size && m_text.at(m_pos + 1) == u'>') || c == u'<' ||
-                c == u'=' || c.isSpace())
-                break;
-            ++m_pos;
-        }
-        return m_text.mid(start, m_pos - start);
-    }
-
-    void run()
-    {
-        while (m_pos < m_size && !beyondBounds()) {
-            m_pos = m_text.indexOf(QLatin1Char('<'), m_pos);
-            if (m_pos < 0)
-                break;
-            ++m_pos;
-            tag();
-        }
-        while (!m_open.empty())
-            pop();
-        gridCells += m_looseRows * m_looseColumns;
-    }
-
-    void tag()
-    {
-        eatSpace();
-        if (at(u'!')) {
-            ++m_pos;
-            if (m_text.mid(m_pos, 2) == QLatin1String("--")) {
-                const qsizetype end = m_text.indexOf(QLatin1String("-->"), m_pos + 2);
-                m_pos = end < 0 ? m_size : end + 3;
-            } else {
-                skipPast(u'>');
-            }
-            return;
-        }
-        ++tags;
-        steps += depth();
-        if (at(u'/')) {
-            ++m_pos;
-            const QString name = word().toLower().trimmed();
-            skipPast(u'>');
-            close(name);
-            return;
-        }
-        const QString name = word().toLower();
-        int colspan = 1;
-        int rowspan = 1;
-        while (m_pos < m_size) {
-            eatSpace();
-            if (at(u'>') || at(u'/'))
-                break;
-            const QString key = word().toLower();
-            if (key.isEmpty())
-                break;
-            eatSpace();
-            QString value;
-            if (at(u'=')) {
-                ++m_pos;
-                eatSpace();
-                value = word();
-            }
-            if (key == QLatin1String("colspan"))
-                colspan = span(value);
-            else if (key == QLatin1String("rowspan"))
-                rowspan = span(value);
-            else if (key == QLatin1String("style") && mayDisplay(value))
-                loosen();
-        }
-        bool closed = false;
-        while (m_pos < m_size && m_text.at(m_pos) != u'>') {
-            closed = closed || m_text.at(m_pos) == u'/';
-            ++m_pos;
-        }
-        ++m_pos;
-        open(name, closed, colspan, rowspan);
-    }
-
-    static int span(const QString &value)
-    {
-        bool ok = false;
-        const int n = value.toInt(&ok);
-        return ok ? qBound(1, n, MaxSpan) : 1;
-    }
-
-    qint64 depth() const { return qint64(m_open.size()) + m_openSince; }
-
-    static bool isLeaf(const QString &name)
-    {
-        return name == QLatin1String("br") || name == QLatin1String("hr") || name == QLatin1String("img") ||
-               name == QLatin1String("meta");
-    }
-    static bool isInline(const QString &name)
-    {
-        static const QStringList names{
-            QStringLiteral("a"),      QStringLiteral("b"),    QStringLiteral("big"),   QStringLiteral("cite"),
-            QStringLiteral("code"),   QStringLiteral("dfn"),  QStringLiteral("em"),    QStringLiteral("font"),
-            QStringLiteral("i"),      QStringLiteral("kbd"),  QStringLiteral("nobr"),  QStringLiteral("q"),
-            QStringLiteral("s"),      QStringLiteral("samp"), QStringLiteral("small"), QStringLiteral("span"),
-            QStringLiteral("strong"), QStringLiteral("sub"),  QStringLiteral("sup"),   QStringLiteral("tt"),
-            QStringLiteral("u"),      QStringLiteral("var")};
-        return names.contains(name);
-    }
-
-    // From here on, follow nothing: every element stays open, every row and
-    // cell joins one table as wide as all cells.
-    void loosen()
-    {
-        if (!m_exact)
-            return;
-        m_exact = false;
-        for (const Table &table : m_tables) {
-            m_looseRows += table.rows;
-            m_looseColumns += table.widest + table.spanning;
-        }
-        m_openSince = qint64(m_open.size());
-        m_open.clear();
-        m_tables.clear();
-    }
-
-    // The nearest open element named `name`, or -1.
-    int nearest(const QString &name) const
-    {
-        for (int i = int(m_open.size()) - 1; i >= 0; --i) {
-            if (m_open[size_t(i)].name == name)
-                return i;
-        }
-        return -1;
-    }
-    int nearestTable() const
-    {
-        for (int i = int(m_open.size()) - 1; i >= 0; --i) {
-            if (m_open[size_t(i)].table >= 0)
-                return i;
-        }
-        return -1;
-    }
-    void pop()
-    {
-        const Open &last = m_open.back();
-        if (last.table >= 0) {
-            gridCells += m_tables[size_t(last.table)].cells();
-            m_tables[size_t(last.table)] = Table();
-        }
-        m_open.pop_back();
-    }
-    void popAbove(int index)
-    {
-        while (int(m_open.size()) > index + 1)
-            pop();
-    }
-    void push(const QString &name)
-    {
-        Open element{name, -1};
-        if (name == QLatin1String("table")) {
-            element.table = int(m_tables.size());
-            m_tables.push_back(Table());
-        }
-        m_open.push_back(element);
-    }
-
-    void close(const QString &name)
-    {
-        if (!m_exact)
-            return;
-        const int index = nearest(name);
-        if (index >= 0) {
-            steps += qint64(m_open.size()) - index;
-            popAbove(index - 1);
-        }
-    }
-
-    void open(const QString &name, bool closed, int colspan, int rowspan)
-    {
-        const bool cell = name == QLatin1String("td") || name == QLatin1String("th");
-        const bool row = name == QLatin1String("tr");
-        if (!m_exact) {
-            if (cell || row)
-                ++m_looseRows;
-            if (cell)
-                m_looseColumns += colspan;
-            if (!isLeaf(name))
-                ++m_openSince;
-            return;
-        }
-        if ((name == QLatin1String("style") && styleSheetMayDisplay()) || name == QLatin1String("link") ||
-            name == QLatin1String("dd") || name == QLatin1String("dt") || name.isEmpty() ||
-            (closed && !isLeaf(name))) {
-            loosen();
-            open(name, false, colspan, rowspan);
-            return;
-        }
-        if (isLeaf(name))
-            return;
-        if (name == QLatin1String("td")) {
-            if (nearest(QStringLiteral("tr")) < 0) {
-                push(QStringLiteral("table"));
-                push(QStringLiteral("tr"));
-                startRow();
-            }
-        } else if (row) {
-            if (nearestTable() < 0)
-                push(QStringLiteral("table"));
-        }
-        if (name == QLatin1String("p"))
-            closeParagraph();
-        if ((name == QLatin1String("p") || name == QLatin1String("li")) && !m_open.empty() &&
-            m_open.back().name == name)
-            pop();
-        if (cell)
-            popAbove(nearest(QStringLiteral("tr")));
-        else if (row || name == QLatin1String("thead") || name == QLatin1String("tbody") ||
-                 name == QLatin1String("tfoot") || name == QLatin1String("caption"))
-            popAbove(nearestTableOrSection(row));
-        push(name);
-        if (row)
-            startRow();
-        else if (cell)
-            addCell(colspan, rowspan);
-    }
-
-    // A style sheet runs to the next tag (the parser reads its text up to
-    // there); one that sets how elements display may change how they nest.
-    bool styleSheetMayDisplay() const
-    {
-        const qsizetype end = m_text.indexOf(QLatin1Char('<'), m_pos);
-        return mayDisplay(QStringView(m_text).mid(m_pos, end < 0 ? m_size - m_pos : end - m_pos));
-    }
-    // Style that names display, spelt plainly or with CSS escapes.
-    static bool mayDisplay(QStringView css)
-    {
-        if (!css.contains(QLatin1Char('\\')))
-            return css.contains(QLatin1String("display"), Qt::CaseInsensitive);
-        QString plain;
-        for (qsizetype i = 0; i < css.size(); ++i) {
-            if (css[i] != QLatin1Char('\\') || i + 1 >= css.size()) {
-                plain += css[i];
-                continue;
-            }
-            qsizetype end = i + 1;
-            while (end < css.size() && end < i + 7 && isHexDigit(css[end]))
-                ++end;
-            if (end == i + 1) {
-                plain += css[++i];
-                continue;
-            }
-            const char32_t code = css.mid(i + 1, end - i - 1).toUInt(nullptr, 16);
-            plain += code < 0x10000 ? QChar(char16_t(code)) : QChar::ReplacementCharacter;
-            i = end < css.size() && css[end].isSpace() ? end : end - 1;
-        }
-        return plain.contains(QLatin1String("display"), Qt::CaseInsensitive);
-    }
-    static bool isHexDigit(QChar c)
-    {
-        const char16_t u = c.unicode() | 0x20;
-        return (c >= u'0' && c <= u'9') || (u >= u'a' && u <= u'f');
-    }
-
-    int nearestTableOrSection(bool row) const
-    {
-        for (int i = int(m_open.size()) - 1; i >= 0; --i) {
-            const QString &name = m_open[size_t(i)].name;
-            if (m_open[size_t(i)].table >= 0 ||
-                (row && (name == QLatin1String("thead") || name == QLatin1String("tbody") ||
-                         name == QLatin1String("tfoot"))))
-                return i;
-        }
-        return -1;
-    }
-
-    // A new paragraph closes the one it is in, with the inline elements
-    // between them; anything else between keeps it open. An element not
-    // known to be inline ends following the markup exactly.
-    void closeParagraph()
-    {
-        if (nearest(QStringLiteral("p")) < 0)
-            return;
-        for (int i = int(m_open.size()) - 1; i >= 0; --i) {
-            const QString &name = m_open[size_t(i)].name;
-            if (name == QLatin1String("p")) {
-                popAbove(i);
-                return;
-            }
-            if (!isInline(name)) {
-                if (!isBlock(name))
-                    loosen();
-                return;
-            }
-        }
-    }
-    static bool isBlock(const QString &name)
-    {
-        static const QStringList names{QStringLiteral("div"),        QStringLiteral("td"),
-                                       QStringLiteral("th"),         QStringLiteral("li"),
-                                       QStringLiteral("ul"),         QStringLiteral("ol"),
-                                       QStringLiteral("blockquote"), QStringLiteral("center")};
-        return names.contains(name);
-    }
-
-    Table *rowTable()
-    {
-        const int index = nearestTable();
-        return index < 0 ? nullptr : &m_tables[size_t(m_open[size_t(index)].table)];
-    }
-    void startRow()
-    {
-        if (Table *table = rowTable()) {
-            ++table->rows;
-            table->row = 0;
-        }
-    }
-    void addCell(int colspan, int rowspan)
-    {
-        if (Table *table = rowTable()) {
-            table->row += colspan;
-            table->widest = qMax(table->widest, table->row);
-            if (rowspan > 1)
-                table->spanning += colspan;
-        }
-    }
-};
-
 } // namespace
 
-WTextBounds WTextBounds::measure(const QString &text, bool markup)
+WTextBounds WTextBounds::measure(const QString &text, bool markup, WMarkupTree::Subset subset)
 {
     WTextBounds bounds;
     if (markup)
-        bounds.measureDocument(text);
+        bounds.measureMarkup(text, subset);
     else
         bounds.measurePlain(text);
     bounds.decide();
@@ -619,12 +210,13 @@ WTextBounds WTextBounds::measure(const QString &text)
 
 void WTextBounds::measurePlain(const QString &text)
 {
+    m_shown = text;
     m_characters = text.size();
     // Beyond the bound the text is refused by its characters alone.
     m_work = m_characters > MaxCharacters ? m_characters : lineWork(text);
 }
 
-void WTextBounds::measureDocument(const QString &text)
+void WTextBounds::measureMarkup(const QString &text, WMarkupTree::Subset subset)
 {
     if (text.size() > MaxSourceCharacters) {
         m_refusal =
@@ -632,29 +224,52 @@ void WTextBounds::measureDocument(const QString &text)
         m_characters = m_work = text.size();
         return;
     }
-    // What the parser would do is bounded before it runs: its own time, and
-    // the cells it would build.
-    const MarkupScan scan(text);
-    m_work = scan.parseWork();
-    if (m_work > MaxLayoutWork) {
-        m_refusal = QStringLiteral("the text would take too long to read as markup (%1 units of work, at "
-                                   "most %2: its elements nest too deep)")
-                        .arg(m_work)
+    // Read by the application, within the bounds: Qt parses only the markup
+    // written of what was read, whose parse and tables are known before it
+    // runs.
+    WMarkupReader::Bounds bounds;
+    bounds.characters = MaxCharacters;
+    bounds.parseWork = MaxLayoutWork;
+    bounds.cells = MaxLayoutWork / GridCellWork;
+    const WMarkupTree tree = WMarkupReader::read(text, subset, bounds);
+    m_work = tree.parseWork();
+    m_cells = tree.cells();
+    m_characters = tree.characters();
+    switch (tree.stop()) {
+    case WMarkupTree::Stop::ParseWork:
+        m_refusal = QStringLiteral("the text would take too long to read as markup (over %1 units of work: "
+                                   "its elements nest too deep)")
                         .arg(MaxLayoutWork);
-        m_characters = text.size();
         return;
-    }
-    if (scan.gridCells * GridCellWork > MaxLayoutWork) {
-        m_refusal = QStringLiteral("the text would build tables of too many cells (up to %1, at most %2)")
-                        .arg(scan.gridCells)
+    case WMarkupTree::Stop::Cells:
+        m_refusal = QStringLiteral("the text would build tables of too many cells (over %1)")
                         .arg(MaxLayoutWork / GridCellWork);
-        m_cells = scan.gridCells;
-        m_characters = text.size();
-        m_work += scan.gridCells * GridCellWork;
+        m_work += m_cells * GridCellWork;
+        return;
+    case WMarkupTree::Stop::Characters:
+        m_refusal = QStringLiteral("the text holds more than %1 characters").arg(MaxCharacters);
+        return;
+    case WMarkupTree::Stop::None:
+        break;
+    }
+    if (tree.isPlain()) {
+        // References only: shown as the characters they stand for.
+        const QString plain = tree.plainText();
+        m_shown = WMarkupWriter::write(tree);
+        m_characters = plain.size();
+        m_work = lineWork(plain);
         return;
     }
+    m_shown = WMarkupWriter::write(tree);
+    m_cells = 0;
+    m_characters = 0;
+    measureDocument(m_shown);
+}
+
+void WTextBounds::measureDocument(const QString &markup)
+{
     MeasuredDocument document;
-    document.setHtml(text);
+    document.setHtml(markup);
     // Frames nest no deeper than the text has tags, and the walk stops past
     // the bound.
     struct Walk

@@ -1,14 +1,19 @@
 #pragma once
 
+#include "Widgets/WMarkupTree.h"
+
 #include <QString>
 #include <QtGlobal>
 
 // What laying out one shown text would cost, measured on what Qt builds of
 // it, and whether that is within the bounds of a shown text.
 //
-// A text shown as markup is parsed by the parser that shows it (a rich text
-// item's document: QTextDocument::setHtml) and that document is measured
-// before anything lays it out: how deep its frames (tables) nest, how many
+// A text shown as markup is first read by the application's own reader
+// (WMarkupReader) into a tree of the subset the item shows, and written out
+// again (WMarkupWriter): the item shows that markup, never the file's. The
+// written markup is parsed by the parser that shows it (a rich text item's
+// document: QTextDocument::setHtml) and that document is measured before
+// anything lays it out: how deep its frames (tables) nest, how many
 // cells its tables hold and how many characters stand at each depth. Laying
 // out a table lays out its cells several times over, so every character and
 // every cell costs about twice as much for each table around it. A text shown
@@ -25,10 +30,11 @@
 // characters the text's own formats draw very large cost the square of their
 // size.
 //
-// Markup is read once before Qt parses it, as Qt's parser reads it, to bound
-// the parser's own work: the steps it walks up the elements open above each
-// new one (its time grows with the square of the nesting) and the cells its
-// tables would be built with (rows times the widest row, spans included).
+// The tree bounds the parser's own work before it runs: the steps it walks
+// up the elements open above each new one (its time grows with the square of
+// the nesting) and the cells its tables are built with (rows times the widest
+// row, spans included); reading stops, and the text is refused, as soon as
+// either passes the layout bound.
 //
 // The panel reader (XPanelCounter) and every item that shows a file-borne
 // text (WTextPictures) use this one measure: a text refused here is shown
@@ -57,14 +63,19 @@ public:
     // A refused text is shown as plain text of at most this many characters.
     static constexpr int ShortenedCharacters = 256;
 
-    // Measures `text` as a rich text item shows it when `markup`, else as
-    // plain text.
-    static WTextBounds measure(const QString &text, bool markup);
+    // Measures `text` as a rich text item shows it when `markup` (the markup
+    // written of what the reader keeps of `subset`), else as plain text.
+    static WTextBounds measure(const QString &text, bool markup,
+                               WMarkupTree::Subset subset = WMarkupTree::Rich);
     // As the panel reader measures a text whose item it does not know yet:
     // as markup whenever it holds a tag. Stricter than any item that shows
     // it: a styled text nests no table.
     static WTextBounds measure(const QString &text);
 
+    // What the item shows of a text within the bounds: for markup the markup
+    // written of what the reader kept, else the text itself; empty for a
+    // refused markup text.
+    const QString &shown() const { return m_shown; }
     // Why the text cannot be shown as it is, in words for the user; empty
     // when it can.
     const QString &refusal() const { return m_refusal; }
@@ -77,7 +88,7 @@ public:
     // up to one past MaxNestedFrames.
     int nestedFrames() const { return m_frames; }
     // Cells of all its tables (of a text refused before it is parsed for
-    // the cells its tables would hold: at most how many those are).
+    // the cells its tables would hold: at least how many those are).
     qint64 cells() const { return m_cells; }
 
     // What a refused text shows: its characters without markup, shortened to
@@ -85,11 +96,13 @@ public:
     static QString shortenedPlainText(const QString &text, bool markup);
 
 private:
-    void measureDocument(const QString &text);
+    void measureMarkup(const QString &text, WMarkupTree::Subset subset);
+    void measureDocument(const QString &markup);
     void measurePlain(const QString &text);
     void decide();
 
     QString m_refusal;
+    QString m_shown;
     qint64 m_work = 0;
     qint64 m_characters = 0;
     qint64 m_cells = 0;

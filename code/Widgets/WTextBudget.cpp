@@ -11,7 +11,7 @@ WTextBudget *WTextBudget::instance()
 qint64 WTextBudget::shownWeight(const QString &text, WTextPictures::Format format)
 {
     const bool markup = WTextPictures::showsMarkup(format, text);
-    const WTextBounds bounds = WTextBounds::measure(text, markup);
+    const WTextBounds bounds = WTextBounds::measure(text, markup, WTextPictures::subsetOf(format));
     if (bounds.refusal().isEmpty())
         return text.size() + 2 * qMax<qint64>(0, bounds.layoutWork() - text.size());
     // The item holds the text, never laid out, and shows its shortened

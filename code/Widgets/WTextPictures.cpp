@@ -358,8 +358,20 @@ QSize WTextPictures::styledDecodeSize(const QSize &own, const QSize &requested)
 
 bool WTextPictures::showsMarkup(Format format, const QString &text)
 {
-    return format != Plain && text.contains(QLatin1Char('<')) &&
-           (format == Rich || Qt::mightBeRichText(text));
+    switch (format) {
+    case Rich:
+        return text.contains(QLatin1Char('<')) || text.contains(QLatin1Char('&'));
+    case Auto:
+        return Qt::mightBeRichText(text);
+    case Plain:
+        break;
+    }
+    return false;
+}
+
+WMarkupTree::Subset WTextPictures::subsetOf(Format format)
+{
+    return format == Rich ? WMarkupTree::Rich : WMarkupTree::Styled;
 }
 
 QString WTextPictures::show(const QString &text)
@@ -372,7 +384,8 @@ QString WTextPictures::show(const QString &text)
     m_richText = m_format == Rich || markup;
     // A text whose layout would take too long is shown shortened, as plain
     // text, instead.
-    const QString refusal = WTextBounds::measure(text, markup).refusal();
+    const WTextBounds bounds = WTextBounds::measure(text, markup, subsetOf(m_format));
+    const QString &refusal = bounds.refusal();
     if (!refusal.isEmpty()) {
         if (refusal != m_reportedRefusal)
             qCWarning(lcWidgets).noquote() << "Widget text:" << refusal << "- shown as plain text";
@@ -384,15 +397,17 @@ QString WTextPictures::show(const QString &text)
         return m_richText ? plain.toHtmlEscaped() : plain;
     }
     m_reportedRefusal.clear();
-    // A text shown as plain text decodes nothing.
-    const QList<PictureSource> sources = markup ? dataPicturesOf(text, m_richText) : QList<PictureSource>();
+    // Markup is shown as the application wrote it; a text shown as plain
+    // text decodes nothing.
+    const QString &shown = bounds.shown();
+    const QList<PictureSource> sources = markup ? dataPicturesOf(shown, m_richText) : QList<PictureSource>();
     QList<DataPicture> pictures;
     for (const PictureSource &source : sources)
         pictures += source.pictures;
     if (pictures.isEmpty()) {
         m_reported.clear();
         budget->giveBack(this);
-        return text;
+        return shown;
     }
 
     const WImageBudget::Decode placeholder = placeholderDecode();
@@ -424,8 +439,8 @@ QString WTextPictures::show(const QString &text)
     const QList<bool> booked = budget->bookText(this, wanted, placeholder, !m_richText);
 
     m_refused = booked.contains(false);
-    QList<bool> shown;
+    QList<bool> shownPictures;
     for (qsizetype index = 0; index < pictures.size(); ++index)
-        shown.append(usable.at(index) && booked.at(index));
-    return withPlaceholders(text, sources, shown);
+        shownPictures.append(usable.at(index) && booked.at(index));
+    return withPlaceholders(shown, sources, shownPictures);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Widgets/WMarkupTree.h"
+
 #include <QSet>
 #include <QSize>
 #include <QString>
@@ -47,17 +49,23 @@ public:
     WTextPictures &operator=(const WTextPictures &) = delete;
 
     // Whether an item of `format` reads `text` as markup: a rich text item
-    // every text with a tag, an automatic one only what looks like markup
-    // (Qt::mightBeRichText()). The panel reader and the items decide by this
+    // every text with a tag or a reference, an automatic one only what looks
+    // like markup (Qt::mightBeRichText(), which takes a "&lt;" for markup
+    // too). The panel reader and the items decide by this
     // one rule, and an item shows a text read as markup in rich text format,
     // the format it was measured in (an automatic item left to itself would
     // read it as styled text, which prints what a title, head, script or
     // style element holds), and any other text as plain text.
     static bool showsMarkup(Format format, const QString &text);
+    // The markup that an item of `format` is shown: a rich text item's, or
+    // Qt Quick's styled text's for an item that would leave the format to
+    // Qt Quick.
+    static WMarkupTree::Subset subsetOf(Format format);
 
     // Books the data: pictures of `text` in place of the last text's and
-    // returns the text to show: a text beyond the bounds of a shown text
-    // (WTextBounds) shortened, as plain text, with one warning.
+    // returns the text to show: markup as the application wrote it again
+    // (WTextBounds::shown()), a text beyond the bounds of a shown text
+    // shortened, as plain text, with one warning.
     QString show(const QString &text);
     // Whether the text last returned by show() is to be shown in rich text
     // format (Qt::RichText), else as plain text.

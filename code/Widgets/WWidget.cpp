@@ -289,7 +289,7 @@ void WWidget::setShownText(const char *name, const QString &text, WTextPictures:
     if (slot == m_shownTexts.end()) {
         // A text without markup within the bounds of a shown text needs no
         // holder: it names no picture.
-        if (!drawn || ((format == WTextPictures::Plain || !kept.contains(QLatin1Char('<'))) &&
+        if (!drawn || (!WTextPictures::showsMarkup(format, kept) &&
                        WTextBounds::measure(kept, false).refusal().isEmpty())) {
             shownSlot.shown = kept;
             shownSlot.richText = format == WTextPictures::Rich;

@@ -95,6 +95,11 @@ private slots:
         // out shortened, and receiving takes the file as opening does.
         QTest::newRow("a label of 20 nested tables, a space after <") << "spacedtables" << true << "";
         QTest::newRow("long vertex and item lists, tables and notes") << "made" << true << "";
+        // Shown within the subset the application writes, or shortened: a
+        // table whose cells' spans are spelt with references, and a style
+        // sheet matched against every element of 300 nested spans, in three
+        // labels and a command button's caption.
+        QTest::newRow("hostile markup in labels and a caption") << "hostilemarkup" << true << "";
         QTest::newRow("an element with a million empty attributes")
             << "attributes" << false
             << QStringLiteral("an element has more than %1 attributes").arg(XmlParser::MaxAttributes);
@@ -127,6 +132,22 @@ private slots:
         if (how == QLatin1String("spacedtables"))
             return control("<label><text>" + QByteArray("&lt; table>&lt;tr>&lt;td>").repeated(20) +
                            "Deep</text></label>");
+        if (how == QLatin1String("hostilemarkup")) {
+            const QByteArray spans =
+                "&lt;table>" + QByteArray("&lt;tr>&lt;td colspan=&amp;#50;&amp;#48;&amp;#52;"
+                                          "&amp;#56;&amp;#48;>x")
+                                   .repeated(150);
+            const QByteArray named =
+                "&lt;table>" + QByteArray("&lt;tr>&lt;t&amp;#100; colspan=20480>x").repeated(150);
+            const QByteArray sheet = "&lt;style>" + QByteArray("zz *{color:red}").repeated(10) +
+                                     "&lt;/style>" + QByteArray("&lt;span>").repeated(300) +
+                                     QByteArray(100, 'a');
+            return control("<label><text>" + spans + "</text></label>") +
+                   control("<label><text>" + named + "</text></label>") +
+                   control("<label><text>" + sheet + "</text></label>").repeated(3) +
+                   "<Control name=\"Caption\" type=\"Button\"><Property name=\"widget\"><cmdbutton><title>" +
+                   sheet + "</title></cmdbutton></Property></Control>";
+        }
         QByteArray vertices;
         QByteArray entries;
         for (int i = 0; i < 500; ++i)
@@ -265,7 +286,8 @@ private slots:
                             how == QLatin1String("nanversion") ? "version=\"nan\"" : "version=\"4.1\"");
                 sender = std::make_unique<PanelSender>(
                     port, rawArchive({{"/Polled.cpf", panel}, {"/project/Polled.vkp", old}}));
-            } else if (how == QLatin1String("spacedtables") || how == QLatin1String("made")) {
+            } else if (how == QLatin1String("spacedtables") || how == QLatin1String("made") ||
+                       how == QLatin1String("hostilemarkup")) {
                 sent = rawArchive(
                     {{"/Polled.cpf", QByteArray(panel).replace("<Controls>", "<Controls>" + shownTexts(how))},
                      {"/project/Polled.vkp", design}});

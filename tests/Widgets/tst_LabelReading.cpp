@@ -3,7 +3,9 @@
 // same keys one by one after it was complete: same text, format, font,
 // colours, geometry and text size, the keys winning over the file's bindings.
 
+#include "Patience.h"
 #include "TestEnvironment.h"
+#include "ThreadCpuTimer.h"
 #include "WidgetScene.h"
 
 #include "Controls/CComposite.h"
@@ -12,6 +14,7 @@
 #include "Transforms/TTransformFactory.h"
 #include "Widgets/WDelegate.h"
 #include "Widgets/WLabel.h"
+#include "Widgets/WTextBounds.h"
 #include "Widgets/WWidgetFactory.h"
 
 #include <QApplication>
@@ -107,6 +110,14 @@ private slots:
         QTest::newRow("600 characters inside 8 tables")
             << QStringLiteral("<table><tr><td>").repeated(8) + QString(600, QLatin1Char('w'))
             << QString(256, 'w') + QChar(0x2026);
+        // Refused unbuilt, however their cells are spelt.
+        QTest::newRow("150 rows of cells 20,480 columns wide, spelt with references")
+            << QStringLiteral("<table>") +
+                   QStringLiteral("<tr><td colspan=&#50;&#48;&#52;&#56;&#48;>x").repeated(150)
+            << QString(150, QLatin1Char('x'));
+        QTest::newRow("150 rows of cells 20,480 columns wide, the cell's name a reference")
+            << QStringLiteral("<table>") + QStringLiteral("<tr><t&#100; colspan=20480>x").repeated(150)
+            << QString(150, QLatin1Char('x'));
     }
 
     void costlyTextOpensShortened()
@@ -135,7 +146,11 @@ private slots:
         HRoot hardware;
         CComposite root;
         root.setType(QStringLiteral("Scenes"));
+        // Read, weighed and shown in a fraction of the first frame's time
+        // (more in an unoptimized build with the sanitizers).
+        ThreadCpuTimer cpu;
         QVERIFY(root.readPanelFile(path, &hardware, nullptr, QString(), nullptr, nullptr));
+        QVERIFY2(cpu.elapsed() < patience(5000), qPrintable(QStringLiteral("%1 ms").arg(cpu.elapsed())));
 
         const auto labels = read.container()->findChildren<WLabel *>();
         QCOMPARE(labels.size(), 2);
@@ -146,6 +161,44 @@ private slots:
         texts.sort();
         expected.sort();
         QCOMPARE(texts, expected);
+    }
+
+    // A style sheet that Qt would match against every element and its
+    // ancestors keeps none of its rules: three labels of 300 nested spans
+    // open quickly, shown as the application wrote them.
+    void styleSheetsOverDeepNestingOpenQuickly()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        const QString text = QStringLiteral("<style>") + QStringLiteral("zz *{color:red}").repeated(100) +
+                             QStringLiteral("</style>") + QStringLiteral("<span>").repeated(300) +
+                             QString(100, QLatin1Char('a'));
+        WidgetScene read;
+        useRealFactory(read);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("panel.cpf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QString control =
+            QStringLiteral("<Control name=\"Other\" type=\"Label\"><Property name=\"widget\">"
+                           "<label><text>%1</text></label></Property></Control>")
+                .arg(text.toHtmlEscaped());
+        file.write(
+            panelFile(QStringLiteral("Label"), Keys{{"text", text}})
+                .replace(QStringLiteral("</Controls>"), control.repeated(2) + QStringLiteral("</Controls>"))
+                .toUtf8());
+        file.close();
+        HRoot hardware;
+        CComposite root;
+        root.setType(QStringLiteral("Scenes"));
+        ThreadCpuTimer cpu;
+        QVERIFY(root.readPanelFile(path, &hardware, nullptr, QString(), nullptr, nullptr));
+        QVERIFY2(cpu.elapsed() < patience(5000), qPrintable(QStringLiteral("%1 ms").arg(cpu.elapsed())));
+        const auto labels = read.container()->findChildren<WLabel *>();
+        QCOMPARE(labels.size(), 3);
+        const QString written = WTextBounds::measure(text).shown();
+        QVERIFY(!written.contains(QLatin1String("<style")));
+        for (WLabel *label : labels)
+            QCOMPARE(label->getWidget()->property("text").toString(), written);
     }
 
     void readLabelIsTheLabelGivenItsKeys_data()

@@ -27,6 +27,10 @@ private slots:
     void costlyShapesAreRefused();
     void plainTextsCostTheirCharacters_data();
     void plainTextsCostTheirCharacters();
+    void anyTextIsMeasuredQuickly_data();
+    void anyTextIsMeasuredQuickly();
+    void numbersAreBoundedBeforeQtReadsThem_data();
+    void numbersAreBoundedBeforeQtReadsThem();
 };
 
 void TestWTextBounds::tablesCountAsQtNestsThem_data()
@@ -153,6 +157,15 @@ void TestWTextBounds::ordinaryRichTextIsMeasuredAsWritten_data()
                                     << qint64(0);
     QTest::newRow("bold 500 deep") << QStringLiteral("<b>").repeated(500) + QStringLiteral("Deep")
                                    << qint64(0);
+    // Elements the subset has not are dropped, their text kept: what stands
+    // after them is read as it is.
+    QTest::newRow("a definition list before a 12 x 12 table")
+        << QStringLiteral("<dl><dt>Zone</dt><dd>Main hall</dd></dl>") + table(12, 12, QStringLiteral("12"))
+        << qint64(144);
+    QTest::newRow("a self-closed element and a link before a 12 x 12 table")
+        << QStringLiteral("<link rel=x><div/><span style=\"display:block\">x</span>") +
+               table(12, 12, QStringLiteral("12"))
+        << qint64(144);
 }
 
 // What people write in a label, a note or a table is laid out as written: the
@@ -186,6 +199,13 @@ void TestWTextBounds::tablesBuiltFarBeyondTheirSourceAreRefusedUnbuilt_data()
                QStringLiteral("<tr><td>y").repeated(300);
     QTest::newRow("wide cells in tables made by cells alone")
         << QStringLiteral("<b><td colspan=20480>x</b>").repeated(150);
+    // Spelt with references, which Qt's parser resolves in tag names and
+    // attribute values alike.
+    QTest::newRow("150 rows of a cell whose span is spelt with references")
+        << QStringLiteral("<table>") +
+               QStringLiteral("<tr><td colspan=&#50;&#48;&#52;&#56;&#48;>x").repeated(150);
+    QTest::newRow("150 rows of a cell whose tag name is spelt with a reference")
+        << QStringLiteral("<table>") + QStringLiteral("<tr><t&#100; colspan=20480>x").repeated(150);
 }
 
 // A table whose cells Qt would build far beyond what its source spells out is
@@ -233,16 +253,6 @@ void TestWTextBounds::costlyShapesAreRefused_data()
                QStringLiteral("</span>")
         << true;
     QTest::newRow("bold 3,000 deep") << QStringLiteral("<b>").repeated(3000) + QStringLiteral("x") << true;
-    // Spacing that Qt's layout cannot hold in its fixed point: its layout
-    // would never end.
-    QTest::newRow("a table padded by 100,000,000 pixels")
-        << QStringLiteral("<table cellpadding=100000000><tr><td>x</td></tr></table>") << true;
-    QTest::newRow("a table spaced by 100,000,000 pixels")
-        << QStringLiteral("<table cellspacing=100000000><tr><td>x</td></tr></table>") << true;
-    QTest::newRow("a cell padded by 100,000,000 pixels")
-        << QStringLiteral("<table><tr><td style=\"padding:100000000px\">x</td></tr></table>") << true;
-    QTest::newRow("a table with a margin of -100,000,000 pixels")
-        << QStringLiteral("<table style=\"margin:-100000000px\"><tr><td>x</td></tr></table>") << true;
     QTest::newRow("a note of 5,000 characters") << QStringLiteral("lorem ipsum ").repeated(417) << false;
 }
 
@@ -255,8 +265,7 @@ void TestWTextBounds::costlyShapesAreRefused()
     const WTextBounds bounds = WTextBounds::measure(text, markup);
     QVERIFY2(!bounds.refusal().isEmpty(), qPrintable(QStringLiteral("work %1").arg(bounds.layoutWork())));
     QVERIFY(bounds.layoutWork() > WTextBounds::MaxLayoutWork ||
-            bounds.characters() > WTextBounds::MaxCharacters ||
-            bounds.refusal().contains(QStringLiteral("pixels")));
+            bounds.characters() > WTextBounds::MaxCharacters);
 }
 
 void TestWTextBounds::plainTextsCostTheirCharacters_data()
@@ -294,6 +303,98 @@ void TestWTextBounds::plainTextsCostTheirCharacters()
     const WTextBounds bounds = WTextBounds::measure(text);
     QVERIFY2(bounds.refusal().isEmpty(), qPrintable(bounds.refusal()));
     QVERIFY2(bounds.layoutWork() <= atMost, qPrintable(QString::number(bounds.layoutWork())));
+}
+
+void TestWTextBounds::anyTextIsMeasuredQuickly_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("refused");
+    const int bound = WTextBounds::MaxSourceCharacters;
+    QTest::newRow("150 rows of cells 20,480 columns wide, spelt with references")
+        << QStringLiteral("<table>") +
+               QStringLiteral("<tr><td colspan=&#50;&#48;&#52;&#56;&#48;>x").repeated(150)
+        << true;
+    QTest::newRow("150 rows of cells 20,480 columns wide, the cell's name a reference")
+        << QStringLiteral("<table>") + QStringLiteral("<tr><t&#100; colspan=20480>x").repeated(150) << true;
+    const QString nested = QStringLiteral("<span>").repeated(300) + QString(100, QLatin1Char('a'));
+    for (const int rules : {10, 30, 100}) {
+        QTest::addRow("a style sheet of %d rules 'zz *' over 300 nested spans", rules)
+            << QStringLiteral("<style>") + QStringLiteral("zz *{color:red}").repeated(rules) +
+                   QStringLiteral("</style>") + nested
+            << false;
+    }
+    QTest::newRow("a style sheet of the source bound")
+        << QStringLiteral("<style>") + repeatedTo(QStringLiteral("p *{color:red} "), bound - 20) +
+               QStringLiteral("</style>x")
+        << false;
+    QTest::newRow("bold to the source bound") << repeatedTo(QStringLiteral("<b>"), bound) << true;
+    QTest::newRow("closed bold to the source bound") << repeatedTo(QStringLiteral("<b>x</b>"), bound) << true;
+    QTest::newRow("unknown elements to the source bound")
+        << repeatedTo(QStringLiteral("<zz a=1>"), bound) << false;
+    QTest::newRow("stray closing tags to the source bound")
+        << QStringLiteral("<b>").repeated(1000) + repeatedTo(QStringLiteral("</i>"), bound - 3000) << false;
+    QTest::newRow("wide cells to the source bound")
+        << repeatedTo(QStringLiteral("<td colspan=20480>"), bound) << true;
+    QTest::newRow("references to the source bound")
+        << QStringLiteral("<b>") + repeatedTo(QStringLiteral("&#x5d0;1"), bound - 3) << true;
+    QTest::newRow("comments to the source bound") << repeatedTo(QStringLiteral("<!-- x -->"), bound) << false;
+    QTest::newRow("a style attribute of the source bound")
+        << QStringLiteral("<span style=\"") + repeatedTo(QStringLiteral("color:red;"), bound - 20) +
+               QStringLiteral("\">x</span>")
+        << false;
+}
+
+// Whatever the text, measuring it takes little time: the reader stops at
+// the bounds, and Qt parses only what the reader kept. The bound holds in an
+// optimized build; an unoptimized one (with the sanitizers) is given more.
+void TestWTextBounds::anyTextIsMeasuredQuickly()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, refused);
+#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
+    const int bound = patience(50);
+#else
+    const int bound = patience(1500);
+#endif
+    ThreadCpuTimer cpu;
+    const WTextBounds bounds = WTextBounds::measure(text);
+    const qint64 ms = cpu.elapsed();
+    QVERIFY2(ms <= bound, qPrintable(QStringLiteral("%1 ms of processor time").arg(ms)));
+    QCOMPARE(!bounds.refusal().isEmpty(), refused);
+}
+
+void TestWTextBounds::numbersAreBoundedBeforeQtReadsThem_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written");
+    // Spacing that Qt's layout cannot hold in its fixed point: its layout
+    // would never end.
+    QTest::newRow("a table padded by 100,000,000 pixels")
+        << QStringLiteral("<table cellpadding=100000000><tr><td>x</td></tr></table>")
+        << QStringLiteral("cellpadding=\"10000\"");
+    QTest::newRow("a table spaced by 100,000,000 pixels")
+        << QStringLiteral("<table cellspacing=100000000><tr><td>x</td></tr></table>")
+        << QStringLiteral("cellspacing=\"10000\"");
+    QTest::newRow("a cell padded by 100,000,000 pixels")
+        << QStringLiteral("<table><tr><td style=\"padding:100000000px\">x</td></tr></table>")
+        << QStringLiteral("padding:10000px;");
+    QTest::newRow("a table with a margin of -100,000,000 pixels")
+        << QStringLiteral("<table style=\"margin:-100000000px\"><tr><td>x</td></tr></table>")
+        << QStringLiteral("margin:-10000px;");
+    QTest::newRow("a cell spanning 20,480 columns")
+        << QStringLiteral("<table><tr><td colspan=20480>x</td></tr></table>")
+        << QStringLiteral("colspan=\"64\"");
+}
+
+// Every number of the written markup is bounded: spacing stays within what a
+// display shows, and the text shows within the bounds.
+void TestWTextBounds::numbersAreBoundedBeforeQtReadsThem()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    const WTextBounds bounds = WTextBounds::measure(text);
+    QVERIFY2(bounds.refusal().isEmpty(), qPrintable(bounds.refusal()));
+    QVERIFY2(bounds.shown().contains(written), qPrintable(bounds.shown()));
 }
 
 VANTOR_TEST_MAIN(TestWTextBounds)

@@ -115,7 +115,9 @@ void TestWTextBudget::substitutedTextsAreWeighedAsShown_data()
         << "label"
         << "text"
         << "text" << letters << 20 << letters << "wwwwwww" << false;
-    const QString span = QStringLiteral("<span style=\"color:#c00000\">%1</span>").arg(QString(2000, 'w'));
+    // Of what styled text knows: a caption is shown as the application
+    // wrote it again, here as it stands.
+    const QString span = QStringLiteral("<font color=\"#c00000\">%1</font>").arg(QString(2000, 'w'));
     QTest::newRow("button captions of a node labelled with markup")
         << "button"
         << "ontext"

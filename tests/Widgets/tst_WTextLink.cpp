@@ -17,6 +17,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <memory>
@@ -135,6 +136,7 @@ private slots:
     void commandButtonHandsItsCommandOnceAndFlashes();
     void textLinkKeys_data();
     void textLinkKeys();
+    void textLinkShowsReferencesAsCharacters();
     void textLinkSendsOnceAndFollowsTheDevice();
 };
 
@@ -298,6 +300,27 @@ void TestWTextLink::textLinkKeys()
     rig.root->setProperty("hasImage", true);
     QVERIFY(rig.widget->process(key, value));
     QCOMPARE(rig.root->property(property.toLatin1().constData()), expected);
+}
+
+// A caption's references are markup: the link shows the characters they
+// name, as rich text.
+void TestWTextLink::textLinkShowsReferencesAsCharacters()
+{
+    LinkRig rig(QStringLiteral("textlink"), Keys{{"x", "1"}});
+    QVERIFY(rig.widget);
+    QString key = QStringLiteral("text");
+    QVERIFY(rig.widget->process(key, QStringLiteral("Zone &lt;A&gt;")));
+    const QString shown = rig.root->property("text").toString();
+    QQuickItem *text = nullptr;
+    for (QQuickItem *item : rig.root->findChildren<QQuickItem *>()) {
+        if (item->inherits("QQuickText") && item->property("text").toString() == shown)
+            text = item;
+    }
+    QVERIFY(text);
+    QCOMPARE(text->property("textFormat").toInt(), int(Qt::RichText));
+    QTextDocument document;
+    document.setHtml(shown);
+    QCOMPARE(document.toPlainText(), QStringLiteral("Zone <A>"));
 }
 
 void TestWTextLink::textLinkSendsOnceAndFollowsTheDevice()

@@ -31,6 +31,15 @@ namespace {
 
 const QSize PictureSize(800, 600);
 
+// What an item of `format` shows of `text` within the bounds: markup as
+// the application wrote it again, any other text as it stands.
+QString written(const QString &text, WTextPictures::Format format = WTextPictures::Rich)
+{
+    if (!WTextPictures::showsMarkup(format, text))
+        return text;
+    return WTextBounds::measure(text, true, WTextPictures::subsetOf(format)).shown();
+}
+
 qint64 placeholderBytes()
 {
     return WImageBudget::bytesOf(QImageReader(QStringLiteral(":/images/default.png")).size());
@@ -100,18 +109,19 @@ void TestWTextPictures::captionsHoldTheirPictures_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("warning");
 
-    QTest::newRow("level-button caption") << "levelbutton"
-                                          << "<img src=\"{a}\"> and <img src=\"{b}\">"
-                                          << "<img src=\"{a}\"> and <img src=\"{p}\">" << Refused.pattern();
+    QTest::newRow("level-button caption")
+        << "levelbutton"
+        << "<img src=\"{a}\"> and <img src=\"{b}\">"
+        << "<img src=\"{a}\" /> and <img src=\"{p}\" />" << Refused.pattern();
     QTest::newRow("panel-link text") << "panellink"
                                      << "<img src=\"{a}\"> and <img src=\"{b}\">"
-                                     << "<img src=\"{a}\"> and <img src=\"{p}\">" << Refused.pattern();
+                                     << "<img src=\"{a}\" /> and <img src=\"{p}\" />" << Refused.pattern();
     // The link shows its markup as rich text, the format it was measured
     // in, which decodes every picture whole, whatever size the tag asks for.
     QTest::newRow("panel-link text drawn small")
         << "panellink"
         << "<img src=\"{a}\" width=\"8\" height=\"6\"> and <img src=\"{b}\" width=\"8\" height=\"6\">"
-        << "<img src=\"{a}\" width=\"8\" height=\"6\"> and <img src=\"{p}\" width=\"8\" height=\"6\">"
+        << "<img src=\"{a}\" width=\"8\" height=\"6\" /> and <img src=\"{p}\" width=\"8\" height=\"6\" />"
         << Refused.pattern();
 }
 
@@ -175,7 +185,7 @@ void TestWTextPictures::textsTakeAShareOfTheBudget()
         int shown = 0;
         for (int index = 0; index < count; ++index) {
             if (labels.at(index) &&
-                labels.at(index)->getWidget()->property("text").toString() == texts.at(index))
+                labels.at(index)->getWidget()->property("text").toString() == written(texts.at(index)))
                 ++shown;
         }
         return shown;
@@ -187,7 +197,7 @@ void TestWTextPictures::textsTakeAShareOfTheBudget()
     // Two labels that show their pictures go: two refused ones come back.
     int gone = 0;
     for (int index = 0; index < count && gone < 2; ++index) {
-        if (labels.at(index)->getWidget()->property("text").toString() == texts.at(index)) {
+        if (labels.at(index)->getWidget()->property("text").toString() == written(texts.at(index))) {
             // The QML item owns its widget.
             delete labels.at(index)->getWidget();
             ++gone;
@@ -229,10 +239,11 @@ void TestWTextPictures::iconsBookedAtWhatTheyHold()
     rig.process(QStringLiteral("text"), text);
     const QString onItem = rig.root->property("text").toString();
     if (shown) {
-        QCOMPARE(onItem, text);
+        QCOMPARE(onItem, written(text));
         QCOMPARE(budget->textUsedBytes(), WImageBudget::bytesOf(QSize(side, side)));
     } else {
-        QCOMPARE(onItem, QStringLiteral("Zone <img src=\"%1\">").arg(QLatin1String(WImage::FallbackSource)));
+        QCOMPARE(onItem,
+                 QStringLiteral("Zone <img src=\"%1\" />").arg(QLatin1String(WImage::FallbackSource)));
         QVERIFY(budget->textUsedBytes() <= placeholderBytes());
     }
 }
@@ -281,7 +292,8 @@ void TestWTextPictures::deepTextsShowAsPlainText_data()
         << "label" << nested(table, 12) + QStringLiteral("</td></tr></table>").repeated(12) << "Deep";
     QTest::newRow("label: bold 3,000 deep, markup characters kept")
         << "label" << nested(QStringLiteral("<b>"), 3000, QStringLiteral("R&D")) << "R&amp;D";
-    QTest::newRow("button caption: tables 12 deep") << "button" << nested(table, 12) << "Deep";
+    QTest::newRow("button caption: bold 3,000 deep")
+        << "button" << nested(QStringLiteral("<b>"), 3000) << "Deep";
     // Qt's parser nests these spellings exactly as a plain table.
     QTest::newRow("label: tables 20 deep, a space after <")
         << "label" << nested(QStringLiteral("< table><tr><td>"), 20) << "Deep";
@@ -341,7 +353,14 @@ void TestWTextPictures::deepTextsShowAsPlainText()
     QFETCH(QString, text);
     QFETCH(QString, shown);
     const bool refused = !shown.isEmpty();
-    QCOMPARE(WTextBounds::measure(text).refusal().isEmpty(), !refused);
+    const WTextPictures::Format format = keyword == QLatin1String("label")   ? WTextPictures::Rich
+                                         : keyword == QLatin1String("meter") ? WTextPictures::Plain
+                                                                             : WTextPictures::Auto;
+    QCOMPARE(
+        WTextBounds::measure(text, WTextPictures::showsMarkup(format, text), WTextPictures::subsetOf(format))
+            .refusal()
+            .isEmpty(),
+        !refused);
     // Once for each text of the widget that shows it: a button shows its
     // caption on and off.
     const int texts = keyword == QLatin1String("button") ? 2 : 1;
@@ -355,7 +374,7 @@ void TestWTextPictures::deepTextsShowAsPlainText()
     const char *property = button ? "offText" : "text";
     const QString key = button ? QStringLiteral("title") : QStringLiteral("text");
     rig.process(key, text);
-    QCOMPARE(rig.root->property(property).toString(), refused ? shown : text);
+    QCOMPARE(rig.root->property(property).toString(), refused ? shown : written(text, format));
     // Shown again (the same text, as after a budget change): no second
     // warning.
     if (refused) {
@@ -376,8 +395,8 @@ void TestWTextPictures::titlesPassTheSameGate_data()
     QTest::newRow("a picture from the network") << "<img src=\"http://127.0.0.1/a.png\">Hall"
                                                 << "Hall"
                                                 << "Widget text: the image .* is not loaded";
-    QTest::newRow("tables 12 deep") << nested(QStringLiteral("<table><tr><td>"), 12) << "Deep"
-                                    << PlainWarning.pattern();
+    QTest::newRow("bold 3,000 deep") << nested(QStringLiteral("<b>"), 3000) << "Deep"
+                                     << PlainWarning.pattern();
     QTest::newRow("a title of 64,000 letters")
         << QString(64000, QLatin1Char('x')) << shortened(QString(64000, QLatin1Char('x')))
         << PlainWarning.pattern();
@@ -462,6 +481,29 @@ void TestWTextPictures::textsShowInTheFormatTheyWereMeasuredIn_data()
                                           << "text"
                                           << "text"
                                           << "Gain" << int(Qt::PlainText) << "Gain";
+    // A reference is markup too: the caption shows the character it names.
+    const QString zone = QStringLiteral("Zone &lt;A&gt;");
+    QTest::newRow("button caption with references") << "button"
+                                                    << "title"
+                                                    << "offText" << zone << int(Qt::RichText) << "Zone <A>";
+    QTest::newRow("command button caption with references")
+        << "cmdbutton"
+        << "title"
+        << "text" << zone << int(Qt::RichText) << "Zone <A>";
+    // A text link's caption: tst_WTextLink.
+    QTest::newRow("panel link with references") << "panellink"
+                                                << "text"
+                                                << "text" << zone << int(Qt::RichText) << "Zone <A>";
+    QTest::newRow("level button caption with references")
+        << "levelbutton"
+        << "text"
+        << "text" << zone << int(Qt::RichText) << "Zone <A>";
+    // What Qt Quick's styled text knows of a caption is all that is kept.
+    QTest::newRow("command button caption with a table")
+        << "cmdbutton"
+        << "title"
+        << "text"
+        << "<table><tr><td>Go</td><td>now</td></tr></table>" << int(Qt::RichText) << "Gonow";
 }
 
 // Every item that shows a file-borne text shows it in the format it was
@@ -480,8 +522,10 @@ void TestWTextPictures::textsShowInTheFormatTheyWereMeasuredIn()
     WidgetRig rig(keyword);
     QVERIFY(rig.root);
     rig.process(key, text);
+    // Markup as the application wrote it again, of what styled text knows.
     const QString given = rig.root->property(property.toLatin1().constData()).toString();
-    QCOMPARE(given, text);
+    QCOMPARE(given,
+             format == Qt::RichText ? WTextBounds::measure(text, true, WMarkupTree::Styled).shown() : text);
     QQuickItem *item = textItemShowing(rig.root, given);
     QVERIFY(item);
     QCOMPARE(item->property("textFormat").toInt(), format);

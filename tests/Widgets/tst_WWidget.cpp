@@ -12,6 +12,7 @@
 #include "Transforms/TBin8.h"
 #include "Widgets/WDropSite.h"
 #include "Widgets/WLabel.h"
+#include "Widgets/WTextBounds.h"
 #include "Widgets/WWidget.h"
 
 #include <QApplication>
@@ -412,7 +413,8 @@ void TestWWidget::remoteImagesLeaveTexts()
     if (text != kept)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Widget text: the image .* is not loaded."));
     label->setTitle(text);
-    QCOMPARE(label->getText(), kept);
+    // As the application wrote it again.
+    QCOMPARE(label->getText(), WTextBounds::measure(kept, true).shown());
 }
 
 VANTOR_TEST_MAIN(TestWWidget)

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "Widgets/WMarkupTree.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringView>
+
+#include <utility>
+
+#include <vector>
+
+// Reads a shown text's markup into the tree that the item's markup is
+// written from (WMarkupTree, WMarkupWriter), as tolerantly as Qt's own
+// parser: comments, declarations and processing instructions are skipped,
+// values may go unquoted, elements unclosed and closing tags stray; every
+// character and named reference is resolved here, in text, in tag names and
+// in attribute values. Only the elements and attributes of the tree's subset
+// are kept, each value bounded; any other element is dropped with its tags
+// and its text kept (what a title, a script or a style element holds is no
+// text). Reading stops as soon as the tree passes one of its bounds: a text
+// that Qt would take too long to read or lay out is never read whole.
+class WMarkupReader
+{
+public:
+    // Where reading stops.
+    struct Bounds
+    {
+        // Characters of text, each run of spaces counted as one.
+        qint64 characters = 0;
+        // The parser's own work (WMarkupTree::parseWork()).
+        qint64 parseWork = 0;
+        // Cells of all tables.
+        qint64 cells = 0;
+    };
+    // Columns or rows one cell spans at most.
+    static constexpr int MaxSpan = 64;
+    // Characters of a style (an attribute's, or all style elements' of a
+    // text) read at most.
+    static constexpr qsizetype MaxStyleCharacters = 65536;
+
+    static WMarkupTree read(const QString &text, WMarkupTree::Subset subset, const Bounds &bounds);
+
+    // `raw` with its character and named references resolved, as Qt's
+    // parser resolves them (the ';' may be left out); a reference to no
+    // character stays as it is written.
+    static QString resolved(QStringView raw);
+
+private:
+    struct Open
+    {
+        int node = 0;
+        QString name;
+    };
+    // The grid of one open table: the rows each of its columns is taken
+    // until, by cells spanning rows.
+    struct Grid
+    {
+        size_t element = 0;
+        qint64 row = -1;
+        qint64 column = 0;
+        bool rowOpen = false;
+        std::vector<qint64> takenUntil;
+        qint64 rows = 0;
+        qint64 columns = 0;
+    };
+    using Attributes = QList<std::pair<QString, QString>>;
+
+    // Attributes of one tag read at most; elements an implied close looks
+    // through.
+    static constexpr int MaxAttributes = 64;
+    static constexpr size_t MaxImpliedClose = 64;
+
+    WMarkupReader(const QString &text, WMarkupTree::Subset subset, const Bounds &bounds);
+    void run();
+    bool stopped() const { return m_tree.stop() != WMarkupTree::Stop::None; }
+    void readMarkup();
+    void readMeta(const Attributes &attributes);
+    QString readName(qsizetype &at) const;
+    QString readValue(qsizetype &at) const;
+    Attributes readAttributes(qsizetype &at, bool &selfClosed) const;
+    void skipAttributes(qsizetype &at) const;
+    void skipRawText(const QString &name);
+    void addText(QStringView raw);
+    Attributes keptAttributes(const QString &name, const Attributes &attributes) const;
+    void open(const QString &name, const Attributes &attributes, bool selfClosed);
+    void close(const QString &name);
+    int parent() const { return m_open.empty() ? WMarkupTree::Root : m_open.back().node; }
+    void push(const QString &name, const Attributes &attributes);
+    void pop();
+    // Closes the open elements above the first `size`.
+    void popTo(size_t size);
+    void closeInlineUpTo(const QString &name, bool throughBlocks);
+    void startRow();
+    void addCell(const Attributes &attributes);
+    void setGridCells(Grid &grid, qint64 rows, qint64 columns);
+    void passedBounds();
+
+    const QString &m_text;
+    const qsizetype m_size;
+    const WMarkupTree::Subset m_subset;
+    const Bounds m_bounds;
+    qsizetype m_pos = 0;
+    WMarkupTree m_tree;
+    std::vector<Open> m_open;
+    QHash<QString, int> m_openCount;
+    std::vector<Grid> m_grids;
+    qint64 m_doneCells = 0;
+    qint64 m_openCells = 0;
+    qint64 m_counted = 0;
+    bool m_lastWasSpace = false;
+    QString m_styleText;
+};

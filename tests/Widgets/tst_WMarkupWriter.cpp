@@ -1,0 +1,201 @@
+// Ordinary rich text shows as it did: the document Qt builds of the markup
+// the application writes equals the one it builds of the file's own.
+#include "DemoArchiveBuilder.h"
+#include "TestEnvironment.h"
+
+#include "Widgets/WMarkupReader.h"
+#include "Widgets/WMarkupWriter.h"
+#include "Widgets/WTextBounds.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// What Qt's own rich text editor writes of a document made by `make`.
+QString editorText(const std::function<void(QTextCursor &)> &make)
+{
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    make(cursor);
+    return document.toHtml();
+}
+
+QTextCharFormat charFormat(const std::function<void(QTextCharFormat &)> &set)
+{
+    QTextCharFormat format;
+    set(format);
+    return format;
+}
+
+// The shown texts of the demo's panel file.
+QStringList demoTexts()
+{
+    QFile file(QDir(DemoArchiveBuilder::demoFolder()).filePath(QStringLiteral("Demo.cpf")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList texts;
+    QXmlStreamReader reader(&file);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView name = reader.name();
+        if (name == QLatin1String("text") || name == QLatin1String("title") ||
+            name == QLatin1String("ontext") || name == QLatin1String("offtext")) {
+            const QString text = reader.readElementText(QXmlStreamReader::SkipChildElements);
+            if (!text.isEmpty() && !texts.contains(text))
+                texts << text;
+        }
+    }
+    return texts;
+}
+
+QString table(int rows, int columns, const QString &cell, bool closed = true)
+{
+    const QString td = closed ? QStringLiteral("<td>%1</td>").arg(cell) : QStringLiteral("<td>%1").arg(cell);
+    const QString tr =
+        QStringLiteral("<tr>") + td.repeated(columns) + (closed ? QStringLiteral("</tr>") : QString());
+    return QStringLiteral("<table border=1>") + tr.repeated(rows) +
+           (closed ? QStringLiteral("</table>") : QString());
+}
+
+} // namespace
+
+class TestWMarkupWriter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void ordinaryTextsBuildTheSameDocument_data();
+    void ordinaryTextsBuildTheSameDocument();
+};
+
+void TestWMarkupWriter::ordinaryTextsBuildTheSameDocument_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("editor: bold, colours, sizes, italics") << editorText([](QTextCursor &cursor) {
+        cursor.insertText(QStringLiteral("Main "),
+                          charFormat([](QTextCharFormat &f) { f.setFontWeight(QFont::Bold); }));
+        cursor.insertText(QStringLiteral("hall "), charFormat([](QTextCharFormat &f) {
+                              f.setForeground(QColor(0xc0, 0, 0));
+                              f.setFontPointSize(18);
+                          }));
+        cursor.insertText(QStringLiteral("level"), charFormat([](QTextCharFormat &f) {
+                              f.setFontItalic(true);
+                              f.setFontUnderline(true);
+                              f.setFontFamilies({QStringLiteral("DejaVu Serif")});
+                          }));
+        cursor.insertBlock();
+        QTextBlockFormat centred;
+        centred.setAlignment(Qt::AlignHCenter);
+        centred.setIndent(2);
+        cursor.insertBlock(centred);
+        cursor.insertText(QStringLiteral("centred & indented <ok>"));
+    });
+    QTest::newRow("editor: a table with spans") << editorText([](QTextCursor &cursor) {
+        cursor.insertText(QStringLiteral("Zones"));
+        QTextTable *zones = cursor.insertTable(4, 4);
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; column < 4; ++column)
+                zones->cellAt(row, column)
+                    .firstCursorPosition()
+                    .insertText(QString::number(row * 4 + column));
+        }
+        zones->mergeCells(0, 0, 1, 2);
+        zones->mergeCells(1, 3, 3, 1);
+    });
+    QTest::newRow("editor: lists") << editorText([](QTextCursor &cursor) {
+        cursor.insertList(QTextListFormat::ListDisc);
+        cursor.insertText(QStringLiteral("one"));
+        cursor.insertBlock();
+        cursor.insertText(QStringLiteral("two"));
+        QTextListFormat nested;
+        nested.setStyle(QTextListFormat::ListDecimal);
+        nested.setIndent(2);
+        cursor.insertList(nested);
+        cursor.insertText(QStringLiteral("two.one"));
+    });
+    QTest::newRow("editor: a link and pictures") << editorText([](QTextCursor &cursor) {
+        cursor.insertText(QStringLiteral("See "));
+        cursor.insertText(QStringLiteral("the hall"), charFormat([](QTextCharFormat &f) {
+                              f.setAnchor(true);
+                              f.setAnchorHref(QStringLiteral("#hall"));
+                              f.setForeground(QColor(Qt::blue));
+                          }));
+        QTextImageFormat picture;
+        picture.setName(QStringLiteral("images/hall.png"));
+        picture.setWidth(32);
+        cursor.insertImage(picture);
+        cursor.insertImage(QStringLiteral("data:image/png;base64,iVBORw0KGgo="));
+    });
+    QTest::newRow("editor: empty paragraphs and spacing") << editorText([](QTextCursor &cursor) {
+        cursor.insertText(QStringLiteral("a"));
+        cursor.insertBlock();
+        cursor.insertBlock();
+        QTextBlockFormat spaced;
+        spaced.setTopMargin(12);
+        spaced.setLeftMargin(20);
+        spaced.setTextIndent(8);
+        cursor.insertBlock(spaced);
+        cursor.insertText(QStringLiteral("b  c"),
+                          charFormat([](QTextCharFormat &f) { f.setFontStrikeOut(true); }));
+        cursor.insertText(QStringLiteral("2"), charFormat([](QTextCharFormat &f) {
+                              f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+                          }));
+    });
+    // As people type them into a panel.
+    QTest::newRow("a 20 x 6 table with bold cells") << table(20, 6, QStringLiteral("<b>12.5</b>"));
+    QTest::newRow("a 13 x 13 table, cells left open") << table(13, 13, QStringLiteral("12"), false);
+    QTest::newRow("a 16 x 16 table of bold, coloured, linked cells")
+        << table(16, 16, QStringLiteral("<b><font color=\"#c00000\"><a href=\"#r\">7</a></font></b>"));
+    QTest::newRow("a header and spans")
+        << QStringLiteral("<table><tr><th colspan=\"4\">Zones</th></tr>") +
+               QStringLiteral("<tr><td rowspan=2>A</td><td>1</td><td>2</td><td>3</td></tr>"
+                              "<tr><td>4</td><td>5</td><td>6</td></tr>")
+                   .repeated(3) +
+               QStringLiteral("</table>");
+    QTest::newRow("a note of paragraphs and line breaks")
+        << QStringLiteral("<p>Line one<br>line two<br>line &amp; three</p>").repeated(6);
+    QTest::newRow("headings, a rule, a quote and preformatted text")
+        << "<h1>Hall</h1><hr><blockquote>quiet</blockquote><pre>  a\n   b</pre><center>mid</center>";
+    QTest::newRow("sizes, faces and sub- and superscripts")
+        << "<font size=+2 face=\"DejaVu Sans\">big</font> H<sub>2</sub>O x<sup>2</sup> <s>old</s> <u>u</u> "
+           "<em>e</em> <strong>s</strong>";
+    QTest::newRow("styled spans and divisions")
+        << "<div style=\"margin-left:12px; text-align:right\"><span style=\"color:#336699; font-weight:600; "
+           "text-decoration:underline\">Gain</span> <span style=\"font-size:24pt\">-6 dB</span></div>";
+    QTest::newRow("an ordered list") << "<ol type=\"a\"><li>first<li>second</ol><ul><li>dot</ul>";
+    QTest::newRow("a name in two directions") << QString::fromUtf8("<b>Hall \u05d0\u05d1 2</b>");
+    QTest::newRow("a style sheet of element and class rules")
+        << "<style>p { color: #008000 } .alarm { color: red; font-weight: bold }</style><p>ok</p>"
+           "<span class=\"alarm\">alarm</span>";
+    QTest::newRow("references") << "Zone &lt;A&gt; &amp; caf&eacute; &#x263A; &copy;";
+    const QStringList demo = demoTexts();
+    for (const QString &text : demo)
+        QTest::addRow("demo: %s", qPrintable(text.left(40))) << text;
+}
+
+// The document Qt builds of what the application wrote equals the one Qt
+// builds of the text itself, and the measure admits it.
+void TestWMarkupWriter::ordinaryTextsBuildTheSameDocument()
+{
+    QFETCH(QString, text);
+    const WTextBounds bounds = WTextBounds::measure(text, true);
+    QVERIFY2(bounds.refusal().isEmpty(), qPrintable(bounds.refusal()));
+    QTextDocument original;
+    original.setHtml(text);
+    QTextDocument written;
+    written.setHtml(bounds.shown());
+    QCOMPARE(written.toHtml(), original.toHtml());
+}
+
+VANTOR_TEST_MAIN(TestWMarkupWriter)
+#include "tst_WMarkupWriter.moc"
