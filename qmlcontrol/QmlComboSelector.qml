@@ -24,8 +24,10 @@ Rectangle {
 
     // A plate lower than 35 pixels grows down to 35, but never over a
     // control beneath it (a small panel leaves it less room) nor over the
-    // text of a control that starts within the plate's given height. The
-    // height the panel gave is kept, so that the plate can shrink back.
+    // text of a control that starts within the plate's given height. Where
+    // such a text is drawn within the given height itself (a font's glyphs
+    // may reach up into it), the plate stops above the text. The height the
+    // panel gave is kept, so that the plate can shrink back.
     property real givenHeight
     property bool growing: false
     Component.onCompleted: givenHeight = height
@@ -100,9 +102,14 @@ Rectangle {
     }
 
     function grow() {
-        var least = Math.min(35 * px, roomBelow())
+        var room = roomBelow()
         growing = true
-        height = Math.max(givenHeight, least)
+        // (A text that starts above the plate's top cannot be cleared: the
+        // plate keeps its given height over it.)
+        if (room > 0 && room < givenHeight)
+            height = room
+        else
+            height = Math.max(givenHeight, Math.min(35 * px, room))
         growing = false
     }
 
