@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import "PixelLines.js" as PixelLines
+import wpixelsnaporigin 1.0
 import wcomboselection 1.0
 
 // One swatch per combination of a room-combining group; a click selects the
@@ -23,8 +24,10 @@ Rectangle {
 
     // A plate lower than 35 pixels grows down to 35, but never over a
     // control beneath it (a small panel leaves it less room) nor over the
-    // text of a control that starts within the plate's given height. The
-    // height the panel gave is kept, so that the plate can shrink back.
+    // text of a control that starts within the plate's given height. Where
+    // such a text is drawn within the given height itself (a font's glyphs
+    // may reach up into it), the plate stops above the text. The height the
+    // panel gave is kept, so that the plate can shrink back.
     property real givenHeight
     property bool growing: false
     Component.onCompleted: givenHeight = height
@@ -60,7 +63,9 @@ Rectangle {
 
     // The top of the highest shown text in `item` (the item itself or one
     // inside it) that lies beneath the plate sideways and reaches below its
-    // top; Infinity for none.
+    // top; Infinity for none. A text's top is that of the box its line takes,
+    // which holds the glyphs whatever the font (a font may reserve much more
+    // above them: Nimbus Sans more than DejaVu Sans).
     function textTop(item) {
         if (!item.visible || item.opacity <= 0)
             return Infinity
@@ -97,9 +102,14 @@ Rectangle {
     }
 
     function grow() {
-        var least = Math.min(35 * px, roomBelow())
+        var room = roomBelow()
         growing = true
-        height = Math.max(givenHeight, least)
+        // (A text that starts above the plate's top cannot be cleared: the
+        // plate keeps its given height over it.)
+        if (room > 0 && room < givenHeight)
+            height = room
+        else
+            height = Math.max(givenHeight, Math.min(35 * px, room))
         growing = false
     }
 
@@ -132,34 +142,71 @@ Rectangle {
         delegate: Item {
             id: cell
 
+            // (Read once here: the pixel grid below changes while a cell is
+            // taken down, when the plate is no longer reachable.)
+            readonly property real px: root.px
+
             width: Math.max(1, root.height - 5 * root.px)
             height: width
 
-            Rectangle {
-                objectName: "swatchFrame" + index
-                anchors.centerIn: parent
-                width: swatch.width + border.width
-                height: swatch.height + border.width
-                color: "transparent"
-                border.width: index === selectorWidget.selectedIndex
-                              ? PixelLines.lineWidth(2 * root.px, Screen.devicePixelRatio) : 0
-                border.pixelAligned: false
-                border.color: intrf.textColor
+            WPixelSnapOrigin {
+                id: origin
             }
 
-            Rectangle {
-                id: swatch
+            // The swatch and its frame are drawn in device pixels, from a
+            // whole pixel of the grid the window is drawn on (a hundredth of a
+            // pixel inside it, so that every renderer rounds the edges
+            // alike): the frame's line is as thick on every side and the fill
+            // centred in it at every ratio, as at ratio 1. (A rectangle's own
+            // size would be rounded to whole units by the software renderer.)
+            Item {
+                id: devicePixels
 
-                objectName: "swatch" + index
-                anchors.centerIn: parent
-                width: cell.height * 0.7
-                height: width
-                color: selectorWidget.getComboColor(index)
-                opacity: 0.4
+                readonly property int line: Math.max(1, Math.round(2 * cell.px * origin.pixelsPerUnitY))
+                readonly property int side: Math.max(1, Math.round(cell.height * 0.7 * origin.pixelsPerUnitY))
+                readonly property int frameSide: side + line
 
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: selectorWidget.selectorClicked(index)
+                // Where the frame starts along a cell side of `length` units
+                // that starts at the device position `start`: on the pixel
+                // nearest its centred position.
+                function centred(start, length, pixelsPerUnit) {
+                    var pixel = Math.round(start + (length * pixelsPerUnit - frameSide) / 2)
+                    return (pixel - start + 0.01) / pixelsPerUnit
+                }
+
+                x: centred(origin.deviceX, cell.width, origin.pixelsPerUnitX)
+                y: centred(origin.deviceY, cell.height, origin.pixelsPerUnitY)
+                width: frameSide
+                height: frameSide
+                transform: Scale {
+                    xScale: 1 / origin.pixelsPerUnitX
+                    yScale: 1 / origin.pixelsPerUnitY
+                }
+
+                Rectangle {
+                    objectName: "swatchFrame" + index
+                    width: devicePixels.frameSide
+                    height: devicePixels.frameSide
+                    color: "transparent"
+                    border.width: index === selectorWidget.selectedIndex ? devicePixels.line : 0
+                    border.pixelAligned: false
+                    border.color: intrf.textColor
+                }
+
+                Rectangle {
+                    objectName: "swatch" + index
+                    // Half the frame's line lies beyond the swatch.
+                    x: Math.floor(devicePixels.line / 2)
+                    y: x
+                    width: devicePixels.side
+                    height: devicePixels.side
+                    color: selectorWidget.getComboColor(index)
+                    opacity: 0.4
+
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: selectorWidget.selectorClicked(index)
+                    }
                 }
             }
         }

@@ -122,6 +122,10 @@ Item {
                 height: field.implicitHeight + dialog.vmargin
                 visible: !dialog.ownProxy
                 color: "transparent"
+                // One device pixel at every ratio, as the dialogs' other lines.
+                border.width: PixelLines.lineWidth(PixelLines.screenPixel(Screen.devicePixelRatio),
+                                                   Screen.devicePixelRatio)
+                border.pixelAligned: false
                 border.color: dialog.showRefusal ? "red" : intrf.menuLineColor
                 radius: intrf.controlRadius * PixelLines.screenPixel(Screen.devicePixelRatio)
 

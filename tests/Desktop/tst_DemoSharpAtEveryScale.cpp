@@ -13,9 +13,14 @@
 //   where only this placement is looked at);
 // - the level buttons' triangles stay outlines, not filled shapes;
 // - the combination swatches stay inside their plate, and the plate covers
-//   no other control's text; they keep their touch size of a ratio-1 screen
-//   (a plate 35 device pixels high, a fill of 19 inside the selected
-//   swatch's frame) wherever the panel leaves them the room;
+//   no pixel that another control's text draws (its glyphs as the font draws
+//   them, not the box the font reserves for the line: Nimbus Sans, which
+//   draws "Helvetica" where the URW fonts are installed, reserves far more
+//   above its glyphs than DejaVu Sans); they keep their touch size of a
+//   ratio-1 screen (a plate 35 device pixels high, a fill of 19 inside the
+//   selected swatch's frame) wherever the panel leaves them the room, and
+//   the selected swatch's frame shows, as at ratio 1, a line of 2 device
+//   pixels on every side of a square fill;
 // - all tick marks of a meter scale are equally thick, and start and end on
 //   whole pixels of the window's surface (also on the renderer that draws
 //   nothing).
@@ -26,7 +31,9 @@
 //   screen), the text links' ring, the room boxes' line and corners, the
 //   frames' corners and the level buttons' triangle lines;
 // - with the hint beneath the swatches moved up into the plate's given
-//   height, the plate grows over none of its text.
+//   height, the plate grows over none of its text;
+// - the proxy dialog's text field, opened over the panel, has an outline of
+//   one device pixel, as at ratio 1.
 // Once more in the Light skin on a screen that reports 60 dots per inch, where
 // the panel is laid out at a smaller scale (thin borders, small level buttons),
 // and at the resolution the screen itself reports (in both skins).
@@ -80,6 +87,14 @@ constexpr double MostOutlineShare = 0.7;
 // The touch size of the combination swatches, in device pixels.
 constexpr double LeastPlateHeight = 35.0;
 constexpr double LeastSwatchFill = 19.0;
+// The selected swatch's frame line beyond the fill, in device pixels (the
+// frame's 2 pixels of a ratio-1 screen), and how far a fill pixel may differ
+// from the fill's middle (the panel's backdrop shows through).
+constexpr int SwatchFrameLine = 2;
+constexpr int FillTolerance = 16;
+// A pixel differing from another by more than this (per channel) shows
+// something drawn there.
+constexpr int InkTolerance = 8;
 // Rounding of a length in device pixels.
 constexpr double SizeTolerance = 0.5;
 
@@ -230,6 +245,10 @@ struct Counts
     int placedTicks = 0;
     int triangles = 0;
     int swatches = 0;
+    // Texts beside a plate whose drawn pixels were looked at.
+    int textsBesidePlates = 0;
+    int selectedFrames = 0;
+    int proxyFields = 0;
     int ticks = 0;
     int sizes = 0;
 };
@@ -492,8 +511,33 @@ private:
         return faults;
     }
 
+    // The device pixels a text draws: those that change when it is hidden.
+    // Its glyphs, wherever the font puts them: a font may draw them well
+    // inside the box its line reserves, or beyond it.
+    QList<QPoint> drawnTextPixels(QQuickItem *text)
+    {
+        // The glyphs lie about the line; a line's height around it is searched.
+        const QRectF line = paintedTextRect(text).united(sceneRectOf(text));
+        const QRect area =
+            devicePixels(m_view->contentItem(), line.adjusted(0, -line.height(), 0, line.height()), m_ratio)
+                .intersected(m_shown.rect());
+        const qreal opacity = text->opacity();
+        text->setOpacity(0.0);
+        const QImage without = m_view->grabWindow().convertToFormat(QImage::Format_RGB32);
+        text->setOpacity(opacity);
+        QList<QPoint> drawn;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (!near(m_shown.pixel(x, y), QColor(without.pixel(x, y)), InkTolerance))
+                    drawn.append(QPoint(x, y));
+            }
+        }
+        return drawn;
+    }
+
     // Each combination swatch lies inside its plate (the selector's own
-    // rectangle).
+    // rectangle), and the plate covers no pixel that another control's text
+    // draws.
     QStringList checkSwatches()
     {
         QStringList faults;
@@ -507,6 +551,8 @@ private:
                                               item->property("text").toString().isEmpty();
                                    }),
                     texts.end());
+        // The pixels each text near a plate draws, looked at once.
+        QHash<QQuickItem *, QList<QPoint>> drawnTexts;
         for (QQuickItem *swatch : items) {
             if (!swatch->objectName().startsWith(QLatin1String("swatch")))
                 continue;
@@ -517,18 +563,31 @@ private:
                     plate = up;
             }
             const QRect pixels = devicePixels(swatch, m_ratio);
-            if (!inWindow(devicePixels(plate, m_ratio)))
+            const QRect platePixels = devicePixels(plate, m_ratio);
+            if (!inWindow(platePixels))
                 continue;
             ++m_counts.swatches;
-            saveCrop(QStringLiteral("plate"), devicePixels(plate, m_ratio));
+            saveCrop(QStringLiteral("plate"), platePixels);
             const QRectF plateRect = plate->mapRectToScene(QRectF(QPointF(0, 0), plate->size()));
             const QRectF swatchRect = swatch->mapRectToScene(QRectF(QPointF(0, 0), swatch->size()));
-            for (const QQuickItem *text : texts) {
-                const QRectF textRect = paintedTextRect(text);
-                if (!plate->isAncestorOf(text) && !textRect.isEmpty() &&
-                    plateRect.adjusted(0.5, 0.5, -0.5, -0.5).intersects(textRect))
-                    faults << where(swatch, pixels) + QStringLiteral(": its plate covers the text \"%1\"")
-                                                          .arg(text->property("text").toString());
+            for (QQuickItem *text : std::as_const(texts)) {
+                const QRectF line = paintedTextRect(text).united(sceneRectOf(text));
+                if (plate->isAncestorOf(text) ||
+                    !plateRect.intersects(line.adjusted(0, -line.height(), 0, line.height())))
+                    continue;
+                if (!drawnTexts.contains(text)) {
+                    drawnTexts.insert(text, drawnTextPixels(text));
+                    ++m_counts.textsBesidePlates;
+                }
+                const QList<QPoint> &drawn = drawnTexts[text];
+                const auto covered = std::count_if(drawn.cbegin(), drawn.cend(), [&](const QPoint &point) {
+                    return platePixels.contains(point);
+                });
+                if (covered > 0)
+                    faults << where(swatch, pixels) +
+                                  QStringLiteral(": its plate covers %1 pixels the text \"%2\" draws")
+                                      .arg(covered)
+                                      .arg(text->property("text").toString());
             }
             if (!plateRect.adjusted(-0.01, -0.01, 0.01, 0.01).contains(swatchRect))
                 faults << where(swatch, pixels) + QStringLiteral(": outside its plate %1,%2 %3x%4")
@@ -543,16 +602,127 @@ private:
             const QString frameName = QStringLiteral("swatchFrame") + swatch->objectName().mid(6);
             const QQuickItem *frame = swatch->parentItem()->findChild<QQuickItem *>(frameName);
             const QObject *border = frame ? frame->property("border").value<QObject *>() : nullptr;
-            const qreal frameWidth = border ? border->property("width").toReal() : 0.0;
+            // (In scene units: the frame may be drawn in a scaled item.)
+            const qreal frameWidth =
+                border ? frame->mapRectToScene(QRectF(0, 0, 0, border->property("width").toReal())).height()
+                       : 0.0;
             const double fill = (swatchRect.height() - frameWidth) * m_ratio;
             const double plateHeight = plateRect.height() * m_ratio;
+            qInfo().noquote() << QStringLiteral("%1: %2 a fill of %3 px in a plate %4 px high")
+                                     .arg(m_panel, swatch->objectName())
+                                     .arg(fill, 0, 'f', 1)
+                                     .arg(plateHeight, 0, 'f', 1);
             if (m_swatchesHaveRoom &&
                 (plateHeight < LeastPlateHeight - SizeTolerance || fill < LeastSwatchFill - SizeTolerance))
                 faults << where(swatch, pixels) + QStringLiteral(": a fill of %1 px in a plate %2 px high")
                                                       .arg(fill, 0, 'f', 1)
                                                       .arg(plateHeight, 0, 'f', 1);
+            if (frameWidth > 0)
+                faults << checkSelectedFrame(swatch, border->property("color").value<QColor>());
         }
         return faults;
+    }
+
+    // The frame of the selected swatch as ratio 1 shows it, counted on
+    // screen through the fill's middle row and column: on each side its line
+    // runs from the fill's last pixel to the outermost pixel of the line's
+    // colour, as thick on every side as at ratio 1 (no gap, no fill under
+    // the line), and the fill between is as wide as it is high.
+    QStringList checkSelectedFrame(const QQuickItem *swatch, const QColor &line)
+    {
+        const QRect pixels = devicePixels(swatch, m_ratio);
+        const QPoint centre = pixels.center();
+        if (!inWindow(pixels))
+            return {};
+        ++m_counts.selectedFrames;
+        saveCrop(QStringLiteral("selectedSwatch"), pixels);
+        const QColor fill(m_shown.pixel(centre));
+        const QPoint steps[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+        QList<int> fillRuns, lines;
+        for (const QPoint &step : steps) {
+            QPoint at = centre;
+            int run = 0;
+            while (m_shown.rect().contains(at + step) &&
+                   near(m_shown.pixel(at + step), fill, FillTolerance)) {
+                at += step;
+                ++run;
+            }
+            int thickness = 0;
+            for (int beyond = 1; beyond <= 2 * SwatchFrameLine; ++beyond) {
+                const QPoint point = at + step * beyond;
+                if (m_shown.rect().contains(point) && near(m_shown.pixel(point), line, BorderTolerance))
+                    thickness = beyond;
+            }
+            fillRuns << run;
+            lines << thickness;
+        }
+        const int wide = fillRuns[0] + fillRuns[1] + 1;
+        const int high = fillRuns[2] + fillRuns[3] + 1;
+        const bool even = std::all_of(lines.cbegin(), lines.cend(),
+                                      [](int thickness) { return thickness == SwatchFrameLine; });
+        if (even && wide == high)
+            return {};
+        return {where(swatch, pixels) +
+                QStringLiteral(": the frame's line is %1 px left, %2 right, %3 above and %4 below the fill "
+                               "(%5 at ratio 1), the fill %6x%7 px")
+                    .arg(lines[0])
+                    .arg(lines[1])
+                    .arg(lines[2])
+                    .arg(lines[3])
+                    .arg(SwatchFrameLine)
+                    .arg(wide)
+                    .arg(high)};
+    }
+
+    // The proxy dialog's text field, opened over the panel: its outline is
+    // one device pixel on every side, as at ratio 1, counted on screen
+    // across the middle of each side.
+    QStringList checkProxyField()
+    {
+        QQuickItem *dialog = findItemInTrees(m_view->contentItem(), QStringLiteral("proxyDialog"));
+        QQuickItem *field = dialog ? findItemInTrees(dialog, QStringLiteral("proxyField")) : nullptr;
+        if (!field)
+            return {QStringLiteral("no proxy dialog with its field")};
+        QMetaObject::invokeMethod(dialog, "open");
+        QQuickItem *outline = field->parentItem();
+        if (!outline->isVisible()) {
+            QMetaObject::invokeMethod(dialog, "close");
+            return {QStringLiteral("the proxy dialog's field is not shown")};
+        }
+        // (Drawn as it is now: the field's blinking cursor never settles.)
+        m_shown = m_view->grabWindow().convertToFormat(QImage::Format_RGB32);
+        QMetaObject::invokeMethod(dialog, "close");
+        const QRect pixels = devicePixels(outline, m_ratio);
+        saveCrop(QStringLiteral("proxyField"), pixels);
+        const QColor colour =
+            outline->property("border").value<QObject *>()->property("color").value<QColor>();
+        // Across one side: the pixels of the line's colour from just
+        // outside the edge to well inside it.
+        const int reach = 2 * int(std::ceil(m_ratio)) + 2;
+        auto across = [&](QPoint edge, QPoint inward) {
+            int thickness = 0;
+            for (int step = -2; step <= reach; ++step) {
+                const QPoint point = edge + inward * step;
+                if (m_shown.rect().contains(point) && near(m_shown.pixel(point), colour, BorderTolerance))
+                    ++thickness;
+            }
+            return thickness;
+        };
+        const QPoint middle = pixels.center();
+        const int lines[] = {across(QPoint(pixels.left(), middle.y()), QPoint(1, 0)),
+                             across(QPoint(pixels.right(), middle.y()), QPoint(-1, 0)),
+                             across(QPoint(middle.x(), pixels.top()), QPoint(0, 1)),
+                             across(QPoint(middle.x(), pixels.bottom()), QPoint(0, -1))};
+        ++m_counts.proxyFields;
+        if (std::all_of(std::begin(lines), std::end(lines), [](int line) { return line == 1; }))
+            return {};
+        return {where(outline, pixels) +
+                QStringLiteral(": the proxy field's outline is %1 px left, %2 right, %3 at the top and %4 at "
+                               "the bottom (1 at ratio 1)")
+                    .arg(lines[0])
+                    .arg(lines[1])
+                    .arg(lines[2])
+                    .arg(lines[3])};
     }
 
     // The white centre of a fader knob, counted on screen: the run of the
@@ -712,7 +882,8 @@ private slots:
         QTest::newRow("Light, screen resolution") << QStringLiteral("Light") << 0.0f << true << false;
         QTest::newRow("Dark, screen resolution") << QStringLiteral("Dark") << 0.0f << true << false;
         // The hint beneath the swatches starts within the plate's given
-        // height (y 100 of a plate from 64 to 104), its text below it.
+        // height (y 100 of a plate from 64 to 104), its glyphs below it (the
+        // box of its line may start within it).
         // At the screen's own resolution, where the window keeps its physical size.
         QTest::newRow("Light, hint in the plate") << QStringLiteral("Light") << 0.0f << false << true;
     }
@@ -760,10 +931,16 @@ private slots:
             model->changePanel(1);
         }
         const bool drawn = drawsPixels();
+        if (drawn) {
+            m_panel = QStringLiteral("%1-%2dpi-proxy").arg(skin).arg(dotsPerInch);
+            faults << checkProxyField();
+        }
         m_view = nullptr;
         qInfo() << "placed keys" << m_counts.placedKeys << "placed ticks" << m_counts.placedTicks << "borders"
                 << m_counts.borders << "keys" << m_counts.keys << "triangles" << m_counts.triangles
-                << "swatches" << m_counts.swatches << "ticks" << m_counts.ticks << "sizes" << m_counts.sizes;
+                << "swatches" << m_counts.swatches << "texts beside plates" << m_counts.textsBesidePlates
+                << "selected frames" << m_counts.selectedFrames << "proxy fields" << m_counts.proxyFields
+                << "ticks" << m_counts.ticks << "sizes" << m_counts.sizes;
         for (const QString &fault : std::as_const(faults))
             qInfo().noquote() << "FAULT" << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults, listed above").arg(faults.size())));
@@ -776,6 +953,9 @@ private slots:
         QVERIFY(m_counts.keys > 0);
         QVERIFY(m_counts.triangles > 0);
         QVERIFY(m_counts.swatches > 0);
+        QVERIFY(m_counts.textsBesidePlates > 0);
+        QVERIFY(m_counts.selectedFrames > 0);
+        QCOMPARE(m_counts.proxyFields, 1);
         QVERIFY(m_counts.ticks > 0);
         QVERIFY(!m_sizesKnown || m_counts.sizes > 0);
     }
