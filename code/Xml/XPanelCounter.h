@@ -71,6 +71,13 @@ public:
     // Shown text costs about 500 bytes a character on a display (glyph
     // nodes of the scene graph): a label with 200 characters takes 115 KB.
     static constexpr int TextPerWeight = 64;
+    // A polygon widget (a region, a room tile) draws its vertices again for
+    // every text of its "polygon" key, all it holds so far: each weighs
+    // the vertices it draws, not its characters. Ten regions of 4,096
+    // vertices (each drawn twice, filled) took about 0.5 s of processor
+    // time and 7.8 MB each to their first frame (Release, Xvfb): about
+    // 120 us and 2 KB a vertex, time being the tighter bound.
+    static constexpr int VerticesPerWeight = 3;
 
     // The devices of a design project, as a panel file's connections find
     // them (XControlHandler::findNode()): by label, or by node id. Each
@@ -138,9 +145,17 @@ private:
         // The format the widget shows the text of the key open in it (or
         // the last one) in, or nothing when it does not show it as a text.
         std::optional<WTextPictures::Format> keyFormat;
+        // Whether the key open in it is a polygon widget's vertex list; the
+        // vertices the widget holds, and all it has drawn so far.
+        bool vertexKey = false;
+        int vertices = 0;
+        qint64 drawnVertices = 0;
     };
 
     bool countWidgetText(const QString &text);
+    // A text of a polygon widget's vertex list: the widget draws all its
+    // vertices again.
+    bool countVertexText(const QString &text);
     // Whether opening may build one device more than counted so far for a
     // connection of this reference; if so, the device is remembered as the
     // reader makes it.
