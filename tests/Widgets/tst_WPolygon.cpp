@@ -187,11 +187,11 @@ private slots:
         QVERIFY(rig.process(QStringLiteral("polygon"), polygon));
         const qint64 used = cpu.elapsed();
         QVERIFY2(used < patience(2000), qPrintable(QStringLiteral("%1 ms").arg(used)));
+        QCOMPARE(itemsUnder(rig.root), bare);
+        QCOMPARE(rig.drawn().size(), rig.region->getVertices().size());
         QCOMPARE(rig.region->isFillable(), filled);
         QObject *outline = rig.root->childItems().value(0);
         QCOMPARE(outline->property("filled").toBool(), filled);
-        QCOMPARE(itemsUnder(rig.root), bare);
-        QCOMPARE(rig.drawn().size(), rig.region->getVertices().size());
 
         // Shown, every vertex has its handle; hidden again, none.
         outline->setProperty("handlesShown", true);
