@@ -15,7 +15,10 @@ import "PixelLines.js" as PixelLines
 // at every ratio.
 //
 // Every new "polygon" is drawn and handed back to the widget with
-// saveVertices(), so that the widget's hit test uses what is drawn.
+// saveVertices(), so that the widget's hit test uses what is drawn. An
+// outline the widget finds crossing itself too often to fill (isFillable())
+// is drawn as a line only. The vertex handles are made only while they are
+// shown: nothing in the running panel shows them.
 Item {
     id: outline
 
@@ -29,6 +32,11 @@ Item {
     property real borderWidth: 4
     // The vertices as points, in drawing order.
     property var vertices: []
+    // Whether the fill is drawn: false for an outline that crosses itself
+    // too often (filling it would cut it into millions of pieces).
+    property bool filled: true
+    // Whether a handle is shown on every vertex.
+    property bool handlesShown: false
     readonly property real px: PixelLines.screenPixel(Screen.devicePixelRatio)
     readonly property real reach: 3 * px
     // Whole device pixels, at least one.
@@ -65,9 +73,10 @@ Item {
         let path = vertices.slice()
         if (path.length > 0)
             path.push(path[0])
-        line.path = path
         if (widget)
             widget.saveVertices(polygon)
+        filled = !widget || widget.isFillable()
+        line.path = path
     }
 
     x: -reach
@@ -87,7 +96,7 @@ Item {
         anchors.fill: parent
 
         ShapePath {
-            fillColor: outline.fieldColor
+            fillColor: outline.filled ? outline.fieldColor : "transparent"
             strokeColor: outline.borderColor
             strokeWidth: outline.lineWidth
             strokeStyle: ShapePath.SolidLine
@@ -99,10 +108,11 @@ Item {
     }
 
     Repeater {
-        model: outline.vertices
+        model: outline.handlesShown ? outline.vertices : []
 
         VertexHandle {
             vertex: modelData
+            visible: true
         }
     }
 }

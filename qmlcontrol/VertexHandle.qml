@@ -1,7 +1,8 @@
 import QtQuick
 
-// A grab handle on one vertex of a polygon outline. Nothing in the running
-// panel shows the handles, so they take no presses.
+// A grab handle on one vertex of a polygon outline. The outline makes the
+// handles only when they are shown, which nothing in the running panel does,
+// so they take no presses.
 Rectangle {
     property point vertex: Qt.point(0, 0)
 

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -61,6 +62,72 @@ bool isOnSegment(const QPointF &point, const QPointF &a, const QPointF &b)
         return false;
     const qreal along = QPointF::dotProduct(offset, edge);
     return along >= -tolerance && along <= lengthSquared + tolerance;
+}
+
+// The side of the line through a and b that c lies on: 1, -1, or 0 on it.
+int sideOf(const QPointF &a, const QPointF &b, const QPointF &c)
+{
+    const qreal cross = (b.x() - a.x()) * (c.y() - a.y()) - (b.y() - a.y()) * (c.x() - a.x());
+    return cross > 0 ? 1 : (cross < 0 ? -1 : 0);
+}
+
+// Whether c, on the line through a and b, lies within their box.
+bool withinBox(const QPointF &a, const QPointF &b, const QPointF &c)
+{
+    return qMin(a.x(), b.x()) <= c.x() && c.x() <= qMax(a.x(), b.x()) && qMin(a.y(), b.y()) <= c.y() &&
+           c.y() <= qMax(a.y(), b.y());
+}
+
+// Whether the segments a-b and c-d meet (touching and overlapping included).
+bool segmentsMeet(const QPointF &a, const QPointF &b, const QPointF &c, const QPointF &d)
+{
+    const int abc = sideOf(a, b, c);
+    const int abd = sideOf(a, b, d);
+    const int cda = sideOf(c, d, a);
+    const int cdb = sideOf(c, d, b);
+    if (abc * abd < 0 && cda * cdb < 0)
+        return true;
+    return (abc == 0 && withinBox(a, b, c)) || (abd == 0 && withinBox(a, b, d)) ||
+           (cda == 0 && withinBox(c, d, a)) || (cdb == 0 && withinBox(c, d, b));
+}
+
+// How often the closed outline through the vertices crosses itself (two
+// edges that share no vertex meet), counted up to one more than `limit`.
+// Edges are taken in the order of their left ends, so that only edges whose
+// spans of x overlap are compared.
+int crossingsUpTo(const QList<QPointF> &vertices, int limit)
+{
+    const int count = int(vertices.size());
+    if (count < 4)
+        return 0;
+    struct Edge
+    {
+        QPointF a, b;
+        qreal left, right;
+        int index;
+    };
+    QList<Edge> edges;
+    edges.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QPointF &a = vertices.at(i);
+        const QPointF &b = vertices.at((i + 1) % count);
+        edges.append({a, b, qMin(a.x(), b.x()), qMax(a.x(), b.x()), i});
+    }
+    std::sort(edges.begin(), edges.end(), [](const Edge &l, const Edge &r) { return l.left < r.left; });
+    int crossings = 0;
+    for (int i = 0; i < count; ++i) {
+        const Edge &first = edges.at(i);
+        for (int j = i + 1; j < count && edges.at(j).left <= first.right; ++j) {
+            const Edge &second = edges.at(j);
+            const int apart = std::abs(first.index - second.index);
+            // Neighbours share a vertex; the last edge and the first too.
+            if (apart == 1 || apart == count - 1)
+                continue;
+            if (segmentsMeet(first.a, first.b, second.a, second.b) && ++crossings > limit)
+                return crossings;
+        }
+    }
+    return crossings;
 }
 
 } // namespace
@@ -121,6 +188,22 @@ void WPolygon::loadPolygon(const QString &text)
         qCWarning(lcWidgets) << "WPolygon: more than" << MaximumVertices << "vertices; the rest is dropped";
 }
 
+int WPolygon::vertexCount(const QString &text)
+{
+    // The fields of loadField(), by position: a field ends at the next space
+    // unless the rest starts with one, when the rest is one field.
+    int count = 0;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        const qsizetype space = text.indexOf(QLatin1Char(' '), start);
+        const qsizetype end = space > start ? space : text.size();
+        if (QStringView(text).mid(start, end - start).indexOf(QLatin1Char(',')) > 0)
+            ++count;
+        start = space > start ? space + 1 : text.size();
+    }
+    return count;
+}
+
 void WPolygon::scale(float factor, bool multiply)
 {
     WWidget::scale(factor, multiply);
@@ -147,8 +230,10 @@ void WPolygon::saveVertices(QByteArray json)
 {
     m_vertices.clear();
     const QJsonDocument document = QJsonDocument::fromJson(json);
-    if (!document.isArray())
+    if (!document.isArray()) {
+        m_fillable = true;
         return;
+    }
     const QJsonArray array = document.array();
     for (const QJsonValue &element : array) {
         if (m_vertices.size() >= MaximumVertices)
@@ -157,6 +242,17 @@ void WPolygon::saveVertices(QByteArray json)
         m_vertices.append(QPointF(object.value(QStringLiteral("x")).toDouble(),
                                   object.value(QStringLiteral("y")).toDouble()));
     }
+    judgeFill();
+}
+
+void WPolygon::judgeFill()
+{
+    m_fillable = crossingsUpTo(m_vertices, MaximumFilledCrossings) <= MaximumFilledCrossings;
+    if (m_fillable || m_fillWarned)
+        return;
+    m_fillWarned = true;
+    qCWarning(lcWidgets) << "WPolygon: the outline crosses itself more than" << MaximumFilledCrossings
+                         << "times; it is drawn without its fill";
 }
 
 bool WPolygon::inbounds(float x, float y) const

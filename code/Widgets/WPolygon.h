@@ -34,6 +34,11 @@ public:
     // More vertices than this in one panel-file value are dropped (with a
     // warning): panel files are untrusted and every vertex is drawn.
     static constexpr int MaximumVertices = 4096;
+    // An outline that crosses itself more often than this is drawn without
+    // its fill (with a warning): filling cuts the outline at every crossing,
+    // and a list of vertices can cross itself about half its count squared
+    // times (millions of pieces, seconds and hundreds of MB for one region).
+    static constexpr int MaximumFilledCrossings = MaximumVertices;
 
     explicit WPolygon(QQuickItem *parent = nullptr);
 
@@ -55,6 +60,10 @@ public:
     // not a JSON array leaves no vertex.
     Q_INVOKABLE void saveVertices(QByteArray json);
 
+    // Whether the outline is drawn filled: false when it crosses itself more
+    // than MaximumFilledCrossings times.
+    Q_INVOKABLE bool isFillable() const { return m_fillable; }
+
     // Whether (x, y), in vertex coordinates, lies inside the polygon or on
     // its outline (the last vertex joins the first). Fewer than three
     // vertices: outside.
@@ -62,6 +71,9 @@ public:
 
     // Appends the vertices of a panel-file polygon text ("x,y x,y ...").
     void loadPolygon(const QString &text);
+    // How many vertices loadPolygon() reads from the text (before the bound
+    // of MaximumVertices), without reading their numbers.
+    static int vertexCount(const QString &text);
 
     QList<QPointF> getVertices() const { return m_vertices; }
     QString getPath() const { return m_path; }
@@ -76,4 +88,11 @@ protected:
 
     QList<QPointF> m_vertices;
     QString m_path;
+
+private:
+    // Decides whether the current outline is filled; warns once when not.
+    void judgeFill();
+
+    bool m_fillable = true;
+    bool m_fillWarned = false;
 };

@@ -7,6 +7,7 @@
 #include "Xml/XmlHandler.h"
 #include "Xml/XmlParser.h"
 
+#include "Widgets/WPolygon.h"
 #include "Widgets/WTextBudget.h"
 
 #include <QtCore5Compat/QXmlAttributes>
@@ -17,6 +18,21 @@ namespace {
 int textWeight(int characters)
 {
     return (characters + XPanelCounter::TextPerWeight - 1) / XPanelCounter::TextPerWeight;
+}
+
+// Weight of the vertices a polygon widget drew: one per started
+// VerticesPerWeight.
+qint64 vertexWeight(qint64 vertices)
+{
+    return (vertices + XPanelCounter::VerticesPerWeight - 1) / XPanelCounter::VerticesPerWeight;
+}
+
+// Whether the widget key is the vertex list of a polygon widget (a region,
+// a room tile), which WPolygon reads and draws.
+bool isVertexKey(const QString &kind, const QString &key)
+{
+    return key == QLatin1String("polygon") &&
+           (kind == QLatin1String("region") || kind == QLatin1String("roomselector"));
 }
 
 // An element name as shown in an error text: long ones are cut.
@@ -88,9 +104,10 @@ bool XPanelCounter::startElement(const QString &name, const QXmlAttributes &attr
             break;
         case XControlHandler::WidgetLevel::Key:
             if (!m_openWidgets.isEmpty()) {
-                m_openWidgets.last().keyFormat =
-                    WWidgetFactory::shownTextFormat(m_openWidgets.last().kind, name);
-                m_openWidgets.last().key = name;
+                OpenWidget &widget = m_openWidgets.last();
+                widget.keyFormat = WWidgetFactory::shownTextFormat(widget.kind, name);
+                widget.key = name;
+                widget.vertexKey = isVertexKey(widget.kind, name);
             }
             break;
         case XControlHandler::WidgetLevel::Nested:
@@ -152,6 +169,9 @@ bool XPanelCounter::countText(const QString &text)
 bool XPanelCounter::countWidgetText(const QString &text)
 {
     OpenWidget &widget = m_openWidgets.last();
+    if (widget.vertexKey && XControlHandler::widgetLevel(int(m_sections.size()), m_widgetProperties.last()) ==
+                                XControlHandler::WidgetLevel::Key)
+        return countVertexText(text);
     const int before = textWeight(widget.text);
     // A key's text that the widget shows as it stands weighs as shown: its
     // characters and twice the work of laying it out beyond them (on a
@@ -203,6 +223,19 @@ bool XPanelCounter::countMeterScale(OpenWidget &widget, const QString &text)
     const int before = scale.weight;
     scale.weight = meterScaleWeight(scale.height, scale.minimum, scale.maximum);
     return addWeight(scale.weight - before);
+}
+
+// Every text of the vertex list reaches the widget (WPolygon::process()),
+// which appends the vertices it reads, up to its bound, and draws all it
+// holds again.
+bool XPanelCounter::countVertexText(const QString &text)
+{
+    OpenWidget &widget = m_openWidgets.last();
+    const qint64 before = vertexWeight(widget.drawnVertices);
+    const int read = WPolygon::vertexCount(XControlHandler::cleanText(text));
+    widget.vertices = qMin(WPolygon::MaximumVertices, widget.vertices + read);
+    widget.drawnVertices += widget.vertices;
+    return addWeight(int(qMin<qint64>(vertexWeight(widget.drawnVertices) - before, qint64(MaxWeight) + 1)));
 }
 
 void XPanelCounter::DesignDevices::record(const QString &label, int nodeID)

@@ -76,6 +76,13 @@ public:
     // tick beyond, with its number, costs about 18 KB, so 3 weigh 5
     // together (WMeterCommon::scaleTicks(), meterScaleWeight()).
     static constexpr int TicksInMeterWeight = 11;
+    // A polygon widget (a region, a room tile) draws its vertices again for
+    // every text of its "polygon" key, all it holds so far: each weighs
+    // the vertices it draws, not its characters. Ten regions of 4,096
+    // vertices (each drawn twice, filled) took about 0.5 s of processor
+    // time and 7.8 MB each to their first frame (Release, Xvfb): about
+    // 120 us and 2 KB a vertex, time being the tighter bound.
+    static constexpr int VerticesPerWeight = 3;
 
     // The devices of a design project, as a panel file's connections find
     // them (XControlHandler::findNode()): by label, or by node id. Each
@@ -160,11 +167,19 @@ private:
         QString key;
         // A level meter's scale, as its keys so far set it, and its weight.
         MeterScale meterScale;
+        // Whether the key open in it is a polygon widget's vertex list; the
+        // vertices the widget holds, and all it has drawn so far.
+        bool vertexKey = false;
+        int vertices = 0;
+        qint64 drawnVertices = 0;
     };
 
     bool countWidgetText(const QString &text);
     // Weighs a level meter's scale again after a key's text.
     bool countMeterScale(OpenWidget &widget, const QString &text);
+    // A text of a polygon widget's vertex list: the widget draws all its
+    // vertices again.
+    bool countVertexText(const QString &text);
     // Whether opening may build one device more than counted so far for a
     // connection of this reference; if so, the device is remembered as the
     // reader makes it.

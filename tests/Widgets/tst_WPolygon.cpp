@@ -16,6 +16,8 @@
 #include <QQuickItem>
 #include <QtTest>
 
+#include <cmath>
+
 using Points = QList<QPointF>;
 using Probes = QList<QPair<QPointF, bool>>;
 
@@ -55,6 +57,40 @@ struct PolygonRig
     WRegion *region = nullptr;
     QQuickItem *root = nullptr;
 };
+
+// Every item under the item, itself included.
+int itemsUnder(QQuickItem *item)
+{
+    int count = 1;
+    const auto children = item->childItems();
+    for (QQuickItem *child : children)
+        count += itemsUnder(child);
+    return count;
+}
+
+// 4,096 vertices of one digit each, in a fixed random order: the outline
+// crosses itself about two million times.
+QString scribble()
+{
+    QStringList fields;
+    quint32 seed = 1;
+    for (int i = 0; i < WPolygon::MaximumVertices; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        fields << QStringLiteral("%1,%2").arg((seed >> 16) % 10).arg((seed >> 8) % 10);
+    }
+    return fields.join(QLatin1Char(' '));
+}
+
+// 4,096 vertices on a circle: a large outline that never crosses itself.
+QString circle()
+{
+    QStringList fields;
+    for (int i = 0; i < WPolygon::MaximumVertices; ++i) {
+        const double angle = 2 * M_PI * i / WPolygon::MaximumVertices;
+        fields << QStringLiteral("%1,%2").arg(100 + 95 * std::cos(angle)).arg(100 + 95 * std::sin(angle));
+    }
+    return fields.join(QLatin1Char(' '));
+}
 
 const QString Square = QStringLiteral("0,0 90,0 90,90 0,90");
 // An arrow pointing right: a concave outline.
@@ -98,6 +134,8 @@ private slots:
         QCOMPARE(rig.region->getVertices(), vertices);
         // QML drew the same outline and handed the same vertices back.
         QCOMPARE(rig.drawn(), vertices);
+        // The panel reader weighs the vertices the widget reads.
+        QCOMPARE(WPolygon::vertexCount(text), int(vertices.size()));
     }
 
     void vertexListIsBounded()
@@ -111,6 +149,48 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("more than 4096 vertices"));
         QVERIFY(rig.process(QStringLiteral("polygon"), fields.join(QLatin1Char(' '))));
         QCOMPARE(rig.region->getVertices().size(), WPolygon::MaximumVertices);
+        QLoggingCategory::setFilterRules(QString());
+    }
+
+    // A region of the most vertices makes the items of a region of three:
+    // its vertex handles are made only when shown, which nothing does. An
+    // outline that crosses itself millions of times (which filling would cut
+    // into millions of pieces) is drawn without its fill, with one warning;
+    // a large outline that does not cross itself is filled.
+    void drawingCostsNoItemPerVertex_data()
+    {
+        QTest::addColumn<QString>("polygon");
+        QTest::addColumn<bool>("filled");
+        QTest::newRow("a triangle") << "0,0 90,0 0,90" << true;
+        QTest::newRow("a circle of 4,096 vertices") << circle() << true;
+        QTest::newRow("4,096 one-digit vertices") << scribble() << false;
+        QTest::newRow("a bow tie") << "0,0 90,90 90,0 0,90" << true;
+    }
+
+    void drawingCostsNoItemPerVertex()
+    {
+        QFETCH(QString, polygon);
+        QFETCH(bool, filled);
+        // One debug line per drawn vertex is more than this test needs.
+        QLoggingCategory::setFilterRules(QStringLiteral("vantor.polygon.debug=false"));
+        PolygonRig rig;
+        QVERIFY(rig.region);
+        const int bare = itemsUnder(rig.root);
+        if (!filled)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("crosses itself more than 4096 times"));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        QVERIFY(rig.process(QStringLiteral("polygon"), polygon));
+        QCOMPARE(itemsUnder(rig.root), bare);
+        QCOMPARE(rig.drawn().size(), rig.region->getVertices().size());
+        QCOMPARE(rig.region->isFillable(), filled);
+        QObject *outline = rig.root->childItems().value(0);
+        QCOMPARE(outline->property("filled").toBool(), filled);
+
+        // Shown, every vertex has its handle; hidden again, none.
+        outline->setProperty("handlesShown", true);
+        QCOMPARE(itemsUnder(rig.root), bare + int(rig.region->getVertices().size()));
+        outline->setProperty("handlesShown", false);
+        QCOMPARE(itemsUnder(rig.root), bare);
         QLoggingCategory::setFilterRules(QString());
     }
 

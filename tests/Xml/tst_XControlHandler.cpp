@@ -16,6 +16,7 @@
 #include "Utilities/UScreenMetrics.h"
 #include "Views/VModeManager.h"
 #include "Widgets/WDelegate.h"
+#include "Widgets/WPolygon.h"
 #include "Widgets/WWidgetFactory.h"
 #include "Xml/XControlHandler.h"
 #include "Xml/XPanelCounter.h"
@@ -505,6 +506,32 @@ private slots:
             << 1 << 1 << 14 << deepCaption << QByteArray() << QString();
         QTest::newRow("labels of 40 characters inside 8 tables over the weight")
             << 1 << 1 << 15 << deepCaption << QByteArray() << weighsMore;
+        // A region weighs the vertices it draws, not the characters that
+        // describe them: 4,096 vertices of one digit (16,384 characters)
+        // weigh 1,366 beside the region's 1. Every text of its vertex list
+        // draws all the vertices it holds so far once more.
+        const QByteArray digits = QByteArray("1,2 ").repeated(WPolygon::MaximumVertices);
+        const QByteArray bigRegion = "<region><polygon>" + digits + "</polygon></region>";
+        const int bigWeight = 1 + (WPolygon::MaximumVertices + XPanelCounter::VerticesPerWeight - 1) /
+                                      XPanelCounter::VerticesPerWeight;
+        QTest::newRow("regions of 4,096 vertices up to the weight")
+            << 1 << 1 << weight / bigWeight << bigRegion << QByteArray() << QString();
+        QTest::newRow("regions of 4,096 vertices over the weight")
+            << 1 << 1 << weight / bigWeight + 1 << bigRegion << QByteArray() << weighsMore;
+        QTest::newRow("46 regions of 4,096 one-digit vertices")
+            << 1 << 46 << 1 << bigRegion << QByteArray() << weighsMore;
+        QTest::newRow("room tiles of 4,096 vertices over the weight")
+            << 1 << 1 << weight / bigWeight + 1
+            << "<roomselector><polygon>" + digits + "</polygon></roomselector>" << QByteArray() << weighsMore;
+        QTest::newRow("one region given its 4,096 vertices in 64 texts")
+            << 1 << 1 << 1
+            << "<region>" + ("<polygon>" + QByteArray("1,2 ").repeated(64) + "</polygon>").repeated(64) +
+                   "</region>"
+            << QByteArray() << weighsMore;
+        QTest::newRow("20 regions of 500 vertices")
+            << 1 << 20 << 1
+            << "<region><polygon>" + QByteArray("100.25,200.75 ").repeated(500) + "</polygon></region>"
+            << QByteArray() << QString();
         // A widget is the element directly under the widget property; one
         // inside a widget's key (here a dialer that would be built for a
         // label's weight) is refused, and so is any element in a key.
@@ -561,7 +588,8 @@ private slots:
         }
         text += "</Panels></Scene></Scenes></VKD>";
 
-        m_factory->keywords << QStringLiteral("dialer") << QStringLiteral("meter");
+        m_factory->keywords << QStringLiteral("dialer") << QStringLiteral("meter") << QStringLiteral("region")
+                            << QStringLiteral("roomselector");
         CComposite root;
         if (!refusal.isEmpty()) {
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fatal error on line \\d+, column \\d+"));
