@@ -90,10 +90,12 @@ bool CComposite::parse(QIODevice *device, const QString &sourceName, HNode *root
 
     // The whole file is read once and counted by the same reader, building
     // nothing, and kept: a file over a bound is refused before any control or
-    // widget of it is made. The build then takes the kept reading.
+    // widget of it is made. The build then takes the kept reading. Its
+    // connections find the devices of the tree, as the build does.
     QByteArray data;
     XPanelRecord record;
-    if (!XmlParser::readAll(device, &data, sourceName) || !record.read(data, sourceName))
+    if (!XmlParser::readAll(device, &data, sourceName) ||
+        !record.read(data, sourceName, XPanelCounter::DesignDevices::of(rootNode)))
         return false;
     data.clear();
 

@@ -200,7 +200,7 @@ void HChassis::processProperty(const QXmlAttributes &attributes)
     if (name == QLatin1String("ipAddress")) {
         m_ipAddress = value;
         m_restRepository->setVxqIpAddress(value);
-        if (isVxqChassis() && !m_restRepository->isPollRunning())
+        if (isVxqChassis() && !m_connectionsHeld && !m_restRepository->isPollRunning())
             m_restRepository->startRestPoll();
     } else if (name == QLatin1String("ipPort")) {
         m_ipPort = value;
@@ -291,7 +291,7 @@ bool HChassis::completeNode()
     if (name == QLatin1String(LoudspeakerArrayPlatform))
         return true;
 
-    if (isVxqChassis())
+    if (isVxqChassis() && !m_connectionsHeld)
         completeVxqNode();
 
     if (findInDict(QStringLiteral("Chassis.dict"), name))

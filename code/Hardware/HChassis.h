@@ -60,6 +60,10 @@ public:
     void processAttributes(QString &name, const QString &value) override;
     void terminateAttributes(const QString &name) override;
     bool completeNode() override;
+    // A chassis read only to be counted (XVKPHandler::keptDevices()) never
+    // opens a connection of a networked amplifier (its REST poll and
+    // WebSocket stream).
+    void holdConnections() { m_connectionsHeld = true; }
     bool write(XmlWriter *writer, QList<QString> &writtenAddresses) override;
     void updateFromReload(HNode *newNode) override;
 
@@ -180,6 +184,7 @@ private:
     std::unique_ptr<PVXQProtocol> m_vxqProtocol;
     bool m_isHealthDashboardNode = false;
     bool m_proxyMonitorActive = false;
+    bool m_connectionsHeld = false;
     QTimer m_proxyMonitorTimer;
     QString m_currentProxyAddress;
 };

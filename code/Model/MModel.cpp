@@ -3,7 +3,6 @@
 #include "Controls/CCanvas.h"
 #include "Controls/CComposite.h"
 #include "Controls/CControl.h"
-#include "DeviceStatus/DeviceStatusInterfaceObject.h"
 #include "Dialog/DDialogService.h"
 #include "Hardware/HChassis.h"
 #include "Hardware/HRoot.h"
@@ -12,7 +11,6 @@
 #include "Model/MProject.h"
 #include "Model/MStartupRecord.h"
 #include "Protocol/PProtocol.h"
-#include "Protocol/PVXQProtocol.h"
 #include "Utilities/UArchive.h"
 #include "Utilities/UPhaseLog.h"
 #include "Utilities/UScreenMetrics.h"
@@ -21,6 +19,7 @@
 #include "Views/VModeManager.h"
 #include "Views/VQmlFrame.h"
 #include "Widgets/WDelegate.h"
+#include "Widgets/WTextBudget.h"
 #include "Widgets/WWidgetFactory.h"
 #include "Xml/SSkin.h"
 #include "Xml/XPanelFileCheck.h"
@@ -47,11 +46,11 @@
 #include "Model/MQmlInterface.h"
 #include "Model/MReceiveMode.h"
 #include "Model/MSetupMenu.h"
+#include "Model/MStatusDashboard.h"
 
 namespace {
 
 const char *const BuiltInArchive = ":/data/Vantor/Demo.cpz";
-const char *const DashboardView = "qrc:/qml/objects/deviceStatusObjects/QmlDeviceStatusRootView.qml";
 
 } // namespace
 
@@ -60,6 +59,7 @@ QString MModel::m_sLastConnectionIndicatorPath;
 MModel::MModel()
     : MPanelHost(nullptr), m_pSetupMenu(std::make_unique<MSetupMenu>(*this)),
       m_pReceiveMode(std::make_unique<MReceiveMode>(*this)),
+      m_pDashboard(std::make_unique<MStatusDashboard>(*this)),
       m_pPollingCadence(new MPollingCadence([this] { return m_pCurrentPanel; }, this))
 {
     m_pTransports = new IComposite();
@@ -265,6 +265,8 @@ void MModel::openPanel(QString const &path, QString const &refusal)
     m_pHardwareRoot->releaseInPanel();
     m_pCurrentPanel = nullptr;
     m_pRootControl->clearControls();
+    // The old widgets go later; their substituted texts keep their own room.
+    WTextBudget::startNewPanel();
     // The panel is read at the size of its file: the scale of the controls in
     // the tree starts again at 1, as at start-up, or the view scale worked out
     // from their bounds would take the last panel's scale once more.
@@ -424,7 +426,7 @@ void MModel::closePanel()
         // The chassis release their transports with the tree: the composite
         // lets go of them first so nothing reaches a freed transport.
         detachTransports();
-        m_statusDevices.clear();
+        m_pDashboard->clear();
         if (m_pHardwareRoot)
             m_pHardwareRoot->clear();
         emit selectState(false);
@@ -1209,56 +1211,26 @@ ITcpServer *MModel::getReceiveServer() const
 
 void MModel::populateDeviceStatusArrayList()
 {
-    m_statusDevices.clear();
-    if (!m_pHardwareRoot)
-        return;
-    QList<HNode *> nodes;
-    if (!m_pHardwareRoot->getNodeListForHealthDashBoard(&nodes))
-        return;
-    for (HNode *node : nodes) {
-        HChassis *chassis = node ? node->asChassis() : nullptr;
-        if (!chassis)
-            continue;
-        // One status object per device for the life of the panel: the tool
-        // bar asks again on every rebuild, and a refresh may be running.
-        auto *device =
-            chassis->findChild<DeviceStatusInterfaceObject *>(QString(), Qt::FindDirectChildrenOnly);
-        if (device) {
-            m_statusDevices.append(device);
-            continue;
-        }
-        device = new DeviceStatusInterfaceObject(chassis);
-        if (chassis->isVxqChassis()) {
-            PVXQProtocol *protocol = chassis->getVXQProtocol();
-            if (!protocol) {
-                delete device;
-                continue;
-            }
-            device->setDeviceType(QStringLiteral("VXQ"));
-            device->setProtocol(protocol);
-        } else {
-            device->setDeviceType(chassis->getPlatform());
-            device->setProtocol(chassis->getProtocol());
-        }
-        device->setDisplayTitle(chassis->getLabel());
-        device->setIpAddress(chassis->getIPAddress());
-        m_statusDevices.append(device);
-    }
+    m_pDashboard->populateDeviceStatusArrayList();
 }
 
 bool MModel::shouldDisplayDeviceStatusDashboard()
 {
-    populateDeviceStatusArrayList();
-    return !m_statusDevices.isEmpty();
+    return m_pDashboard->shouldDisplayDeviceStatusDashboard();
 }
 
 bool MModel::displayDeviceStatusDashboard(QString title)
 {
     Q_UNUSED(title)
-    populateDeviceStatusArrayList();
-    if (m_pContext)
-        m_pContext->setContextProperty(QStringLiteral("deviceStatusController"), &m_statusDialog);
-    m_statusDialog.setPath(QString::fromLatin1(DashboardView));
-    m_statusDialog.setContext(m_pContext.data());
-    return m_statusDialog.doModal(m_statusDevices);
+    return m_pDashboard->displayDeviceStatusDashboard();
+}
+
+QList<DeviceStatusInterfaceObject *> MModel::getDeviceStatusList() const
+{
+    return m_pDashboard->getDeviceStatusList();
+}
+
+DQmlDeviceStatusDialog *MModel::getStatusDialog()
+{
+    return m_pDashboard->getStatusDialog();
 }

@@ -30,6 +30,7 @@ class MProject;
 class MQmlInterface;
 class MReceiveMode;
 class MSetupMenu;
+class MStatusDashboard;
 class PFileProtocol;
 class QQmlContext;
 class QQuickItem;
@@ -198,8 +199,9 @@ public:
     bool displayDeviceStatusDashboard(QString title);
     void populateDeviceStatusArrayList();
     bool shouldDisplayDeviceStatusDashboard();
-    QList<DeviceStatusInterfaceObject *> getDeviceStatusList() const { return m_statusDevices; }
-    DQmlDeviceStatusDialog *getStatusDialog() { return &m_statusDialog; }
+    // The dashboard's operations are MStatusDashboard's.
+    QList<DeviceStatusInterfaceObject *> getDeviceStatusList() const;
+    DQmlDeviceStatusDialog *getStatusDialog();
     static QString getNetworkAddressString();
     QString getNetworkStatusString();
     static QString getVersionString();
@@ -264,7 +266,6 @@ private:
     CComposite *m_pRootControl = nullptr;
     QTimer m_spareTimer1;
     MProject *m_pProject = nullptr;
-    QList<DeviceStatusInterfaceObject *> m_statusDevices;
     float m_viewHeight = 0;
     float m_viewWidth = 0;
     bool m_online = false;
@@ -288,9 +289,9 @@ private:
     QString m_openError;
     // Said once: the settings cannot record the starts.
     bool m_startsNotRecordedTold = false;
-    DQmlDeviceStatusDialog m_statusDialog;
     std::unique_ptr<MSetupMenu> m_pSetupMenu;
     std::unique_ptr<MReceiveMode> m_pReceiveMode;
+    std::unique_ptr<MStatusDashboard> m_pDashboard;
     // A child of the model: the timer lookup by name (getTimer) finds its timer.
     MPollingCadence *m_pPollingCadence = nullptr;
 

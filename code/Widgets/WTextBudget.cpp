@@ -2,10 +2,24 @@
 
 #include "Widgets/WTextBounds.h"
 
-WTextBudget *WTextBudget::instance()
+namespace {
+
+std::shared_ptr<WTextBudget> &currentRoom()
 {
-    static WTextBudget budget;
-    return &budget;
+    static std::shared_ptr<WTextBudget> room = std::make_shared<WTextBudget>();
+    return room;
+}
+
+} // namespace
+
+std::shared_ptr<WTextBudget> WTextBudget::current()
+{
+    return currentRoom();
+}
+
+void WTextBudget::startNewPanel()
+{
+    currentRoom() = std::make_shared<WTextBudget>();
 }
 
 qint64 WTextBudget::shownWeight(const QString &text, WTextPictures::Format format)

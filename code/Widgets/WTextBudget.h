@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
+
 // The weight of shown texts, and the room of the texts that the panel reader
 // could not weigh.
 //
@@ -24,6 +26,12 @@
 // limit. A text that finds no room is shown shortened to its file text's
 // length, as plain text, which the reader has weighed already: the panel's
 // whole weight stays within the reader's bound plus this room.
+//
+// The room belongs to the panel being shown: each widget books in the room
+// that was current when it was made, and opening a panel starts a new one
+// (startNewPanel()). The widgets of the panel before it are destroyed later,
+// by deferred deletion, after the new panel has been read; what they booked
+// stays in their own room and never counts against the new panel.
 class WTextBudget
 {
 public:
@@ -35,7 +43,12 @@ public:
     // thousand.
     static constexpr qint64 MaxCharacters = qint64(1) << 15;
 
-    static WTextBudget *instance();
+    // The room of the panel being read or shown; the widgets made now book
+    // in it.
+    static std::shared_ptr<WTextBudget> current();
+    // Starts the room of the next panel, empty: the widgets made from now on
+    // book in it, those made before keep theirs.
+    static void startNewPanel();
 
     // The weight of `text` shown by an item of `format`, in characters: its
     // characters, and twice its layout work beyond them; a text beyond the

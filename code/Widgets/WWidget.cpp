@@ -19,14 +19,14 @@
 
 #include <cmath>
 
-WWidget::WWidget(QQuickItem *parent) : QQuickItem(parent) {}
+WWidget::WWidget(QQuickItem *parent) : QQuickItem(parent), m_textRoom(WTextBudget::current()) {}
 
 WWidget::~WWidget()
 {
     // The texts give their pictures back before this object is half gone.
     disconnect(WImageBudget::instance(), &WImageBudget::roomFreed, this, &WWidget::onTextRoomFreed);
     m_shownTexts.clear();
-    WTextBudget::instance()->giveBack(this);
+    m_textRoom->giveBack(this);
 }
 
 void WWidget::initialize() {}
@@ -316,7 +316,7 @@ bool WWidget::fitsBeside(ShownSlot &shownSlot, const QString &text, WTextPicture
                               ? 0
                               : qMax<qint64>(0, WTextBudget::shownWeight(text, format) -
                                                     WTextBudget::shownWeight(shownSlot.fileText, format));
-    WTextBudget *budget = WTextBudget::instance();
+    WTextBudget *budget = m_textRoom.get();
     const qint64 others = budget->bookedFor(this) - shownSlot.beyondFile;
     if (budget->book(this, others + beyond)) {
         shownSlot.beyondFile = beyond;

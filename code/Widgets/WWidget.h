@@ -21,6 +21,7 @@ class MPanelHost;
 class PProtocol;
 class TTransform;
 class VxqModelRepository;
+class WTextBudget;
 class XmlWriter;
 
 // Base of every widget item of a panel. A control kind's QML file holds one
@@ -211,4 +212,6 @@ private:
     };
     std::map<QByteArray, ShownSlot> m_shownSlots;
     bool m_textsPending = false;
+    // The room of the panel this widget was made for (WTextBudget).
+    std::shared_ptr<WTextBudget> m_textRoom;
 };

@@ -52,6 +52,8 @@ public:
     // Devices there are before the file's connections (a design project's):
     // the count of devices goes on from them.
     void setDevicesPresent(const XPanelCounter::DesignDevices &devices) { m_devicesPresent = devices; }
+    // The count of the last reading.
+    const XPanelCounter &counter() const { return m_counter; }
 
     bool startDocument() override;
     bool endDocument() override;

@@ -1,6 +1,7 @@
 #include "Xml/XPanelCounter.h"
 
 #include "Hardware/HChassis.h"
+#include "Hardware/HNode.h"
 #include "Widgets/WMeterCommon.h"
 #include "Widgets/WWidgetFactory.h"
 #include "Xml/XControlHandler.h"
@@ -73,6 +74,8 @@ void XPanelCounter::reset(const DesignDevices &design)
     m_designDevices = m_connections = qMax(0, design.count);
     m_design = design;
     m_named.clear();
+    m_unsureDevices = 0;
+    m_refusedUnsure = false;
     m_madeLabels.clear();
     m_error.clear();
 }
@@ -127,7 +130,8 @@ bool XPanelCounter::startElement(const QString &name, const QXmlAttributes &attr
     // A connection that finds no device makes one, with its own transport.
     if (parent == Section::Connections && name == QLatin1String("Connection") &&
         connectionMakesDevice(XmlHandler::getAttribute(QStringLiteral("name"), attributes)) &&
-        ++m_connections > HChassis::MaxDevices)
+        ++m_connections > HChassis::MaxDevices) {
+        m_refusedUnsure = m_unsureDevices > 0;
         return refuse(
             m_designDevices == 0
                 ? QStringLiteral("a panel file connects more than %1 devices").arg(HChassis::MaxDevices)
@@ -136,6 +140,7 @@ bool XPanelCounter::startElement(const QString &name, const QXmlAttributes &attr
                       .arg(HChassis::MaxDevices)
                       .arg(m_connections - m_designDevices)
                       .arg(m_designDevices));
+    }
     if (parent == Section::Controls && name == QLatin1String("Control") && ++m_controls > MaxControls)
         return refuse(QStringLiteral("a panel file holds more than %1 controls").arg(MaxControls));
     // The property's name as the reader takes it: by the attribute's local
@@ -247,6 +252,20 @@ void XPanelCounter::DesignDevices::record(const QString &label, int nodeID)
     ++m_recorded;
 }
 
+XPanelCounter::DesignDevices XPanelCounter::DesignDevices::of(HNode *root)
+{
+    DesignDevices devices;
+    devices.keptAsRead = true;
+    QList<HNode *> chassis;
+    if (root)
+        root->getNodeList(QStringLiteral("Chassis"), &chassis);
+    for (HNode *device : qAsConst(chassis)) {
+        ++devices.count;
+        devices.record(device->getLabel(), device->getNodeID());
+    }
+    return devices;
+}
+
 // As XControlHandler::startConnection() finds a device by the reference, or
 // makes one labelled with it (whose node id is 0, so that a reference by
 // node id never finds it again unless it names node id 0).
@@ -254,8 +273,9 @@ bool XPanelCounter::connectionMakesDevice(const QString &reference)
 {
     const std::optional<int> nodeID = XControlHandler::referencedID(XControlHandler::ChassisType, reference);
     const int device = nodeID ? m_design.nodeIDs.value(*nodeID, -1) : m_design.labels.value(reference, -1);
+    // A device the reader keeps is found by every connection that names it.
     if (device >= 0)
-        return namesDesignDevice(device, !nodeID);
+        return !m_design.keptAsRead && namesDesignDevice(device, !nodeID);
     const bool found = nodeID ? (*nodeID == 0 && !m_madeLabels.isEmpty()) : m_madeLabels.contains(reference);
     if (found)
         return false;
@@ -265,16 +285,16 @@ bool XPanelCounter::connectionMakesDevice(const QString &reference)
 
 // The design reader may drop a device of the design (one of a model it does
 // not know, or one left without blocks), and whether it does is known only
-// once the design is built: opening then makes a device for the
-// connections that name it, as for any connection that finds none. So a
-// design device counts for what opening builds for it either way: itself
-// when it is kept; when it is dropped, one device for the connections by
-// its label (the first makes it, the others find it by that label) and one
-// for every connection by its node id (a made device has node id 0). The
-// count never falls below what opening builds; it is what opening builds
-// when every device the reader drops is named by one connection and every
-// other by at most one, as Vantor Designer writes a file (one connection a
-// device).
+// once the design is read: opening then makes a device for the connections
+// that name it, as for any connection that finds none. Counted from the
+// design file's devices, a design device counts for the most that opening
+// builds for it: itself when it is kept; when it is dropped, one device for
+// the connections by its label (the first makes it, the others find it by
+// that label) and one for every connection by its node id (a made device
+// has node id 0). A device named by one connection counts one either way;
+// one named by more may count more than opening builds for it when the
+// reader keeps it, and a refusal that counted such devices stands only once
+// the devices the reader keeps are known (check()).
 bool XPanelCounter::namesDesignDevice(int device, bool byLabel)
 {
     Naming &naming = m_named[device];
@@ -286,7 +306,10 @@ bool XPanelCounter::namesDesignDevice(int device, bool byLabel)
         ++naming.byID;
     }
     // The design device itself is counted already.
-    return (naming.byLabel ? 1 : 0) + naming.byID > 1;
+    if ((naming.byLabel ? 1 : 0) + naming.byID <= 1)
+        return false;
+    ++m_unsureDevices;
+    return true;
 }
 
 bool XPanelCounter::countBlock()
@@ -318,12 +341,16 @@ bool XPanelCounter::refuse(const QString &error)
     return false;
 }
 
-bool XPanelCounter::check(const QByteArray &data, const QString &sourceName, const DesignDevices &design)
+bool XPanelCounter::check(const QByteArray &data, const QString &sourceName, const DesignDevices &design,
+                          bool *unsure)
 {
     // The panel reader with nothing to build into: it reads and counts.
     XControlHandler reader;
     reader.setDevicesPresent(design);
-    return XmlParser::parseData(data, &reader, sourceName);
+    const bool passed = XmlParser::parseData(data, &reader, sourceName);
+    if (unsure)
+        *unsure = !passed && reader.counter().refusedUnsure();
+    return passed;
 }
 
 bool XPanelCounter::check(const QByteArray &data, const QString &sourceName)

@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class HNode;
 class QByteArray;
 class QXmlAttributes;
 
@@ -91,10 +92,17 @@ public:
     struct DesignDevices
     {
         int count = 0;
+        // The devices are those the design reader keeps
+        // (XVKPHandler::keptDevices()), not every device of the file, some
+        // of which the reader may drop.
+        bool keptAsRead = false;
         QHash<QString, int> labels;
         QHash<int, int> nodeIDs;
         // The next device in file order has this label and node id.
         void record(const QString &label, int nodeID);
+        // The devices of a hardware tree (those the design reader kept, or
+        // a panel file's connections made), as a connection finds them.
+        static DesignDevices of(HNode *root);
 
     private:
         int m_recorded = 0;
@@ -127,6 +135,9 @@ public:
     // one. False, with the reason in errorString(), past the bound.
     [[nodiscard]] bool countBlock();
 
+    // Refused for the devices, counting devices for design devices that the
+    // design reader may keep (check()).
+    bool refusedUnsure() const { return m_refusedUnsure; }
     int pageCount() const { return m_pages; }
     int controlCount() const { return m_controls; }
     int blockCount() const { return m_blocks; }
@@ -138,7 +149,13 @@ public:
     // beside a design project of `design`'s devices: true when the file is well-formed XML within every
     // bound of this counter and of XmlParser; otherwise false, with XmlParser::lastError() saying where
     // and why.
-    static bool check(const QByteArray &data, const QString &sourceName, const DesignDevices &design);
+    // When it refuses the file for the devices, and counted more than one
+    // device for a design device that the design reader may keep (named by
+    // more than one connection: kept, opening finds it for each), the
+    // refusal stands only if the design's devices are known as the reader
+    // keeps them: `unsure`, when given, says so.
+    static bool check(const QByteArray &data, const QString &sourceName, const DesignDevices &design,
+                      bool *unsure = nullptr);
     // The same without a design project.
     static bool check(const QByteArray &data, const QString &sourceName);
 
@@ -212,6 +229,9 @@ private:
         int byID = 0;
     };
     QHash<int, Naming> m_named;
+    // Devices counted for design devices that the reader may keep.
+    int m_unsureDevices = 0;
+    bool m_refusedUnsure = false;
     // The labels of the devices the connections made; at most
     // HChassis::MaxDevices + 1 devices are ever made.
     QSet<QString> m_madeLabels;

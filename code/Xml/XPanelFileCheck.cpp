@@ -37,23 +37,38 @@ bool XPanelFileCheck::check(const QString &path, QString *reason)
     // The panel file's connections that find no device of the design add
     // devices to the design's: both are counted together, as opening counts
     // the devices it built.
-    const XVKPHandler::FileVersion design = scanDesign(path);
-    if (!XPanelCounter::check(panel, path, design.devices))
-        return refuse(tr("its panel file cannot be read (%1)").arg(XmlParser::lastError()));
+    QByteArray designBytes;
+    const XVKPHandler::FileVersion design = scanDesign(path, &designBytes);
     const QString refusal = refusedDesign(design);
+    bool unsure = false;
+    if (!XPanelCounter::check(panel, path, design.devices, &unsure) &&
+        !(unsure && refusal.isEmpty() && passesWithKeptDevices(panel, path, designBytes, design.devices)))
+        return refuse(tr("its panel file cannot be read (%1)").arg(XmlParser::lastError()));
     if (!refusal.isEmpty())
         return refuse(refusal);
     return true;
 }
 
-XVKPHandler::FileVersion XPanelFileCheck::scanDesign(const QString &archivePath)
+XVKPHandler::FileVersion XPanelFileCheck::scanDesign(const QString &archivePath, QByteArray *design)
 {
-    QByteArray design;
     if (!UArchive::instance()->isArchive(archivePath) ||
-        !UArchive::readFile(archivePath, QStringLiteral(".vkp"), XmlParser::MaxDesignFileBytes, &design,
+        !UArchive::readFile(archivePath, QStringLiteral(".vkp"), XmlParser::MaxDesignFileBytes, design,
                             nullptr))
         return XVKPHandler::FileVersion();
-    return XVKPHandler::checkFileVersion(design, archivePath);
+    return XVKPHandler::checkFileVersion(*design, archivePath);
+}
+
+bool XPanelFileCheck::passesWithKeptDevices(const QByteArray &panel, const QString &path,
+                                            const QByteArray &design,
+                                            const XPanelCounter::DesignDevices &named)
+{
+    XPanelCounter::DesignDevices kept;
+    if (XVKPHandler::keptDevices(design, path, &kept))
+        return XPanelCounter::check(panel, path, kept);
+    // A design that does not read whole: its devices count as its file
+    // names them, and the first count's reason stands.
+    XPanelCounter::check(panel, path, named);
+    return false;
 }
 
 QString XPanelFileCheck::refusedDesign(const XVKPHandler::FileVersion &found)

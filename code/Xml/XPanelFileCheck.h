@@ -25,8 +25,15 @@ public:
 
 private:
     // What the archive's design project holds, as its reader counts it
-    // (nothing when there is none).
-    static XVKPHandler::FileVersion scanDesign(const QString &archivePath);
+    // (nothing when there is none), and its bytes.
+    static XVKPHandler::FileVersion scanDesign(const QString &archivePath, QByteArray *design);
+    // Whether the panel file passes when the design's devices are counted
+    // as the design reader keeps them: a device named by more than one
+    // connection counts once when it is kept, and for each connection by
+    // its node id when it is dropped, so only reading the design tells.
+    // `named` are the devices as the design file names them.
+    static bool passesWithKeptDevices(const QByteArray &panel, const QString &path, const QByteArray &design,
+                                      const XPanelCounter::DesignDevices &named);
     // Why the design project found cannot be opened, "" when it can or when
     // there is none (a design project that cannot be read at all opens the
     // panel without its devices).

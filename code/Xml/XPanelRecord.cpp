@@ -104,11 +104,13 @@ void XPanelRecord::putString(const QString &text)
     m_events.insert(m_events.end(), characters, characters + text.size());
 }
 
-bool XPanelRecord::read(const QByteArray &data, const QString &sourceName)
+bool XPanelRecord::read(const QByteArray &data, const QString &sourceName,
+                        const XPanelCounter::DesignDevices &present)
 {
     clear();
     // The panel reader with nothing to build into: it reads and counts.
     XControlHandler reader;
+    reader.setDevicesPresent(present);
     Recorder recorder(this, &reader);
     if (XmlParser::parseData(data, &recorder, sourceName))
         return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Xml/XPanelCounter.h"
+
 #include <QString>
 
 #include <vector>
@@ -34,10 +36,12 @@ public:
     XPanelRecord(const XPanelRecord &) = delete;
     XPanelRecord &operator=(const XPanelRecord &) = delete;
 
-    // Reads the panel file's bytes, counting and keeping every event. False,
-    // with the reason in XmlParser::lastError() and the record empty, when
-    // the file is no readable XML or passes a bound.
-    bool read(const QByteArray &data, const QString &sourceName);
+    // Reads the panel file's bytes, counting and keeping every event, the
+    // devices its connections make counted on from `present`. False, with
+    // the reason in XmlParser::lastError() and the record empty, when the
+    // file is no readable XML or passes a bound.
+    bool read(const QByteArray &data, const QString &sourceName,
+              const XPanelCounter::DesignDevices &present = XPanelCounter::DesignDevices());
     // Hands every kept event, in order, to `handler`. False, with the
     // handler's reason in XmlParser::lastError(), when the handler stops,
     // or when the record is damaged (a length or kind that does not fit

@@ -6,6 +6,7 @@
 #include "Hardware/HNode.h"
 #include "Hardware/HNodeFactory.h"
 #include "Hardware/HParameterSetList.h"
+#include "Hardware/HRoot.h"
 #include "Model/MProject.h"
 #include "Utilities/USettings.h"
 #include "Xml/XLog.h"
@@ -152,6 +153,21 @@ XVKPHandler::FileVersion XVKPHandler::checkFileVersion(const QByteArray &data, c
     return scan.found;
 }
 
+bool XVKPHandler::keptDevices(const QByteArray &data, const QString &sourceName,
+                              XPanelCounter::DesignDevices *devices)
+{
+    HRoot root;
+    XVKPHandler handler;
+    handler.m_countOnly = true;
+    handler.setRoot(&root);
+    if (!XmlParser::parseData(data, &handler, sourceName, XmlParser::MaxDesignFileBytes))
+        return false;
+    // As opening leaves the tree once the design is read.
+    root.removeEmptyNodes();
+    *devices = XPanelCounter::DesignDevices::of(&root);
+    return true;
+}
+
 bool XVKPHandler::FileVersion::tooManyDevices() const
 {
     return devices.count > HChassis::MaxDevices;
@@ -287,6 +303,8 @@ void XVKPHandler::processProxyIpOnPC(const QXmlAttributes &attributes)
         return;
     }
     m_pcProxyIp = value;
+    if (m_countOnly)
+        return;
     if (USettings::value(USettings::Store::Proxy, USettings::KeyIsVxqIpSet, false).toBool()) {
         m_pcProxyIp = USettings::value(USettings::Store::Proxy, USettings::KeyVxqIp, value).toString();
         qCDebug(lcXml) << "PC Ip Setting already set. Using that value instead of VKD: " << m_pcProxyIp;
@@ -370,6 +388,9 @@ void XVKPHandler::beginNode(const QString &type, const QString &subType)
         dropCurrentNode();
     }
     m_currentNode = m_factory->getNode(type, subType);
+    // Read only to count, a networked amplifier opens no connection.
+    if (HChassis *chassis = m_countOnly && m_currentNode ? m_currentNode->asChassis() : nullptr)
+        chassis->holdConnections();
 }
 
 void XVKPHandler::openDefinition(int mode, const QString &element)

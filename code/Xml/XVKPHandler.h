@@ -80,6 +80,15 @@ public:
         bool tooManyDevices() const;
     };
     static FileVersion checkFileVersion(const QByteArray &data, const QString &sourceName);
+    // The devices that the design reader keeps of the design file's bytes,
+    // with their labels and node ids, in the order a panel file's
+    // connections find them: the file read into a tree of its own, as
+    // opening reads it, that touches nothing outside it (no amplifier
+    // connection opens, no proxy setting is stored). For a file that
+    // checkFileVersion() takes; false, with `devices` unchanged, when the
+    // file does not read whole.
+    static bool keptDevices(const QByteArray &data, const QString &sourceName,
+                            XPanelCounter::DesignDevices *devices);
     // A version text as the user is shown it: long ones are cut.
     static QString shownVersion(const QString &version);
 
@@ -137,4 +146,6 @@ private:
     QString m_pcProxyIp;
     QList<HChassis *> m_chassisList;
     int m_deviceCount = 0;
+    // Reading only to count what is kept (keptDevices()).
+    bool m_countOnly = false;
 };

@@ -1,7 +1,8 @@
 // A panel opened again in the running window (after "Receive..." brought a
 // panel) looks exactly like the same panel at a fresh start: the same scale,
 // text size and line width on the interface, and every item of the scene at
-// the same place and size with the same border.
+// the same place and size with the same border, and the same texts made of
+// node labels.
 
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
@@ -13,10 +14,14 @@
 
 #include "Desktop/Client/MainWindow.h"
 #include "Model/MModel.h"
+#include "Utilities/UArchive.h"
 #include "Views/VQmlFrame.h"
+#include "Widgets/WLabel.h"
 
+#include <QDir>
 #include <QFile>
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -140,6 +145,49 @@ Look settledLookOf(MainWindow &window)
     return look;
 }
 
+// An archive of one page of `labels` labels showing "*LABEL*", each bound to
+// a block labelled `nodeLabel` of the device "Rack".
+QByteArray archiveOfSubstitutedLabels(int labels, const QString &nodeLabel)
+{
+    QByteArray controls;
+    for (int i = 1; i <= labels; ++i)
+        controls += "<Control name=\"L" + QByteArray::number(i) + "\" type=\"Label\"><block>" +
+                    nodeLabel.toUtf8() +
+                    "</block><connection>Rack</connection><Property name=\"widget\"><label><x>10</x><y>" +
+                    QByteArray::number(20 * i) +
+                    "</y><width>200</width><height>20</height><text>*LABEL*</text></label></Property>"
+                    "</Control>";
+    const QByteArray panel =
+        "<VKD><Connections><Connection name=\"Rack\"><Property name=\"attributes\"><title>KOR-310</title>"
+        "<ipaddress>127.0.0.1</ipaddress><serialport>1</serialport></Property></Connection></Connections>"
+        "<Scenes><Scene name=\"Main\"><Panels><Panel name=\"P1\"><Controls>" +
+        controls + "</Controls></Panel></Panels></Scene></Scenes></VKD>";
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("Labels.cpf"));
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(panel) != panel.size())
+        return QByteArray();
+    out.close();
+    UArchive writer;
+    writer.setPath(folder.filePath(QStringLiteral("Labels.cpz")));
+    writer.addFile(file, QString());
+    return writer.write() ? fileBytes(folder.filePath(QStringLiteral("Labels.cpz"))) : QByteArray();
+}
+
+// What the labels of the scene show, once the widgets of a panel replaced
+// are gone.
+QStringList labelTexts(QQuickItem *item)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList texts;
+    for (WLabel *label : item->findChildren<WLabel *>(Qt::FindDirectChildrenOnly))
+        texts << label->getWidget()->property("text").toString();
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children)
+        texts += labelTexts(child);
+    return texts;
+}
+
 } // namespace
 
 class TestReopenedPanel : public QObject
@@ -206,6 +254,48 @@ private slots:
         const QString difference = firstDifference(fresh.scene, reopened.scene);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
         sender.reset();
+    }
+
+    // Eight labels of a 4,000-letter node label take 31,944 of the 32,768
+    // characters of room that the texts made of node labels share: the
+    // same panel received again, twice, shows them whole as at the start.
+    // The widgets of the panel it replaces go only after it is read; what
+    // they booked is no part of its room.
+    void receivedPanelShowsTheTextsItShowed()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("made of node labels and captions weigh")));
+        const QString nodeLabel(4000, QLatin1Char('w'));
+        const QByteArray archive = archiveOfSubstitutedLabels(8, nodeLabel);
+        QVERIFY(!archive.isEmpty());
+        QDir().mkpath(DemoOnSimulator::designsFolder());
+        QFile installed(DemoOnSimulator::panelPath());
+        QVERIFY(installed.open(QIODevice::WriteOnly) && installed.write(archive) == archive.size());
+        installed.close();
+
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
+        MModel *model = window.getModel();
+        QCOMPARE(model->getOpenError(), QString());
+        QQuickItem *root = window.getView()->rootObject();
+        const QStringList whole(8, nodeLabel);
+        QCOMPARE(labelTexts(root), whole);
+
+        for (int time = 1; time <= 2; ++time) {
+            ExpectedDialogs boxes;
+            boxes.expect(QStringLiteral("Receive Control Panel..."), QMessageBox::NoButton);
+            std::unique_ptr<PanelSender> sender;
+            const QMetaObject::Connection sending =
+                QObject::connect(model, &MModel::receiveWaiting, model, [&]() {
+                    sender = std::make_unique<PanelSender>(model->listeningReceivePort(), archive);
+                    sender->start();
+                });
+            QVERIFY(model->receivePanel());
+            QObject::disconnect(sending);
+            QCOMPARE(model->getOpenError(), QString());
+            QCOMPARE(labelTexts(root), whole);
+            sender.reset();
+        }
     }
 };
 

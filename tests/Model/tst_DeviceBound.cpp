@@ -135,6 +135,50 @@ class TestDeviceBound : public QObject, private ModelRig
 {
     Q_OBJECT
 
+    // Receives `archive` in place of a panel of one device. Refused (with
+    // the text `refusal` told), the panel there before stays, byte for
+    // byte; received, the archive opens with `devices` devices.
+    void receive(const QByteArray &archive, const QString &refusal, int devices)
+    {
+        AllowedWarnings allowed;
+        allowed.allow(QStringLiteral("^Receive Mode Failure: "));
+        allowed.allow(QStringLiteral("^Receive mode: "));
+        designsFolder(QStringLiteral("/Designs"));
+        MModel::setReceivePort(0);
+        const QString downloaded = MModel::getDesignsFolder() + QStringLiteral("/download.cpn");
+        const QByteArray before = archiveOf(designOf(1));
+        QVERIFY(writeFile(downloaded, before));
+
+        ExpectedDialogs boxes;
+        boxes.expect(QStringLiteral("Receive Control Panel..."), QMessageBox::NoButton);
+        if (!refusal.isEmpty())
+            boxes.expect(refusal);
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        model->openPanel(downloaded);
+        QCOMPARE(model->getOpenError(), QString());
+        std::unique_ptr<PanelSender> sender;
+        QObject::connect(model.get(), &MModel::receiveWaiting, model.get(), [&]() {
+            sender = std::make_unique<PanelSender>(model->listeningReceivePort(), archive);
+            sender->start();
+        });
+        QCOMPARE(model->receivePanel(), refusal.isEmpty());
+        if (refusal.isEmpty()) {
+            QCOMPARE(fileBytes(downloaded), archive);
+            QCOMPARE(model->getOpenError(), QString());
+            QList<HNode *> chassis;
+            model->getHardwareRoot()->getNodeList(QStringLiteral("Chassis"), &chassis);
+            QCOMPARE(chassis.size(), devices);
+        } else {
+            const QStringList told = boxes.texts(ShownDialog::Modal);
+            QCOMPARE(told.size(), 1);
+            QVERIFY2(told.first().contains(refusal), qPrintable(told.first()));
+            QCOMPARE(fileBytes(downloaded), before);
+        }
+        sender.reset();
+        destroyModel(model);
+    }
+
 private slots:
     void count_data()
     {
@@ -265,6 +309,16 @@ private slots:
             << 200 << QStringList(56, byID + QStringLiteral("999")) << 56 << false;
         QTest::newRow("a missing node id named by 57 connections")
             << 200 << QStringList(57, byID + QStringLiteral("999")) << 57 << true;
+        // A device the design reader keeps is found by every connection
+        // that names it: it counts once.
+        QTest::newRow("a design at the bound, one device named twice by its node id")
+            << max << QStringList(2, byID + QStringLiteral("5")) << 0 << false;
+        QTest::newRow("a design at the bound, one device named by its label and its node id")
+            << max << QStringList{unit + QStringLiteral("5"), byID + QStringLiteral("5")} << 0 << false;
+        QTest::newRow("a design at the bound, every device named by its label and its node id")
+            << max << references(unit, max) + references(byID, max) << 0 << false;
+        QTest::newRow("a design at the bound, one device named twice, and one connection")
+            << max << QStringList(2, byID + QStringLiteral("5")) + references(fresh, 1) << 1 << true;
     }
 
     void designAndPanelTogether()
@@ -300,6 +354,9 @@ private slots:
         QCOMPARE(chassis.size(), refused ? 0 : design + added);
         QCOMPARE(model->getOpenError().isEmpty(), !refused);
         destroyModel(model);
+
+        // Receiving takes what opening takes.
+        receive(fileBytes(path), refused ? together : QString(), design + added);
     }
 
     void droppedDesignDevice_data()
@@ -365,6 +422,11 @@ private slots:
         model->getHardwareRoot()->getNodeList(QStringLiteral("Chassis"), &chassis);
         QCOMPARE(chassis.size(), refused ? 0 : built);
         destroyModel(model);
+
+        // Receiving takes what opening takes.
+        receive(fileBytes(path),
+                refused ? QStringLiteral("name more than %1 devices").arg(HChassis::MaxDevices) : QString(),
+                built);
     }
 
     // Every transport reports its state once the panel goes online, and each

@@ -65,6 +65,7 @@ private slots:
     void substitutedTextsAreWeighedAsShown();
     void textsRefusedForTheirShapeWeighTheirLength_data();
     void textsRefusedForTheirShapeWeighTheirLength();
+    void aReplacedPanelKeepsItsBookingsToItself();
 };
 
 // A text too costly to lay out shows shortened: it weighs no more than a
@@ -169,6 +170,38 @@ void TestWTextBudget::substitutedTextsAreWeighedAsShown()
     QVERIFY2(shownWhole < count, "every substituted text shown whole: nothing bounds the panel's texts");
     QVERIFY(qint64(shownWhole) * (nodeLabel.size() - 7) <= Room);
     QVERIFY(qint64(shownWhole + 1) * (nodeLabel.size() - 7) > Room / 2);
+}
+
+// The widgets of a panel that another replaces go by deferred deletion,
+// after the next panel is read: what they booked stays in their panel's
+// room, and giving it back leaves the next panel's room as it is.
+void TestWTextBudget::aReplacedPanelKeepsItsBookingsToItself()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    const QString letters(4000, QLatin1Char('w'));
+    auto showAll = [&letters](const Widgets &widgets) {
+        for (WWidget *widget : widgets.made) {
+            QString name = QStringLiteral("text");
+            widget->process(name, QStringLiteral("*LABEL*"));
+            if (widget->getWidget()->property("text").toString() != letters)
+                return false;
+        }
+        return true;
+    };
+    // Eight of them take 31,944 of the room's 32,768 characters.
+    const qint64 filled = 8 * (letters.size() - 7);
+    WTextBudget::startNewPanel();
+    auto shown = std::make_unique<Widgets>(QStringLiteral("label"), letters, 8);
+    QCOMPARE(shown->made.size(), 8);
+    QVERIFY(showAll(*shown));
+    QCOMPARE(WTextBudget::current()->booked(), filled);
+
+    WTextBudget::startNewPanel();
+    Widgets next(QStringLiteral("label"), letters, 8);
+    QCOMPARE(next.made.size(), 8);
+    QVERIFY2(showAll(next), "the panel replaced takes room of the next one");
+    shown.reset();
+    QCOMPARE(WTextBudget::current()->booked(), filled);
 }
 
 VANTOR_TEST_MAIN(TestWTextBudget)
