@@ -327,12 +327,13 @@ bool XPanelCounter::addWeight(int weight)
         return true;
     return refuse(QStringLiteral("a panel file's widgets weigh more than %1 (a label weighs 1, a meter %2 "
                                  "and 3 for every 5 ticks of its scale beyond %3, a dialer %4, and every %5 "
-                                 "characters of text 1)")
+                                 "characters of text 1, every %6 vertices a region draws 1)")
                       .arg(MaxWeight)
                       .arg(widgetWeight(QStringLiteral("meter")))
                       .arg(TicksInMeterWeight)
                       .arg(widgetWeight(QStringLiteral("dialer")))
-                      .arg(TextPerWeight));
+                      .arg(TextPerWeight)
+                      .arg(VerticesPerWeight));
 }
 
 bool XPanelCounter::refuse(const QString &error)

@@ -424,12 +424,13 @@ private slots:
         const QString weighsMore =
             QStringLiteral("a panel file's widgets weigh more than %1 (a label weighs 1, a "
                            "meter %2 and 3 for every 5 ticks of its scale beyond %3, a dialer %4, and "
-                           "every %5 characters of text 1)")
+                           "every %5 characters of text 1, every %6 vertices a region draws 1)")
                 .arg(weight)
                 .arg(meterWeight)
                 .arg(XPanelCounter::TicksInMeterWeight)
                 .arg(dialerWeight)
-                .arg(per);
+                .arg(per)
+                .arg(XPanelCounter::VerticesPerWeight);
         // A widget weighs its kind's weight plus 1 for every started `per`
         // characters of its key texts: a label with a short key text 2, a
         // dialer one more than its kind.
