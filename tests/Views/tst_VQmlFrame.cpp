@@ -758,8 +758,10 @@ void TestVQmlFrame::titlesHoldTheirPicturesWithinTheBudget()
         QVERIFY(desktop.start());
         const QString text = QStringLiteral("Lobby <img src=\"%1\"> <img src=\"%2\">");
         desktop.intrf()->setProperty(qPrintable(title), text.arg(a, b));
+        // The title shows the markup the application wrote of it.
+        const QString shown = QStringLiteral("Lobby <img src=\"%1\" /> <img src=\"%2\" />");
         QCOMPARE(desktop.find(title)->property("text").toString(),
-                 text.arg(a, QLatin1String(WImage::FallbackSource)));
+                 shown.arg(a, QLatin1String(WImage::FallbackSource)));
         QVERIFY(budget->usedBytes() <= limit);
     }
     verifyPicturesGivenBack();
