@@ -96,6 +96,32 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // Reads a panel of a label showing `text` and `others` labels showing
+    // `otherText` (as written in the file) through the real reader: read,
+    // weighed and shown in a fraction of the first frame's time (more in an
+    // unoptimized build with the sanitizers).
+    static void readQuickly(const QString &text, const QString &otherText, int others, HRoot &hardware,
+                            CComposite &root)
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("panel.cpf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QString other =
+            QStringLiteral("<Control name=\"Other\" type=\"Label\"><Property name=\"widget\">"
+                           "<label><text>%1</text></label></Property></Control>")
+                .arg(otherText);
+        file.write(panelFile(QStringLiteral("Label"), Keys{{"text", text}})
+                       .replace(QStringLiteral("</Controls>"),
+                                other.repeated(others) + QStringLiteral("</Controls>"))
+                       .toUtf8());
+        file.close();
+        root.setType(QStringLiteral("Scenes"));
+        ThreadCpuTimer cpu;
+        QVERIFY(root.readPanelFile(path, &hardware, nullptr, QString(), nullptr, nullptr));
+        QVERIFY2(cpu.elapsed() < patience(5000), qPrintable(QStringLiteral("%1 ms").arg(cpu.elapsed())));
+    }
+
     // A label whose text is too costly to lay out does not keep its panel
     // from opening: the label shows the text shortened, as plain text, with
     // one warning, and the panel's other labels as they are written.
@@ -131,26 +157,11 @@ private slots:
 
         WidgetScene read;
         useRealFactory(read);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("panel.cpf"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        const QString other =
-            QStringLiteral("<Control name=\"Other\" type=\"Label\"><Property name=\"widget\">"
-                           "<label><text>&lt;b>Main&lt;/b> hall</text></label></Property>"
-                           "</Control></Controls>");
-        file.write(panelFile(QStringLiteral("Label"), Keys{{"text", text}})
-                       .replace(QStringLiteral("</Controls>"), other)
-                       .toUtf8());
-        file.close();
         HRoot hardware;
         CComposite root;
-        root.setType(QStringLiteral("Scenes"));
-        // Read, weighed and shown in a fraction of the first frame's time
-        // (more in an unoptimized build with the sanitizers).
-        ThreadCpuTimer cpu;
-        QVERIFY(root.readPanelFile(path, &hardware, nullptr, QString(), nullptr, nullptr));
-        QVERIFY2(cpu.elapsed() < patience(5000), qPrintable(QStringLiteral("%1 ms").arg(cpu.elapsed())));
+        readQuickly(text, QStringLiteral("&lt;b>Main&lt;/b> hall"), 1, hardware, root);
+        if (QTest::currentTestFailed())
+            return;
 
         const auto labels = read.container()->findChildren<WLabel *>();
         QCOMPARE(labels.size(), 2);
@@ -174,25 +185,11 @@ private slots:
                              QString(100, QLatin1Char('a'));
         WidgetScene read;
         useRealFactory(read);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("panel.cpf"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        const QString control =
-            QStringLiteral("<Control name=\"Other\" type=\"Label\"><Property name=\"widget\">"
-                           "<label><text>%1</text></label></Property></Control>")
-                .arg(text.toHtmlEscaped());
-        file.write(
-            panelFile(QStringLiteral("Label"), Keys{{"text", text}})
-                .replace(QStringLiteral("</Controls>"), control.repeated(2) + QStringLiteral("</Controls>"))
-                .toUtf8());
-        file.close();
         HRoot hardware;
         CComposite root;
-        root.setType(QStringLiteral("Scenes"));
-        ThreadCpuTimer cpu;
-        QVERIFY(root.readPanelFile(path, &hardware, nullptr, QString(), nullptr, nullptr));
-        QVERIFY2(cpu.elapsed() < patience(5000), qPrintable(QStringLiteral("%1 ms").arg(cpu.elapsed())));
+        readQuickly(text, text.toHtmlEscaped(), 2, hardware, root);
+        if (QTest::currentTestFailed())
+            return;
         const auto labels = read.container()->findChildren<WLabel *>();
         QCOMPARE(labels.size(), 3);
         const QString written = WTextBounds::measure(text).shown();
