@@ -485,39 +485,11 @@ private slots:
     void receiveRefusesTooManyDevices()
     {
         AllowedWarnings allowed;
-        allowed.allow(QStringLiteral("^Receive Mode Failure: "));
-        allowed.allow(QStringLiteral("^Receive mode: "));
         allowed.allow(QStringLiteral("^Failed to find the chassis title"));
         allowed.allow(QStringLiteral("^Fatal error on line .*: the design holds more than 256 devices$"));
         allowed.allow(QStringLiteral("^Could not read "));
-        designsFolder(QStringLiteral("/Designs"));
-        MModel::setReceivePort(0);
-        const QString downloaded = MModel::getDesignsFolder() + QStringLiteral("/download.cpn");
-        const QByteArray before = archiveOf(designOf(1));
-        QVERIFY(writeFile(downloaded, before));
-
-        ExpectedDialogs boxes;
-        boxes.expect(QStringLiteral("Receive Control Panel..."), QMessageBox::NoButton);
-        boxes.expect(TooMany.arg(HChassis::MaxDevices));
-        InterfaceStandIn standIn;
-        auto model = makeModel(standIn);
-        model->openPanel(downloaded);
-        QCOMPARE(model->getOpenError(), QString());
-
-        std::unique_ptr<PanelSender> sender;
-        QObject::connect(model.get(), &MModel::receiveWaiting, model.get(), [&]() {
-            sender = std::make_unique<PanelSender>(model->listeningReceivePort(),
-                                                   archiveOf(designOf(HChassis::MaxDevices + 1)));
-            sender->start();
-        });
-        QVERIFY(!model->receivePanel());
-        const QStringList told = boxes.texts(ShownDialog::Modal);
-        QCOMPARE(told.size(), 1);
-        QVERIFY2(told.first().contains(TooMany.arg(HChassis::MaxDevices)), qPrintable(told.first()));
-        QCOMPARE(fileBytes(downloaded), before);
+        receive(archiveOf(designOf(HChassis::MaxDevices + 1)), TooMany.arg(HChassis::MaxDevices), 0);
         QCOMPARE(QDir(MModel::getDesignsFolder()).entryList(QDir::Files), QStringList{"download.cpn"});
-        sender.reset();
-        destroyModel(model);
     }
 
     // Receiving refuses a panel that opening would refuse for the devices
