@@ -389,19 +389,27 @@ private:
                 }
             } else if (due.at(i)) {
                 m_mostWhileDue = std::max(m_mostWhileDue, writtenNow.at(i) - m_writtenAtDue.at(i));
-                if (m_idleAtTick.at(i) && writtenNow.at(i) == m_writtenAtTick.at(i))
+                if (m_idleAtTick.at(i) && isIdle(i, due) && writtenNow.at(i) == m_writtenAtTick.at(i))
                     m_leftIdle << QStringLiteral(
                                       "%1 due on ticks %2 and %3, its device idle and handed nothing")
                                       .arg(block)
                                       .arg(m_ticks - 1)
                                       .arg(m_ticks);
             }
-            const PProtocol *device = m_controls.at(i)->getPollingDevice();
-            m_idleAtTick[i] = due.at(i) && device && !device->hasQueuedMessages();
+            m_idleAtTick[i] = isIdle(i, due);
         }
         m_writtenAtTick = writtenNow;
         m_due = due;
         ++m_ticks;
+    }
+
+    // Whether control i is due while its device is online and its transport
+    // holds nothing the walk handed it. (A device not yet connected is not
+    // asked: its controls wait for it.)
+    bool isIdle(qsizetype i, const QList<bool> &due) const
+    {
+        PProtocol *device = m_controls.at(i) ? m_controls.at(i)->getPollingDevice() : nullptr;
+        return due.at(i) && device && device->getInterfaceStatus() && !device->hasQueuedMessages();
     }
 
     // The queries each control's device has been handed so far.
