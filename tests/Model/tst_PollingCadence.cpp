@@ -604,7 +604,7 @@ private slots:
     void cleanupTestCase() { DemoOnSimulator::tearDownTestCase(); }
 
     // One fader (the page's first bound control) among labels: asked on
-    // every fourth polling tick, however many labels the walk passes.
+    // every fourth polling tick of the walk, however many labels it passes.
     void controlBesideLabels_data()
     {
         QTest::addColumn<int>("labels");
@@ -624,16 +624,20 @@ private slots:
         auto model = openOnline(standIn, page, sim);
         QVERIFY(model);
         QCOMPARE(model->getCurrentPanel()->getActiveCount(), 1);
+        const WalkTurnRecorder walk(*model, model->getPollingTimer());
+        QCOMPARE(walk.controlCount(), 1);
 
         // Three rounds of the fader's turn.
         const QString fader = QStringLiteral("Gain 1-1");
         QVERIFY(waitFor(sim, [&] { return sim.timesOf(fader).size() >= 4; }));
+        // The pace the machine gave, shown only: a loaded machine delays the ticks.
         const QList<double> times = sim.timesOf(fader).mid(0, 4);
-        const double expected = 4.0 * model->getPollingTimer()->interval();
         const double cadence = (times.last() - times.first()) / (times.size() - 1);
-        qDebug() << "asked every" << cadence << "ms beside" << labels << "labels";
-        QVERIFY2(qAbs(cadence - expected) <= 0.1 * expected,
-                 qPrintable(QStringLiteral("asked every %1 ms, not every %2 ms").arg(cadence).arg(expected)));
+        qDebug() << "asked every" << cadence << "ms beside" << labels << "labels, on ticks"
+                 << walk.latest(fader);
+        // Judged on the walk's ticks: each turn four ticks after the last
+        // (a walk that spreads the labels over several ticks lengthens it).
+        verifyTurnsTaken(walk, 1, 4 - 2);
         verifyQueriesSpacedOut(sim);
         closeModel(model);
     }
