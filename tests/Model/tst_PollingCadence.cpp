@@ -258,6 +258,8 @@ public:
         m_dueSince = QList<int>(m_controls.size(), -1);
         m_writtenAtDue = written();
         m_lastAsked = QList<int>(m_controls.size(), -1);
+        m_writtenAtTick = m_writtenAtDue;
+        m_idleAtTick = QList<bool>(m_controls.size(), false);
         timer->installEventFilter(this);
     }
     ~WalkTurnRecorder() override
@@ -284,13 +286,15 @@ public:
         return wrong;
     }
     // Turns taken out of the order in which the controls fell due: a control
-    // that asked on an earlier tick than one that had been due before it.
+    // that asked its device on an earlier tick than one of the same device
+    // that had been due before it. (Each device takes its own turns.)
     QStringList turnsOutOfOrder() const
     {
         QStringList jumped;
         for (const Turn &early : m_turns) {
             for (const Turn &late : m_turns) {
-                if (early.dueTick < late.dueTick && late.askTick < early.askTick)
+                if (early.device == late.device && early.dueTick < late.dueTick &&
+                    late.askTick < early.askTick)
                     jumped << QStringLiteral(
                                   "%1 (due on tick %2) asked on tick %3 before %4 (due on tick %5, "
                                   "asked on tick %6)")
@@ -308,6 +312,14 @@ public:
     // as seen on the ticks: a control the walk leaves out waits for ever
     // however fast the device answers.
     quint64 mostQueriesWhileDue() const { return m_mostWhileDue; }
+    // Devices the walk left idle for a whole tick while a control of theirs
+    // was due: at one tick the transport held nothing the walk had handed it
+    // and the control was due, and at the next it was still due and the
+    // device had been handed nothing. Whatever the machine's pace, a walk
+    // that serves each device as soon as it is ready hands it a query before
+    // the next tick; one that holds a device up behind another, or leaves a
+    // due control out, does not.
+    const QStringList &devicesLeftIdle() const { return m_leftIdle; }
     // The ticks between consecutive queries of each control whose block name
     // starts with the prefix, one count per pair.
     QList<double> ticksApart(const QString &prefix = QString()) const
@@ -367,7 +379,7 @@ private:
                 // Asked on the last tick (or while that tick's turns were served).
                 const int askTick = m_ticks - 1;
                 m_askedOnTick[block].append(m_ticks);
-                m_turns.append({block, m_dueSince.at(i), askTick});
+                m_turns.append({block, m_controls.at(i)->getPollingDevice(), m_dueSince.at(i), askTick});
                 m_lastAsked[i] = askTick;
             } else if (!m_due.at(i) && due.at(i)) {
                 m_dueSince[i] = m_ticks;
@@ -377,10 +389,27 @@ private:
                 }
             } else if (due.at(i)) {
                 m_mostWhileDue = std::max(m_mostWhileDue, writtenNow.at(i) - m_writtenAtDue.at(i));
+                if (m_idleAtTick.at(i) && isIdle(i, due) && writtenNow.at(i) == m_writtenAtTick.at(i))
+                    m_leftIdle << QStringLiteral(
+                                      "%1 due on ticks %2 and %3, its device idle and handed nothing")
+                                      .arg(block)
+                                      .arg(m_ticks - 1)
+                                      .arg(m_ticks);
             }
+            m_idleAtTick[i] = isIdle(i, due);
         }
+        m_writtenAtTick = writtenNow;
         m_due = due;
         ++m_ticks;
+    }
+
+    // Whether control i is due while its device is online and its transport
+    // holds nothing the walk handed it. (A device not yet connected is not
+    // asked: its controls wait for it.)
+    bool isIdle(qsizetype i, const QList<bool> &due) const
+    {
+        PProtocol *device = m_controls.at(i) ? m_controls.at(i)->getPollingDevice() : nullptr;
+        return due.at(i) && device && device->getInterfaceStatus() && !device->hasQueuedMessages();
     }
 
     // The queries each control's device has been handed so far.
@@ -415,6 +444,7 @@ private:
     struct Turn
     {
         QString block;
+        const PProtocol *device;
         int dueTick; // -1: due before the first tick
         int askTick;
     };
@@ -428,9 +458,12 @@ private:
     QPointer<QTimer> m_timer;
     QList<QPointer<CControl>> m_controls;
     QList<bool> m_due;
-    QList<int> m_dueSince;         // by control
-    QList<quint64> m_writtenAtDue; // by control
-    QList<int> m_lastAsked;        // by control; -1: not seen asking yet
+    QList<int> m_dueSince;          // by control
+    QList<quint64> m_writtenAtDue;  // by control
+    QList<int> m_lastAsked;         // by control; -1: not seen asking yet
+    QList<quint64> m_writtenAtTick; // by control, at the last tick
+    QList<bool> m_idleAtTick;       // by control: due, its device's queue empty at the last tick
+    QStringList m_leftIdle;
     int m_ticks = 0;
     quint64 m_mostWhileDue = 0;
     QList<Turn> m_turns;
@@ -527,6 +560,36 @@ private:
                  qPrintable(QStringLiteral("two queries %1 ms apart").arg(closest)));
     }
 
+    // The walk's own choices, whatever pace the machine gave: each control
+    // fell due `everyTicks` ticks after it asked (at least `leastCountdowns`
+    // such countdowns seen), then waited for each other control of its
+    // device once at most (`perDevice` controls a device), in the order they
+    // fell due, and no device was left idle for a tick while one of its
+    // controls was due.
+    static void verifyTurnsTaken(const WalkTurnRecorder &walk, int perDevice, int leastCountdowns,
+                                 int everyTicks = 4)
+    {
+        QVERIFY2(walk.countdowns() >= leastCountdowns,
+                 qPrintable(QStringLiteral("%1 countdowns seen").arg(walk.countdowns())));
+        const QStringList wrong = walk.countdownsOtherThan(everyTicks);
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of %2 countdowns did not last %3 ticks: %4")
+                                                 .arg(wrong.size())
+                                                 .arg(walk.countdowns())
+                                                 .arg(everyTicks)
+                                                 .arg(wrong.mid(0, 5).join(QStringLiteral("; ")))));
+        QVERIFY2(walk.mostQueriesWhileDue() < quint64(perDevice),
+                 qPrintable(QStringLiteral("a control stayed due while its device was handed %1 queries")
+                                .arg(walk.mostQueriesWhileDue())));
+        const QStringList jumped = walk.turnsOutOfOrder();
+        QVERIFY2(jumped.isEmpty(), qPrintable(QStringLiteral("%1 turns out of order: %2")
+                                                  .arg(jumped.size())
+                                                  .arg(jumped.mid(0, 5).join(QStringLiteral("; ")))));
+        const QStringList idle = walk.devicesLeftIdle();
+        QVERIFY2(idle.isEmpty(), qPrintable(QStringLiteral("%1 times a device was left idle: %2")
+                                                .arg(idle.size())
+                                                .arg(idle.mid(0, 5).join(QStringLiteral("; ")))));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -541,7 +604,7 @@ private slots:
     void cleanupTestCase() { DemoOnSimulator::tearDownTestCase(); }
 
     // One fader (the page's first bound control) among labels: asked on
-    // every fourth polling tick, however many labels the walk passes.
+    // every fourth polling tick of the walk, however many labels it passes.
     void controlBesideLabels_data()
     {
         QTest::addColumn<int>("labels");
@@ -561,25 +624,34 @@ private slots:
         auto model = openOnline(standIn, page, sim);
         QVERIFY(model);
         QCOMPARE(model->getCurrentPanel()->getActiveCount(), 1);
+        const WalkTurnRecorder walk(*model, model->getPollingTimer());
+        QCOMPARE(walk.controlCount(), 1);
 
         // Three rounds of the fader's turn.
         const QString fader = QStringLiteral("Gain 1-1");
         QVERIFY(waitFor(sim, [&] { return sim.timesOf(fader).size() >= 4; }));
+        // The pace the machine gave, shown only: a loaded machine delays the ticks.
         const QList<double> times = sim.timesOf(fader).mid(0, 4);
-        const double expected = 4.0 * model->getPollingTimer()->interval();
         const double cadence = (times.last() - times.first()) / (times.size() - 1);
-        qDebug() << "asked every" << cadence << "ms beside" << labels << "labels";
-        QVERIFY2(qAbs(cadence - expected) <= 0.1 * expected,
-                 qPrintable(QStringLiteral("asked every %1 ms, not every %2 ms").arg(cadence).arg(expected)));
+        qDebug() << "asked every" << cadence << "ms beside" << labels << "labels, on ticks"
+                 << walk.latest(fader);
+        // Judged on the walk's ticks: each turn four ticks after the last
+        // (a walk that spreads the labels over several ticks lengthens it).
+        verifyTurnsTaken(walk, 1, 4 - 2);
         verifyQueriesSpacedOut(sim);
         closeModel(model);
     }
 
-    // A page of polled controls: each is asked at least every 2.5 s, the
-    // queries a step apart. They are spread over four processors: one
-    // transport without subscriptions sends a query per dispatch tick
-    // (10 ms) at most, and a control whose device still holds a query waits
-    // its turn.
+    // A page of polled controls spread over four processors: one transport
+    // without subscriptions sends a query per dispatch tick (10 ms) at most,
+    // and a control whose device still holds a query waits its turn. Each
+    // fader falls due four ticks after it asked and then waits for the other
+    // faders of its device once at most, in the order they fell due: on an
+    // idle machine its queries lie within 2.5 s (ten ticks). How long the
+    // devices take for a round is their pace, which a loaded machine slows:
+    // it is shown, not judged; the walk's choices are judged on its own ticks
+    // and in counted queries, and no device is left idle while one of its
+    // faders is due.
     void pageOfPolledControls()
     {
 #if defined(__SANITIZE_ADDRESS__)
@@ -589,17 +661,38 @@ private slots:
 #else
         const int faders = 300;
 #endif
+        const int devices = 4;
+        const int perDevice = faders / devices; // the generator deals the faders out in turn
+        const int everyTicks = 4;               // the faders' poll interval
         SimulatorProgram sim;
-        QVERIFY(sim.start(4));
+        QVERIFY(sim.start(devices));
         InterfaceStandIn standIn;
         auto model = openOnline(standIn, QByteArray(faders, 'F'), sim);
         QVERIFY(model);
         QCOMPARE(model->getCurrentPanel()->getActiveCount(), faders);
         const TickRecorder ticks(model->getPollingTimer());
+        const WalkTurnRecorder walk(*model, model->getPollingTimer());
+        QCOMPARE(walk.controlCount(), faders);
 
-        // Two rounds of every fader's turn.
-        const bool done = waitFor(sim, [&sim] { return sim.blocksAskedAtLeast(3) == faders; });
-        QVERIFY(done);
+        // Two rounds of every fader's turn. One still due after its device
+        // took three rounds of queries is left out.
+        const quint64 leftOut = 3 * perDevice;
+        waitFor(
+            {&sim},
+            [&] {
+                return sim.blocksAskedAtLeast(3) == faders || walk.mostQueriesWhileDue() > leftOut ||
+                       !walk.devicesLeftIdle().isEmpty();
+            },
+            60000);
+        QVERIFY2(
+            sim.blocksAskedAtLeast(3) == faders,
+            qPrintable(QStringLiteral("after %1 ticks, %2 of %3 faders asked 3 times; a fader stayed due "
+                                      "while its device was handed %4 queries; %5")
+                           .arg(walk.ticks())
+                           .arg(sim.blocksAskedAtLeast(3))
+                           .arg(faders)
+                           .arg(walk.mostQueriesWhileDue())
+                           .arg(walk.devicesLeftIdle().mid(0, 5).join(QStringLiteral("; ")))));
         double longest = 0;
         int longestTicks = 0;
         for (const QString &block : sim.blocks()) {
@@ -609,17 +702,11 @@ private slots:
                 longestTicks = std::max(longestTicks, ticks.ticksBetween(times.at(i - 1), times.at(i)));
             }
         }
-        // 2.5 s are ten ticks. Counted in the ticks that came, the bound still
-        // fails when faders are left out of their turns (a walk that loses
-        // ticks or holds up the faders behind a busy device), but not when a
-        // loaded machine delays the ticks themselves.
-        const int allowedTicks = 2500 / MPollingCadence::IntervalMs;
-        QCOMPARE(model->getPollingTimer()->interval(), MPollingCadence::IntervalMs);
         qDebug() << "longest between two queries of one fader:" << longest << "ms," << longestTicks
-                 << "ticks";
-        QVERIFY2(
-            longestTicks <= allowedTicks,
-            qPrintable(QStringLiteral("a fader waited %1 ticks (%2 ms)").arg(longestTicks).arg(longest)));
+                 << "ticks;" << walk.countdowns() << "countdowns seen; at most" << walk.mostQueriesWhileDue()
+                 << "queries handed while one waited";
+        // Counted from each fader's second query on.
+        verifyTurnsTaken(walk, perDevice, faders * (3 - 2), everyTicks);
         verifyQueriesSpacedOut(sim);
         closeModel(model);
     }
@@ -648,15 +735,19 @@ private slots:
         const quint64 leftOut = 3 * faders;
         waitFor(
             {&sim},
-            [&] { return sim.blocksAskedAtLeast(6) == faders || walk.mostQueriesWhileDue() > leftOut; },
+            [&] {
+                return sim.blocksAskedAtLeast(6) == faders || walk.mostQueriesWhileDue() > leftOut ||
+                       !walk.devicesLeftIdle().isEmpty();
+            },
             60000);
         QVERIFY2(
             sim.blocksAskedAtLeast(6) == faders,
             qPrintable(QStringLiteral("after %1 ticks, faders asked fewer than 6 times: %2; a fader stayed "
-                                      "due while its device was handed %3 queries")
+                                      "due while its device was handed %3 queries; %4")
                            .arg(walk.ticks())
                            .arg(askedTooSeldom(sim, QStringLiteral("Gain 1-"), faders, 6))
-                           .arg(walk.mostQueriesWhileDue())));
+                           .arg(walk.mostQueriesWhileDue())
+                           .arg(walk.devicesLeftIdle().mid(0, 5).join(QStringLiteral("; ")))));
         const QList<double> apart = walk.ticksApart();
         QVERIFY(!apart.isEmpty());
         qDebug().noquote() << QStringLiteral(
@@ -669,33 +760,20 @@ private slots:
                                   .arg(*std::max_element(apart.cbegin(), apart.cend()))
                                   .arg(walk.countdowns())
                                   .arg(walk.mostQueriesWhileDue());
-        // Every fader's countdown is seen at least four times.
-        QVERIFY2(walk.countdowns() >= 4 * faders, qPrintable(QString::number(walk.countdowns())));
-        const QStringList wrong = walk.countdownsOtherThan(everyTicks);
-        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of %2 countdowns did not last %3 ticks: %4")
-                                                 .arg(wrong.size())
-                                                 .arg(walk.countdowns())
-                                                 .arg(everyTicks)
-                                                 .arg(wrong.mid(0, 5).join(QStringLiteral("; ")))));
-        // Waiting its turn, a fader lets each other fader ask once at most.
-        QVERIFY2(walk.mostQueriesWhileDue() < quint64(faders),
-                 qPrintable(QStringLiteral("a fader stayed due while its device was handed %1 queries")
-                                .arg(walk.mostQueriesWhileDue())));
-        const QStringList jumped = walk.turnsOutOfOrder();
-        QVERIFY2(jumped.isEmpty(), qPrintable(QStringLiteral("%1 turns out of order: %2")
-                                                  .arg(jumped.size())
-                                                  .arg(jumped.mid(0, 5).join(QStringLiteral("; ")))));
+        // Counted from each fader's second query on.
+        verifyTurnsTaken(walk, faders, faders * (6 - 2), everyTicks);
         verifyQueriesSpacedOut(sim);
         closeModel(model);
     }
 
     // Two processors, the second answering 150 ms late (within its reply
-    // limit, so nothing is sent again): the first one's faders keep their
-    // cadence, a turn every fourth tick, and each fader of the slow one is
-    // asked in turn as fast as that processor answers: at most N ticks apart
-    // (its faders times the answer time it was given, plus the transport's
-    // tick, over the polling tick, with half of that again as slack, plus
-    // one). No transport queue fills up (a warning would fail the test).
+    // limit, so nothing is sent again): the slow one holds up only its own
+    // faders. Every fader falls due four ticks after it asked and waits for
+    // the other faders of its own device once at most, and neither device
+    // is left idle for a tick while one of its faders is due: the first
+    // one's faders keep their cadence (a turn every fourth tick on an idle
+    // machine) and the slow one is asked as fast as it answers. No transport
+    // queue fills up (a warning would fail the test).
     void slowDeviceHoldsUpOnlyItsOwnControls()
     {
         const int perDevice = 12; // the generator deals the faders out in turn
@@ -710,57 +788,55 @@ private slots:
         QVERIFY(slow.start(1, 1, {QStringLiteral("--fault"), QStringLiteral("slow:%1").arg(answerMs)}));
         auto model = openOnline(standIn, page, first.ports() + slow.ports());
         QVERIFY(model);
-        const int tickMs = model->getPollingTimer()->interval();
-        const int allowed =
-            int(std::ceil(1.5 * perDevice * (answerMs + IDispatchWorker::DispatchIntervalMs) / tickMs)) + 1;
         const TickRecorder ticks(model->getPollingTimer());
         const WalkTurnRecorder walk(*model, model->getPollingTimer());
-        // A walk that leaves faders out is stopped once every slow fader
-        // could have had its four turns twice over.
-        const int budget = 2 * 4 * allowed;
+        QCOMPARE(walk.controlCount(), 2 * perDevice);
+        // One still due after its device took three rounds of queries is left out.
+        const quint64 leftOut = 3 * perDevice;
+        const auto done = [&] {
+            return first.blocksAskedAtLeast(6) == perDevice && slow.blocksAskedAtLeast(4) == perDevice;
+        };
         waitFor(
             {&first, &slow},
             [&] {
-                return (first.blocksAskedAtLeast(6) == perDevice &&
-                        slow.blocksAskedAtLeast(4) == perDevice) ||
-                       ticks.count() > budget;
+                return done() || walk.mostQueriesWhileDue() > leftOut || !walk.devicesLeftIdle().isEmpty();
             },
             120000);
-        QVERIFY2(first.blocksAskedAtLeast(6) == perDevice && slow.blocksAskedAtLeast(4) == perDevice,
-                 qPrintable(QStringLiteral("after %1 ticks, asked too seldom: %2; %3")
-                                .arg(ticks.count())
-                                .arg(askedTooSeldom(first, healthy, perDevice, 6),
-                                     askedTooSeldom(slow, late, perDevice, 4))));
-
+        QVERIFY2(done(), qPrintable(QStringLiteral("after %1 ticks, asked too seldom: %2; %3; a fader stayed "
+                                                   "due while its device was handed %4 queries; %5")
+                                        .arg(walk.ticks())
+                                        .arg(askedTooSeldom(first, healthy, perDevice, 6),
+                                             askedTooSeldom(slow, late, perDevice, 4))
+                                        .arg(walk.mostQueriesWhileDue())
+                                        .arg(walk.devicesLeftIdle().mid(0, 5).join(QStringLiteral("; ")))));
         for (const QString &block : first.blocks())
             QVERIFY(block.startsWith(healthy));
-        // Counted on the ticks on which the walk queued each query.
+        for (const QString &block : slow.blocks())
+            QVERIFY(block.startsWith(late));
+
+        // The pace the machine gave, shown only.
         const QList<double> beside = walk.ticksApart(healthy);
         QVERIFY(!beside.isEmpty());
-        const QString figures =
-            QStringLiteral("the healthy processor's faders were asked every %1 ticks (median), "
-                           "%2 on average, beside the slow one, not every 4; furthest apart: %3")
-                .arg(median(beside))
-                .arg(mean(beside))
-                .arg(walk.latest(healthy));
-        qDebug().noquote() << figures;
-        QVERIFY2(median(beside) == 4.0 && mean(beside) <= 4.2, qPrintable(figures));
-
         double start = -1;
         for (const SimulatorProgram::Query &query : slow.queries())
             start = start < 0 ? query.us / 1000.0 : std::min(start, query.us / 1000.0);
         int longest = 0;
         for (const QString &block : slow.blocks()) {
-            QVERIFY(block.startsWith(late));
             const QList<double> asked = slow.timesOf(block);
             longest = std::max(longest, ticks.ticksBetween(start, asked.first()));
             for (const double apart : ticks.ticksApart(asked))
                 longest = std::max(longest, int(apart));
         }
-        qDebug() << "slow processor answers after" << answerMs << "ms; each fader asked within" << longest
-                 << "ticks, at most" << allowed << "allowed";
-        QVERIFY2(longest <= allowed,
-                 qPrintable(QStringLiteral("a fader of the slow processor waited %1 ticks").arg(longest)));
+        qDebug().noquote() << QStringLiteral(
+                                  "the healthy processor's faders were asked every %1 ticks (median), %2 on "
+                                  "average; each fader of the slow one within %3 ticks; furthest apart: %4")
+                                  .arg(median(beside))
+                                  .arg(mean(beside))
+                                  .arg(longest)
+                                  .arg(walk.latest(healthy));
+
+        // Counted from each fader's second query on.
+        verifyTurnsTaken(walk, perDevice, perDevice * (6 - 2) + perDevice * (4 - 2));
         verifyQueriesSpacedOut(first);
         verifyQueriesSpacedOut(slow);
         closeModel(model);
