@@ -522,15 +522,15 @@ private:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // Consecutive queries to one device lie at least a walk step apart on
-    // the wire. (Each transport sends on its own dispatch tick, so queries to
-    // two devices may meet closer on the wire than the walk handed them on.)
+    // How close consecutive queries to one device came on the wire, shown
+    // only. The walk hands a device one query a walk step at most, which
+    // tst_CComposite judges on the walk's own clock; here the stamps are the
+    // simulator's, a process of its own that a loaded machine may let read
+    // two queries at once, so they tell the machine's pace, not the walk's.
     // A query the transport sent again (the same control's again, sooner than
-    // the walk comes round to it) holds the next one in the transport's queue
-    // until its attempts are answered or used up: that next one goes out on
-    // the transport's reply limit, not on the walk's step, and a loaded
-    // machine may read the two at once. It is not counted.
-    static void verifyQueriesSpacedOut(const SimulatorProgram &sim)
+    // the walk comes round to it) is left out: the next one goes out on the
+    // transport's reply limit, not on the walk's step.
+    static void showQuerySpacing(const SimulatorProgram &sim)
     {
         struct Last
         {
@@ -556,8 +556,6 @@ private:
         }
         qDebug() << "closest queries" << closest << "ms apart," << sim.queries().size() << "queries,"
                  << sentAgain << "sent again";
-        QVERIFY2(closest >= CComposite::WalkStepMs,
-                 qPrintable(QStringLiteral("two queries %1 ms apart").arg(closest)));
     }
 
     // The walk's own choices, whatever pace the machine gave: each control
@@ -638,7 +636,7 @@ private slots:
         // Judged on the walk's ticks: each turn four ticks after the last
         // (a walk that spreads the labels over several ticks lengthens it).
         verifyTurnsTaken(walk, 1, 4 - 2);
-        verifyQueriesSpacedOut(sim);
+        showQuerySpacing(sim);
         closeModel(model);
     }
 
@@ -707,7 +705,7 @@ private slots:
                  << "queries handed while one waited";
         // Counted from each fader's second query on.
         verifyTurnsTaken(walk, perDevice, faders * (3 - 2), everyTicks);
-        verifyQueriesSpacedOut(sim);
+        showQuerySpacing(sim);
         closeModel(model);
     }
 
@@ -762,7 +760,7 @@ private slots:
                                   .arg(walk.mostQueriesWhileDue());
         // Counted from each fader's second query on.
         verifyTurnsTaken(walk, faders, faders * (6 - 2), everyTicks);
-        verifyQueriesSpacedOut(sim);
+        showQuerySpacing(sim);
         closeModel(model);
     }
 
@@ -837,8 +835,8 @@ private slots:
 
         // Counted from each fader's second query on.
         verifyTurnsTaken(walk, perDevice, perDevice * (6 - 2) + perDevice * (4 - 2));
-        verifyQueriesSpacedOut(first);
-        verifyQueriesSpacedOut(slow);
+        showQuerySpacing(first);
+        showQuerySpacing(slow);
         closeModel(model);
     }
 
