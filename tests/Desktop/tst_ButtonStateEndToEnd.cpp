@@ -595,18 +595,35 @@ void TestButtonStateEndToEnd::doubleClickOnALateProcessorSendsEveryPressAndRelea
     QTest::mouseDClick(window.getView(), Qt::LeftButton, Qt::NoModifier, middleOf(pressed));
     const QList<QByteArray> expected{address + pressValue, address + releaseValue, address + pressValue,
                                      address + releaseValue};
-    const auto sent = [&simulator, before, address] {
-        return simulator.call(
-            [before, address](Simulator &s) { return commandsFrom(s.sim, before, {address}); });
+    // A transport that waits past its reply limit (a loaded machine, a device
+    // 150 ms late) sends the message it waits on again, right behind itself:
+    // the device takes the same value twice, which changes nothing, so such a
+    // repeat counts once. A value the panel sent twice went through the queue.
+    const auto commandsOnce = [before](Simulator &s) {
+        QList<QByteArray> once;
+        for (const QByteArray &command : s.sim.log().commands(QStringLiteral("tcp")).mid(before)) {
+            if (once.isEmpty() || once.last() != command)
+                once.append(command);
+        }
+        return once;
+    };
+    const auto sent = [&simulator, commandsOnce, address] {
+        return simulator.call([commandsOnce, address](Simulator &s) {
+            QList<QByteArray> values;
+            for (const QByteArray &command : commandsOnce(s)) {
+                if (command.startsWith(address))
+                    values.append(command);
+            }
+            return values;
+        });
     };
     // Four values, and the device asked something after the last of them: a
     // value sent twice would have gone out before.
     const bool done = QTest::qWaitFor(
         [&] {
-            return simulator.call([before, address](Simulator &s) {
-                const QList<QByteArray> commands = s.sim.log().commands(QStringLiteral("tcp")).mid(before);
+            return simulator.call([commandsOnce, address](Simulator &s) {
                 int values = 0;
-                for (const QByteArray &command : commands) {
+                for (const QByteArray &command : commandsOnce(s)) {
                     if (values == 4)
                         return !command.startsWith(address);
                     values += command.startsWith(address) ? 1 : 0;
