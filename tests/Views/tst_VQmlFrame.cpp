@@ -603,9 +603,10 @@ void TestVQmlFrame::menuLaysOutOnlyTheLinesInSight()
         const QRectF box = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
         if (!text->isVisible() || shown.isEmpty() || !sight.contains(box.center()))
             continue;
-        QCOMPARE(text->property("lineCount").toInt(), 1);
+        // A row made as the menu opened is laid out at the next polish.
+        QTRY_COMPARE_WITH_TIMEOUT(text->property("lineCount").toInt(), 1, patience(5000));
         if (shown.startsWith(QLatin1String("Scene "))) {
-            QVERIFY(text->property("truncated").toBool());
+            QTRY_VERIFY_WITH_TIMEOUT(text->property("truncated").toBool(), patience(5000));
             QVERIFY(text->property("contentWidth").toReal() <= text->width() + 0.5);
         }
     }
