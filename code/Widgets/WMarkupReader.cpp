@@ -507,11 +507,12 @@ WMarkupReader::Attributes WMarkupReader::keptAttributes(const QString &name,
                                                         const Attributes &attributes) const
 {
     Attributes kept;
-    for (const auto &[key, value] : attributes) {
+    for (const auto &attribute : attributes) {
+        const QString &key = attribute.first;
         const std::optional<Value> kind = attributeValue(name, key, m_subset);
         if (!kind || std::any_of(kept.cbegin(), kept.cend(), [&](const auto &k) { return k.first == key; }))
             continue;
-        const QString bounded = keptValue(*kind, value);
+        const QString bounded = keptValue(*kind, attribute.second);
         if (!bounded.isEmpty())
             kept.append({key, bounded});
     }
