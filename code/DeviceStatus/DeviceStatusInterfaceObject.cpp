@@ -6,9 +6,9 @@
 #include "DeviceStatus/Model/DeviceStatusInterfaceKA24ModuleObject.h"
 #include "Protocol/PProtocol.h"
 #include "Protocol/PVXQProtocol.h"
+#include "RichText/WShownPlainText.h"
 #include "Transforms/TText.h"
 #include "Utilities/UDefaultTime.h"
-#include "Widgets/WShownPlainText.h"
 
 #include <QDebug>
 

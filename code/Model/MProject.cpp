@@ -1,7 +1,7 @@
 #include "Model/MProject.h"
 
 #include "Model/MLog.h"
-#include "Widgets/WShownPlainText.h"
+#include "RichText/WShownPlainText.h"
 #include "Xml/XmlHandler.h"
 #include "Xml/XmlWriter.h"
 

@@ -5,11 +5,11 @@
 #include "Hardware/HNode.h"
 #include "Hardware/HRoot.h"
 #include "Model/MProject.h"
+#include "RichText/WShownPlainText.h"
 #include "Utilities/USettings.h"
 #include "Views/MeterGaugeLocalization.h"
 #include "Views/VModeManager.h"
 #include "Widgets/WDropSite.h"
-#include "Widgets/WShownPlainText.h"
 #include "Widgets/WWidget.h"
 
 #include <QCoreApplication>

@@ -8,7 +8,7 @@
 #include "Model/MModel.h"
 #include "Model/MProject.h"
 #include "Model/MQmlInterface.h"
-#include "Widgets/WShownPlainText.h"
+#include "RichText/WShownPlainText.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>

@@ -2,8 +2,8 @@
 
 #include "Controls/CControl.h"
 #include "Hardware/HNode.h"
+#include "RichText/WShownPlainText.h"
 #include "Widgets/WLog.h"
-#include "Widgets/WShownPlainText.h"
 
 #include <QStringList>
 

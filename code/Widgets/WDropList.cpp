@@ -4,11 +4,11 @@
 #include "Hardware/HGroup.h"
 #include "Hardware/HNode.h"
 #include "Protocol/PProtocol.h"
+#include "RichText/WShownPlainText.h"
 #include "Transforms/TTransform.h"
 #include "Views/VModeManager.h"
 #include "Widgets/WDelegate.h"
 #include "Widgets/WLog.h"
-#include "Widgets/WShownPlainText.h"
 
 #include <QDebug>
 #include <QDir>

@@ -4,9 +4,9 @@
 #include "Hardware/HRCRoom.h"
 #include "Model/MPanelHost.h"
 #include "Protocol/PProtocol.h"
+#include "RichText/WShownPlainText.h"
 #include "Transforms/TTransform.h"
 #include "Widgets/WLog.h"
-#include "Widgets/WShownPlainText.h"
 
 #include <QDebug>
 

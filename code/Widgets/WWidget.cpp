@@ -6,11 +6,11 @@
 #include "Hardware/HChassis.h"
 #include "Hardware/HNode.h"
 #include "Protocol/PProtocol.h"
+#include "RichText/WTextBounds.h"
+#include "RichText/WTextBudget.h"
 #include "Transforms/TTransform.h"
 #include "Widgets/WImageBudget.h"
 #include "Widgets/WLog.h"
-#include "Widgets/WTextBounds.h"
-#include "Widgets/WTextBudget.h"
 
 #include <QColor>
 #include <QDebug>

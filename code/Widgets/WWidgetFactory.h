@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QVariantHash>
 
-#include "Widgets/WTextPictures.h"
+#include "RichText/WTextPictures.h"
 
 #include <optional>
 

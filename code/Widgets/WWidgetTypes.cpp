@@ -1,5 +1,6 @@
 #include "Widgets/WWidgetTypes.h"
 
+#include "RichText/WShownText.h"
 #include "Widgets/WButton.h"
 #include "Widgets/WDialer.h"
 #include "Widgets/WDropSite.h"
@@ -13,7 +14,6 @@
 #include "Widgets/WPicture.h"
 #include "Widgets/WPixelSnapOrigin.h"
 #include "Widgets/WRegion.h"
-#include "Widgets/WShownText.h"
 #include "Widgets/WSlider.h"
 #include "Widgets/WTextEdit.h"
 #include "Widgets/WWidget.h"

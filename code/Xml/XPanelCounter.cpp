@@ -8,8 +8,8 @@
 #include "Xml/XmlHandler.h"
 #include "Xml/XmlParser.h"
 
+#include "RichText/WTextBudget.h"
 #include "Widgets/WPolygon.h"
-#include "Widgets/WTextBudget.h"
 
 #include <QtCore5Compat/QXmlAttributes>
 

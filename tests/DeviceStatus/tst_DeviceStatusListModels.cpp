@@ -3,9 +3,9 @@
 #include "DeviceStatus/ViewModel/DeviceStatusDeviceFeatureListModel.h"
 #include "DeviceStatus/ViewModel/DeviceStatusDeviceListModel.h"
 #include "DeviceStatus/ViewModel/DeviceStatusProxyListModel.h"
+#include "RichText/WShownPlainText.h"
+#include "RichText/WTextBounds.h"
 #include "TestEnvironment.h"
-#include "Widgets/WShownPlainText.h"
-#include "Widgets/WTextBounds.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

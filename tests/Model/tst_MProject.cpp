@@ -1,6 +1,6 @@
 #include "Model/MProject.h"
+#include "RichText/WTextBounds.h"
 #include "TestEnvironment.h"
-#include "Widgets/WTextBounds.h"
 #include "Xml/XmlHandler.h"
 #include "Xml/XmlParser.h"
 #include "Xml/XmlWriter.h"

@@ -8,9 +8,9 @@
 #include "Model/MQmlInterface.h"
 #include "Model/MSetupMenu.h"
 #include "RewritingTranslator.h"
+#include "RichText/WShownPlainText.h"
+#include "RichText/WTextBounds.h"
 #include "Utilities/USettings.h"
-#include "Widgets/WShownPlainText.h"
-#include "Widgets/WTextBounds.h"
 
 #include "CostlyTexts.h"
 #include "DemoOnSimulator.h"

@@ -8,6 +8,8 @@
 #include "PictureBudgetCheck.h"
 #include "QmlMessageGuard.h"
 #include "RemoteImageRefusal.h"
+#include "RichText/WShownPlainText.h"
+#include "RichText/WTextBounds.h"
 #include "TestEnvironment.h"
 #include "Utilities/USettings.h"
 #include "Views/MeterGaugeLocalization.h"
@@ -16,8 +18,6 @@
 #include "Widgets/WDialer.h"
 #include "Widgets/WImage.h"
 #include "Widgets/WImageBudget.h"
-#include "Widgets/WShownPlainText.h"
-#include "Widgets/WTextBounds.h"
 #include "Xml/SSkin.h"
 
 #include <QApplication>

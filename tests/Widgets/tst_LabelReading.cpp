@@ -11,10 +11,10 @@
 #include "Controls/CComposite.h"
 #include "Controls/CControl.h"
 #include "Hardware/HRoot.h"
+#include "RichText/WTextBounds.h"
 #include "Transforms/TTransformFactory.h"
 #include "Widgets/WDelegate.h"
 #include "Widgets/WLabel.h"
-#include "Widgets/WTextBounds.h"
 #include "Widgets/WWidgetFactory.h"
 
 #include <QApplication>

@@ -7,12 +7,12 @@
 #include "WidgetScene.h"
 
 #include "Controls/CControl.h"
+#include "RichText/WShownPlainText.h"
+#include "RichText/WTextBounds.h"
 #include "Transforms/TTransform.h"
 #include "Views/VModeManager.h"
 #include "Widgets/WDelegate.h"
 #include "Widgets/WDropList.h"
-#include "Widgets/WShownPlainText.h"
-#include "Widgets/WTextBounds.h"
 #include "Widgets/WWidgetFactory.h"
 
 #include <QApplication>

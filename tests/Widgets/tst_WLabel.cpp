@@ -6,10 +6,10 @@
 #include "WidgetScene.h"
 
 #include "Controls/CControl.h"
+#include "RichText/WTextBounds.h"
 #include "Widgets/WImage.h"
 #include "Widgets/WImageBudget.h"
 #include "Widgets/WLabel.h"
-#include "Widgets/WTextBounds.h"
 
 #include <QApplication>
 #include <QColor>

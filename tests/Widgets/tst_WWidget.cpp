@@ -9,10 +9,10 @@
 #include "Dialog/DQmlMessageDialog.h"
 #include "Hardware/HAudioIO.h"
 #include "Hardware/HChassis.h"
+#include "RichText/WTextBounds.h"
 #include "Transforms/TBin8.h"
 #include "Widgets/WDropSite.h"
 #include "Widgets/WLabel.h"
-#include "Widgets/WTextBounds.h"
 #include "Widgets/WWidget.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 // it stands. Each costly one is far beyond the characters a shown text may
 // hold, so it is refused whatever else the measure weighs.
 
-#include "Widgets/WTextBounds.h"
+#include "RichText/WTextBounds.h"
 
 #include <QRegularExpression>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Widgets/WMarkupTree.h"
+#include "RichText/WMarkupTree.h"
 
 #include <QHash>
 #include <QString>

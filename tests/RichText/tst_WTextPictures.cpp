@@ -10,11 +10,11 @@
 #include "WidgetScene.h"
 
 #include "Controls/CControl.h"
+#include "RichText/WShownText.h"
+#include "RichText/WTextBounds.h"
+#include "RichText/WTextPictures.h"
 #include "Widgets/WImage.h"
 #include "Widgets/WImageBudget.h"
-#include "Widgets/WShownText.h"
-#include "Widgets/WTextBounds.h"
-#include "Widgets/WTextPictures.h"
 #include "Widgets/WWidget.h"
 
 #include <QApplication>

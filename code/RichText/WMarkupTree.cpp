@@ -1,4 +1,4 @@
-#include "Widgets/WMarkupTree.h"
+#include "RichText/WMarkupTree.h"
 
 WMarkupTree::WMarkupTree()
 {

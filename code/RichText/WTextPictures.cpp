@@ -1,9 +1,9 @@
-#include "Widgets/WTextPictures.h"
+#include "RichText/WTextPictures.h"
 
+#include "RichText/WTextBounds.h"
 #include "Widgets/WImage.h"
 #include "Widgets/WImageBudget.h"
 #include "Widgets/WLog.h"
-#include "Widgets/WTextBounds.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

@@ -3,9 +3,9 @@
 // use kept, every number bounded, and reading stopped at its bounds.
 #include "TestEnvironment.h"
 
-#include "Widgets/WMarkupReader.h"
-#include "Widgets/WMarkupStyle.h"
-#include "Widgets/WMarkupWriter.h"
+#include "RichText/WMarkupReader.h"
+#include "RichText/WMarkupStyle.h"
+#include "RichText/WMarkupWriter.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
-#include "Widgets/WMarkupReader.h"
+#include "RichText/WMarkupReader.h"
 
-#include "Widgets/WMarkupStyle.h"
+#include "RichText/WMarkupStyle.h"
 
 #include <QUrl>
 

@@ -4,7 +4,7 @@
 #include "TestEnvironment.h"
 #include "ThreadCpuTimer.h"
 
-#include "Widgets/WTextBounds.h"
+#include "RichText/WTextBounds.h"
 
 #include <QTextCursor>
 #include <QTextDocument>

@@ -9,8 +9,8 @@
 #include "WidgetScene.h"
 
 #include "Controls/CControl.h"
-#include "Widgets/WTextBounds.h"
-#include "Widgets/WTextBudget.h"
+#include "RichText/WTextBounds.h"
+#include "RichText/WTextBudget.h"
 #include "Widgets/WWidget.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "Widgets/WTextBounds.h"
+#include "RichText/WTextBounds.h"
 
-#include "Widgets/WMarkupReader.h"
-#include "Widgets/WMarkupWriter.h"
+#include "RichText/WMarkupReader.h"
+#include "RichText/WMarkupWriter.h"
 
 #include <QRegularExpression>
 #include <QStringView>

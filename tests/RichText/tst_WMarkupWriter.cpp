@@ -3,9 +3,9 @@
 #include "DemoArchiveBuilder.h"
 #include "TestEnvironment.h"
 
-#include "Widgets/WMarkupReader.h"
-#include "Widgets/WMarkupWriter.h"
-#include "Widgets/WTextBounds.h"
+#include "RichText/WMarkupReader.h"
+#include "RichText/WMarkupWriter.h"
+#include "RichText/WTextBounds.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "Widgets/WTextBudget.h"
+#include "RichText/WTextBudget.h"
 
-#include "Widgets/WTextBounds.h"
+#include "RichText/WTextBounds.h"
 
 namespace {
 

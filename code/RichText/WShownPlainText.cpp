@@ -1,6 +1,6 @@
-#include "Widgets/WShownPlainText.h"
+#include "RichText/WShownPlainText.h"
 
-#include "Widgets/WTextBounds.h"
+#include "RichText/WTextBounds.h"
 
 #include <QTextDocumentFragment>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Widgets/WTextPictures.h"
+#include "RichText/WTextPictures.h"
 
 #include <QHash>
 #include <QString>

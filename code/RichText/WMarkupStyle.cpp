@@ -1,4 +1,4 @@
-#include "Widgets/WMarkupStyle.h"
+#include "RichText/WMarkupStyle.h"
 
 #include <QList>
 #include <QStringList>

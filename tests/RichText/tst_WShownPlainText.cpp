@@ -2,8 +2,8 @@
 // than a line could ever hold, on one line, its start kept.
 #include "TestEnvironment.h"
 
-#include "Widgets/WShownPlainText.h"
-#include "Widgets/WTextBounds.h"
+#include "RichText/WShownPlainText.h"
+#include "RichText/WTextBounds.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "Widgets/WMarkupWriter.h"
+#include "RichText/WMarkupWriter.h"
 
 #include <utility>
 #include <vector>

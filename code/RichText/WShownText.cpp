@@ -1,7 +1,7 @@
-#include "Widgets/WShownText.h"
+#include "RichText/WShownText.h"
 
+#include "RichText/WTextBounds.h"
 #include "Widgets/WImageBudget.h"
-#include "Widgets/WTextBounds.h"
 
 WShownText::WShownText(QObject *parent) : QObject(parent) {}
 
