@@ -3,6 +3,7 @@ import QtQuick.Controls
 import "PixelLines.js" as PixelLines
 import wpixelsnaporigin 1.0
 import wcomboselection 1.0
+import wplateroom 1.0
 
 // One swatch per combination of a room-combining group; a click selects the
 // combination that room presses join or split. The selected swatch is framed.
@@ -27,90 +28,10 @@ Rectangle {
     // text of a control that starts within the plate's given height. Where
     // such a text is drawn within the given height itself (a font's glyphs
     // may reach up into it), the plate stops above the text. The height the
-    // panel gave is kept, so that the plate can shrink back.
-    property real givenHeight
-    property bool growing: false
-    Component.onCompleted: givenHeight = height
-    onHeightChanged: {
-        if (!growing)
-            givenHeight = height
-        Qt.callLater(grow)
-    }
-    onYChanged: Qt.callLater(grow)
-    onXChanged: Qt.callLater(grow)
-    onWidthChanged: Qt.callLater(grow)
-    onVisibleChanged: Qt.callLater(grow)
-    onPxChanged: Qt.callLater(grow)
-
-    // Where a Text, TextInput or TextEdit draws its text, in the plate's
-    // parent's coordinates.
-    function paintedTextRect(text) {
-        var left = text.leftPadding
-        var top = text.topPadding
-        var spareWidth = text.width - text.leftPadding - text.rightPadding - text.contentWidth
-        var spareHeight = text.height - text.topPadding - text.bottomPadding - text.contentHeight
-        var horizontal = text.effectiveHorizontalAlignment
-        if (horizontal & Qt.AlignRight)
-            left += spareWidth
-        else if (horizontal & Qt.AlignHCenter)
-            left += spareWidth / 2
-        if (text.verticalAlignment & Qt.AlignBottom)
-            top += spareHeight
-        else if (text.verticalAlignment & Qt.AlignVCenter)
-            top += spareHeight / 2
-        return text.mapToItem(parent, left, top, text.contentWidth, text.contentHeight)
-    }
-
-    // The top of the highest shown text in `item` (the item itself or one
-    // inside it) that lies beneath the plate sideways and reaches below its
-    // top; Infinity for none. A text's top is that of the box its line takes,
-    // which holds the glyphs whatever the font (a font may reserve much more
-    // above them: Nimbus Sans more than DejaVu Sans).
-    function textTop(item) {
-        if (!item.visible || item.opacity <= 0)
-            return Infinity
-        var top = Infinity
-        if (item.text && item.verticalAlignment !== undefined && item.contentHeight !== undefined) {
-            var painted = paintedTextRect(item)
-            if (painted.width > 0 && painted.height > 0 && painted.x < x + width && painted.x + painted.width > x
-                    && painted.y + painted.height > y)
-                top = painted.y
-        }
-        var children = item.children
-        for (var i = 0; i < children.length; ++i)
-            top = Math.min(top, textTop(children[i]))
-        return top
-    }
-
-    // The room down to the nearest shown control that starts beneath the
-    // given plate, or to the nearest text of a control that overlaps the
-    // plate sideways, whatever its position.
-    function roomBelow() {
-        var room = Infinity
-        var siblings = parent ? parent.children : []
-        for (var i = 0; i < siblings.length; ++i) {
-            var other = siblings[i]
-            if (other === root || !other.visible || other.opacity <= 0 || other.width <= 0 || other.height <= 0)
-                continue
-            if (other.x >= x + width || other.x + other.width <= x || other.y + other.height <= y)
-                continue
-            if (other.y >= y + givenHeight)
-                room = Math.min(room, other.y - y)
-            room = Math.min(room, textTop(other) - y)
-        }
-        return room
-    }
-
-    function grow() {
-        var room = roomBelow()
-        growing = true
-        // (A text that starts above the plate's top cannot be cleared: the
-        // plate keeps its given height over it.)
-        if (room > 0 && room < givenHeight)
-            height = room
-        else
-            height = Math.max(givenHeight, Math.min(35 * px, room))
-        growing = false
+    // panel gave is kept, so that the plate can shrink back. The plates of a
+    // page find their room together, once a layout.
+    WPlateRoom {
+        leastHeight: 35 * root.px
     }
 
     // Clicks that miss a swatch stop here.

@@ -13,6 +13,7 @@
 #include "Widgets/WPanelLink.h"
 #include "Widgets/WPicture.h"
 #include "Widgets/WPixelSnapOrigin.h"
+#include "Widgets/WPlateRoom.h"
 #include "Widgets/WRegion.h"
 #include "Widgets/WSlider.h"
 #include "Widgets/WTextEdit.h"
@@ -68,6 +69,8 @@ void WWidgetTypes::registerTypes()
     registerWidget<WRoomSelection>("wroomselection", "WRoomSelection");
     registerWidget<WActiveCombo>("wactivecombo", "WActiveCombo");
     registerWidget<WComboSelection>("wcomboselection", "WComboSelection");
+    // The room a swatch plate may grow into.
+    registerWidget<WPlateRoom>("wplateroom", "WPlateRoom");
     // The decode decision of a picture inside a control's QML Image.
     registerWidget<WPicture>("wpicture", "WPicture");
     // Thin lines on whole device pixels.

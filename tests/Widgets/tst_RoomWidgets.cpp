@@ -29,6 +29,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 // A protocol that records the command texts handed to it.
@@ -127,6 +129,52 @@ struct RefusedJoin
     HNodeFactory factory;
     QList<WRoomSelection *> tiles;
 };
+
+// An item that draws a text as a Text item does (its line box fills the
+// item), and counts how often its text is read: each read is one look at it.
+class TextProbe : public QQuickItem
+{
+    Q_OBJECT
+    Q_PROPERTY(QString text READ text)
+    Q_PROPERTY(qreal contentWidth READ width CONSTANT)
+    Q_PROPERTY(qreal contentHeight READ height CONSTANT)
+    Q_PROPERTY(qreal leftPadding READ none CONSTANT)
+    Q_PROPERTY(qreal topPadding READ none CONSTANT)
+    Q_PROPERTY(qreal rightPadding READ none CONSTANT)
+    Q_PROPERTY(qreal bottomPadding READ none CONSTANT)
+    Q_PROPERTY(int effectiveHorizontalAlignment READ left CONSTANT)
+    Q_PROPERTY(int verticalAlignment READ top CONSTANT)
+
+public:
+    TextProbe(QQuickItem *parent, const QRectF &box) : QQuickItem(parent)
+    {
+        setPosition(box.topLeft());
+        setSize(box.size());
+    }
+    QString text() const
+    {
+        ++reads;
+        return QStringLiteral("Hall");
+    }
+    qreal none() const { return 0; }
+    int left() const { return Qt::AlignLeft; }
+    int top() const { return Qt::AlignTop; }
+
+    mutable int reads = 0;
+};
+
+// A combination selector's plate at `box` (the height given).
+QQuickItem *plateAt(WidgetScene &scene, const QRectF &box)
+{
+    auto *selector = make<WComboSelection>(scene, "comboselector");
+    if (!selector)
+        return nullptr;
+    give(selector, "x", QString::number(box.x()));
+    give(selector, "y", QString::number(box.y()));
+    give(selector, "width", QString::number(box.width()));
+    give(selector, "height", QString::number(box.height()));
+    return qobject_cast<QQuickItem *>(selector->getWidget());
+}
 
 } // namespace
 
@@ -465,6 +513,117 @@ private slots:
         // Bound to a room: no swatch.
         selector->setNode(rooms.room(1));
         QCOMPARE(selector->getCount(), 0);
+    }
+    // A plate given less than 35 pixels grows to 35 where nothing stops it,
+    // to a control beneath its given height, and to a text beside it that
+    // reaches below its top (above such a text that starts within its given
+    // height; never below its given height).
+    void plateStopsAtWhatIsBeneath_data()
+    {
+        QTest::addColumn<QRectF>("beneath");
+        QTest::addColumn<bool>("isText");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<qreal>("height");
+        // Given 10 instead, with a text at 120 drawn above its control beneath.
+        QTest::addColumn<qreal>("shrunk");
+        // The plate lies at 100,100, 200 wide, given 20.
+        QTest::newRow("nothing") << QRectF() << false << true << 35.0 << 20.0;
+        QTest::newRow("control far beneath") << QRectF(100, 150, 200, 20) << false << true << 35.0 << 20.0;
+        QTest::newRow("control beneath") << QRectF(120, 130, 50, 20) << false << true << 30.0 << 20.0;
+        QTest::newRow("control beside") << QRectF(300, 130, 50, 20) << false << true << 35.0 << 20.0;
+        QTest::newRow("hidden control") << QRectF(120, 130, 50, 20) << false << false << 35.0 << 20.0;
+        QTest::newRow("control within the given height")
+            << QRectF(100, 105, 100, 10) << false << true << 35.0 << 20.0;
+        QTest::newRow("text beneath") << QRectF(100, 128, 100, 16) << true << true << 28.0 << 20.0;
+        QTest::newRow("text within the given height")
+            << QRectF(150, 110, 100, 16) << true << true << 10.0 << 10.0;
+        QTest::newRow("text from above the top") << QRectF(100, 90, 100, 16) << true << true << 20.0 << 10.0;
+        QTest::newRow("text above the top") << QRectF(100, 70, 100, 16) << true << true << 35.0 << 20.0;
+        QTest::newRow("text beside") << QRectF(40, 110, 60, 16) << true << true << 35.0 << 20.0;
+        QTest::newRow("hidden text") << QRectF(100, 110, 100, 16) << true << false << 35.0 << 20.0;
+    }
+
+    void plateStopsAtWhatIsBeneath()
+    {
+        QFETCH(QRectF, beneath);
+        QFETCH(bool, isText);
+        QFETCH(bool, shown);
+        QFETCH(qreal, height);
+        QFETCH(qreal, shrunk);
+        QmlMessageGuard guard;
+        WidgetScene scene;
+        if (!beneath.isEmpty()) {
+            QQuickItem *item =
+                isText ? new TextProbe(scene.container(), beneath) : new QQuickItem(scene.container());
+            item->setPosition(beneath.topLeft());
+            item->setSize(beneath.size());
+            item->setVisible(shown);
+        }
+        QQuickItem *plate = plateAt(scene, QRectF(100, 100, 200, 20));
+        QVERIFY(plate);
+        QTRY_COMPARE_WITH_TIMEOUT(plate->height(), height, patience());
+        // Settled: the next turns change nothing.
+        QCoreApplication::processEvents();
+        QCOMPARE(plate->height(), height);
+
+        // The plate shrinks back to a given height above what stops it, and
+        // stops above the text of a control beneath that is drawn above its top.
+        auto *control = new QQuickItem(scene.container());
+        control->setPosition(QPointF(100, 160));
+        control->setSize(QSizeF(200, 40));
+        new TextProbe(control, QRectF(10, -40, 100, 16)); // at 120 in the page
+        plate->setHeight(10);
+        QTRY_COMPARE_WITH_TIMEOUT(plate->height(), shrunk, patience());
+        QVERIFY2(guard.problems().isEmpty(), qPrintable(guard.problems().join('\n')));
+    }
+
+    // A page of plates, each with a text beneath it, moves: every plate looks
+    // for its room once, and each text is looked at a fixed number of times
+    // whatever the number of plates beside it (at most twice, for 40 plates
+    // as for 80), not once for every plate.
+    void platesLookAtEachNeighbourOnceALayout_data()
+    {
+        QTest::addColumn<int>("plates");
+        QTest::newRow("40 plates") << 40;
+        QTest::newRow("80 plates") << 80;
+    }
+
+    void platesLookAtEachNeighbourOnceALayout()
+    {
+        QFETCH(int, plates);
+        QmlMessageGuard guard;
+        WidgetScene scene;
+        QList<QQuickItem *> shown;
+        QList<TextProbe *> texts;
+        for (int i = 0; i < plates; ++i) {
+            const QRectF box((i % 2) * 100, (i / 2) * 100, 90, 20);
+            shown << plateAt(scene, box);
+            QVERIFY(shown.last());
+            texts << new TextProbe(scene.container(), box.translated(0, 50));
+        }
+        const auto allOf = [&shown](qreal height) {
+            return std::all_of(shown.cbegin(), shown.cend(),
+                               [height](QQuickItem *plate) { return plate->height() == height; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allOf(35), patience());
+        QCoreApplication::processEvents();
+        for (TextProbe *text : std::as_const(texts))
+            text->reads = 0;
+
+        // The page moves down a pixel, its texts then 30 below their plates.
+        for (int i = 0; i < plates; ++i) {
+            texts[i]->setY(shown[i]->y() + 31);
+            shown[i]->setY(shown[i]->y() + 1);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(allOf(30), patience());
+        QCoreApplication::processEvents();
+        int most = 0;
+        for (const TextProbe *text : std::as_const(texts))
+            most = qMax(most, text->reads);
+        QVERIFY2(most <= 2,
+                 qPrintable(
+                     QStringLiteral("a text beside %1 plates was looked at %2 times").arg(plates).arg(most)));
+        QVERIFY2(guard.problems().isEmpty(), qPrintable(guard.problems().join('\n')));
     }
 };
 
