@@ -99,7 +99,7 @@ int main(int argc, char **argv)
         return 1;
     }
     // The answers go to the root window.
-    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSelectInput(display, DefaultRootWindow(display), StructureNotifyMask | SubstructureNotifyMask);
     std::vector<double> waits;
     const long long end = nowUs() + seconds * 1000000;
     for (long serial = 1; nowUs() < end; ++serial) {
