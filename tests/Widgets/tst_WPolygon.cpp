@@ -343,20 +343,36 @@ private slots:
     }
 
     // Reading a region's texts is linear in their characters: 60 texts of
-    // 65,400 characters (4 MB) without a vertex take far less than the
-    // seconds that copying the rest of a text at every field took.
+    // 65,400 characters without a vertex take far less than the seconds
+    // that copying the rest of a text at every field took, and a text eight
+    // times as long takes about as long as eight texts, not 64 times as long.
     void readingLongTextsIsLinear()
     {
         PolygonRig rig;
         const QString text = QStringLiteral("a ").repeated(32700);
         ThreadCpuTimer timer;
-        for (int i = 0; i < 60; ++i)
+        for (int i = 0; i < 60; ++i) {
             QVERIFY(rig.process(QStringLiteral("polygon"), text));
-        const qint64 spent = timer.elapsed();
-        qDebug() << "60 texts read in" << spent << "ms of processor time";
+            QVERIFY2(timer.elapsed() <= patience(2000), qPrintable(QStringLiteral("%1 texts").arg(i + 1)));
+        }
+        qDebug() << "60 texts read in" << timer.elapsed() << "ms of processor time";
         QVERIFY(rig.region->getVertices().isEmpty());
-        QVERIFY2(spent <= patience(2000), qPrintable(QString::number(spent)));
-        QCOMPARE(WPolygon::vertexCount(text), 0);
+
+        WRegion bare;
+        const QString part = QStringLiteral("a ").repeated(8192);
+        const QString whole = part.repeated(8);
+        qint64 start = ThreadCpuTimer::cpuNs();
+        for (int i = 0; i < 8; ++i)
+            bare.loadPolygon(part);
+        const qint64 parts = ThreadCpuTimer::cpuNs() - start;
+        start = ThreadCpuTimer::cpuNs();
+        bare.loadPolygon(whole);
+        const qint64 once = ThreadCpuTimer::cpuNs() - start;
+        qDebug() << "8 texts read in" << parts << "ns, one 8 times as long in" << once << "ns";
+        // A millisecond for the clock's and the allocator's noise.
+        QVERIFY2(once <= 3 * parts + 1000000,
+                 qPrintable(QStringLiteral("%1 ns against %2 ns").arg(once).arg(parts)));
+        QVERIFY(bare.getVertices().isEmpty());
     }
 
     void hitTest_data()
