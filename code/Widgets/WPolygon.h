@@ -61,8 +61,19 @@ public:
     Q_INVOKABLE void saveVertices(QByteArray json);
 
     // Whether the outline is drawn filled: false when it crosses itself more
-    // than MaximumFilledCrossings times.
+    // than MaximumFilledCrossings times. Judged once per new outline: a
+    // scale() keeps every crossing.
     Q_INVOKABLE bool isFillable() const { return m_fillable; }
+
+    // How often the closed outline through the vertices crosses itself,
+    // counted up to limit + 1 in O((n + limit) log n) steps. Two edges cross
+    // where their insides meet in one point, or where they lie on one line
+    // and share a stretch of it; edges that only touch (at a vertex they
+    // share, or an end of one on the other) do not, nor do neighbours. Adds
+    // the comparisons of edges it makes to work.
+    static int crossingsUpTo(const QList<QPointF> &vertices, int limit, qint64 &work);
+    // The comparisons of edges this widget's fill judgements have made.
+    qint64 crossingWork() const { return m_crossingWork; }
 
     // Whether (x, y), in vertex coordinates, lies inside the polygon or on
     // its outline (the last vertex joins the first). Fewer than three
@@ -95,4 +106,7 @@ private:
 
     bool m_fillable = true;
     bool m_fillWarned = false;
+    // Whether m_fillable belongs to the current outline.
+    bool m_fillJudged = false;
+    qint64 m_crossingWork = 0;
 };

@@ -1,8 +1,11 @@
 // The polygon base of regions and room tiles, through a region made by the
 // factory from its real QML file: reading the vertex list, the hit test,
-// scaling, and the vertex JSON exchanged with QML.
+// scaling, the vertex JSON exchanged with QML, and what judging the fill and
+// reading long texts cost.
 
+#include "Patience.h"
 #include "TestEnvironment.h"
+#include "ThreadCpuTimer.h"
 #include "WidgetScene.h"
 
 #include "Controls/CControl.h"
@@ -92,6 +95,55 @@ QString circle()
     return fields.join(QLatin1Char(' '));
 }
 
+// A panel-file polygon text of the points.
+QString textOf(const Points &points)
+{
+    QStringList fields;
+    for (const QPointF &point : points)
+        fields << QStringLiteral("%1,%2").arg(point.x()).arg(point.y());
+    return fields.join(QLatin1Char(' '));
+}
+
+// 4,096 vertices zigzagging up between x = 0 and x = 1000, one unit a
+// stroke, closed around the left: it never crosses itself, but every stroke
+// spans the whole width.
+Points zigzag()
+{
+    Points points;
+    for (int i = 0; i < WPolygon::MaximumVertices - 2; ++i)
+        points.append({i % 2 ? 1000.0 : 0.0, double(i)});
+    const double top = WPolygon::MaximumVertices;
+    points << QPointF(1000, top) << QPointF(-10, top);
+    return points;
+}
+
+// Triangles side by side around a centre that every one of them has as a
+// vertex: the outline passes through the centre once per triangle and only
+// touches itself there.
+Points fan(int triangles)
+{
+    Points points;
+    const QPointF centre(200, 200);
+    for (int i = 0; i < triangles; ++i) {
+        const double from = 2 * M_PI * (2 * i) / (2 * triangles);
+        const double to = 2 * M_PI * (2 * i + 1) / (2 * triangles);
+        points << centre << centre + 150 * QPointF(std::cos(from), std::sin(from))
+               << centre + 150 * QPointF(std::cos(to), std::sin(to));
+    }
+    return points;
+}
+
+Points pointsOf(const QString &text)
+{
+    Points points;
+    const auto fields = QStringView(text).split(QLatin1Char(' '));
+    for (QStringView field : fields) {
+        const auto numbers = field.split(QLatin1Char(','));
+        points.append({numbers.value(0).toDouble(), numbers.value(1).toDouble()});
+    }
+    return points;
+}
+
 const QString Square = QStringLiteral("0,0 90,0 90,90 0,90");
 // An arrow pointing right: a concave outline.
 const QString Arrow = QStringLiteral("0,20 60,20 60,0 100,40 60,80 60,60 0,60");
@@ -165,6 +217,9 @@ private slots:
         QTest::newRow("a circle of 4,096 vertices") << circle() << true;
         QTest::newRow("4,096 one-digit vertices") << scribble() << false;
         QTest::newRow("a bow tie") << "0,0 90,90 90,0 0,90" << true;
+        QTest::newRow("a fan of 64 triangles") << textOf(fan(64)) << true;
+        QTest::newRow("a fan of 1,365 triangles") << textOf(fan(1365)) << true;
+        QTest::newRow("a zigzag of 4,096 vertices") << textOf(zigzag()) << true;
     }
 
     void drawingCostsNoItemPerVertex()
@@ -192,6 +247,132 @@ private slots:
         outline->setProperty("handlesShown", false);
         QCOMPARE(itemsUnder(rig.root), bare);
         QLoggingCategory::setFilterRules(QString());
+    }
+
+    // Edges cross where their insides meet in one point or where they share
+    // a stretch of one line; touching is no crossing.
+    void countsCrossings_data()
+    {
+        QTest::addColumn<Points>("outline");
+        QTest::addColumn<int>("crossings");
+
+        QTest::newRow("a square") << pointsOf(Square) << 0;
+        QTest::newRow("a bow tie") << pointsOf("0,0 90,90 90,0 0,90") << 1;
+        QTest::newRow("a five-pointed star") << pointsOf("50,0 79,90 2,35 98,35 21,90") << 5;
+        QTest::newRow("two triangles meeting at a vertex")
+            << pointsOf("0,0 50,50 100,0 100,100 50,50 0,100") << 0;
+        QTest::newRow("a fan of 3 triangles") << fan(3) << 0;
+        QTest::newRow("a vertex on an edge") << pointsOf("0,0 100,0 100,50 50,0 0,50") << 0;
+        QTest::newRow("a vertex on a vertical edge")
+            << pointsOf("0,0 100,0 100,100 0,100 0,70 100,50 0,30") << 0;
+        QTest::newRow("a stretch run over twice")
+            << pointsOf("0,0 100,0 100,10 60,10 60,0 40,0 40,-10 0,-10") << 1;
+        QTest::newRow("a vertical stretch run over twice")
+            << pointsOf("0,0 0,100 10,100 10,60 0,60 0,40 -10,40 -10,0") << 1;
+        QTest::newRow("edges end to end on one line")
+            << pointsOf("0,0 50,0 40,-10 60,-10 50,0 100,0 100,20 0,20") << 0;
+        QTest::newRow("a repeated vertex") << pointsOf("0,0 90,0 90,0 90,90 0,90") << 0;
+        Points crossed = zigzag();
+        std::swap(crossed[2000], crossed[2002]);
+        QTest::newRow("a zigzag with two vertices swapped") << crossed << 3;
+        QTest::newRow("one edge across a zigzag") << Points(zigzag()).mid(0, 200) << 197;
+    }
+
+    void countsCrossings()
+    {
+        QFETCH(Points, outline);
+        QFETCH(int, crossings);
+        qint64 work = 0;
+        QCOMPARE(WPolygon::crossingsUpTo(outline, WPolygon::MaximumFilledCrossings, work), crossings);
+        // The limit stops the count.
+        if (crossings > 1)
+            QCOMPARE(WPolygon::crossingsUpTo(outline, 1, work), 2);
+    }
+
+    // Judging the fill of any outline compares O((n + limit) log n) pairs of
+    // edges, for n edges and the limit of crossings: some 200,000 for the
+    // most vertices, where comparing every pair whose spans of x overlap
+    // takes eight million for the zigzag.
+    void crossingCountIsBounded_data()
+    {
+        QTest::addColumn<Points>("outline");
+        QTest::addColumn<bool>("filled");
+        QTest::addColumn<qint64>("bound");
+
+        QTest::newRow("a zigzag of 4,096 vertices") << zigzag() << true << qint64(200000);
+        QTest::newRow("a fan of 1,365 triangles") << fan(1365) << true << qint64(200000);
+        QTest::newRow("4,096 one-digit vertices") << pointsOf(scribble()) << false << qint64(200000);
+        // Two vertices in the middle swapped: three crossings.
+        Points crossed = zigzag();
+        std::swap(crossed[2000], crossed[2002]);
+        QTest::newRow("a zigzag crossing itself 3 times") << crossed << true << qint64(200000);
+    }
+
+    void crossingCountIsBounded()
+    {
+        QFETCH(Points, outline);
+        QFETCH(bool, filled);
+        QFETCH(qint64, bound);
+        qint64 work = 0;
+        const int crossings = WPolygon::crossingsUpTo(outline, WPolygon::MaximumFilledCrossings, work);
+        qDebug() << crossings << "crossings or more after" << work << "comparisons of edges";
+        QCOMPARE(crossings <= WPolygon::MaximumFilledCrossings, filled);
+        QVERIFY2(work <= bound, qPrintable(QString::number(work)));
+    }
+
+    // The fill is judged once per new outline: scaling keeps every crossing.
+    void rescalingKeepsTheFillJudgement()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("vantor.polygon.debug=false"));
+        PolygonRig rig;
+        QVERIFY(rig.process(QStringLiteral("polygon"), textOf(zigzag())));
+        const qint64 judged = rig.region->crossingWork();
+        QVERIFY(judged > 0);
+        for (int i = 0; i < 10; ++i) {
+            rig.region->scale(2.0f, i % 2);
+            rig.region->scale(0.5f, i % 2);
+        }
+        QCOMPARE(rig.region->crossingWork(), judged);
+        QVERIFY(rig.region->isFillable());
+        QCOMPARE(rig.drawn(), rig.region->getVertices());
+        // Vertices drawn back that differ are a new outline.
+        rig.region->saveVertices(
+            R"([{"x": 0, "y": 0}, {"x": 9, "y": 9}, {"x": 9, "y": 0}, {"x": 0, "y": 9}])");
+        QVERIFY(rig.region->crossingWork() > judged);
+        QLoggingCategory::setFilterRules(QString());
+    }
+
+    // Reading a region's texts is linear in their characters: 60 texts of
+    // 65,400 characters without a vertex take far less than the seconds
+    // that copying the rest of a text at every field took, and a text eight
+    // times as long takes about as long as eight texts, not 64 times as long.
+    void readingLongTextsIsLinear()
+    {
+        PolygonRig rig;
+        const QString text = QStringLiteral("a ").repeated(32700);
+        ThreadCpuTimer timer;
+        for (int i = 0; i < 60; ++i) {
+            QVERIFY(rig.process(QStringLiteral("polygon"), text));
+            QVERIFY2(timer.elapsed() <= patience(2000), qPrintable(QStringLiteral("%1 texts").arg(i + 1)));
+        }
+        qDebug() << "60 texts read in" << timer.elapsed() << "ms of processor time";
+        QVERIFY(rig.region->getVertices().isEmpty());
+
+        WRegion bare;
+        const QString part = QStringLiteral("a ").repeated(8192);
+        const QString whole = part.repeated(8);
+        qint64 start = ThreadCpuTimer::cpuNs();
+        for (int i = 0; i < 8; ++i)
+            bare.loadPolygon(part);
+        const qint64 parts = ThreadCpuTimer::cpuNs() - start;
+        start = ThreadCpuTimer::cpuNs();
+        bare.loadPolygon(whole);
+        const qint64 once = ThreadCpuTimer::cpuNs() - start;
+        qDebug() << "8 texts read in" << parts << "ns, one 8 times as long in" << once << "ns";
+        // A millisecond for the clock's and the allocator's noise.
+        QVERIFY2(once <= 3 * parts + 1000000,
+                 qPrintable(QStringLiteral("%1 ns against %2 ns").arg(once).arg(parts)));
+        QVERIFY(bare.getVertices().isEmpty());
     }
 
     void hitTest_data()
