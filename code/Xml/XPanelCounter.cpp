@@ -75,7 +75,7 @@ const DrawnKind drawnKinds[] = {
     {"bounds", 0, 0, 200, 200, false},
     {"button", XPanelCounter::DrawnPanelWeight, 0, 75, 20, true},
     {"cmdbutton", XPanelCounter::DrawnPanelWeight, 0, 75, 20, true},
-    {"dialer", XPanelCounter::DrawnPanelWeight, XPanelCounter::DialerPanelWeight, 180, 363, false},
+    {"dialer", XPanelCounter::DialerDrawnPanelWeight, XPanelCounter::DialerPanelWeight, 180, 363, false},
     {"droplist", XPanelCounter::DrawnPanelWeight, 0, 75, 20, false},
     {"image", XPanelCounter::PicturePanelWeight, 0, 75, 20, true},
     {"frame", XPanelCounter::DrawnPanelWeight, 0, 200, 200, false},
@@ -89,7 +89,8 @@ const DrawnKind drawnKinds[] = {
     {"activeroomcombo", XPanelCounter::DrawnPanelWeight, 0, 75, 20, false},
     {"roomselector", XPanelCounter::DrawnPanelWeight, 0, 0, 0, false},
     {"comboselector", XPanelCounter::DrawnPanelWeight, XPanelCounter::SelectorPanelWeight, 200, 40, false},
-    {"levelbutton", XPanelCounter::DrawnPanelWeight, XPanelCounter::LevelButtonPanelWeight, 60, 120, false},
+    {"levelbutton", XPanelCounter::LevelButtonDrawnPanelWeight, XPanelCounter::LevelButtonPanelWeight, 60,
+     120, false},
     {"meter", XPanelCounter::DrawnPanelWeight, 0, 25, 320, false},
     {"meterimage", XPanelCounter::MeterPicturePanelWeight, 0, 75, 20, true},
 };

@@ -76,8 +76,9 @@ public:
     // tens of seconds to a first frame and seconds to every frame after it.
     // A frame covering the panel weighs DrawnPanelWeight (one that covers a
     // tenth of it a tenth of that), a fader FaderPanelWeight, a meter picture
-    // MeterPicturePanelWeight, a picture PicturePanelWeight; a bounds item
-    // draws nothing. Only one page is shown at a time: the items of the page
+    // MeterPicturePanelWeight, a picture PicturePanelWeight, a dialer
+    // DialerDrawnPanelWeight, a level button LevelButtonDrawnPanelWeight; a
+    // bounds item draws nothing. Only one page is shown at a time: the items of the page
     // that draws the most weigh what they draw, with those outside every page,
     // which every page shows. Some kinds also hold memory for their size on
     // every page: a dialer covering the panel DialerPanelWeight more, a combo
@@ -112,15 +113,23 @@ public:
     static constexpr int VerticesPerWeight = 3;
 
     // Painting a translucent frame over the whole panel took about 2.1 to
-    // 2.7 ms (6,000 of them, 9.2 to 16.4 s to a first frame); every kind not
-    // named below is weighed as one.
+    // 2.7 ms (6,000 of them, 9.2 to 16.4 s to a first frame; 146, 0.35 s of
+    // processor time beyond a one-label panel); every kind not named below
+    // is weighed as one.
     static constexpr int DrawnPanelWeight = 80;
-    // A fader covering the panel: 2.6 to 3.8 ms (3,000, 7.7 to 11.5 s).
-    static constexpr int FaderPanelWeight = 120;
-    // A meter picture covering the panel: 3.8 to 7.3 ms (6,000, 23 to 44 s).
-    static constexpr int MeterPicturePanelWeight = 220;
+    // A fader covering the panel: 2.6 to 9.3 ms (3,000, 7.7 to 11.5 s; 96,
+    // 0.9 s of processor time).
+    static constexpr int FaderPanelWeight = 280;
+    // A meter picture covering the panel: 3.8 to 8.7 ms (6,000, 23 to 44 s;
+    // 54, 0.47 s of processor time).
+    static constexpr int MeterPicturePanelWeight = 260;
     // A picture covering the panel, beside its decode: about 5 ms.
     static constexpr int PicturePanelWeight = 160;
+    // A dialer covering the panel: about 80 ms (82 of them took 6.7 s of
+    // processor time beyond a one-label panel); a level button about 12 ms
+    // (131, 1.6 s).
+    static constexpr int DialerDrawnPanelWeight = 2400;
+    static constexpr int LevelButtonDrawnPanelWeight = 360;
     // The memory a kind holds for its size, beyond its kind's weight, when it
     // covers the panel: a dialer about 440 KB (235 of them took 607 MB), a
     // combo selector 120 KB (631 MB), a level button 100 KB (1,500 took

@@ -536,8 +536,9 @@ private slots:
                    "</region>"
             << QByteArray() << weighsMore;
         // What an item draws weighs by its share of the panel: a frame
-        // covering it 80, a fader 120, a meter picture 220, a picture 160
-        // and its decode 226, a level button 83 (80 and 3 held for its size).
+        // covering it 80, a fader 280, a meter picture 260, a picture 160
+        // and its decode 226, a level button 363 (360 and 3 held for its
+        // size).
         const QByteArray fullFrame =
             "<frame><width>1280</width><height>800</height><fieldcolor>#40A8AAAD</fieldcolor></frame>";
         QTest::newRow("6,000 translucent frames covering the panel")
@@ -679,7 +680,8 @@ private slots:
 
     // Every kind the factory builds weighs what it draws: 160 items covering
     // the panel on one page draw at least 160 x 80, past the weight, while
-    // 160 of a hundredth of it each draw about a hundredth of that. A bounds
+    // 160 of a four hundredth of it each draw a four hundredth of that (160
+    // dialers 8,160 made and 966 drawn). A bounds
     // item draws nothing; a region or room tile draws where its vertices
     // lie, weighed by them.
     void everyKindWeighsWhatItDraws()
@@ -705,7 +707,7 @@ private slots:
             QVERIFY2(!XPanelCounter::check(file(1280, 800), QStringLiteral("full.cpf")), qPrintable(keyword));
             QVERIFY2(XmlParser::lastError().contains(QStringLiteral("weigh more than 12000")),
                      qPrintable(keyword + QLatin1Char(' ') + XmlParser::lastError()));
-            QVERIFY2(XPanelCounter::check(file(128, 80), QStringLiteral("small.cpf")),
+            QVERIFY2(XPanelCounter::check(file(64, 40), QStringLiteral("small.cpf")),
                      qPrintable(keyword + QLatin1Char(' ') + XmlParser::lastError()));
         }
     }
