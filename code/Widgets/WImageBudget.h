@@ -29,10 +29,15 @@ class WImageBudget : public QObject
     Q_OBJECT
 
 public:
-    // What the pictures of one panel may take once decoded.
-    static constexpr qint64 DefaultLimitBytes = qint64(256) * 1024 * 1024;
+    // What the pictures of one panel may take once decoded. The panel file's
+    // weight holds each picture's decode at the size it is drawn on a
+    // display of about 1,600 x 1,000 (XPanelCounter::DecodePanelWeight);
+    // this holds what larger displays, higher pixel ratios and pictures
+    // shown at their own size take beyond that, within the 600 MB the
+    // application with its worst admitted panel may take.
+    static constexpr qint64 DefaultLimitBytes = qint64(64) * 1024 * 1024;
     // What the data: pictures of all texts may take of it once decoded.
-    static constexpr qint64 DefaultTextLimitBytes = qint64(64) * 1024 * 1024;
+    static constexpr qint64 DefaultTextLimitBytes = qint64(16) * 1024 * 1024;
 
     // One decode: a picture's source at a pixel size, asked for in one way
     // (the aspect option of the QML fill mode): the same source and size

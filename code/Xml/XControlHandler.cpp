@@ -103,6 +103,11 @@ bool XControlHandler::startDocument()
 
 bool XControlHandler::endDocument()
 {
+    // What the widgets draw is weighed once the panel's extent is known.
+    if (!m_counted && !m_counter.finish()) {
+        setErrorString(m_counter.errorString());
+        return false;
+    }
     return XmlHandler::endDocument();
 }
 

@@ -13,6 +13,8 @@
 
 #include <QtCore5Compat/QXmlAttributes>
 
+#include <cmath>
+
 namespace {
 
 // Weight of `characters` of text: one per started TextPerWeight.
@@ -54,6 +56,115 @@ bool hasContent(const QString &text)
     return false;
 }
 
+// What a widget kind draws and holds for its size when it covers the panel,
+// its size when its keys give none (its QML item's), and whether it shows
+// a picture of the file.
+struct DrawnKind
+{
+    const char *kind;
+    int drawn;
+    int held;
+    float width;
+    float height;
+    bool picture;
+};
+
+const DrawnKind drawnKinds[] = {
+    // Names no kind has build nothing and draw nothing.
+    {"", 0, 0, 0, 0, false},
+    {"bounds", 0, 0, 200, 200, false},
+    {"button", XPanelCounter::DrawnPanelWeight, 0, 75, 20, true},
+    {"cmdbutton", XPanelCounter::DrawnPanelWeight, 0, 75, 20, true},
+    {"dialer", XPanelCounter::DialerDrawnPanelWeight, XPanelCounter::DialerPanelWeight, 180, 363, false},
+    {"droplist", XPanelCounter::DrawnPanelWeight, 0, 75, 20, false},
+    {"image", XPanelCounter::PicturePanelWeight, 0, 75, 20, true},
+    {"frame", XPanelCounter::DrawnPanelWeight, 0, 200, 200, false},
+    {"label", XPanelCounter::DrawnPanelWeight, 0, 75, 20, false},
+    // A region draws its outline where its vertices lie, weighed by them.
+    {"region", XPanelCounter::DrawnPanelWeight, 0, 0, 0, false},
+    {"panellink", XPanelCounter::DrawnPanelWeight, 0, 75, 20, true},
+    {"slider", XPanelCounter::FaderPanelWeight, 0, 25, 320, false},
+    {"textedit", XPanelCounter::DrawnPanelWeight, 0, 20, 20, false},
+    {"textlink", XPanelCounter::DrawnPanelWeight, 0, 75, 20, false},
+    {"activeroomcombo", XPanelCounter::DrawnPanelWeight, 0, 75, 20, false},
+    {"roomselector", XPanelCounter::DrawnPanelWeight, 0, 0, 0, false},
+    {"comboselector", XPanelCounter::DrawnPanelWeight, XPanelCounter::SelectorPanelWeight, 200, 40, false},
+    {"levelbutton", XPanelCounter::LevelButtonDrawnPanelWeight, XPanelCounter::LevelButtonPanelWeight, 60,
+     120, false},
+    {"meter", XPanelCounter::DrawnPanelWeight, 0, 25, 320, false},
+    {"meterimage", XPanelCounter::MeterPicturePanelWeight, 0, 75, 20, true},
+};
+
+// Every widget of the file is looked up: the first letter first.
+quint8 drawnKindOf(const QString &name)
+{
+    if (name.isEmpty())
+        return 0;
+    const char16_t first = name.at(0).unicode();
+    for (quint8 kind = 1; kind < sizeof(drawnKinds) / sizeof(drawnKinds[0]); ++kind) {
+        if (char16_t(drawnKinds[kind].kind[0]) == first && name == QLatin1String(drawnKinds[kind].kind))
+            return kind;
+    }
+    return 0;
+}
+
+// The keys that set what a widget draws.
+enum DrawnKey : quint8 { NoDrawnKey, XKey, YKey, WidthKey, HeightKey, FillKey, PictureKey };
+
+DrawnKey drawnKeyOf(const QString &key, bool picture)
+{
+    switch (key.size()) {
+    case 1:
+        return key.at(0) == QLatin1Char('x') ? XKey : key.at(0) == QLatin1Char('y') ? YKey : NoDrawnKey;
+    case 4:
+        return picture && key == QLatin1String("path") ? PictureKey : NoDrawnKey;
+    case 5:
+        return key == QLatin1String("width") ? WidthKey : NoDrawnKey;
+    case 6:
+        return key == QLatin1String("height") ? HeightKey : NoDrawnKey;
+    case 7:
+        return picture && key == QLatin1String("onimage") ? PictureKey : NoDrawnKey;
+    case 8:
+        return picture && key == QLatin1String("offimage") ? PictureKey : NoDrawnKey;
+    case 9:
+        return picture && key == QLatin1String("imagepath") ? PictureKey : NoDrawnKey;
+    case 12:
+        return picture && key == QLatin1String("partialImage") ? PictureKey : NoDrawnKey;
+    case 18:
+        return picture && key == QLatin1String("backgroundFillMode") ? FillKey : NoDrawnKey;
+    default:
+        return NoDrawnKey;
+    }
+}
+
+// A number as the widget reads it (QString::toFloat() of the cleaned text);
+// plain whole numbers without the detour.
+float numberOf(const QString &text)
+{
+    const qsizetype size = text.size();
+    if (size > 0 && size <= 7) {
+        int value = 0;
+        qsizetype i = 0;
+        for (; i < size; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                break;
+            value = value * 10 + (c - u'0');
+        }
+        if (i == size)
+            return float(value);
+    }
+    return XControlHandler::cleanText(text).toFloat();
+}
+
+// The share of a length the panel shows: 0 to 1.
+double shareOf(double length, double panel)
+{
+    if (!(length > 0))
+        return 0;
+    return length >= panel ? 1.0 : length / panel;
+}
+
 } // namespace
 
 XPanelCounter::XPanelCounter() = default;
@@ -70,7 +181,11 @@ void XPanelCounter::reset(const DesignDevices &design)
     m_sections.clear();
     m_widgetProperties.clear();
     m_openWidgets.clear();
-    m_pages = m_controls = m_blocks = m_widgets = m_weight = 0;
+    m_pages = m_controls = m_blocks = m_widgets = m_weight = m_drawnWeight = 0;
+    m_page = -1;
+    m_pageDepth = m_pageCount = 0;
+    m_drawn.clear();
+    m_pictures.clear();
     m_designDevices = m_connections = qMax(0, design.count);
     m_design = design;
     m_named.clear();
@@ -99,18 +214,24 @@ bool XPanelCounter::startElement(const QString &name, const QXmlAttributes &attr
 
     if (!m_widgetProperties.isEmpty()) {
         switch (XControlHandler::widgetLevel(depth, m_widgetProperties.last())) {
-        case XControlHandler::WidgetLevel::Widget:
+        case XControlHandler::WidgetLevel::Widget: {
             ++m_widgets;
-            m_openWidgets.append({depth, 0, name, std::nullopt, QString(), MeterScale()});
+            OpenWidget widget;
+            widget.depth = depth;
+            widget.kind = name;
+            widget.drawnKind = drawnKindOf(name);
+            m_openWidgets.append(widget);
             if (!addWeight(widgetWeight(name)))
                 return false;
             break;
+        }
         case XControlHandler::WidgetLevel::Key:
             if (!m_openWidgets.isEmpty()) {
                 OpenWidget &widget = m_openWidgets.last();
                 widget.keyFormat = WWidgetFactory::shownTextFormat(widget.kind, name);
                 widget.key = name;
                 widget.vertexKey = isVertexKey(widget.kind, name);
+                widget.drawnKey = drawnKeyOf(name, drawnKinds[widget.drawnKind].picture);
             }
             break;
         case XControlHandler::WidgetLevel::Nested:
@@ -126,6 +247,10 @@ bool XPanelCounter::startElement(const QString &name, const QXmlAttributes &attr
         (parent == Section::Panels && name == QLatin1String("Panel"))) {
         if (++m_pages > MaxPages)
             return refuse(QStringLiteral("a panel file holds more than %1 scenes and pages").arg(MaxPages));
+        if (parent == Section::Panels) {
+            m_page = m_pageCount++;
+            m_pageDepth = depth;
+        }
     }
     // A connection that finds no device makes one, with its own transport.
     if (parent == Section::Connections && name == QLatin1String("Connection") &&
@@ -156,8 +281,12 @@ void XPanelCounter::endElement()
     const int depth = int(m_sections.size());
     if (!m_widgetProperties.isEmpty() && m_widgetProperties.last() == depth)
         m_widgetProperties.removeLast();
-    if (!m_openWidgets.isEmpty() && m_openWidgets.last().depth == depth)
+    if (!m_openWidgets.isEmpty() && m_openWidgets.last().depth == depth) {
+        keepDrawn(m_openWidgets.last());
         m_openWidgets.removeLast();
+    }
+    if (m_page >= 0 && m_pageDepth == depth)
+        m_page = -1;
     if (!m_sections.isEmpty())
         m_sections.removeLast();
 }
@@ -187,6 +316,8 @@ bool XPanelCounter::countWidgetText(const QString &text)
     // drop-list entries) weighs its characters.
     const bool key = XControlHandler::widgetLevel(int(m_sections.size()), m_widgetProperties.last()) ==
                      XControlHandler::WidgetLevel::Key;
+    if (key && widget.drawnKey != NoDrawnKey)
+        countDrawnText(widget, text);
     const std::optional<WTextPictures::Format> format = key ? widget.keyFormat : std::nullopt;
     qint64 characters = text.size();
     if (format) {
@@ -236,11 +367,108 @@ bool XPanelCounter::countMeterScale(OpenWidget &widget, const QString &text)
 bool XPanelCounter::countVertexText(const QString &text)
 {
     OpenWidget &widget = m_openWidgets.last();
+    // The widget copies and scans every character of the text, vertex or not.
+    const int textBefore = textWeight(widget.text);
+    widget.text += int(qMin<qint64>(text.size(), qint64(MaxWeight) * TextPerWeight + 1));
+    if (!addWeight(textWeight(widget.text) - textBefore))
+        return false;
     const qint64 before = vertexWeight(widget.drawnVertices);
     const int read = WPolygon::vertexCount(XControlHandler::cleanText(text));
     widget.vertices = qMin(WPolygon::MaximumVertices, widget.vertices + read);
     widget.drawnVertices += widget.vertices;
     return addWeight(int(qMin<qint64>(vertexWeight(widget.drawnVertices) - before, qint64(MaxWeight) + 1)));
+}
+
+void XPanelCounter::countDrawnText(OpenWidget &widget, const QString &text)
+{
+    switch (widget.drawnKey) {
+    case XKey:
+        widget.x = numberOf(text);
+        break;
+    case YKey:
+        widget.y = numberOf(text);
+        break;
+    case WidthKey:
+        widget.width = numberOf(text);
+        break;
+    case HeightKey:
+        widget.height = numberOf(text);
+        break;
+    case FillKey:
+        // A picture with a fill mode is the panel's background.
+        widget.fillsPanel = XControlHandler::cleanText(text).toInt() >= 0;
+        break;
+    case PictureKey:
+        widget.picture = XControlHandler::cleanText(text);
+        break;
+    default:
+        break;
+    }
+}
+
+void XPanelCounter::keepDrawn(const OpenWidget &widget)
+{
+    // A name no kind has builds nothing; a bounds item draws nothing, but
+    // the panel reaches as far as it does.
+    if (widget.drawnKind == 0)
+        return;
+    const DrawnKind &kind = drawnKinds[widget.drawnKind];
+    int picture = -1;
+    if (kind.picture && !widget.picture.isEmpty()) {
+        picture = int(m_pictures.size());
+        m_pictures.append(widget.picture);
+    }
+    m_drawn.push_back({widget.x, widget.y, widget.width < 0 ? kind.width : widget.width,
+                       widget.height < 0 ? kind.height : widget.height, widget.drawnKind, widget.fillsPanel,
+                       m_page, picture});
+}
+
+// The panel is scaled to the window by its height, from the top of the
+// window to the lowest item's bottom (and above the window by as much as
+// an item reaches above it): an item's share of the panel is its height's
+// share of that and its width's share of the widest window for that height.
+// An item beyond the window's right edge is weighed as if shown.
+bool XPanelCounter::finish()
+{
+    double top = 0;
+    double bottom = 0;
+    for (const Drawn &drawn : m_drawn) {
+        if (std::isfinite(drawn.y) && std::isfinite(drawn.height)) {
+            top = qMin(top, double(drawn.y));
+            bottom = qMax(bottom, double(drawn.y) + qMax(0.0f, drawn.height));
+        }
+    }
+    // Nothing to scale by: every item covers as much as the window shows.
+    const double panelHeight = qMax(bottom + top, 1e-9);
+    const double panelWidth = panelHeight * WidestPanel;
+    double held = 0;
+    double shared = 0;
+    QList<double> pages(m_pageCount, 0.0);
+    QSet<QString> decodes;
+    for (const Drawn &drawn : m_drawn) {
+        const DrawnKind &kind = drawnKinds[drawn.kind];
+        const double share =
+            drawn.fillsPanel ? 1.0 : shareOf(drawn.width, panelWidth) * shareOf(drawn.height, panelHeight);
+        held += kind.held * share;
+        (drawn.page >= 0 ? pages[drawn.page] : shared) += kind.drawn * share;
+        if (drawn.picture < 0)
+            continue;
+        // One decode for each picture at each size it is drawn at.
+        const QString decode =
+            m_pictures.at(drawn.picture) + QLatin1Char('|') + QString::number(share, 'g', 6);
+        if (!decodes.contains(decode)) {
+            decodes.insert(decode);
+            held += PictureWeight + DecodePanelWeight * share;
+        }
+    }
+    double page = 0;
+    for (const double drawn : qAsConst(pages))
+        page = qMax(page, drawn);
+    // To the nearest unit; never near an overflow: anything past the bound
+    // is refused.
+    const double weight = std::floor(qMin(held + shared + page, double(MaxWeight) + 1) + 0.5);
+    m_drawnWeight = int(weight);
+    return addWeight(int(weight));
 }
 
 void XPanelCounter::DesignDevices::record(const QString &label, int nodeID)
@@ -327,13 +555,17 @@ bool XPanelCounter::addWeight(int weight)
         return true;
     return refuse(QStringLiteral("a panel file's widgets weigh more than %1 (a label weighs 1, a meter %2 "
                                  "and 3 for every 5 ticks of its scale beyond %3, a dialer %4, and every %5 "
-                                 "characters of text 1, every %6 vertices a region draws 1)")
+                                 "characters of text 1, every %6 vertices a region draws 1, a frame "
+                                 "covering the panel %7, a picture %8 and %9 for its decode)")
                       .arg(MaxWeight)
                       .arg(widgetWeight(QStringLiteral("meter")))
                       .arg(TicksInMeterWeight)
                       .arg(widgetWeight(QStringLiteral("dialer")))
                       .arg(TextPerWeight)
-                      .arg(VerticesPerWeight));
+                      .arg(VerticesPerWeight)
+                      .arg(DrawnPanelWeight)
+                      .arg(PicturePanelWeight)
+                      .arg(PictureWeight + DecodePanelWeight));
 }
 
 bool XPanelCounter::refuse(const QString &error)

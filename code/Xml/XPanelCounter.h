@@ -6,8 +6,10 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <vector>
 
 class HNode;
 class QByteArray;
@@ -52,10 +54,12 @@ public:
     // within the control bound needs no more.
     static constexpr int MaxBlocks = MaxControls;
 
-    // A widget's weight is about what its QML item costs once built on an X
-    // display, in units of about 32 KB: the weight of its kind
-    // (widgetWeight()) plus one for every started TextPerWeight characters of
-    // its key texts, and, for the texts it shows as they stand
+    // A widget's weight is about what its QML item costs: once built on an X
+    // display, in units of about 32 KB, and, for what it draws, in units of
+    // about 30 us of the GUI thread painting a frame (software renderer,
+    // Release, Xvfb). It is the weight of its kind (widgetWeight()) plus one
+    // for every started TextPerWeight characters of its key texts, and,
+    // for the texts it shows as they stand
     // (WWidgetFactory::shownTextFormat()), two for every unit of their
     // layout work beyond their characters (WTextBudget::shownWeight(): a
     // text inside tables costs far more than its characters; one beyond the
@@ -63,11 +67,34 @@ public:
     // item shows in place of a placeholder is weighed where it is shown
     // (WTextBudget). Kinds differ by a factor of several hundred (a bounds
     // item adds a few KB, a dialer 1.5 MB), so a count of widgets would let a
-    // file of dialers take gigabytes. The worst files tried at the bound in a
-    // Release build under Xvfb (235 dialers, 923 meters, 1,333 combo
-    // selectors, 1,500 level buttons, 4,000 labels of 128 characters) took
-    // at most about 510 MB, of which about 150 MB is the application with a
-    // one-label panel.
+    // file of dialers take gigabytes.
+    //
+    // What the items draw weighs by the share of the panel each covers,
+    // the panel being what its window shows (finish()): every item is
+    // painted again in every frame, below or above others, translucent or
+    // not, and the items covering the panel thousands of times over took
+    // tens of seconds to a first frame and seconds to every frame after it.
+    // A frame covering the panel weighs DrawnPanelWeight (one that covers a
+    // tenth of it a tenth of that), a fader FaderPanelWeight, a meter picture
+    // MeterPicturePanelWeight, a picture PicturePanelWeight, a dialer
+    // DialerDrawnPanelWeight, a level button LevelButtonDrawnPanelWeight; a
+    // bounds item draws nothing. Only one page is shown at a time: the items of the page
+    // that draws the most weigh what they draw, with those outside every page,
+    // which every page shows. Some kinds also hold memory for their size on
+    // every page: a dialer covering the panel DialerPanelWeight more, a combo
+    // selector SelectorPanelWeight, a level button LevelButtonPanelWeight.
+    //
+    // A picture (of an image, a meter picture, a button, a command button or
+    // a panel link) weighs its decode: PictureWeight for reading it, and its
+    // pixels at the size it is drawn, DecodePanelWeight for one covering the
+    // panel. Items showing the same picture at the same size share one
+    // decode, as the picture cache does. What the decodes on a larger
+    // display or at a higher pixel ratio take beyond that is held by the
+    // picture budget (WImageBudget::DefaultLimitBytes).
+    //
+    // Together: the application with a one-label panel takes about 150 MB,
+    // the weight at most 12,000 x 32 KB = 375 MB, the picture budget 64 MB:
+    // at most about 590 MB; and a page at the bound paints in about 0.4 s.
     static constexpr int MaxWeight = 12000;
     // Shown text costs about 500 bytes a character on a display (glyph
     // nodes of the scene graph): a label with 200 characters takes 115 KB.
@@ -79,11 +106,45 @@ public:
     static constexpr int TicksInMeterWeight = 11;
     // A polygon widget (a region, a room tile) draws its vertices again for
     // every text of its "polygon" key, all it holds so far: each weighs
-    // the vertices it draws, not its characters. Ten regions of 4,096
+    // the vertices it draws as well as its characters. Ten regions of 4,096
     // vertices (each drawn twice, filled) took about 0.5 s of processor
     // time and 7.8 MB each to their first frame (Release, Xvfb): about
     // 120 us and 2 KB a vertex, time being the tighter bound.
     static constexpr int VerticesPerWeight = 3;
+
+    // Painting a translucent frame over the whole panel took about 2.1 to
+    // 2.7 ms (6,000 of them, 9.2 to 16.4 s to a first frame; 146, 0.35 s of
+    // processor time beyond a one-label panel); every kind not named below
+    // is weighed as one.
+    static constexpr int DrawnPanelWeight = 80;
+    // A fader covering the panel: 2.6 to 9.3 ms (3,000, 7.7 to 11.5 s; 96,
+    // 0.9 s of processor time).
+    static constexpr int FaderPanelWeight = 280;
+    // A meter picture covering the panel: 3.8 to 8.7 ms (6,000, 23 to 44 s;
+    // 54, 0.47 s of processor time).
+    static constexpr int MeterPicturePanelWeight = 260;
+    // A picture covering the panel, beside its decode: about 5 ms.
+    static constexpr int PicturePanelWeight = 160;
+    // A dialer covering the panel: about 80 ms (82 of them took 6.7 s of
+    // processor time beyond a one-label panel); a level button about 12 ms
+    // (131, 1.6 s).
+    static constexpr int DialerDrawnPanelWeight = 2400;
+    static constexpr int LevelButtonDrawnPanelWeight = 360;
+    // The memory a kind holds for its size, beyond its kind's weight, when it
+    // covers the panel: a dialer about 440 KB (235 of them took 607 MB), a
+    // combo selector 120 KB (631 MB), a level button 100 KB (1,500 took
+    // 621 to 630 MB).
+    static constexpr int DialerPanelWeight = 14;
+    static constexpr int SelectorPanelWeight = 4;
+    static constexpr int LevelButtonPanelWeight = 3;
+    // Reading and decoding a picture file on the GUI thread and the
+    // loader's (4,000 different pictures of 1,600 x 960 took 42 to 45 s).
+    static constexpr int PictureWeight = 30;
+    // A decode covering a panel of 1,600 x 1,000 pixels: 6.1 MB.
+    static constexpr int DecodePanelWeight = 196;
+    // The widest panel a window shows, as width over height: a wider item
+    // is cut at the window's edge.
+    static constexpr double WidestPanel = 1.6;
 
     // The devices of a design project, as a panel file's connections find
     // them (XControlHandler::findNode()): by label, or by node id. Each
@@ -131,6 +192,10 @@ public:
     // A whole text run of the innermost open element, as the reader hands it
     // on. False, with the reason in errorString(), when it passes a bound.
     [[nodiscard]] bool countText(const QString &text);
+    // The document ends: weighs what the widgets draw, now that the panel's
+    // extent is known. False, with the reason in errorString(), past the
+    // weight.
+    [[nodiscard]] bool finish();
     // The reader is about to assign a control to a block, which may make
     // one. False, with the reason in errorString(), past the bound.
     [[nodiscard]] bool countBlock();
@@ -143,6 +208,9 @@ public:
     int blockCount() const { return m_blocks; }
     int widgetCount() const { return m_widgets; }
     int weight() const { return m_weight; }
+    // What the widgets drew and the decodes of their pictures weighed, once
+    // finished.
+    int drawnWeight() const { return m_drawnWeight; }
     QString errorString() const { return m_error; }
 
     // Reads the panel file's bytes with the panel reader, building nothing,
@@ -189,9 +257,38 @@ private:
         bool vertexKey = false;
         int vertices = 0;
         qint64 drawnVertices = 0;
+        // What the key open in it sets of what it draws (Drawn), and the
+        // widget's kind in the table of what kinds draw.
+        quint8 drawnKey = 0;
+        quint8 drawnKind = 0;
+        // Its rectangle and its picture as its keys so far give them.
+        float x = 0;
+        float y = 0;
+        float width = -1;
+        float height = -1;
+        bool fillsPanel = false;
+        QString picture;
+    };
+
+    // A widget's rectangle, what it draws and holds for its size, its page
+    // and its picture (an index into m_pictures, or -1).
+    struct Drawn
+    {
+        float x;
+        float y;
+        float width;
+        float height;
+        quint8 kind;
+        bool fillsPanel;
+        int page;
+        int picture;
     };
 
     bool countWidgetText(const QString &text);
+    // A text of a key that sets what the widget draws.
+    void countDrawnText(OpenWidget &widget, const QString &text);
+    // Keeps what a closing widget draws for finish().
+    void keepDrawn(const OpenWidget &widget);
     // Weighs a level meter's scale again after a key's text.
     bool countMeterScale(OpenWidget &widget, const QString &text);
     // A text of a polygon widget's vertex list: the widget draws all its
@@ -237,5 +334,13 @@ private:
     QSet<QString> m_madeLabels;
     int m_widgets = 0;
     int m_weight = 0;
+    int m_drawnWeight = 0;
+    // The page open (counted from 0), or -1 outside every page, and the
+    // level of its element.
+    int m_page = -1;
+    int m_pageDepth = 0;
+    int m_pageCount = 0;
+    std::vector<Drawn> m_drawn;
+    QStringList m_pictures;
     QString m_error;
 };

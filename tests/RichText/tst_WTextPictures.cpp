@@ -46,7 +46,7 @@ qint64 placeholderBytes()
 }
 
 // What the data: pictures of all texts may take of the budget.
-const qint64 TextShare = qint64(64) * 1024 * 1024;
+const qint64 TextShare = qint64(16) * 1024 * 1024;
 
 // The budget's warning when it refuses a picture.
 const QRegularExpression Refused(QStringLiteral("the panel's pictures need more than .* MB once decoded"));
@@ -156,7 +156,7 @@ void TestWTextPictures::captionsHoldTheirPictures()
     QCOMPARE(budget->usedBytes(), qint64(0));
 }
 
-// Six labels, each with a picture of its own of 2048 x 2048 pixels (16 MB
+// Six labels, each with a picture of its own of 1024 x 1024 pixels (4 MB
 // decoded): the budget has room for all, the texts' share for four. When
 // labels go, the refused pictures come back.
 void TestWTextPictures::textsTakeAShareOfTheBudget()
@@ -166,7 +166,7 @@ void TestWTextPictures::textsTakeAShareOfTheBudget()
     QTest::ignoreMessage(QtWarningMsg, Refused);
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
 
-    const QSize size(2048, 2048);
+    const QSize size(1024, 1024);
     const int count = 6;
     WidgetScene scene;
     CControl control;

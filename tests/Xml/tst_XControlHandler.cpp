@@ -416,48 +416,40 @@ private slots:
         QTest::addColumn<QByteArray>("extra");  // inside the last control
         QTest::addColumn<QString>("refusal");   // "" when the file opens
         const int controls = XPanelCounter::MaxControls;
-        const int weight = XPanelCounter::MaxWeight;
         const QByteArray label = "<label><x>1</x></label>";
         const int meterWeight = WWidgetFactory::weightOfKeyword(QStringLiteral("meter"));
         const int dialerWeight = WWidgetFactory::weightOfKeyword(QStringLiteral("dialer"));
         const int per = XPanelCounter::TextPerWeight;
-        const QString weighsMore =
-            QStringLiteral("a panel file's widgets weigh more than %1 (a label weighs 1, a "
-                           "meter %2 and 3 for every 5 ticks of its scale beyond %3, a dialer %4, and "
-                           "every %5 characters of text 1, every %6 vertices a region draws 1)")
-                .arg(weight)
-                .arg(meterWeight)
-                .arg(XPanelCounter::TicksInMeterWeight)
-                .arg(dialerWeight)
-                .arg(per)
-                .arg(XPanelCounter::VerticesPerWeight);
+        const QString weighsMore = QStringLiteral("a panel file's widgets weigh more than 12000 (");
         // A widget weighs its kind's weight plus 1 for every started `per`
         // characters of its key texts: a label with a short key text 2, a
-        // dialer one more than its kind.
+        // dialer one more than its kind. Widgets stacked far below the top
+        // of the panel draw a sliver of the window each, a few hundred
+        // thousandths of it together: nothing.
         QTest::newRow("controls over the limit, no page over it")
             << 3 << (controls / 3 + 1) << 0 << label << QByteArray()
             << QStringLiteral("a panel file holds more than %1 controls").arg(controls);
         QTest::newRow("controls exactly at the limit")
             << 3 << controls / 3 << 0 << label << QByteArray() << QString();
         QTest::newRow("labels exactly at the weight, white space between keys")
-            << 3 << weight / 6 << 1 << QByteArray("<label>\n  <x>1</x>\n  <y>2</y>\n</label>") << QByteArray()
+            << 3 << 2000 << 1 << QByteArray("<label>\n  <x>1</x>\n  <y>100000</y>\n</label>") << QByteArray()
             << QString();
         QTest::newRow("one control with labels over the weight")
-            << 1 << 1 << (weight / 2 + 1) << label << QByteArray() << weighsMore;
-        const QByteArray dialer = "<dialer><x>1</x></dialer>";
-        const int dialers = weight / (dialerWeight + 1);
+            << 1 << 1 << 6001 << label << QByteArray() << weighsMore;
+        const QByteArray dialer = "<dialer><x>1</x><y>100000</y></dialer>";
+        const int dialers = 12000 / (dialerWeight + 1);
         QTest::newRow("dialers up to the weight") << 1 << dialers << 1 << dialer << QByteArray() << QString();
         QTest::newRow("dialers over the weight")
             << 1 << dialers + 1 << 1 << dialer << QByteArray() << weighsMore;
         QTest::newRow("meters over the weight")
-            << 1 << 1 << weight / (meterWeight + 1) + 1 << QByteArray("<meter><x>1</x></meter>")
+            << 1 << 1 << 12000 / (meterWeight + 1) + 1 << QByteArray("<meter><x>1</x><y>100000</y></meter>")
             << QByteArray() << weighsMore;
         // A meter weighs the ticks its scale draws beyond those of the
         // default meter: 1,000 high from -6,000 to 0 it draws 51 (one every
         // 120), 40 more, which weigh 24; its texts weigh 1.
-        const QByteArray longScale = "<meter><height>1000</height><minimum>-6000</minimum>"
+        const QByteArray longScale = "<meter><y>100000</y><height>1000</height><minimum>-6000</minimum>"
                                      "<maximum>0</maximum></meter>";
-        const int longScaleMeters = weight / (meterWeight + 24 + 1);
+        const int longScaleMeters = 12000 / (meterWeight + 24 + 1);
         QTest::newRow("meters of long scales up to the weight")
             << 1 << 1 << longScaleMeters << longScale << QByteArray() << QString();
         QTest::newRow("meters of long scales over the weight")
@@ -468,22 +460,25 @@ private slots:
         // 600), as the default meter does: no more than its kind.
         QTest::newRow("900 meters 320 high from -6,000 to 0")
             << 1 << 900 << 1
-            << QByteArray("<meter><height>320</height><minimum>-6000</minimum><maximum>0</maximum></meter>")
+            << QByteArray("<meter><y>100000</y><height>320</height><minimum>-6000</minimum>"
+                          "<maximum>0</maximum></meter>")
             << QByteArray() << QString();
         // The last of a key given twice is the one the meter keeps.
         QTest::newRow("meters of long scales given short at last")
             << 1 << 900 << 1
-            << QByteArray("<meter><height>1000</height><minimum>-6000</minimum><maximum>0</maximum>"
-                          "<height>320</height></meter>")
+            << QByteArray(
+                   "<meter><y>100000</y><height>1000</height><minimum>-6000</minimum><maximum>0</maximum>"
+                   "<height>320</height></meter>")
             << QByteArray() << QString();
         QTest::newRow("meters of short scales given long at last")
             << 1 << 900 << 1
-            << QByteArray("<meter><height>320</height><minimum>-6000</minimum><maximum>0</maximum>"
-                          "<height>1000</height></meter>")
+            << QByteArray(
+                   "<meter><y>100000</y><height>320</height><minimum>-6000</minimum><maximum>0</maximum>"
+                   "<height>1000</height></meter>")
             << QByteArray() << weighsMore;
         // All key texts of a widget count together: a label with one
         // character more than `per` weighs 3, one more than twice `per` 4.
-        const QByteArray textFull = "<text>" + QByteArray(per, 't') + "</text>";
+        const QByteArray textFull = "<text>" + QByteArray(per - 6, 't') + "</text><y>100000</y>";
         QTest::newRow("labels with texts exactly at the weight")
             << 1 << 4 << 1000 << "<label>" + textFull + "<title>t</title></label>" << QByteArray()
             << QString();
@@ -492,12 +487,11 @@ private slots:
             << weighsMore;
         QTest::newRow("one label over the weight by its texts")
             << 1 << 1 << 1
-            << "<label>" +
-                   QByteArray("<text>" + QByteArray(per * 32, 't') + "</text>").repeated(weight / 32) +
+            << "<label>" + QByteArray("<text>" + QByteArray(per * 32, 't') + "</text>").repeated(12000 / 32) +
                    "</label>"
             << QByteArray() << weighsMore;
         const auto labelOf = [](const QString &text) {
-            return "<label><text>" + text.toHtmlEscaped().toUtf8() + "</text></label>";
+            return "<label><y>100000</y><text>" + text.toHtmlEscaped().toUtf8() + "</text></label>";
         };
         const QString table = QStringLiteral("<table><tr><td>");
         // Each of these is within every bound of one text, but together they
@@ -507,23 +501,24 @@ private slots:
             << 1 << 1 << 14 << deepCaption << QByteArray() << QString();
         QTest::newRow("labels of 40 characters inside 8 tables over the weight")
             << 1 << 1 << 15 << deepCaption << QByteArray() << weighsMore;
-        // A region weighs the vertices it draws, not the characters that
-        // describe them: 4,096 vertices of one digit (16,384 characters)
-        // weigh 1,366 beside the region's 1. Every text of its vertex list
-        // draws all the vertices it holds so far once more.
-        const QByteArray digits = QByteArray("1,2 ").repeated(WPolygon::MaximumVertices);
+        // A region weighs the vertices it draws, 1 for every started 3,
+        // and the characters that give them, 1 for every started 64: 4,096
+        // vertices of one digit (16,384 characters) weigh 1,366 and 256
+        // beside the region's 1. Every text of its vertex list draws all
+        // the vertices it holds so far once more.
+        const QByteArray digits = QByteArray("1,2 ").repeated(4096);
         const QByteArray bigRegion = "<region><polygon>" + digits + "</polygon></region>";
-        const int bigWeight = 1 + (WPolygon::MaximumVertices + XPanelCounter::VerticesPerWeight - 1) /
-                                      XPanelCounter::VerticesPerWeight;
-        QTest::newRow("regions of 4,096 vertices up to the weight")
-            << 1 << 1 << weight / bigWeight << bigRegion << QByteArray() << QString();
-        QTest::newRow("regions of 4,096 vertices over the weight")
-            << 1 << 1 << weight / bigWeight + 1 << bigRegion << QByteArray() << weighsMore;
+        QTest::newRow("one region of 4,096 vertices")
+            << 1 << 1 << 1 << bigRegion << QByteArray() << QString();
+        QTest::newRow("7 regions of 4,096 vertices, 11,361 together")
+            << 1 << 1 << 7 << bigRegion << QByteArray() << QString();
+        QTest::newRow("8 regions of 4,096 vertices, 12,984 together")
+            << 1 << 1 << 8 << bigRegion << QByteArray() << weighsMore;
         QTest::newRow("46 regions of 4,096 one-digit vertices")
             << 1 << 46 << 1 << bigRegion << QByteArray() << weighsMore;
-        QTest::newRow("room tiles of 4,096 vertices over the weight")
-            << 1 << 1 << weight / bigWeight + 1
-            << "<roomselector><polygon>" + digits + "</polygon></roomselector>" << QByteArray() << weighsMore;
+        QTest::newRow("8 room tiles of 4,096 vertices")
+            << 1 << 1 << 8 << "<roomselector><polygon>" + digits + "</polygon></roomselector>" << QByteArray()
+            << weighsMore;
         QTest::newRow("one region given its 4,096 vertices in 64 texts")
             << 1 << 1 << 1
             << "<region>" + ("<polygon>" + QByteArray("1,2 ").repeated(64) + "</polygon>").repeated(64) +
@@ -532,6 +527,73 @@ private slots:
         QTest::newRow("20 regions of 500 vertices")
             << 1 << 20 << 1
             << "<region><polygon>" + QByteArray("100.25,200.75 ").repeated(500) + "</polygon></region>"
+            << QByteArray() << QString();
+        // Texts without a vertex are read and scanned all the same: 60 of
+        // 65,400 characters weigh 61,313.
+        QTest::newRow("one region of 60 long texts without a vertex")
+            << 1 << 1 << 1
+            << "<region>" + ("<polygon>" + QByteArray("a ").repeated(32700) + "</polygon>").repeated(60) +
+                   "</region>"
+            << QByteArray() << weighsMore;
+        // What an item draws weighs by its share of the panel: a frame
+        // covering it 80, a fader 280, a meter picture 260, a picture 160
+        // and its decode 226, a level button 363 (360 and 3 held for its
+        // size).
+        const QByteArray fullFrame =
+            "<frame><width>1280</width><height>800</height><fieldcolor>#40A8AAAD</fieldcolor></frame>";
+        QTest::newRow("6,000 translucent frames covering the panel")
+            << 1 << 1 << 6000 << fullFrame << QByteArray() << weighsMore;
+        QTest::newRow("140 translucent frames covering the panel, 11,480 together")
+            << 1 << 1 << 140 << fullFrame << QByteArray() << QString();
+        QTest::newRow("150 translucent frames covering the panel, 12,300 together")
+            << 1 << 1 << 150 << fullFrame << QByteArray() << weighsMore;
+        // One page is shown at a time: 2,000 frames made (4,000) and one
+        // page of 40 drawn (3,200).
+        QTest::newRow("40 translucent frames covering the panel on each of 50 pages")
+            << 50 << 1 << 40 << fullFrame << QByteArray() << QString();
+        // Beside a bounds item of 1,280 x 800 (which draws nothing), each
+        // frame of 128 x 80 covers a hundredth of the panel: 3,000 weigh
+        // 6,000 and draw 2,400.
+        const QByteArray bounds = "<Property name=\"widget\"><bounds><width>1280</width><height>800</height>"
+                                  "</bounds></Property>";
+        QTest::newRow("3,000 frames of a hundredth of the panel")
+            << 1 << 3000 << 1 << QByteArray("<frame><width>128</width><height>80</height></frame>") << bounds
+            << QString();
+        QTest::newRow("3,000 faders covering the panel")
+            << 1 << 3000 << 1 << QByteArray("<slider><width>1280</width><height>800</height></slider>")
+            << QByteArray() << weighsMore;
+        QTest::newRow("6,000 meter pictures covering the panel")
+            << 1 << 6000 << 1
+            << QByteArray("<meterimage><width>1280</width><height>800</height></meterimage>") << QByteArray()
+            << weighsMore;
+        QTest::newRow("1,500 level buttons covering the panel")
+            << 1 << 1500 << 1
+            << QByteArray("<levelbutton><width>1280</width><height>800</height></levelbutton>")
+            << QByteArray() << weighsMore;
+        QByteArray differentPictures;
+        QByteArray smallPictures;
+        for (int picture = 1; picture <= 300; ++picture)
+            differentPictures += "<image><path>p" + QByteArray::number(picture) +
+                                 ".png</path><width>1280</width><height>800</height></image>";
+        for (int picture = 1; picture <= 1000; ++picture)
+            smallPictures += "<image><path>i" + QByteArray::number(picture) +
+                             ".png</path><y>100000</y><width>32</width><height>32</height></image>";
+        QTest::newRow("300 different pictures covering the panel")
+            << 1 << 1 << 1 << differentPictures << QByteArray() << weighsMore;
+        // One decode for every picture at every size: 1,000 small copies of
+        // one weigh 3,000 and 30, 1,000 different ones 33,000.
+        QTest::newRow("1,000 small copies of one picture")
+            << 1 << 1 << 1000
+            << QByteArray(
+                   "<image><path>icon.png</path><y>100000</y><width>32</width><height>32</height></image>")
+            << QByteArray() << QString();
+        QTest::newRow("1,000 different small pictures")
+            << 1 << 1 << 1 << smallPictures << QByteArray() << weighsMore;
+        // A background picture fills the panel: 20 pages showing the same
+        // one weigh one decode and one page drawn.
+        QTest::newRow("the same background picture on each of 20 pages")
+            << 20 << 1 << 1
+            << QByteArray("<image><path>back.png</path><backgroundFillMode>1</backgroundFillMode></image>")
             << QByteArray() << QString();
         // A widget is the element directly under the widget property; one
         // inside a widget's key (here a dialer that would be built for a
@@ -558,7 +620,7 @@ private slots:
         // widget, nor do those under another property.
         QTest::newRow("widget keys outside the widget property")
             << 1 << 1 << 0 << label
-            << "<Property name=\"attributes\"><Property name=\"widget\"/>" + label.repeated(weight + 1) +
+            << "<Property name=\"attributes\"><Property name=\"widget\"/>" + label.repeated(12001) +
                    "</Property>"
             << QString();
     }
@@ -590,7 +652,8 @@ private slots:
         text += "</Panels></Scene></Scenes></VKD>";
 
         m_factory->keywords << QStringLiteral("dialer") << QStringLiteral("meter") << QStringLiteral("region")
-                            << QStringLiteral("roomselector");
+                            << QStringLiteral("roomselector") << QStringLiteral("image")
+                            << QStringLiteral("meterimage") << QStringLiteral("levelbutton");
         CComposite root;
         if (!refusal.isEmpty()) {
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fatal error on line \\d+, column \\d+"));
@@ -612,7 +675,56 @@ private slots:
         for (int page = 0; page < pages; ++page)
             built += child(scene, page)->getCount();
         QCOMPARE(built, pages * controls);
-        QCOMPARE(m_factory->made.size(), pages * controls * widgets);
+        QCOMPARE(m_factory->made.size(), pages * controls * widgets + int(extra.count("<bounds>")));
+    }
+
+    // Every kind the factory builds weighs what it draws: 160 items covering
+    // the panel on one page draw at least 160 x 80, past the weight, while
+    // 160 of a four hundredth of it each draw a four hundredth of that (160
+    // dialers 8,160 made and 966 drawn). A bounds
+    // item draws nothing; a region or room tile draws where its vertices
+    // lie, weighed by them.
+    void everyKindWeighsWhatItDraws()
+    {
+        const QStringList keywords = WWidgetFactory::keywords();
+        QVERIFY(keywords.size() >= 19);
+        for (const QString &keyword : keywords) {
+            if (keyword == QLatin1String("bounds") || keyword == QLatin1String("region") ||
+                keyword == QLatin1String("roomselector"))
+                continue;
+            const auto file = [&keyword](int width, int height) {
+                const QByteArray kind = keyword.toUtf8();
+                const QByteArray widget = "<" + kind + "><width>" + QByteArray::number(width) +
+                                          "</width><height>" + QByteArray::number(height) + "</height></" +
+                                          kind + ">";
+                return panelText(1, 160, widget, QByteArray())
+                    .replace("<Controls>", "<Controls><Control name=\"B\" type=\"Bounds\"><Property "
+                                           "name=\"widget\"><bounds><width>1280</width><height>800</height>"
+                                           "</bounds></Property></Control>");
+            };
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fatal error on line \\d+, column \\d+"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Could not read"));
+            QVERIFY2(!XPanelCounter::check(file(1280, 800), QStringLiteral("full.cpf")), qPrintable(keyword));
+            QVERIFY2(XmlParser::lastError().contains(QStringLiteral("weigh more than 12000")),
+                     qPrintable(keyword + QLatin1Char(' ') + XmlParser::lastError()));
+            QVERIFY2(XPanelCounter::check(file(64, 40), QStringLiteral("small.cpf")),
+                     qPrintable(keyword + QLatin1Char(' ') + XmlParser::lastError()));
+        }
+    }
+
+    // The demo panel, with its background pictures, frames and faders, is
+    // far within the weight, what it draws included.
+    void demoPanelIsWithinTheWeight()
+    {
+        QFile file(QStringLiteral(VANTOR_TESTS_SOURCE_DIR "/../demo/Demo.cpf"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        XControlHandler reader;
+        QVERIFY2(XmlParser::parseData(file.readAll(), &reader, QStringLiteral("Demo.cpf")),
+                 qPrintable(XmlParser::lastError()));
+        qDebug() << "Demo panel: weight" << reader.counter().weight() << "of which drawn and decoded"
+                 << reader.counter().drawnWeight();
+        QVERIFY(reader.counter().weight() < 3000);
+        QVERIFY(reader.counter().drawnWeight() > 0);
     }
 
     // A text that a widget shows never refuses its file: one too costly to
@@ -801,7 +913,7 @@ private slots:
         QTest::addColumn<QString>("refusal");
         const int dialerWeight = WWidgetFactory::weightOfKeyword(QStringLiteral("dialer"));
         const int dialers = XPanelCounter::MaxWeight / (dialerWeight + 1);
-        const QByteArray dialer = "<v:dialer><x>1</x></v:dialer>";
+        const QByteArray dialer = "<v:dialer><x>1</x><y>100000</y></v:dialer>";
         const QString weighsMore =
             QStringLiteral("a panel file's widgets weigh more than %1").arg(XPanelCounter::MaxWeight);
         const QByteArray declared = " xmlns:v=\"urn:vantor\"";
