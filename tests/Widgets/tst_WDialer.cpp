@@ -1,4 +1,5 @@
 #include "FakeHardwareNode.h"
+#include "ObjectCount.h"
 #include "Patience.h"
 #include "QmlMessageGuard.h"
 #include "RecordingInterface.h"
@@ -997,6 +998,26 @@ private slots:
         rig.transport.writes.clear();
         QVERIFY(QMetaObject::invokeMethod(rig.root, function.toLatin1().constData()));
         QCOMPARE(rig.sent(), QList<QByteArray>{sent});
+    }
+
+    // A panel may hold hundreds of dialers: a key of the keypad, which shows
+    // a picture alone, makes no texts and no state machine of its own. A
+    // whole dialer (its control, widget, item and nineteen keys) keeps
+    // fewer than 500 objects alive.
+    void dialerKeepsFewObjects()
+    {
+        int alive = 0;
+        {
+            ObjectCount count;
+            DialerRig rig;
+            QVERIFY(rig.root);
+            alive = count.alive();
+        }
+        QVERIFY2(alive < 500, qPrintable(QStringLiteral("%1 objects").arg(alive)));
+        DialerRig rig;
+        auto *five = rig.item("key_5");
+        QVERIFY(five);
+        QCOMPARE(five->findChildren<QQuickItem *>().size(), 6);
     }
 
     void scaleAndOffsetKeepTheProportions()

@@ -1,0 +1,1 @@
+target_link_libraries(${VANTOR_TEST_TARGET} PRIVATE benchgen)
