@@ -4,7 +4,7 @@
 #
 #   bench/worst-panels.sh --display N [--build DIR] [--kinds a,b,...]
 #                         [--placement full|ordinary|both] [--pings 3]
-#                         [--timeout 300] [--work DIR]
+#                         [--timeout 300] [--ping-timeout 10] [--work DIR]
 #
 # vantor-worstpanel writes each panel (the largest admitted count, found by
 # asking the application's own check). The Release application then opens it
@@ -20,7 +20,8 @@
 #   page, back     the answer to a ping sent right after a click on the link
 #                  to the second page, and on its link back to the items (ms)
 #   drag           the same after a drag of the fader (ms)
-# An answer that never came within --timeout seconds is "timeout".
+# A first frame that never came within --timeout seconds, or an answer that
+# never came within --ping-timeout seconds, is "timeout".
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -30,6 +31,7 @@ kinds=""
 placement="full"
 pings=3
 timeout=300
+ping_timeout=10
 work=""
 inside=0
 args=("$@")
@@ -41,14 +43,15 @@ while [ $# -gt 0 ]; do
     --placement) placement="$2"; shift 2 ;;
     --pings) pings="$2"; shift 2 ;;
     --timeout) timeout="$2"; shift 2 ;;
+    --ping-timeout) ping_timeout="$2"; shift 2 ;;
     --work) work="$2"; shift 2 ;;
     --inside) inside=1; shift ;;
-    -h | --help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "worst-panels.sh: unknown option $1" >&2; exit 2 ;;
     esac
 done
 [[ "$display" =~ ^[0-9]+$ ]] || { echo "worst-panels.sh: --display N is required" >&2; exit 2; }
-[[ "$pings" =~ ^[0-9]+$ && "$timeout" =~ ^[0-9]+$ ]] || { echo "worst-panels.sh: counts are whole numbers" >&2; exit 2; }
+[[ "$pings" =~ ^[0-9]+$ && "$timeout" =~ ^[0-9]+$ && "$ping_timeout" =~ ^[0-9]+$ ]] || { echo "worst-panels.sh: counts are whole numbers" >&2; exit 2; }
 case "$placement" in full | ordinary | both) ;; *) echo "worst-panels.sh: placement full, ordinary or both" >&2; exit 2 ;; esac
 
 app="$build/VantorRemote"
@@ -77,6 +80,7 @@ say() { echo "worst-panels.sh: $*" >&2; }
 export QT_LOGGING_RULES="vantor.phases.info=true"
 unset QT_QPA_PLATFORM
 
+[ ! -e "/tmp/.X11-unix/X$display" ] || { say "the display :$display is taken"; exit 1; }
 Xvfb ":$display" -screen 0 1920x1200x24 -nolisten tcp 2>"$work/xvfb.log" &
 pids+=($!)
 export DISPLAY=":$display"
@@ -94,12 +98,12 @@ cpu_of() { # FILE WORD: the processor time (us) after "WORD <stamp>"
     awk -v word="$2" '{ for (i = 1; i + 1 < NF; ++i) if ($i == word) { print $(i + 2); exit } }' "$1"
 }
 alive() { [ -d "/proc/$1" ] && [ "$(awk '{ sub(/^.*\) /, ""); print $1 }' "/proc/$1/stat" 2>/dev/null)" != Z ]; }
-# The answer to one ping, in ms, or "timeout".
-answer() { "$probe" ping "$1" 1 "$((timeout * 1000))" 2>>"$work/probe.log" | awk '{ print $2 }' | grep . || echo timeout; }
-slowest() { # PID COUNT: the slowest of COUNT pings
-    "$probe" ping "$1" "$2" "$((timeout * 1000))" 2>>"$work/probe.log" |
-        awk '$2 == "timeout" { t = 1 } $2 + 0 > m { m = $2 + 0 } END { print t ? "timeout" : m }'
+slowest() { # PID COUNT: the slowest of COUNT pings, or "timeout"
+    { "$probe" ping "$1" "$2" "$((ping_timeout * 1000))" 2>>"$work/probe.log" || true; } |
+        awk '$2 == "timeout" { t = 1 } $2 + 0 > m { m = $2 + 0 } END { print t || !NR ? "timeout" : m }'
 }
+# The answer to one ping, in ms, or "timeout".
+answer() { slowest "$1" 1; }
 
 printf '%-16s %-9s %6s %6s %8s %8s %7s %8s %8s %8s %8s %8s\n' kind placement count weight first cpu rss ping pings page back drag
 for kind in "${kind_list[@]}"; do
@@ -107,7 +111,7 @@ for kind in "${kind_list[@]}"; do
         [ "$kind" = mixed ] && [ "$place" = ordinary ] && continue
         label="$kind-$place"
         folder="$work/gen-$label"
-        line="$("$gen" --kind "$kind" --placement "$place" --demo "$root/demo" --out "$folder")" ||
+        line="$("$gen" --kind "$kind" --placement "$place" --demo "$root/demo" --out "$folder" 2>>"$work/gen.log")" ||
             { say "no panel for $label"; continue; }
         count="$(awk '{ print $4 }' <<<"$line")"
         weight="$(awk '{ print $6 }' <<<"$line")"

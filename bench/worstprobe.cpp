@@ -125,7 +125,9 @@ int main(int argc, char **argv)
     }
     int result = 0;
     for (int i = 0; i < count; ++i) {
-        const long long us = ping(display, window, 1000u + static_cast<unsigned long>(i), timeoutMs);
+        // A stamp of its own, so that a late answer to an earlier ping never counts.
+        const unsigned long stamp = static_cast<unsigned long>(nowUs() / 1000 + i) & 0xffffffffUL;
+        const long long us = ping(display, window, stamp, timeoutMs);
         if (us < 0) {
             std::printf("ping timeout\n");
             result = 1;
