@@ -23,6 +23,7 @@
 #include "Xml/XPanelFileCheck.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -51,6 +52,10 @@ class TestWorstPanels : public QObject
     Q_OBJECT
 
 private slots:
+    // The search reads refused files on its way: the reader says why each
+    // is refused, which is no fault here.
+    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("vantor.xml.warning=false")); }
+
     void largestAdmitted_data()
     {
         QTest::addColumn<QString>("kind");
@@ -114,8 +119,10 @@ private slots:
         WDelegate::instance()->setFactory(nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(dialers, count);
-        // A dialer with its control and nineteen keys: fewer than 500 objects.
-        QVERIFY2(alive < dialers * 500,
+        // A dialer with its control, its keys and its share of the panel:
+        // fewer than 560 objects (about 715 when every key made its texts
+        // and its own states and transitions).
+        QVERIFY2(alive < dialers * 560,
                  qPrintable(QStringLiteral("%1 objects for %2 dialers").arg(alive).arg(dialers)));
         QVERIFY2(guard.problems().isEmpty(), qPrintable(guard.problems().join(QLatin1Char('\n'))));
     }
