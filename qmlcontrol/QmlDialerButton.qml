@@ -34,6 +34,21 @@ Item {
     // physical size, so that a key shows at every ratio as it does at 1.
     readonly property real px: PixelLines.screenPixel(Screen.devicePixelRatio)
     property bool longPress: false
+    // What the key shows: released, pressed or held (a long press). Plain
+    // bindings and one animation each rather than states and transitions,
+    // which would add some twenty objects to every key of every dialer.
+    property string phase: "released"
+    readonly property bool down: phase !== "released"
+    // How long the key takes into its phase: set before the phase, so that
+    // the animations the phase starts take it.
+    property int fade: 150
+    // 0 shows the normal picture, 1 the pressed one.
+    property real pressedShown: down ? 1 : 0
+
+    function enter(next) {
+        fade = next === "released" ? 150 : 50
+        phase = next
+    }
 
     signal clicked
     signal held
@@ -41,20 +56,32 @@ Item {
 
     width: 30
     height: 30
-    state: "RELEASED"
+
+    Behavior on pressedShown {
+        NumberAnimation { duration: 50 }
+    }
 
     Rectangle {
         id: frame
 
-        property real margin: 0
+        property real margin: key.down ? Number(key.shrinkMargin) * key.px : 0
 
         anchors.fill: parent
         anchors.margins: margin
         radius: height * key.radiusFactor
-        color: key.backgroundColor
+        color: key.phase === "pressed" ? key.colorWhenPressed
+                                       : key.phase === "held" ? key.colorWhenHeld : key.backgroundColor
         border.width: key.borderWidth > 0 ? PixelLines.lineWidth(key.borderWidth * key.px, Screen.devicePixelRatio) : 0
         border.pixelAligned: false
         border.color: key.borderColor
+
+        // As fast into a press as the press, slower back out of it.
+        Behavior on color {
+            ColorAnimation { duration: key.fade }
+        }
+        Behavior on margin {
+            NumberAnimation { duration: key.fade }
+        }
 
         Image {
             id: normalImage
@@ -69,6 +96,7 @@ Item {
             source: normalSource.source
             sourceSize: normalSource.sourceSize
             visible: key.hasImage || key.isImageOnlyButton
+            opacity: 1 - key.pressedShown
 
             WPicture {
                 id: normalSource
@@ -86,7 +114,7 @@ Item {
             asynchronous: pressedSource.asynchronous
             source: pressedSource.source
             sourceSize: pressedSource.sourceSize
-            opacity: 0
+            opacity: key.pressedShown
             visible: normalImage.visible
 
             // Held decoded beside the normal picture, ready for a press.
@@ -97,40 +125,48 @@ Item {
             }
         }
 
-        Text {
-            anchors.top: normalImage.bottom
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: key.imageText
-            textFormat: Text.PlainText
-            visible: key.imageText !== ""
-            color: key.imageTextColor
-            font.family: "Helvetica"
-            font.pixelSize: Math.max(1, key.buttonTextSize * 0.3)
-        }
+        // The texts, made only for a key that shows one: the dialer's keys
+        // show pictures alone.
+        Loader {
+            anchors.fill: parent
+            active: (key.hasText && (key.text !== "" || key.secondaryText !== "")) || key.imageText !== ""
+            sourceComponent: Item {
+                Text {
+                    y: normalImage.y + normalImage.height
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: key.imageText
+                    textFormat: Text.PlainText
+                    visible: key.imageText !== ""
+                    color: key.imageTextColor
+                    font.family: "Helvetica"
+                    font.pixelSize: Math.max(1, key.buttonTextSize * 0.3)
+                }
 
-        Text {
-            id: mainText
+                Text {
+                    id: mainText
 
-            anchors.horizontalCenter: parent.horizontalCenter
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.verticalCenterOffset: key.secondaryText !== "" ? -parent.height * 0.1 : 0
-            text: key.text
-            textFormat: Text.PlainText
-            visible: key.hasText && key.text !== ""
-            color: key.textColor
-            font.family: "Helvetica"
-            font.pixelSize: Math.max(1, key.text.length > 1 ? key.buttonTextSize * 0.4 : key.buttonTextSize)
-        }
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.verticalCenterOffset: key.secondaryText !== "" ? -frame.height * 0.1 : 0
+                    text: key.text
+                    textFormat: Text.PlainText
+                    visible: key.hasText && key.text !== ""
+                    color: key.textColor
+                    font.family: "Helvetica"
+                    font.pixelSize: Math.max(1, key.text.length > 1 ? key.buttonTextSize * 0.4 : key.buttonTextSize)
+                }
 
-        Text {
-            anchors.top: mainText.bottom
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: key.secondaryText
-            textFormat: Text.PlainText
-            visible: key.hasText && key.secondaryText !== ""
-            color: key.secondaryTextColor
-            font.family: "Helvetica"
-            font.pixelSize: Math.max(1, key.buttonTextSize * 0.3)
+                Text {
+                    anchors.top: mainText.bottom
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: key.secondaryText
+                    textFormat: Text.PlainText
+                    visible: key.hasText && key.secondaryText !== ""
+                    color: key.secondaryTextColor
+                    font.family: "Helvetica"
+                    font.pixelSize: Math.max(1, key.buttonTextSize * 0.3)
+                }
+            }
         }
     }
 
@@ -151,16 +187,16 @@ Item {
         preventStealing: true
         onPressed: {
             key.longPress = false
-            key.state = "PRESSED"
+            key.enter("pressed")
             fiveSeconds.restart()
         }
         onPressAndHold: {
             key.longPress = true
-            key.state = "HELD"
+            key.enter("held")
         }
         onReleased: {
             fiveSeconds.stop()
-            key.state = "RELEASED"
+            key.enter("released")
             if (key.longPress)
                 key.held()
             else
@@ -169,42 +205,7 @@ Item {
         onCanceled: {
             fiveSeconds.stop()
             key.longPress = false
-            key.state = "RELEASED"
+            key.enter("released")
         }
     }
-
-    states: [
-        State {
-            name: "PRESSED"
-            PropertyChanges { target: frame; color: key.colorWhenPressed; margin: Number(key.shrinkMargin) * key.px }
-            PropertyChanges { target: pressedImage; opacity: 1 }
-            PropertyChanges { target: normalImage; opacity: 0 }
-        },
-        State {
-            name: "HELD"
-            PropertyChanges { target: frame; color: key.colorWhenHeld; margin: Number(key.shrinkMargin) * key.px }
-            PropertyChanges { target: pressedImage; opacity: 1 }
-            PropertyChanges { target: normalImage; opacity: 0 }
-        },
-        State {
-            name: "RELEASED"
-            PropertyChanges { target: frame; color: key.backgroundColor; margin: 0 }
-            PropertyChanges { target: pressedImage; opacity: 0 }
-            PropertyChanges { target: normalImage; opacity: 1 }
-        }
-    ]
-
-    transitions: [
-        Transition {
-            to: "PRESSED,HELD"
-            ColorAnimation { duration: 50 }
-            NumberAnimation { properties: "margin,opacity"; duration: 50 }
-        },
-        Transition {
-            to: "RELEASED"
-            ColorAnimation { duration: 150 }
-            NumberAnimation { property: "margin"; duration: 150 }
-            NumberAnimation { property: "opacity"; duration: 50 }
-        }
-    ]
 }

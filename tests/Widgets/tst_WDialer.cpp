@@ -1,4 +1,5 @@
 #include "FakeHardwareNode.h"
+#include "ObjectCount.h"
 #include "Patience.h"
 #include "QmlMessageGuard.h"
 #include "RecordingInterface.h"
@@ -21,6 +22,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -997,6 +999,30 @@ private slots:
         rig.transport.writes.clear();
         QVERIFY(QMetaObject::invokeMethod(rig.root, function.toLatin1().constData()));
         QCOMPARE(rig.sent(), QList<QByteArray>{sent});
+    }
+
+    // A panel may hold hundreds of dialers: a key of the keypad, which shows
+    // a picture alone, makes no texts and no state machine of its own. A
+    // whole dialer (its control, widget, item and nineteen keys) keeps
+    // fewer than 600 objects alive.
+    void dialerKeepsFewObjects()
+    {
+        int alive = 0;
+        {
+            ObjectCount count;
+            DialerRig rig;
+            QVERIFY(rig.root);
+            alive = count.alive();
+        }
+        QVERIFY2(alive < 600, qPrintable(QStringLiteral("%1 objects").arg(alive)));
+        DialerRig rig;
+        auto *five = rig.item("key_5");
+        QVERIFY(five);
+        // A picture-only key makes no texts.
+        const auto items = five->findChildren<QQuickItem *>();
+        QCOMPARE(std::count_if(items.cbegin(), items.cend(),
+                               [](const QQuickItem *item) { return item->inherits("QQuickText"); }),
+                 0);
     }
 
     void scaleAndOffsetKeepTheProportions()

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+// Writes the heaviest panel the panel reader still admits, of one widget
+// kind: as many items of the kind as the application's own check
+// (XPanelCounter::check(), which opening runs on every panel file) lets
+// through, found by searching the count, so that the panel follows whatever
+// the weights are. The items either each cover the whole canvas ("full") or
+// sit at the kind's ordinary size, side by side ("ordinary"). Pictures,
+// where a kind shows one, are each a different file of the canvas's size.
+//
+// Besides the kind's items, the first page holds what the measuring script
+// aims at (the same places as BenchPanelGenerator's): the two marker frames,
+// a panel link to a second, small page on top of everything at the press
+// rectangle, and one fader at the drag rectangle. The archive carries the
+// demo's design project (the blocks the items are bound to).
+//
+// The "mixed" kind is one fixed page of many kinds at once (regions, tall
+// meters, dialers, selectors, level buttons, faders, a drop list of long
+// names and labels); it is written as it is, not searched.
+class WorstPanelGenerator
+{
+public:
+    static constexpr int CanvasWidth = 1280;
+    static constexpr int CanvasHeight = 800;
+
+    enum class Placement { Full, Ordinary };
+
+    // The kinds by the names the driver takes.
+    static QStringList kinds();
+    static bool isKind(const QString &kind);
+
+    WorstPanelGenerator(const QString &kind, Placement placement);
+
+    // The panel file's text with `count` items of the kind.
+    QString panelText(int count) const;
+    // Whether the panel reader admits the panel with `count` items.
+    bool admits(int count) const;
+    // The largest admitted count (0 when not even one is), by doubling and
+    // then halving the step; the mixed kind's fixed count when it is admitted.
+    int search() const;
+    // The weight the panel reader counts for `count` items.
+    int weightOf(int count) const;
+
+    // Writes the archive of `count` items at `archivePath` (the panel file,
+    // the design project from `demoFolder` and the pictures, which are left
+    // in `workFolder` too). False with error() on failure.
+    bool write(int count, const QString &demoFolder, const QString &archivePath, const QString &workFolder);
+    QString error() const { return m_error; }
+
+    // Pictures the panel of `count` items shows (one per item for pictures).
+    int pictureCount(int count) const;
+
+private:
+    QByteArray panelBytes(int count) const;
+    bool isMixed() const;
+
+    QString m_kind;
+    Placement m_placement;
+    QString m_error;
+};

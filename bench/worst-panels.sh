@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# Measures the application on the heaviest panel the panel reader admits of
+# every widget kind (and on the mixed panel), one line per panel.
+#
+#   bench/worst-panels.sh --display N [--build DIR] [--kinds a,b,...]
+#                         [--placement full|ordinary|both] [--pings 3]
+#                         [--timeout 300] [--ping-timeout 10] [--work DIR]
+#
+# vantor-worstpanel writes each panel (the largest admitted count, found by
+# asking the application's own check). The Release application then opens it
+# as its start-up panel (download.cpn in the designs folder of a fresh HOME)
+# on the X display :N (Xvfb, which must be free), in a network namespace of
+# its own (unshare -n). Columns:
+#   count, weight  what the generator admitted and the reader's weight of it
+#   first          start to first frame (ms), from the application's
+#                  "vantor.phases" lines; cpu the processor time by then (ms)
+#   rss            peak resident memory (VmHWM, MB) after the actions below
+#   ping           the GUI's answer to the window manager's ping right after
+#                  the first frame, then the slowest of --pings more (ms)
+#   page, back     the answer to a ping sent right after a click on the link
+#                  to the second page, and on its link back to the items (ms)
+#   drag           the same after a drag of the fader (ms)
+# A first frame that never came within --timeout seconds, or an answer that
+# never came within --ping-timeout seconds, is "timeout".
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+display=""
+build="$root/build-rel"
+kinds=""
+placement="full"
+pings=3
+timeout=300
+ping_timeout=10
+work=""
+inside=0
+args=("$@")
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --display) display="$2"; shift 2 ;;
+    --build) build="$2"; shift 2 ;;
+    --kinds) kinds="$2"; shift 2 ;;
+    --placement) placement="$2"; shift 2 ;;
+    --pings) pings="$2"; shift 2 ;;
+    --timeout) timeout="$2"; shift 2 ;;
+    --ping-timeout) ping_timeout="$2"; shift 2 ;;
+    --work) work="$2"; shift 2 ;;
+    --inside) inside=1; shift ;;
+    -h | --help) sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "worst-panels.sh: unknown option $1" >&2; exit 2 ;;
+    esac
+done
+[[ "$display" =~ ^[0-9]+$ ]] || { echo "worst-panels.sh: --display N is required" >&2; exit 2; }
+[[ "$pings" =~ ^[0-9]+$ && "$timeout" =~ ^[0-9]+$ && "$ping_timeout" =~ ^[0-9]+$ ]] || { echo "worst-panels.sh: counts are whole numbers" >&2; exit 2; }
+case "$placement" in full | ordinary | both) ;; *) echo "worst-panels.sh: placement full, ordinary or both" >&2; exit 2 ;; esac
+
+app="$build/VantorRemote"
+gen="$build/bench/vantor-worstpanel"
+drive="$build/bench/vantor-benchdrive"
+probe="$build/bench/vantor-worstprobe"
+for program in "$app" "$gen" "$drive" "$probe"; do
+    [ -x "$program" ] || { echo "worst-panels.sh: $program is missing (build it first)" >&2; exit 1; }
+done
+
+if [ "$inside" = 0 ]; then
+    [ -n "$work" ] || work="$(mktemp -d /tmp/vantor-worst.XXXXXX)"
+    mkdir -p "$work"
+    work="$(cd "$work" && pwd)"
+    exec unshare -n bash "$0" "${args[@]}" --inside --work "$work"
+fi
+
+ip link set lo up
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+}
+trap cleanup EXIT
+say() { echo "worst-panels.sh: $*" >&2; }
+export QT_LOGGING_RULES="vantor.phases.info=true"
+unset QT_QPA_PLATFORM
+
+[ ! -e "/tmp/.X11-unix/X$display" ] || { say "the display :$display is taken"; exit 1; }
+Xvfb ":$display" -screen 0 1920x1200x24 -nolisten tcp 2>"$work/xvfb.log" &
+pids+=($!)
+export DISPLAY=":$display"
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+
+[ -n "$kinds" ] || kinds="$("$gen" --kinds | tr ' ' ',')"
+IFS=, read -r -a kind_list <<<"$kinds"
+placements=("$placement")
+[ "$placement" = both ] && placements=(full ordinary)
+
+stamp_of() { # FILE WORD: the number after the first "WORD"
+    awk -v word="$2" '{ for (i = 1; i < NF; ++i) if ($i == word) { print $(i + 1); exit } }' "$1"
+}
+cpu_of() { # FILE WORD: the processor time (us) after "WORD <stamp>"
+    awk -v word="$2" '{ for (i = 1; i + 1 < NF; ++i) if ($i == word) { print $(i + 2); exit } }' "$1"
+}
+alive() { [ -d "/proc/$1" ] && [ "$(awk '{ sub(/^.*\) /, ""); print $1 }' "/proc/$1/stat" 2>/dev/null)" != Z ]; }
+slowest() { # PID COUNT: the slowest of COUNT pings, or "timeout"
+    { "$probe" ping "$1" "$2" "$((ping_timeout * 1000))" 2>>"$work/probe.log" || true; } |
+        awk '$2 == "timeout" { t = 1 } $2 + 0 > m { m = $2 + 0 } END { print t || !NR ? "timeout" : m }'
+}
+# The answer to one ping, in ms, or "timeout".
+answer() { slowest "$1" 1; }
+
+printf '%-16s %-9s %6s %6s %8s %8s %7s %8s %8s %8s %8s %8s\n' kind placement count weight first cpu rss ping pings page back drag
+for kind in "${kind_list[@]}"; do
+    for place in "${placements[@]}"; do
+        [ "$kind" = mixed ] && [ "$place" = ordinary ] && continue
+        label="$kind-$place"
+        folder="$work/gen-$label"
+        line="$("$gen" --kind "$kind" --placement "$place" --demo "$root/demo" --out "$folder" 2>>"$work/gen.log")" ||
+            { say "no panel for $label"; continue; }
+        count="$(awk '{ print $4 }' <<<"$line")"
+        weight="$(awk '{ print $6 }' <<<"$line")"
+        home="$work/home-$label"
+        rm -rf "$home"
+        mkdir -p "$home/.config" "$home/run"
+        chmod 700 "$home/run"
+        cp "$folder/Worst.cpz" "$home/download.cpn"
+        log="$work/app-$label.log"
+        HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/run" XDG_CACHE_HOME="$work/cache" \
+            "$drive" exec -- "$app" >"$log" 2>&1 &
+        pid=$!
+        pids+=("$pid")
+        waited=0
+        until grep -q 'vantor.phases: first-frame' "$log" 2>/dev/null; do
+            alive "$pid" || break
+            sleep 0.1
+            waited=$((waited + 1))
+            [ "$waited" -lt $((timeout * 10)) ] || break
+        done
+        first=timeout cpu=- rss=- ping=- more=- page=- back=- drag=-
+        if grep -q 'vantor.phases: first-frame' "$log"; then
+            first=$((($(stamp_of "$log" first-frame) - $(stamp_of "$log" exec)) / 1000))
+            cpu=$(($(cpu_of "$log" first-frame) / 1000))
+            ping="$(answer "$pid")"
+            more="$(slowest "$pid" "$pings")"
+            # The press goes to the link to the second page; the next to its
+            # link back; then the fader is dragged.
+            "$drive" press 1 0 >>"$work/drive.log" 2>&1 && page="$(answer "$pid")"
+            "$drive" press 1 0 >>"$work/drive.log" 2>&1 && back="$(answer "$pid")"
+            "$drive" drag 1 0 >>"$work/drive.log" 2>&1 && drag="$(answer "$pid")"
+        fi
+        alive "$pid" && rss="$(awk '/^VmHWM/ { printf "%.0f", $2 / 1024 }' "/proc/$pid/status")"
+        alive "$pid" || say "the application ended early on $label (see $log)"
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+        printf '%-16s %-9s %6s %6s %8s %8s %7s %8s %8s %8s %8s %8s\n' "$kind" "$place" "$count" "$weight" \
+            "$first" "$cpu" "$rss" "$ping" "$more" "$page" "$back" "$drag"
+    done
+done
