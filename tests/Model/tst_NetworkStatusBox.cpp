@@ -1,0 +1,134 @@
+// The setup menu's network status of a design of 256 devices, shown in its
+// message box on a screen 800 pixels high: the box stays on the screen, its
+// text scrolls inside it and its OK button is in view.
+
+#include "AllowedWarnings.h"
+#include "Dialog/DDialogService.h"
+#include "Model/MModel.h"
+
+#include "DemoOnSimulator.h"
+#include "InterfaceStandIn.h"
+#include "ModelFixtures.h"
+#include "Patience.h"
+#include "TestEnvironment.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace ModelFixtures;
+
+namespace {
+
+constexpr int Devices = 256;
+
+// The polled design with its processor repeated, each copy a device of its
+// own that gets no connection.
+QByteArray designOfManyDevices()
+{
+    QByteArray design = polledFile(QStringLiteral("polled.vkp"), 10055, QStringLiteral("Polled Room"));
+    const qsizetype start = design.indexOf("<Node ");
+    const qsizetype end = design.indexOf("</Node>", start) + qsizetype(sizeof("</Node>") - 1);
+    const QByteArray processor = design.mid(start, end - start);
+    QByteArray devices;
+    for (int device = 1; device <= Devices; ++device) {
+        QByteArray copy = processor;
+        copy.replace("value=\"Polled Processor\"", "value=\"Device " + QByteArray::number(device) + "\"");
+        copy.replace("name=\"nodeID\" value=\"1\"",
+                     "name=\"nodeID\" value=\"" + QByteArray::number(1000 + device) + "\"");
+        copy.replace("value=\"127.0.0.1\"", "value=\"not-an-address\"");
+        devices += copy + "\n";
+    }
+    return design.replace(start, end - start, devices);
+}
+
+} // namespace
+
+class TestNetworkStatusBox : public QObject, private ModelRig
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { DemoOnSimulator::allowAbsentDevices(); }
+    void cleanupTestCase() { DemoOnSimulator::tearDownTestCase(); }
+
+    void fitsTheScreen()
+    {
+        AllowedWarnings allowed;
+        allowed.allow(QStringLiteral("^Chassis \".*\" : the address \".*\" is a host name"));
+        QScreen *screen = QGuiApplication::primaryScreen();
+        QVERIFY(screen);
+        QCOMPARE(screen->geometry().height(), 800);
+        const QRect available = screen->availableGeometry();
+
+        QTemporaryDir folder;
+        const QString archive = folder.filePath(QStringLiteral("many.cpz"));
+        QByteArray panel = polledFile(QStringLiteral("polled.cpf"), 10055, QStringLiteral("Polled Room"));
+        panel.replace(">127.0.0.1<", ">not-an-address<");
+        QVERIFY(
+            writeArchive(archive, {{"Polled.cpf", panel}, {"project/Polled.vkp", designOfManyDevices()}}));
+        InterfaceStandIn standIn;
+        auto model = makeModel(standIn);
+        model->openPanel(archive);
+        goOnline(*model);
+        const QString status = model->getNetworkStatusString();
+        QCOMPARE(status.count(QStringLiteral(" - Offline")), Devices);
+
+        // The box the setup menu's entry shows, as the application shows it.
+        DMessage message;
+        message.title = QStringLiteral("Network Status...");
+        message.text = status;
+        message.flags = Qt::CustomizeWindowHint;
+        std::unique_ptr<QMessageBox> box(DDialogService::createBox(message, nullptr));
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get(), patience()));
+        const QRect frame = box->frameGeometry();
+        QVERIFY2(available.contains(frame), qPrintable(QStringLiteral("box %1x%2 at (%3, %4), screen %5x%6")
+                                                           .arg(frame.width())
+                                                           .arg(frame.height())
+                                                           .arg(frame.x())
+                                                           .arg(frame.y())
+                                                           .arg(available.width())
+                                                           .arg(available.height())));
+        QAbstractButton *ok = box->button(QMessageBox::Ok);
+        QVERIFY(ok);
+        QVERIFY(ok->isVisible());
+        const QRect button(ok->mapTo(box.get(), QPoint(0, 0)), ok->size());
+        QVERIFY(box->rect().contains(button));
+        // The text is all there, to scroll through.
+        QCOMPARE(box->text(), status);
+        const auto labels = box->findChildren<QLabel *>();
+        QVERIFY(std::any_of(labels.cbegin(), labels.cend(),
+                            [&status](const QLabel *label) { return label->text() == status; }));
+        box.reset();
+        destroyModel(model);
+    }
+};
+
+// A screen of 1280 x 800 pixels, set before the application starts.
+int main(int argc, char **argv)
+{
+    TestEnvironment testEnvironment;
+    QTemporaryDir config;
+    const QString path = config.filePath(QStringLiteral("screen.json"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write(R"({"synchronousWindowSystemEvents": false, "windowFrameMargins": false,
+        "screens": [{"name": "Screen", "x": 0, "y": 0, "width": 1280, "height": 800,
+                     "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + path.toLocal8Bit());
+    QApplication app(argc, argv);
+    TestNetworkStatusBox testObject;
+    return TestEnvironment::run(&testObject, argc, argv);
+}
+
+#include "tst_NetworkStatusBox.moc"
