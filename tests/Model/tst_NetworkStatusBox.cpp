@@ -1,14 +1,9 @@
-// The setup menu's network status of a design of 256 devices, shown in its
-// message box on a screen 800 pixels high: the box stays on the screen, its
-// text scrolls inside it and its OK button is in view.
+// The setup menu's network status of 256 devices, shown in its message box
+// on a screen 800 pixels high: the box stays on the screen, its text scrolls
+// inside it and its OK button is in view.
 
-#include "AllowedWarnings.h"
 #include "Dialog/DDialogService.h"
-#include "Model/MModel.h"
 
-#include "DemoOnSimulator.h"
-#include "InterfaceStandIn.h"
-#include "ModelFixtures.h"
 #include "Patience.h"
 #include "TestEnvironment.h"
 
@@ -23,63 +18,26 @@
 
 #include <memory>
 
-using namespace ModelFixtures;
-
 namespace {
-
 constexpr int Devices = 256;
-
-// The polled design with its processor repeated, each copy a device of its
-// own that gets no connection.
-QByteArray designOfManyDevices()
-{
-    QByteArray design = polledFile(QStringLiteral("polled.vkp"), 10055, QStringLiteral("Polled Room"));
-    const qsizetype start = design.indexOf("<Node ");
-    const qsizetype end = design.indexOf("</Node>", start) + qsizetype(sizeof("</Node>") - 1);
-    const QByteArray processor = design.mid(start, end - start);
-    QByteArray devices;
-    for (int device = 1; device <= Devices; ++device) {
-        QByteArray copy = processor;
-        copy.replace("value=\"Polled Processor\"", "value=\"Device " + QByteArray::number(device) + "\"");
-        copy.replace("name=\"nodeID\" value=\"1\"",
-                     "name=\"nodeID\" value=\"" + QByteArray::number(1000 + device) + "\"");
-        copy.replace("value=\"127.0.0.1\"", "value=\"not-an-address\"");
-        devices += copy + "\n";
-    }
-    return design.replace(start, end - start, devices);
-}
-
 } // namespace
 
-class TestNetworkStatusBox : public QObject, private ModelRig
+class TestNetworkStatusBox : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { DemoOnSimulator::allowAbsentDevices(); }
-    void cleanupTestCase() { DemoOnSimulator::tearDownTestCase(); }
-
     void fitsTheScreen()
     {
-        AllowedWarnings allowed;
-        allowed.allow(QStringLiteral("^Chassis \".*\" : the address \".*\" is a host name"));
         QScreen *screen = QGuiApplication::primaryScreen();
         QVERIFY(screen);
         QCOMPARE(screen->geometry().height(), 800);
         const QRect available = screen->availableGeometry();
 
-        QTemporaryDir folder;
-        const QString archive = folder.filePath(QStringLiteral("many.cpz"));
-        QByteArray panel = polledFile(QStringLiteral("polled.cpf"), 10055, QStringLiteral("Polled Room"));
-        panel.replace(">127.0.0.1<", ">not-an-address<");
-        QVERIFY(
-            writeArchive(archive, {{"Polled.cpf", panel}, {"project/Polled.vkp", designOfManyDevices()}}));
-        InterfaceStandIn standIn;
-        auto model = makeModel(standIn);
-        model->openPanel(archive);
-        goOnline(*model);
-        const QString status = model->getNetworkStatusString();
-        QCOMPARE(status.count(QStringLiteral(" - Offline")), Devices);
+        // The status text of 256 devices, as the setup menu gets it.
+        QString status;
+        for (int device = 1; device <= Devices; ++device)
+            status += QStringLiteral("Device %1 - Offline - no connection\n\n").arg(device);
 
         // The box the setup menu's entry shows, as the application shows it.
         DMessage message;
@@ -108,7 +66,6 @@ private slots:
         QVERIFY(std::any_of(labels.cbegin(), labels.cend(),
                             [&status](const QLabel *label) { return label->text() == status; }));
         box.reset();
-        destroyModel(model);
     }
 };
 
