@@ -1049,7 +1049,7 @@ void TestVQmlFrame::longMessageScrollsInsideTheWindow()
     QQuickItem *window = Desktop::findIn(dialog, QStringLiteral("dialogWindow"));
     QQuickItem *button = Desktop::findIn(dialog, QStringLiteral("dialogButton"));
     QQuickItem *view = Desktop::findIn(dialog, QStringLiteral("dialogTextView"));
-    QVERIFY(window && button && view);
+    QVERIFY(window && button);
     const QRectF scene(QPointF(0, 0), desktop.view->size());
     const QRectF shown = window->mapRectToScene(QRectF(0, 0, window->width(), window->height()));
     QVERIFY2(scene.contains(shown), qPrintable(QStringLiteral("dialog %1x%2 at (%3, %4)")
@@ -1062,6 +1062,7 @@ void TestVQmlFrame::longMessageScrollsInsideTheWindow()
     QVERIFY(pressed.height() > 0);
     QVERIFY(shown.contains(pressed));
     // The text between title and button, to scroll through.
+    QVERIFY(view);
     const QRectF text = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
     QVERIFY(shown.contains(text));
     QVERIFY(text.bottom() <= pressed.top());
