@@ -31,7 +31,8 @@ private slots:
     {
         QScreen *screen = QGuiApplication::primaryScreen();
         QVERIFY(screen);
-        QCOMPARE(screen->geometry().height(), 800);
+        // 800 device pixels, whatever the ratio the window is drawn at.
+        QCOMPARE(qRound(screen->geometry().height() * screen->devicePixelRatio()), 800);
         const QRect available = screen->availableGeometry();
 
         // The status text of 256 devices, as the setup menu gets it.
