@@ -3,10 +3,18 @@ import QtQuick.Controls
 import wlabel 1.0
 
 // A caption. The widget writes text, alignment, colour and the switches below
-// by property name.
-Label {
+// by property name; the text inside stands where the alignment puts it.
+Item {
     id: root
 
+    property string text: ""
+    property int textFormat: Text.AutoText
+    property int horizontalAlignment: Text.AlignLeft
+    property int verticalAlignment: Text.AlignVCenter
+    property color color: textColor
+    property alias font: shown.font
+    readonly property alias contentWidth: shown.contentWidth
+    readonly property alias contentHeight: shown.contentHeight
     property real textScale: 1.0
     property color textColor: intrf.textColor
     property bool enableEdit: false
@@ -26,16 +34,26 @@ Label {
     height: 20
     visible: false
     rotation: 0
-    verticalAlignment: Text.AlignVCenter
-    horizontalAlignment: Text.AlignLeft
-    font.family: "Helvetica"
-    font.pixelSize: Math.max(1, textSize)
-    color: textColor
+    implicitWidth: shown.implicitWidth
+    implicitHeight: shown.implicitHeight
 
     onHeightChanged: updateTextSize()
     onWidthChanged: updateTextSize()
     onTextChanged: updateTextSize()
     onTextScaleChanged: updateTextSize()
+
+    AlignedText {
+        id: shown
+
+        objectName: "labelText"
+        boxVerticalAlignment: root.verticalAlignment
+        horizontalAlignment: root.horizontalAlignment
+        font.family: "Helvetica"
+        font.pixelSize: Math.max(1, root.textSize)
+        color: root.color
+        text: root.text
+        textFormat: root.textFormat
+    }
 
     WLabel {
         objectName: "widget"

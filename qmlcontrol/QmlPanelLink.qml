@@ -70,10 +70,8 @@ Item {
             }
         }
 
-        Text {
-            anchors.fill: parent
+        AlignedText {
             horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
             font.family: "Helvetica"
             font.pixelSize: Math.max(1, root.textSize)
             color: intrf.textColor

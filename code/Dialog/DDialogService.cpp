@@ -3,7 +3,12 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QGridLayout>
+#include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -66,6 +71,36 @@ DDialogPresenter *&currentPresenter()
     return presenter;
 }
 
+// The share of the screen's height a box's text may take before it scrolls:
+// the rest holds the buttons, the margins and the window's frame.
+constexpr qreal TextShareOfScreen = 0.6;
+
+// A text taller than its share of the screen scrolls inside the box, so that
+// the box and its buttons stay on the screen whatever the text's length.
+void scrollTallText(QMessageBox *box)
+{
+    auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    auto *grid = qobject_cast<QGridLayout *>(box->layout());
+    const QScreen *screen = box->screen() ? box->screen() : QGuiApplication::primaryScreen();
+    if (!label || !grid || !screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const int maxTextHeight = int(available.height() * TextShareOfScreen);
+    const QSize text = label->sizeHint();
+    if (text.height() <= maxTextHeight)
+        return;
+    auto *area = new QScrollArea;
+    area->setObjectName(QStringLiteral("messageTextArea"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidgetResizable(true);
+    delete grid->replaceWidget(label, area);
+    area->setWidget(label);
+    const int scrollBar = area->verticalScrollBar()->sizeHint().width();
+    area->setMinimumSize(qMin(text.width() + scrollBar, int(available.width() * TextShareOfScreen)),
+                         maxTextHeight);
+}
+
 } // namespace
 
 QMessageBox::StandardButton DDialogService::exec(const DMessage &message, QWidget *parent)
@@ -90,6 +125,7 @@ QMessageBox *DDialogService::createBox(const DMessage &message, QWidget *parent)
     box->setTextFormat(Qt::PlainText);
     if (message.defaultButton != QMessageBox::NoButton)
         box->setDefaultButton(message.defaultButton);
+    scrollTallText(box);
     return box;
 }
 

@@ -43,7 +43,9 @@ public:
     static void open(QMessageBox *box);
 
     // A box built from the message: plain text (texts come from files and
-    // devices, never markup), the message's buttons, icon and flags.
+    // devices, never markup), the message's buttons, icon and flags. A text
+    // taller than most of the screen scrolls inside the box, which keeps its
+    // buttons on the screen.
     static QMessageBox *createBox(const DMessage &message, QWidget *parent);
     // The message a box shows.
     static DMessage describe(const QMessageBox &box);

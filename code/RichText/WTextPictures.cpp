@@ -1,6 +1,7 @@
 #include "RichText/WTextPictures.h"
 
 #include "RichText/WTextBounds.h"
+#include "Widgets/WDelegate.h"
 #include "Widgets/WImage.h"
 #include "Widgets/WImageBudget.h"
 #include "Widgets/WLog.h"
@@ -8,12 +9,17 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
 #include <QList>
 #include <QRegularExpression>
 #include <QTextDocument>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -27,6 +33,8 @@ struct DataPicture
     QString url;
     QSize requested;
     bool background = false;
+    // A source relative to the panel's folder, not a data: URL.
+    bool inPanel = false;
 };
 
 // A stretch of the text that names pictures: the text's own characters from
@@ -107,6 +115,14 @@ bool isDataUrl(const QString &source)
     return source.trimmed().startsWith(QLatin1String("data:"), Qt::CaseInsensitive);
 }
 
+// A source without a scheme: the text's item would look for it beside its
+// QML file.
+bool isSchemeless(const QString &source)
+{
+    const QString trimmed = source.trimmed();
+    return !trimmed.isEmpty() && QUrl(trimmed).scheme().isEmpty();
+}
+
 // The data: URLs of style sheet text, each decoded whole as a background.
 QList<DataPicture> styleDataPictures(const QString &style)
 {
@@ -172,6 +188,9 @@ QList<PictureSource> dataPicturesOf(const QString &text, bool rich)
             } else if (image && name == QLatin1String("src")) {
                 if (isDataUrl(value))
                     sources.append({start, end, value, true, true, {{0, 0, value.trimmed(), QSize(), rich}}});
+                else if (start >= 0 && isSchemeless(value))
+                    sources.append(
+                        {start, end, value, true, true, {{0, 0, value.trimmed(), QSize(), rich, true}}});
             } else if (!rich || start < 0 ||
                        (element == QLatin1String("a") && name == QLatin1String("href"))) {
                 continue;
@@ -229,41 +248,81 @@ QString escapedForTag(const QString &value)
         .replace(QLatin1Char('>'), QLatin1String("&gt;"));
 }
 
-// A source's stretch with every picture not `shown` naming the placeholder.
-QString withPlaceholders(const PictureSource &source, const QList<bool> &shown)
+// A source's stretch with each picture that has a replacement named by it
+// instead (an empty replacement keeps the picture's source).
+QString withReplacements(const PictureSource &source, const QStringList &replacements)
 {
-    const QString placeholder = QLatin1String(WImage::FallbackSource);
     if (source.verbatim)
-        return placeholder;
+        return escapedForTag(replacements.first());
     QString value;
     qsizetype copied = 0;
     for (qsizetype index = 0; index < source.pictures.size(); ++index) {
         const DataPicture &picture = source.pictures.at(index);
-        if (shown.at(index))
+        if (replacements.at(index).isEmpty())
             continue;
-        value += source.value.mid(copied, picture.sourceStart - copied) + placeholder;
+        value += source.value.mid(copied, picture.sourceStart - copied) + replacements.at(index);
         copied = picture.sourceEnd;
     }
     value += source.value.mid(copied);
     return source.inTag ? escapedForTag(value) : value;
 }
 
-// The text with the stretches that name a picture not `shown` written
-// again, with the placeholder's source in place of that picture's.
-QString withPlaceholders(const QString &text, const QList<PictureSource> &sources, const QList<bool> &shown)
+// The text with the stretches that name a picture to replace written again.
+QString withReplacements(const QString &text, const QList<PictureSource> &sources,
+                         const QStringList &replacements)
 {
     QString result;
     qsizetype copied = 0;
     qsizetype first = 0;
     for (const PictureSource &source : sources) {
-        const QList<bool> ofSource = shown.mid(first, source.pictures.size());
+        const QStringList ofSource = replacements.mid(first, source.pictures.size());
         first += source.pictures.size();
-        if (!ofSource.contains(false))
+        if (std::all_of(ofSource.cbegin(), ofSource.cend(), [](const QString &one) { return one.isEmpty(); }))
             continue;
-        result += text.mid(copied, source.start - copied) + withPlaceholders(source, ofSource);
+        result += text.mid(copied, source.start - copied) + withReplacements(source, ofSource);
         copied = source.end;
     }
     return result + text.mid(copied);
+}
+
+// The folder of the panel file being shown, as its canonical path; empty
+// when there is none.
+QString panelFolder()
+{
+    const QString panel = WDelegate::instance()->getPath();
+    if (panel.isEmpty())
+        return QString();
+    return QFileInfo(panel).absoluteDir().canonicalPath();
+}
+
+// The canonical path of the file of the panel's folder that a relative
+// source names; empty when it names none. Only a plain path downwards is
+// taken, and its target, symbolic links followed, stays inside the folder.
+QString panelPictureFile(const QString &source)
+{
+    // The design tool writes Windows separators.
+    const QString name =
+        QUrl(source.trimmed()).path(QUrl::FullyDecoded).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QStringList parts = name.split(QLatin1Char('/'));
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char(':')) ||
+        name.contains(QChar(0)) || parts.contains(QStringLiteral("..")))
+        return QString();
+    const QString base = panelFolder();
+    if (base.isEmpty())
+        return QString();
+    const QString target = QFileInfo(base + QLatin1Char('/') + name).canonicalFilePath();
+    if (!target.startsWith(base + QLatin1Char('/')) || !QFileInfo(target).isFile())
+        return QString();
+    return target;
+}
+
+// The pixel size of a picture file, read from its header only.
+QSize filePictureSize(const QString &file)
+{
+    QFile picture(file);
+    if (file.isEmpty() || !picture.open(QIODevice::ReadOnly))
+        return QSize();
+    return WImageBudget::decodedSizeOf(&picture);
 }
 
 WImageBudget::Decode placeholderDecode()
@@ -413,17 +472,21 @@ QString WTextPictures::show(const QString &text)
     const WImageBudget::Decode placeholder = placeholderDecode();
     QList<WImageBudget::Decode> wanted;
     QList<bool> usable;
+    // The file each panel picture names, empty for a data: picture.
+    QStringList files;
     QSet<QString> unreadable;
     QSet<QString> tooLarge;
+    QSet<QString> notInPanel;
     for (const DataPicture &picture : pictures) {
-        const QSize own = dataPictureSize(picture.url);
-        const QString name = dataPictureName(picture.url);
+        files.append(picture.inPanel ? panelPictureFile(picture.url) : QString());
+        const QSize own = picture.inPanel ? filePictureSize(files.last()) : dataPictureSize(picture.url);
+        const QString name = picture.inPanel ? files.last() : dataPictureName(picture.url);
         const QSize decode = picture.background ? own : styledDecodeSize(own, picture.requested);
         if (!own.isValid())
-            unreadable.insert(name);
+            (picture.inPanel ? notInPanel : unreadable).insert(picture.inPanel ? picture.url : name);
         else if (qint64(decode.width()) * decode.height() > MaxDecodedPixels)
-            tooLarge.insert(name);
-        usable.append(own.isValid() && !tooLarge.contains(name));
+            (picture.inPanel ? notInPanel : tooLarge).insert(picture.inPanel ? picture.url : name);
+        usable.append(own.isValid() && !tooLarge.contains(name) && !notInPanel.contains(picture.url));
         wanted.append(usable.last() ? WImageBudget::Decode{name, decode, 0} : placeholder);
     }
     // Each picture that cannot be shown is reported once while the text
@@ -431,16 +494,28 @@ QString WTextPictures::show(const QString &text)
     if (!(unreadable - m_reported).isEmpty())
         qCWarning(lcWidgets).noquote()
             << "Widget text: a data: picture cannot be read; the default picture is shown instead";
+    for (const QString &source : notInPanel - m_reported)
+        qCWarning(lcWidgets).noquote()
+            << "Widget text: the picture" << source
+            << "is no picture of the panel's folder that can be shown; the default picture is shown instead";
     if (!(tooLarge - m_reported).isEmpty())
         qCWarning(lcWidgets).noquote() << "Widget text: a data: picture would take more than"
                                        << QString::number(MaxDecodedPixels * 4 / (1024 * 1024))
                                        << "MB once decoded; the default picture is shown instead";
-    m_reported = unreadable + tooLarge;
+    m_reported = unreadable + tooLarge + notInPanel;
     const QList<bool> booked = budget->bookText(this, wanted, placeholder, !m_richText);
 
     m_refused = booked.contains(false);
-    QList<bool> shownPictures;
-    for (qsizetype index = 0; index < pictures.size(); ++index)
-        shownPictures.append(usable.at(index) && booked.at(index));
-    return withPlaceholders(shown, sources, shownPictures);
+    // A picture shown keeps its data: URL, a panel's picture is named by its
+    // file; any other shows the placeholder.
+    QStringList replacements;
+    for (qsizetype index = 0; index < pictures.size(); ++index) {
+        if (!usable.at(index) || !booked.at(index))
+            replacements.append(placeholder.source);
+        else if (pictures.at(index).inPanel)
+            replacements.append(QUrl::fromLocalFile(files.at(index)).toString(QUrl::FullyEncoded));
+        else
+            replacements.append(QString());
+    }
+    return withReplacements(shown, sources, replacements);
 }

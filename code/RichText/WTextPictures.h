@@ -22,6 +22,13 @@
 // that the budget refuses, is shown as the placeholder picture instead, until
 // the budget has room again.
 //
+// An image tag's source without a scheme names a picture of the panel's
+// folder (the folder of the panel file, WDelegate::getPath()): it is shown
+// from that file, booked as a data: picture is. A source that leads out of
+// the folder (a "..", an absolute path, a symbolic link), or names no
+// readable picture, shows the placeholder picture, and nothing outside the
+// folder is read.
+//
 // Every text shown with data: pictures goes through show(): a widget's texts
 // (WWidget::setShownText()) and the window's own (WShownText).
 class WTextPictures

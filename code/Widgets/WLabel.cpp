@@ -29,7 +29,7 @@ bool WLabel::process(QString &key, const QString &value)
         return true;
 
     if (key == QLatin1String("text")) {
-        setProperty("textFormat", QStringLiteral("RichText"));
+        setProperty("textFormat", int(Qt::RichText));
         setShownText("text", substituteLabel(value), shownFormat(), value);
     } else if (key == QLatin1String("align")) {
         int alignment = 1;
@@ -73,7 +73,7 @@ bool WLabel::process(QString &key, const QString &value)
 
 void WLabel::setTitle(QString text)
 {
-    setProperty("textFormat", QStringLiteral("RichText"));
+    setProperty("textFormat", int(Qt::RichText));
     setShownText("text", text, shownFormat());
 }
 

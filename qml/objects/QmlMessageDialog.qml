@@ -44,7 +44,9 @@ Item {
         objectName: "dialogWindow"
         anchors.centerIn: parent
         width: root.width * 0.9
-        height: titleText.height + messageText.height + buttonText.height + 6 * root.vmargin
+        // As high as its texts, within the window: a longer message scrolls.
+        height: Math.min(titleText.height + messageText.height + buttonText.height + 6 * root.vmargin,
+                         root.height - 2 * root.vmargin)
         color: intrf.menuColor
 
         Text {
@@ -71,20 +73,31 @@ Item {
             color: intrf.toolBarColor
         }
 
-        Text {
-            id: messageText
-            objectName: "dialogText"
+        Flickable {
+            id: messageView
+            objectName: "dialogTextView"
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.leftMargin: root.hmargin
             anchors.rightMargin: root.hmargin
             y: titleText.height + 3 * root.vmargin
-            text: root.text
-            textFormat: Text.PlainText
-            font.family: "Helvetica"
-            font.pixelSize: intrf.dialogTextSize
-            color: intrf.menuTextColor
-            wrapMode: Text.WordWrap
+            height: Math.max(0, parent.height - y - buttonText.height - 3 * root.vmargin)
+            contentWidth: width
+            contentHeight: messageText.height
+            clip: contentHeight > height
+            boundsBehavior: Flickable.StopAtBounds
+
+            Text {
+                id: messageText
+                objectName: "dialogText"
+                width: messageView.width
+                text: root.text
+                textFormat: Text.PlainText
+                font.family: "Helvetica"
+                font.pixelSize: intrf.dialogTextSize
+                color: intrf.menuTextColor
+                wrapMode: Text.WordWrap
+            }
         }
 
         Rectangle {

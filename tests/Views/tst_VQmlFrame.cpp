@@ -209,6 +209,8 @@ private slots:
     void aboutDialogRunsModally();
     void dialogsAreLegibleInEverySkin_data();
     void dialogsAreLegibleInEverySkin();
+    void longMessageScrollsInsideTheWindow_data();
+    void longMessageScrollsInsideTheWindow();
     void connectionIndicatorFillsItsBox_data();
     void connectionIndicatorFillsItsBox();
     void refusesRemoteUrls();
@@ -1007,6 +1009,64 @@ void TestVQmlFrame::dialogsAreLegibleInEverySkin()
         QVERIFY2(contrast(colour, background) >= 3.0,
                  qPrintable(QStringLiteral("\"%1\": %2 on %3").arg(label, colour.name(), background.name())));
     }
+    message.close();
+    QVERIFY2(guard.problems().isEmpty(), qPrintable(failureText(guard)));
+}
+
+void TestVQmlFrame::longMessageScrollsInsideTheWindow_data()
+{
+    QTest::addColumn<QString>("skin");
+    for (const char *skin : {"Light", "Dark"})
+        QTest::addRow("%s", skin) << skin;
+}
+
+// The network status of 256 devices in the message dialog of a window 800
+// pixels high: the dialog's window stays inside it with its button, and the
+// text scrolls between them.
+void TestVQmlFrame::longMessageScrollsInsideTheWindow()
+{
+    QFETCH(QString, skin);
+    QmlMessageGuard guard;
+    Desktop desktop;
+    QVERIFY(desktop.start(QSize(480, 800)));
+    SSkin loader;
+    loader.setInterface(desktop.intrf());
+    QString name = skin;
+    QVERIFY(loader.loadSkin(name));
+    QString status;
+    for (int device = 1; device <= 256; ++device)
+        status += QStringLiteral("Device %1 - Offline - no connection\n\n").arg(device);
+
+    DQmlMessageDialog message;
+    message.setPath(QStringLiteral("qrc:/qml/objects/QmlMessageDialog.qml"));
+    message.setContext(desktop.view->engine()->rootContext());
+    message.setTitle(QStringLiteral("Network Status..."));
+    message.setText(status);
+    message.setButton(QStringLiteral("OK"));
+    message.initialize();
+    auto *dialog = qobject_cast<QQuickItem *>(message.dialogObject());
+    QVERIFY(dialog);
+    QQuickItem *window = Desktop::findIn(dialog, QStringLiteral("dialogWindow"));
+    QQuickItem *button = Desktop::findIn(dialog, QStringLiteral("dialogButton"));
+    QQuickItem *view = Desktop::findIn(dialog, QStringLiteral("dialogTextView"));
+    QVERIFY(window && button);
+    const QRectF scene(QPointF(0, 0), desktop.view->size());
+    const QRectF shown = window->mapRectToScene(QRectF(0, 0, window->width(), window->height()));
+    QVERIFY2(scene.contains(shown), qPrintable(QStringLiteral("dialog %1x%2 at (%3, %4)")
+                                                   .arg(shown.width())
+                                                   .arg(shown.height())
+                                                   .arg(shown.x())
+                                                   .arg(shown.y())));
+    QVERIFY(button->isVisible());
+    const QRectF pressed = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+    QVERIFY(pressed.height() > 0);
+    QVERIFY(shown.contains(pressed));
+    // The text between title and button, to scroll through.
+    QVERIFY(view);
+    const QRectF text = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
+    QVERIFY(shown.contains(text));
+    QVERIFY(text.bottom() <= pressed.top());
+    QVERIFY(view->property("contentHeight").toReal() > view->height());
     message.close();
     QVERIFY2(guard.problems().isEmpty(), qPrintable(failureText(guard)));
 }

@@ -241,7 +241,10 @@ private slots:
         label->setParent(&control);
         label->setType(QStringLiteral("label"));
         auto *expected = qobject_cast<QQuickItem *>(label->getWidget());
-        QSignalSpy givenLayouts(expected, SIGNAL(implicitWidthChanged()));
+        // The item inside the label that lays the text out.
+        auto *laidOut = expected ? expected->findChild<QQuickItem *>(QStringLiteral("labelText")) : nullptr;
+        QVERIFY(laidOut);
+        QSignalSpy givenLayouts(laidOut, SIGNAL(contentSizeChanged()));
         for (const auto &key : keys) {
             QString name = key.first;
             label->process(name, key.second);
