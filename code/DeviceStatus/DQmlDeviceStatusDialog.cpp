@@ -43,6 +43,10 @@ DQmlDeviceStatusDialog::DQmlDeviceStatusDialog(QObject *parent) : QObject(parent
     m_rebootRefreshTimer.setSingleShot(true);
     m_rebootRefreshTimer.setInterval(periods.rebootRefreshMs);
     connect(&m_rebootRefreshTimer, &QTimer::timeout, this, &DQmlDeviceStatusDialog::refreshDataNow);
+
+    m_listUpdate.setSingleShot(true);
+    m_listUpdate.setInterval(0);
+    connect(&m_listUpdate, &QTimer::timeout, this, [this]() { updateList(getDeviceList()); });
 }
 
 DQmlDeviceStatusDialog::~DQmlDeviceStatusDialog()
@@ -130,6 +134,7 @@ void DQmlDeviceStatusDialog::closeDeviceStatusDialog()
     }
     m_pollingTimer.stop();
     m_rebootRefreshTimer.stop();
+    m_listUpdate.stop();
     m_isReloading = false;
     m_dataReadyCount = 0;
     m_pendingDevices.clear();
@@ -211,7 +216,7 @@ void DQmlDeviceStatusDialog::populateChildItems()
             connect(device, &QObject::destroyed, this,
                     [this, device]() { markDeviceFinished(device, true); });
         }
-        m_proxyModel.setDeviceStatusInterfaceObjectList(devices, true);
+        updateList(devices);
         if (devices.isEmpty())
             completeRefresh();
         return;
@@ -233,13 +238,27 @@ void DQmlDeviceStatusDialog::markDeviceFinished(QObject *device, bool isGone)
     if (!m_isReloading || !m_pendingDevices.remove(device))
         return;
     ++m_dataReadyCount;
-    QList<DeviceStatusInterfaceObject *> devices = getDeviceList();
-    // A device being destroyed is a plain QObject by now: compare as one.
-    if (isGone)
+    if (isGone) {
+        // A device being destroyed is a plain QObject by now: compare as
+        // one. Its row goes at once, before anything could read it.
+        QList<DeviceStatusInterfaceObject *> devices = getDeviceList();
         devices.removeIf([device](DeviceStatusInterfaceObject *entry) { return entry == device; });
-    m_proxyModel.setDeviceStatusInterfaceObjectList(devices, true);
+        updateList(devices);
+    } else if (m_pendingDevices.isEmpty()) {
+        updateList(getDeviceList());
+    } else if (!m_listUpdate.isActive()) {
+        // Devices that end together (unreachable amplifiers, arrays at their
+        // deadline) make one update of the list, not one each.
+        m_listUpdate.start();
+    }
     if (m_pendingDevices.isEmpty())
         completeRefresh();
+}
+
+void DQmlDeviceStatusDialog::updateList(const QList<DeviceStatusInterfaceObject *> &devices)
+{
+    m_listUpdate.stop();
+    m_proxyModel.setDeviceStatusInterfaceObjectList(devices, true);
 }
 
 void DQmlDeviceStatusDialog::completeRefresh()

@@ -94,6 +94,7 @@ private:
     void initializeUI();
     void populateChildItems();
     void markDeviceFinished(QObject *device, bool isGone);
+    void updateList(const QList<DeviceStatusInterfaceObject *> &devices);
     void completeRefresh();
 
     QPointer<QObject> m_qmlObject;
@@ -108,6 +109,8 @@ private:
     DeviceStatusProxyListModel m_proxyModel;
     QTimer m_pollingTimer;
     QTimer m_rebootRefreshTimer;
+    // The list update that follows devices ending their refresh.
+    QTimer m_listUpdate;
     bool m_isRebootDialogOpen = false;
     QString m_lastUpdatedTime;
     bool m_isReloading = false;
