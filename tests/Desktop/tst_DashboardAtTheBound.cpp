@@ -151,8 +151,9 @@ private slots:
 
     void opensWithoutHoldingTheLoop()
     {
+        // The arrays that never answer, and the amplifiers' refused requests.
         AllowedWarnings absent(QStringLiteral("^No complete answer from "));
-        absent.allow(QStringLiteral("^REST "));
+        absent.allow(QStringLiteral("^API Error Response: "));
         DemoArchiveBuilder builder;
         DemoOnSimulator::pointAt(builder, closedPort());
         builder.replace(QString::fromLatin1(DemoDevices), manyDevices(closedPort()));
@@ -177,9 +178,25 @@ private slots:
         const qint64 shownMs = clock.elapsed();
         QTRY_VERIFY_WITH_TIMEOUT(!dialog->getIsReloading(), patience(60000));
         watch.stop();
+        // Figures to read, not to judge: a busy machine moves them all.
         qInfo() << "shown after" << shownMs << "ms; longest loop turn" << watch.longestMs()
                 << "ms; most processor time in one turn" << watch.mostCpuMs() << "ms; refresh over after"
                 << clock.elapsed() << "ms";
+
+        // Every device ended its refresh, and the cards count them all.
+        int ended = 0;
+        for (DeviceStatusInterfaceObject *device : dialog->getDeviceList())
+            ended += device->isRefreshRunning() ? 0 : 1;
+        QCOMPARE(ended, Arrays + Amplifiers);
+        auto *dashboard = dialog->getQmlObject();
+        QTRY_COMPARE_WITH_TIMEOUT(findItemInTrees(dashboard, QStringLiteral("ka24Card"))
+                                      ->findChild<QObject *>("countText")
+                                      ->property("text"),
+                                  QVariant(QStringLiteral("128 arrays discovered")), patience());
+        QCOMPARE(findItemInTrees(dashboard, QStringLiteral("vxqCard"))
+                     ->findChild<QObject *>("countText")
+                     ->property("text"),
+                 QVariant(QStringLiteral("127 amps discovered")));
     }
 };
 

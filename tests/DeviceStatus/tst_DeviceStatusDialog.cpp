@@ -527,11 +527,12 @@ private slots:
     }
 
     // The most devices a design holds beside its processor (128 arrays and
-    // 127 amplifiers), in the root view in a real engine: devices that end
-    // their refresh together (all unreachable at once) update the list and
-    // its doughnuts once, not once per device, and every device keeps the
-    // row model its card shows.
-    void devicesEndingTogetherUpdateTheListOnce()
+    // 127 amplifiers), in the root view in a real engine: the opening starts
+    // a few fetches in its own turn and the rest in the turns after it, each
+    // device's once; devices that end their refresh together (all
+    // unreachable at once) update the list and its doughnuts once, not once
+    // per device, and every device keeps the row model its card shows.
+    void largestDesignOpensAFewDevicesATurn()
     {
         QTest::failOnWarning(QRegularExpression(".*"));
         QQmlEngine engine;
@@ -552,8 +553,20 @@ private slots:
         QSignalSpy slices(proxy, &DeviceStatusProxyListModel::sliceDataChanged);
         QVERIFY(dialog.doModal(arrays.list));
         QVERIFY(dialog.getQmlObject());
+        const auto fetched = [&arrays]() {
+            int devices = 0;
+            for (int i = 0; i < 255; ++i)
+                devices += arrays.fetches(i) == 1 ? 1 : 0;
+            return devices;
+        };
+        // At most 16 in the opening's own turn.
+        QVERIFY2(fetched() <= 16, qPrintable(QString::number(fetched())));
+        QCOMPARE(arrays.fetches(0), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(fetched(), 255, WaitMs);
+        // The list update that shows the last of them as connecting.
+        QVERIFY(waitPastTimersDueWithin(0));
         QVERIFY(resets.count() >= 1);
-        QCOMPARE(slices.count(), 1);
+        QVERIFY(slices.count() >= 1);
         resets.clear();
         slices.clear();
         auto *list = qobject_cast<DeviceStatusDeviceListModel *>(proxy->sourceModel());
