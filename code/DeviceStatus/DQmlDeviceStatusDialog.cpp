@@ -43,6 +43,13 @@ DQmlDeviceStatusDialog::DQmlDeviceStatusDialog(QObject *parent) : QObject(parent
     m_rebootRefreshTimer.setSingleShot(true);
     m_rebootRefreshTimer.setInterval(periods.rebootRefreshMs);
     connect(&m_rebootRefreshTimer, &QTimer::timeout, this, &DQmlDeviceStatusDialog::refreshDataNow);
+
+    m_listUpdate.setSingleShot(true);
+    m_listUpdate.setInterval(0);
+    connect(&m_listUpdate, &QTimer::timeout, this, [this]() { updateList(getDeviceList()); });
+    m_nextFetches.setSingleShot(true);
+    m_nextFetches.setInterval(0);
+    connect(&m_nextFetches, &QTimer::timeout, this, &DQmlDeviceStatusDialog::fetchNextDevices);
 }
 
 DQmlDeviceStatusDialog::~DQmlDeviceStatusDialog()
@@ -130,6 +137,9 @@ void DQmlDeviceStatusDialog::closeDeviceStatusDialog()
     }
     m_pollingTimer.stop();
     m_rebootRefreshTimer.stop();
+    m_listUpdate.stop();
+    m_nextFetches.stop();
+    m_unfetchedDevices.clear();
     m_isReloading = false;
     m_dataReadyCount = 0;
     m_pendingDevices.clear();
@@ -197,21 +207,18 @@ void DQmlDeviceStatusDialog::populateChildItems()
         m_dataReadyCount = 0;
         const QList<DeviceStatusInterfaceObject *> devices = getDeviceList();
         m_pendingDevices.clear();
-        for (DeviceStatusInterfaceObject *device : devices)
-            m_pendingDevices.insert(device);
+        m_unfetchedDevices.clear();
         for (DeviceStatusInterfaceObject *device : devices) {
-            device->fetchDataForInterfaceObject();
-            connect(device, &DeviceStatusInterfaceObject::interfaceObjectDataReady, this,
-                    &DQmlDeviceStatusDialog::onInterfaceObjectDataReady, Qt::UniqueConnection);
-            connect(device, &DeviceStatusInterfaceObject::deviceRebooted, this,
-                    &DQmlDeviceStatusDialog::onDeviceRebooted, Qt::UniqueConnection);
+            m_pendingDevices.insert(device);
+            m_unfetchedDevices.append(device);
             // A device deleted mid-refresh would otherwise keep the
             // dashboard reloading for ever.
             disconnect(device, &QObject::destroyed, this, nullptr);
             connect(device, &QObject::destroyed, this,
                     [this, device]() { markDeviceFinished(device, true); });
         }
-        m_proxyModel.setDeviceStatusInterfaceObjectList(devices, true);
+        fetchNextDevices();
+        updateList(devices);
         if (devices.isEmpty())
             completeRefresh();
         return;
@@ -220,6 +227,28 @@ void DQmlDeviceStatusDialog::populateChildItems()
     // only when the switch asks for polling or the popup is in the way.
     if ((getCurrentPollingSwitchState() || m_isRebootDialogOpen) && !m_pollingTimer.isActive())
         m_pollingTimer.start();
+}
+
+void DQmlDeviceStatusDialog::fetchNextDevices()
+{
+    // A few devices a turn: starting a fetch opens a connection (an
+    // amplifier's starts a thread of its own), and the largest design would
+    // otherwise hold the event loop for all of them at once.
+    for (int started = 0; started < FetchesPerTurn && !m_unfetchedDevices.isEmpty(); ++started) {
+        DeviceStatusInterfaceObject *device = m_unfetchedDevices.takeFirst();
+        if (!device)
+            continue;
+        device->fetchDataForInterfaceObject();
+        connect(device, &DeviceStatusInterfaceObject::interfaceObjectDataReady, this,
+                &DQmlDeviceStatusDialog::onInterfaceObjectDataReady, Qt::UniqueConnection);
+        connect(device, &DeviceStatusInterfaceObject::deviceRebooted, this,
+                &DQmlDeviceStatusDialog::onDeviceRebooted, Qt::UniqueConnection);
+    }
+    // The devices just started show as connecting.
+    if (!m_listUpdate.isActive())
+        m_listUpdate.start();
+    if (!m_unfetchedDevices.isEmpty())
+        m_nextFetches.start();
 }
 
 void DQmlDeviceStatusDialog::onInterfaceObjectDataReady()
@@ -233,13 +262,27 @@ void DQmlDeviceStatusDialog::markDeviceFinished(QObject *device, bool isGone)
     if (!m_isReloading || !m_pendingDevices.remove(device))
         return;
     ++m_dataReadyCount;
-    QList<DeviceStatusInterfaceObject *> devices = getDeviceList();
-    // A device being destroyed is a plain QObject by now: compare as one.
-    if (isGone)
+    if (isGone) {
+        // A device being destroyed is a plain QObject by now: compare as
+        // one. Its row goes at once, before anything could read it.
+        QList<DeviceStatusInterfaceObject *> devices = getDeviceList();
         devices.removeIf([device](DeviceStatusInterfaceObject *entry) { return entry == device; });
-    m_proxyModel.setDeviceStatusInterfaceObjectList(devices, true);
+        updateList(devices);
+    } else if (m_pendingDevices.isEmpty()) {
+        updateList(getDeviceList());
+    } else if (!m_listUpdate.isActive()) {
+        // Devices that end together (unreachable amplifiers, arrays at their
+        // deadline) make one update of the list, not one each.
+        m_listUpdate.start();
+    }
     if (m_pendingDevices.isEmpty())
         completeRefresh();
+}
+
+void DQmlDeviceStatusDialog::updateList(const QList<DeviceStatusInterfaceObject *> &devices)
+{
+    m_listUpdate.stop();
+    m_proxyModel.setDeviceStatusInterfaceObjectList(devices, true);
 }
 
 void DQmlDeviceStatusDialog::completeRefresh()

@@ -30,6 +30,8 @@ class DQmlDeviceStatusDialog : public QObject
 public:
     static const int PollingIntervalMs = 10000;
     static const int RebootRefreshDelayMs = 6000;
+    // How many devices a refresh starts in one turn of the event loop.
+    static const int FetchesPerTurn = 16;
 
     // The periods a new dashboard starts with. The application keeps the
     // ones above; an end-to-end test shortens them for every dashboard the
@@ -94,6 +96,8 @@ private:
     void initializeUI();
     void populateChildItems();
     void markDeviceFinished(QObject *device, bool isGone);
+    void updateList(const QList<DeviceStatusInterfaceObject *> &devices);
+    void fetchNextDevices();
     void completeRefresh();
 
     QPointer<QObject> m_qmlObject;
@@ -108,6 +112,12 @@ private:
     DeviceStatusProxyListModel m_proxyModel;
     QTimer m_pollingTimer;
     QTimer m_rebootRefreshTimer;
+    // The list update that follows devices ending their refresh.
+    QTimer m_listUpdate;
+    // The devices whose fetch of the running refresh has not started yet,
+    // and the turn that starts the next of them.
+    QList<QPointer<DeviceStatusInterfaceObject>> m_unfetchedDevices;
+    QTimer m_nextFetches;
     bool m_isRebootDialogOpen = false;
     QString m_lastUpdatedTime;
     bool m_isReloading = false;

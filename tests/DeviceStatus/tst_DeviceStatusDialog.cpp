@@ -78,6 +78,10 @@ private:
     {
         if (!text)
             return;
+        // An amplifier's fetch text belongs to its protocol, as it does to
+        // the real one.
+        if (!text->parent())
+            text->setParent(this);
         sentTypes.append(text->getRequestType());
         held.append(text);
     }
@@ -519,6 +523,79 @@ private slots:
         QVERIFY(!dialog.isOpen());
         QTRY_VERIFY_WITH_TIMEOUT(!view, WaitMs);
         QVERIFY(!VModeManager::instance()->getObject());
+        VModeManager::instance()->setQMLCanvas(nullptr);
+    }
+
+    // The most devices a design holds beside its processor (128 arrays and
+    // 127 amplifiers), in the root view in a real engine: the opening starts
+    // a few fetches in its own turn and the rest in the turns after it, each
+    // device's once; devices that end their refresh together (all
+    // unreachable at once) update the list and its doughnuts once, not once
+    // per device, and every device keeps the row model its card shows.
+    void largestDesignOpensAFewDevicesATurn()
+    {
+        QTest::failOnWarning(QRegularExpression(".*"));
+        QQmlEngine engine;
+        QQuickItem canvas;
+        canvas.setSize(QSizeF(768, 700));
+        VModeManager::instance()->setQMLCanvas(&canvas);
+        SkinColours skin;
+        engine.rootContext()->setContextProperty("intrf", &skin);
+        Arrays arrays(255);
+        for (int i = 128; i < 255; ++i)
+            arrays.devices[i]->setDeviceType("VXQ");
+        DQmlDeviceStatusDialog dialog;
+        engine.rootContext()->setContextProperty("deviceStatusController", &dialog);
+        dialog.setPath("qrc:/qml/objects/deviceStatusObjects/QmlDeviceStatusRootView.qml");
+        dialog.setContext(engine.rootContext());
+        DeviceStatusProxyListModel *proxy = dialog.getProxyModel();
+        QSignalSpy resets(proxy, &QAbstractItemModel::modelReset);
+        QSignalSpy slices(proxy, &DeviceStatusProxyListModel::sliceDataChanged);
+        QVERIFY(dialog.doModal(arrays.list));
+        QVERIFY(dialog.getQmlObject());
+        const auto fetched = [&arrays]() {
+            int devices = 0;
+            for (int i = 0; i < 255; ++i)
+                devices += arrays.fetches(i) == 1 ? 1 : 0;
+            return devices;
+        };
+        // At most 16 in the opening's own turn.
+        QVERIFY2(fetched() <= 16, qPrintable(QString::number(fetched())));
+        QCOMPARE(arrays.fetches(0), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(fetched(), 255, WaitMs);
+        // The list update that shows the last of them as connecting.
+        QVERIFY(waitPastTimersDueWithin(0));
+        QVERIFY(resets.count() >= 1);
+        QVERIFY(slices.count() >= 1);
+        resets.clear();
+        slices.clear();
+        auto *list = qobject_cast<DeviceStatusDeviceListModel *>(proxy->sourceModel());
+        QVERIFY(list);
+        QCOMPARE(list->rowCount(), 255);
+        QList<QObject *> rowModels;
+        for (int row = 0; row < 255; ++row)
+            rowModels.append(
+                list->index(row, 0).data(DeviceStatusDeviceListModel::ChildModelRole).value<QObject *>());
+
+        // Every answer comes in the same turn of the event loop.
+        QSignalSpy completed(&dialog, &DQmlDeviceStatusDialog::deviceListReloadingCompleted);
+        arrays.endAll();
+        QVERIFY(completed.wait(WaitMs));
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(slices.count(), 1);
+        auto *card = dialog.getQmlObject()->findChild<QQuickItem *>("ka24Card");
+        QVERIFY(card);
+        QCOMPARE(card->findChild<QQuickItem *>("legendLines")->property("count").toInt(), 1);
+        int kept = 0;
+        for (int row = 0; row < 255; ++row) {
+            QObject *model =
+                list->index(row, 0).data(DeviceStatusDeviceListModel::ChildModelRole).value<QObject *>();
+            kept += model && model == rowModels.at(row) ? 1 : 0;
+        }
+        QCOMPARE(kept, 255);
+        QPointer<QObject> view = dialog.getQmlObject();
+        dialog.closeDeviceStatusDialog();
+        QTRY_VERIFY_WITH_TIMEOUT(!view, WaitMs);
         VModeManager::instance()->setQMLCanvas(nullptr);
     }
 

@@ -3,6 +3,8 @@
 #include "DeviceStatus/DeviceStatusInterfaceObject.h"
 #include "DeviceStatus/ViewModel/DeviceStatusDeviceFeatureListModel.h"
 
+#include <QHash>
+
 DeviceStatusDeviceListModel::DeviceStatusDeviceListModel(QObject *parent) : QAbstractListModel(parent) {}
 
 DeviceStatusDeviceListModel::~DeviceStatusDeviceListModel()
@@ -95,19 +97,28 @@ void DeviceStatusDeviceListModel::setDeviceStatusInterfaceObjectList(
 
 void DeviceStatusDeviceListModel::updateDeviceFeatureModelList()
 {
-    // The previous models go once the views have let go of them.
+    // A device keeps its model from one list update to the next: the model
+    // follows the device's rows by itself, and the list is updated every time
+    // a device ends its refresh.
+    QHash<const DeviceStatusInterfaceObject *, QPointer<DeviceStatusDeviceFeatureListModel>> previous;
     for (const QPointer<DeviceStatusDeviceFeatureListModel> &model : qAsConst(m_featureModels)) {
-        if (model)
-            model->deleteLater();
+        if (model && model->getDeviceStatusInterfaceObject())
+            previous.insert(model->getDeviceStatusInterfaceObject(), model);
     }
     m_featureModels.clear();
     for (const QPointer<DeviceStatusInterfaceObject> &device : qAsConst(m_devices)) {
-        DeviceStatusDeviceFeatureListModel *model = nullptr;
-        if (device) {
+        DeviceStatusDeviceFeatureListModel *model = device ? previous.take(device.data()).data() : nullptr;
+        if (device && !model) {
             model = new DeviceStatusDeviceFeatureListModel(device.data());
             model->setDeviceStatusInterfaceObject(device.data());
         }
         m_featureModels.append(model);
+    }
+    // The models of devices no longer listed go once the views have let go
+    // of them.
+    for (const QPointer<DeviceStatusDeviceFeatureListModel> &model : qAsConst(previous)) {
+        if (model)
+            model->deleteLater();
     }
 }
 
