@@ -4,7 +4,7 @@
 #
 #   bench/worst-panels.sh --display N [--build DIR] [--kinds a,b,...]
 #                         [--placement full|ordinary|both] [--pings 3]
-#                         [--timeout 300] [--ping-timeout 10] [--work DIR]
+#                         [--timeout 300] [--work DIR]
 #
 # vantor-worstpanel writes each panel (the largest admitted count, found by
 # asking the application's own check). The Release application then opens it
@@ -15,13 +15,14 @@
 #   first          start to first frame (ms), from the application's
 #                  "vantor.phases" lines; cpu the processor time by then (ms)
 #   rss            peak resident memory (VmHWM, MB) after the actions below
-#   ping           the GUI's answer to the window manager's ping right after
-#                  the first frame, then the slowest of --pings more (ms)
-#   page, back     the answer to a ping sent right after a click on the link
-#                  to the second page, and on its link back to the items (ms)
+#   ping           the GUI's slowest answer to the window manager's pings
+#                  (vantor-benchping) over the first second after the first
+#                  frame, then over the --pings seconds after that (ms)
+#   page, back     the slowest answer over the second after a click on the
+#                  link to the second page, and on its link back (ms)
 #   drag           the same after a drag of the fader (ms)
-# A first frame that never came within --timeout seconds, or an answer that
-# never came within --ping-timeout seconds, is "timeout".
+# A first frame that never came within --timeout seconds, or a ping that was
+# never answered, is "timeout".
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -31,7 +32,6 @@ kinds=""
 placement="full"
 pings=3
 timeout=300
-ping_timeout=10
 work=""
 inside=0
 args=("$@")
@@ -43,7 +43,6 @@ while [ $# -gt 0 ]; do
     --placement) placement="$2"; shift 2 ;;
     --pings) pings="$2"; shift 2 ;;
     --timeout) timeout="$2"; shift 2 ;;
-    --ping-timeout) ping_timeout="$2"; shift 2 ;;
     --work) work="$2"; shift 2 ;;
     --inside) inside=1; shift ;;
     -h | --help) sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
@@ -51,13 +50,13 @@ while [ $# -gt 0 ]; do
     esac
 done
 [[ "$display" =~ ^[0-9]+$ ]] || { echo "worst-panels.sh: --display N is required" >&2; exit 2; }
-[[ "$pings" =~ ^[0-9]+$ && "$timeout" =~ ^[0-9]+$ && "$ping_timeout" =~ ^[0-9]+$ ]] || { echo "worst-panels.sh: counts are whole numbers" >&2; exit 2; }
+[[ "$pings" =~ ^[0-9]+$ && "$timeout" =~ ^[0-9]+$ ]] || { echo "worst-panels.sh: counts are whole numbers" >&2; exit 2; }
 case "$placement" in full | ordinary | both) ;; *) echo "worst-panels.sh: placement full, ordinary or both" >&2; exit 2 ;; esac
 
 app="$build/VantorRemote"
 gen="$build/bench/vantor-worstpanel"
 drive="$build/bench/vantor-benchdrive"
-probe="$build/bench/vantor-worstprobe"
+probe="$build/bench/vantor-benchping"
 for program in "$app" "$gen" "$drive" "$probe"; do
     [ -x "$program" ] || { echo "worst-panels.sh: $program is missing (build it first)" >&2; exit 1; }
 done
@@ -98,12 +97,12 @@ cpu_of() { # FILE WORD: the processor time (us) after "WORD <stamp>"
     awk -v word="$2" '{ for (i = 1; i + 1 < NF; ++i) if ($i == word) { print $(i + 2); exit } }' "$1"
 }
 alive() { [ -d "/proc/$1" ] && [ "$(awk '{ sub(/^.*\) /, ""); print $1 }' "/proc/$1/stat" 2>/dev/null)" != Z ]; }
-slowest() { # PID COUNT: the slowest of COUNT pings, or "timeout"
-    { "$probe" ping "$1" "$2" "$((ping_timeout * 1000))" 2>>"$work/probe.log" || true; } |
-        awk '$2 == "timeout" { t = 1 } $2 + 0 > m { m = $2 + 0 } END { print t || !NR ? "timeout" : m }'
+slowest() { # SECONDS: the slowest answer to pings sent for SECONDS, or "timeout"
+    { "$probe" "$1" 2>>"$work/probe.log" || true; } |
+        awk '$1 == "pings" && $3 == "max" { m = $4 } END { print m == "" ? "timeout" : m }'
 }
-# The answer to one ping, in ms, or "timeout".
-answer() { slowest "$1" 1; }
+# The slowest answer over the next second, in ms, or "timeout".
+answer() { slowest 1; }
 
 printf '%-16s %-9s %6s %6s %8s %8s %7s %8s %8s %8s %8s %8s\n' kind placement count weight first cpu rss ping pings page back drag
 for kind in "${kind_list[@]}"; do
@@ -136,13 +135,13 @@ for kind in "${kind_list[@]}"; do
         if grep -q 'vantor.phases: first-frame' "$log"; then
             first=$((($(stamp_of "$log" first-frame) - $(stamp_of "$log" exec)) / 1000))
             cpu=$(($(cpu_of "$log" first-frame) / 1000))
-            ping="$(answer "$pid")"
-            more="$(slowest "$pid" "$pings")"
+            ping="$(answer)"
+            more="$(slowest "$pings")"
             # The press goes to the link to the second page; the next to its
             # link back; then the fader is dragged.
-            "$drive" press 1 0 >>"$work/drive.log" 2>&1 && page="$(answer "$pid")"
-            "$drive" press 1 0 >>"$work/drive.log" 2>&1 && back="$(answer "$pid")"
-            "$drive" drag 1 0 >>"$work/drive.log" 2>&1 && drag="$(answer "$pid")"
+            "$drive" press 1 0 >>"$work/drive.log" 2>&1 && page="$(answer)"
+            "$drive" press 1 0 >>"$work/drive.log" 2>&1 && back="$(answer)"
+            "$drive" drag 1 0 >>"$work/drive.log" 2>&1 && drag="$(answer)"
         fi
         alive "$pid" && rss="$(awk '/^VmHWM/ { printf "%.0f", $2 / 1024 }' "/proc/$pid/status")"
         alive "$pid" || say "the application ended early on $label (see $log)"
