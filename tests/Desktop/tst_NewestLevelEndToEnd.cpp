@@ -156,12 +156,12 @@ private:
         QQuickItem *knob = nullptr;
     };
 
-    // The device holds 0.0 and takes no subscriptions; the demo points at it.
+    // The device holds -10.0 and takes no subscriptions; the demo points at it.
     static void startDevice(SimulatorThread &simulator, int answerMs)
     {
         const quint16 port = simulator.call([answerMs](Simulator &s) {
             s.sim.processor().setSubscriptionsSupported(false);
-            s.sim.processor().setValue(LevelQuery, "0.0");
+            s.sim.processor().setValue(LevelQuery, "-10.0");
             if (answerMs > 0)
                 s.sim.setFault(SimFault::Slow, answerMs);
             return s.sim.start() ? s.sim.tcpPort() : quint16(0);
@@ -185,7 +185,10 @@ private:
         QQuickItem *steps = itemOf(panel.steps);
         QTRY_VERIFY_WITH_TIMEOUT(panel.knob->isVisible() && panel.knob->height() > 0 && steps->isVisible(),
                                  patience());
-        QTRY_COMPARE_WITH_TIMEOUT(steps->property("valueText").toString(), QStringLiteral("0.0"), patience());
+        // Both have the device's answer: every control on the level has asked.
+        QTRY_COMPARE_WITH_TIMEOUT(steps->property("valueText").toString(), QStringLiteral("-10.0"),
+                                  patience());
+        QTRY_COMPARE_WITH_TIMEOUT(panel.knob->property("value").toInt(), -20, patience());
     }
 
     // Drags the knob from where it is drawn by the given pixels (positive:
@@ -278,14 +281,14 @@ private slots:
 
         const int first = logSize(simulator);
         const int dragged = drag(window, panel.knob, 80);
-        QVERIFY(dragged < -4);
+        QVERIFY(dragged < -24);
         // The user's pause between letting go and pressing: an input.
         QTest::qWait(gapMs);
         clickPlus(window, itemOf(panel.steps));
         const QByteArray stepped = deviceText(dragged + 1);
         QVERIFY(sendMarker(window, simulator));
 
-        // The drag's values went down from 0.0 to the dragged value; the
+        // The drag's values went down from -10.0 to the dragged value; the
         // press went one step up from there, and nothing after it.
         const QList<QByteArray> values = levelValuesFrom(simulator, first);
         QVERIFY2(
@@ -294,12 +297,12 @@ private slots:
                 QStringLiteral("expected %1 last: %2").arg(QString::fromLatin1(stepped), joined(values))));
         for (const QByteArray &value : values) {
             const float level = value.toFloat();
-            QVERIFY2(level <= 0.0f && level >= dragged * Step, qPrintable(joined(values)));
+            QVERIFY2(level <= -10.0f && level >= dragged * Step, qPrintable(joined(values)));
         }
         QCOMPARE(itemOf(panel.steps)->property("valueText").toString(), QString::fromLatin1(stepped));
     }
 
-    void knobKeepsTheDraggedValue_data()
+    void knobKeepsTheDraggedValueAndFollowsTheDevice_data()
     {
         QTest::addColumn<int>("answerMs");
         QTest::newRow("answers at once") << 0;
@@ -308,8 +311,9 @@ private slots:
 
     // After a drag the knob shows nothing older than the drag's last value
     // while the device is polled on, and the next drag starts where the knob
-    // is drawn.
-    void knobKeepsTheDraggedValue()
+    // is drawn; what the device then changes by itself is shown by the first
+    // answer to a query asked after the change.
+    void knobKeepsTheDraggedValueAndFollowsTheDevice()
     {
         QFETCH(int, answerMs);
         SimulatorThread simulator;
@@ -323,7 +327,7 @@ private slots:
             return;
 
         const int dragged = drag(window, panel.knob, 40);
-        QVERIFY(dragged < -4);
+        QVERIFY(dragged < -24);
         KnobWatch watch(panel.knob);
         // The drag's last value reached the device, which was then asked
         // about the level three times and answered.
@@ -343,46 +347,24 @@ private slots:
 
         // A short drag down from the drawn knob sends values just below it.
         const int first = logSize(simulator);
+        // The steps of twice the drag's 8 pixels: near the drawn knob, not a jump.
+        const int reach = qCeil(16 * panel.knob->property("scale").toReal()) + 1;
         const int again = drag(window, panel.knob, 8);
-        QVERIFY(sendMarker(window, simulator));
-        const QList<QByteArray> values = levelValuesFrom(simulator, first);
-        QVERIFY(!values.isEmpty());
-        QCOMPARE(values.last(), deviceText(again));
-        for (const QByteArray &value : values) {
-            const float level = value.toFloat();
-            QVERIFY2(level < dragged * Step && level >= (dragged - 10) * Step, qPrintable(joined(values)));
-        }
-    }
-
-    void deviceChangeShowsWithinOnePoll_data()
-    {
-        QTest::addColumn<int>("answerMs");
-        QTest::newRow("answers at once") << 0;
-        QTest::newRow("answers after 150 ms") << 150;
-    }
-
-    // What the device changes by itself after the user's value is shown by
-    // the first answer to a query asked after the change.
-    void deviceChangeShowsWithinOnePoll()
-    {
-        QFETCH(int, answerMs);
-        SimulatorThread simulator;
-        startDevice(simulator, answerMs);
-        if (QTest::currentTestFailed())
-            return;
-        MainWindow window;
-        Panel panel;
-        showMixer(simulator, window, panel);
-        if (QTest::currentTestFailed())
-            return;
-
-        const int dragged = drag(window, panel.knob, 60);
         QVERIFY(QTest::qWaitFor(
             [&] {
-                const QList<QByteArray> values = levelValuesFrom(simulator, 0);
-                return !values.isEmpty() && values.last() == deviceText(dragged);
+                const QList<QByteArray> values = levelValuesFrom(simulator, first);
+                return !values.isEmpty() && values.last() == deviceText(again);
             },
             patience()));
+        const QList<QByteArray> values = levelValuesFrom(simulator, first);
+        for (const QByteArray &value : values) {
+            const float level = value.toFloat();
+            QVERIFY2(
+                level < dragged * Step && level >= (dragged - reach) * Step,
+                qPrintable(
+                    QStringLiteral("from %1 by %2 steps: %3").arg(dragged).arg(reach).arg(joined(values))));
+        }
+
         QVERIFY(simulator.call([](Simulator &s) { return s.sim.processor().setValue(LevelQuery, "-33.5"); }));
         const int changed = logSize(simulator);
         QVERIFY(QTest::qWaitFor([&] { return levelPolledFrom(simulator, changed, 1); }, patience()));
