@@ -160,6 +160,7 @@ bool IDispatchWorker::checkForMessage()
     if (!m_pMessagesToSendQueue->tryTake(next))
         return false;
     ++m_nMessagesTaken;
+    m_nLastTakenNumber = next.number;
     messageTaken();
     m_CurrentMessage = next;
     m_nSendCount = 0;

@@ -54,6 +54,8 @@ public:
     // Messages that have left the queue since construction: taken to be sent,
     // or dropped with the queue.
     quint64 getMessagesTaken() const { return m_nMessagesTaken; }
+    // The transport's number of the message taken last to be sent.
+    quint64 getLastTakenNumber() const { return m_nLastTakenNumber; }
     bool isTicking() const { return m_DispatchTimer.isActive(); }
     // Takes the oldest queued message that matches out of the queue without
     // sending it; it counts as taken, so marks of what stood behind it hold.
@@ -135,4 +137,5 @@ private:
     QElapsedTimer m_LastStep;
     int m_nDispatchSteps = 0;
     quint64 m_nMessagesTaken = 0;
+    quint64 m_nLastTakenNumber = 0;
 };

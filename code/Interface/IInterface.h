@@ -67,6 +67,12 @@ public:
     // as written.
     virtual int writePosition(const char *data, uint length, WaitType waitType, const char *expected,
                               int timeout);
+    // A transport that queues numbers the messages handed to it in the order
+    // they will leave: the number of the last one handed over, and of the
+    // last one taken from the queue to be sent (the one whose answer is
+    // awaited). 0 where a transport numbers nothing.
+    virtual quint64 getLastQueuedNumber() const { return 0; }
+    virtual quint64 getLastTakenNumber() const { return 0; }
 
     bool getStatus() const { return m_bStatus; }
     void setOwner(HNode *owner);

@@ -399,8 +399,10 @@ QByteArray ITcpClient::setTarget(const MessageItem &item)
 // of the oldest waiting query (the user's own commands never lose their room
 // to polling) or, with no query waiting, the position its control still has
 // waiting: the newest position of a control is never refused.
-void ITcpClient::queueMessage(const MessageItem &item)
+void ITcpClient::queueMessage(MessageItem item)
 {
+    item.number = ++m_nMessageNumbers;
+    m_nLastQueuedNumber = item.number;
     if (isLevelRequest(item) && m_MessagesToSendQueue.contains([&item](const MessageItem &waiting) {
             return waiting.message == item.message && waiting.expected == item.expected &&
                    waiting.waitType == item.waitType;
@@ -408,19 +410,28 @@ void ITcpClient::queueMessage(const MessageItem &item)
         return;
     const QList<int> positions = replaceablePositions(item);
     if (positions.size() >= WaitingSetsPerControl) {
-        m_MessagesToSendQueue.replaceAt(positions.last(), item);
+        replaceQueued(positions.last(), item);
         return;
     }
     if (m_MessagesToSendQueue.size() >= MaxQueuedMessages &&
         (isQuery(item) || !m_Worker.dropQueuedMessage(isQuery))) {
         if (!positions.isEmpty()) {
-            m_MessagesToSendQueue.replaceAt(positions.last(), item);
+            replaceQueued(positions.last(), item);
             return;
         }
         noteRefusedMessage(item.message);
         return;
     }
     m_MessagesToSendQueue.enqueue(item);
+}
+
+// The messages go out in the order of their numbers: a position that takes
+// an older one's place goes out there, and takes its number too.
+void ITcpClient::replaceQueued(int index, MessageItem item)
+{
+    item.number = m_MessagesToSendQueue.items().at(index).number;
+    m_nLastQueuedNumber = item.number;
+    m_MessagesToSendQueue.replaceAt(index, item);
 }
 
 // Oldest first, the waiting positions of the item's control behind the last

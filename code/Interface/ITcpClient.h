@@ -67,6 +67,8 @@ public:
                   int timeout) override;
     int writePosition(const char *data, uint length, WaitType waitType, const char *expected,
                       int timeout) override;
+    quint64 getLastQueuedNumber() const override { return m_nLastQueuedNumber; }
+    quint64 getLastTakenNumber() const override { return m_Worker.getLastTakenNumber(); }
     int readData(char *data, uint length, char *expected, uint expectedLength) override;
     bool waitOnWrite(int ms) override;
     QString getStatusLabel() override;
@@ -160,7 +162,8 @@ private:
     void queueReply(const QByteArray &reply);
     int write(const char *data, uint length, WaitType waitType, const char *expected, int timeout,
               bool position);
-    void queueMessage(const MessageItem &item);
+    void queueMessage(MessageItem item);
+    void replaceQueued(int index, MessageItem item);
     // The control a set command addresses (the command up to its value); empty
     // for a query and for anything whose waiting value must not be replaced.
     static QByteArray setTarget(const MessageItem &item);
@@ -196,6 +199,9 @@ private:
     IBurstLog m_RefusedMessages;
     QByteArray m_FirstRefusedMessage;
     IBurstLog m_DroppedReplies;
+    // The last number given, and the number of the message handed over last.
+    quint64 m_nMessageNumbers = 0;
+    quint64 m_nLastQueuedNumber = 0;
     bool m_bSupportsSubscriptions = false;
     bool m_bSubscriptionSupportKnown = false;
     QProcess m_HostStatusProcess;

@@ -22,4 +22,7 @@ struct MessageItem
     QByteArray expected;
     qint32 timeout = 0;
     bool position = false;
+    // The transport's number for the message, in the order handed over
+    // (0: not numbered).
+    quint64 number = 0;
 };

@@ -202,7 +202,11 @@ bool PVKDProtocol::sendModuleStruct(TTransform *transform, mode m, uint structur
         const int timeout = structure == 8 ? DialerTimeoutMs : DefaultTimeoutMs;
         // A recall is an action, whatever sends it.
         const bool position = isSendingPosition() && structure != 4;
-        return writeMessage(command, waitType, QString(), timeout, "set command", position);
+        if (!writeMessage(command, waitType, QString(), timeout, "set command", position))
+            return false;
+        if (position)
+            showNewestValue(transform, structure);
+        return true;
     }
 
     const QString query = buildQueryStruct(transform, structure);
@@ -238,6 +242,35 @@ bool PVKDProtocol::sendModuleStruct(TTransform *transform, mode m, uint structur
 
     sendQueryOrSubscription(answer, query, replyKey, subscription);
     return !isHexStructure(structure);
+}
+
+// A position sent is the parameter's newest value: every control on the
+// parameter shows it at once, and what the device answers to queries that
+// left before it is older and is not shown (readData). Only the parameters
+// whose replies are keyed by their query hold a value.
+void PVKDProtocol::showNewestValue(TTransform *transform, uint structure)
+{
+    if (structure == 4 || structure >= 8)
+        return;
+    const QString key = withoutCR(buildQueryStruct(transform, structure));
+    if (m_pInterface)
+        m_SubscriptionManager.noteValueSent(key, m_pInterface->getLastQueuedNumber());
+
+    // Listeners may change the table while the value is handed round.
+    QList<QPointer<TTransform>> targets;
+    const QList<RoutingInfo *> entries = m_SubscriptionManager.entries(key);
+    for (const RoutingInfo *entry : entries) {
+        TTransform *target = entry->getTransform();
+        if (target && !targets.contains(target))
+            targets.append(target);
+    }
+    const QString text = valueText(transform);
+    for (const QPointer<TTransform> &target : targets) {
+        if (!target)
+            continue;
+        QString value = text;
+        target->replyData(value);
+    }
 }
 
 // The label (the channel label in structure 7) stands between double quotes:
@@ -598,7 +631,16 @@ bool PVKDProtocol::readData(const QByteArray &reply, QString)
         bool hadTransform;
     };
     QList<Target> targets;
-    const QList<RoutingInfo *> entries = m_SubscriptionManager.checkSubscriptions(text);
+    const QString key = m_SubscriptionManager.replyKey(text);
+    if (key.isNull())
+        return false;
+    if (m_pInterface && m_SubscriptionManager.isOlderThanValueSent(key, m_pInterface->getLastTakenNumber(),
+                                                                   m_bSubscriptionSupported)) {
+        qCDebug(lcProtocol).noquote()
+            << "PVKDProtocol: a reply older than the value sent is not shown:" << text.left(80);
+        return false;
+    }
+    const QList<RoutingInfo *> entries = m_SubscriptionManager.entries(key);
     for (const RoutingInfo *entry : entries) {
         if (entry->isOrphaned())
             continue;

@@ -117,6 +117,9 @@ private:
     QString buildQueryStruct8(TTransform *transform);
     QString buildQueryStruct10(TTransform *transform);
 
+    // Hands a position just queued to every transform of its parameter and
+    // holds it as the parameter's value until a newer reply.
+    void showNewestValue(TTransform *transform, uint structure);
     void sendQueryOrSubscription(const QString &answer, const QString &query, const QString &replyKey,
                                  const QString &subscription);
     // Hands one message to the transport after checking that it holds no

@@ -124,8 +124,28 @@ QList<RoutingInfo *> SMSubscriptionManager::checkSubscriptions(QString reply)
     return m_RoutingTable.values(key);
 }
 
+void SMSubscriptionManager::noteValueSent(const QString &key, quint64 number)
+{
+    if (number > 0)
+        m_ValuesSent.insert(key, number);
+}
+
+bool SMSubscriptionManager::isOlderThanValueSent(const QString &key, quint64 lastTaken, bool unasked)
+{
+    const auto held = m_ValuesSent.find(key);
+    if (held == m_ValuesSent.end())
+        return false;
+    const bool after = unasked ? lastTaken >= held.value() : lastTaken > held.value();
+    if (!after)
+        return true;
+    m_ValuesSent.erase(held);
+    return false;
+}
+
 void SMSubscriptionManager::clear(bool unsubscribe)
 {
+    // A new connection or table asks afresh; what was held does not carry over.
+    m_ValuesSent.clear();
     while (!m_RoutingTable.isEmpty()) {
         const QString key = m_RoutingTable.firstKey();
         const QList<RoutingInfo *> keyEntries = m_RoutingTable.values(key);
@@ -160,6 +180,8 @@ void SMSubscriptionManager::setInterface(IInterface *transport)
 {
     ITcpClient *client = qobject_cast<ITcpClient *>(transport);
     if (m_pInterface != client) {
+        // Another transport numbers its messages afresh.
+        m_ValuesSent.clear();
         if (m_pInterface)
             QObject::disconnect(m_pInterface, &ITcpClient::connectionActive, this,
                                 &SMSubscriptionManager::onConnectionActive);

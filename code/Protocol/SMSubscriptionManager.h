@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMultiMap>
 #include <QObject>
@@ -43,6 +44,22 @@ public:
     const QString &subscribe(const QString &key, uint structure, TTransform *transform, QString queryMessage);
     // The entries one reply line feeds, newest first; possibly none.
     QList<RoutingInfo *> checkSubscriptions(QString reply);
+    // The request key a reply line answers; null when it answers none.
+    QString replyKey(const QString &reply) const { return keyOf(reply); }
+
+    // The newest value the application sent for a parameter (named by its
+    // request key) is the device's value until the device answers a query
+    // that left after it: number is the transport's number of its set.
+    void noteValueSent(const QString &key, quint64 number);
+    // Whether a reply on the key is older than the newest value sent for
+    // it, so that it must not be shown. lastTaken is the transport's number
+    // of the message it took last: without subscriptions the one the reply
+    // answers; with them (unasked) a report is a change after the value
+    // once the value has left. A reply that is not older ends the value's
+    // hold.
+    bool isOlderThanValueSent(const QString &key, quint64 lastTaken, bool unasked);
+    // Parameters whose newest sent value still holds, for tests.
+    int valuesHeld() const { return int(m_ValuesSent.size()); }
 
     void clear(bool unsubscribe);
     void clearInternal() { clear(false); }
@@ -79,6 +96,9 @@ private:
     void write(const QString &text, const QString &expected);
 
     QMultiMap<QString, RoutingInfo *> m_RoutingTable; // owned entries
+    // Per parameter with a value the device has not answered yet: the
+    // transport's number of its set. Only such parameters are kept.
+    QHash<QString, quint64> m_ValuesSent;
     QPointer<ITcpClient> m_pInterface;
     bool m_bSupportsSubscription = false;
     // The probe went out on the current connection and is not answered yet.

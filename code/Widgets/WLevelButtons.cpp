@@ -90,7 +90,7 @@ void WLevelButtons::sendNextValue()
         m_pTransform->setData(value);
         m_pTransform->setLinkData(getLinkValue(float(m_pendingSteps)));
         m_replyDeferred = false;
-        m_pProtocol->sendPosition(m_pTransform);
+        sendOwnValue();
         if (m_pLink)
             m_pLink->linkValue(this);
     } else {
@@ -102,7 +102,7 @@ void WLevelButtons::sendNextValue()
 
 void WLevelButtons::setState()
 {
-    if (!m_pTransform)
+    if (!m_pTransform || m_sendingOwnValue)
         return;
     // A held button steps from the value it shows; a reply meanwhile would
     // make it stutter. It is shown on release unless a newer step went out.

@@ -9,6 +9,7 @@
 
 #include <QDebug>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 
 #include <cmath>
 #include <cstring>
@@ -242,12 +243,18 @@ void WSlider::sendNextValue()
     if (m_isSendNeeded) {
         // What the device said before this value is older than it.
         m_replyDeferred = false;
-        m_pProtocol->sendPosition(m_pTransform);
+        sendOwnValue();
         if (m_pLink)
             m_pLink->linkValue(this);
     }
     m_pendingValue = noPendingValue;
     finishAdjusting();
+}
+
+void WSlider::sendOwnValue()
+{
+    const QScopedValueRollback<bool> sending(m_sendingOwnValue, true);
+    m_pProtocol->sendPosition(m_pTransform);
 }
 
 void WSlider::setState()
@@ -256,6 +263,8 @@ void WSlider::setState()
         qCWarning(lcWidgets) << "Cannot set state on WSlider with no TTransform";
         return;
     }
+    if (m_sendingOwnValue)
+        return;
     // The knob belongs to the user while a drag lasts: what the device says
     // meanwhile is shown once the drag is over, unless a newer value of the
     // drag has gone out since.

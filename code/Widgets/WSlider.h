@@ -107,6 +107,8 @@ protected:
     // Once the user has let go and the last value went out: shows a reply
     // that came meanwhile, the device's latest word.
     void finishAdjusting();
+    // Sends the transform's value as this widget's position.
+    void sendOwnValue();
 
     float m_step = 1.0f;
     float m_lastValue = initialLastValue;
@@ -121,6 +123,10 @@ protected:
     bool m_configured = false;
     bool m_dragActive = false;
     bool m_replyDeferred = false;
+    // Set while this widget's own value goes out: the protocol hands it to
+    // every control on the parameter, this one included, which shows it
+    // already.
+    bool m_sendingOwnValue = false;
 
 private slots:
     void onSendDelayTimerTimeout();

@@ -17,6 +17,9 @@
 #include "Controls/CControl.h"
 #include "Desktop/Client/MainWindow.h"
 #include "Hardware/HNode.h"
+#include "Interface/IComposite.h"
+#include "Interface/IDispatchWorker.h"
+#include "Interface/ITcpClient.h"
 #include "Model/MModel.h"
 #include "Utilities/UArchive.h"
 #include "Views/VQmlFrame.h"
@@ -25,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QQuickItem>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -322,6 +326,18 @@ QList<QByteArray> setCommandsFrom(DeviceSimulator &sim, int first)
     return commandsFrom(sim, first, {"SA ", "S "});
 }
 
+// The transport of the processor the demo reaches at the given port.
+ITcpClient *processorTransport(MainWindow &window, quint16 port)
+{
+    IComposite *transports = window.getModel()->getTransports();
+    for (int i = 0; transports && i < transports->getCount(); ++i) {
+        auto *client = qobject_cast<ITcpClient *>(transports->getInterface(i));
+        if (client && client->getPort() == port)
+            return client;
+    }
+    return nullptr;
+}
+
 QByteArray joined(const QList<QByteArray> &commands)
 {
     QByteArray text;
@@ -589,47 +605,59 @@ void TestButtonStateEndToEnd::doubleClickOnALateProcessorSendsEveryPressAndRelea
     QTRY_VERIFY_WITH_TIMEOUT(simulator.call([query](Simulator &s) { return s.sim.log().count(query); }) >= 1,
                              patience());
 
+    // The processor's transport reports every attempt of a message that got
+    // no answer within its reply limit; the same message then goes out again
+    // right behind itself (a resend), which the device takes twice and which
+    // changes nothing. Counted per message, such repeats count once; any
+    // other repeat is a value the panel sent twice.
+    ITcpClient *transport = processorTransport(window, port);
+    QVERIFY(transport);
+    QHash<QByteArray, int> unanswered;
+    QObject counting; // goes before the count it keeps
+    QObject::connect(transport->getWorker(), &IDispatchWorker::messageError, &counting,
+                     [&unanswered](const QByteArray &bytes) {
+                         ++unanswered[bytes.endsWith('\r') ? bytes.chopped(1) : bytes];
+                     });
+
     const int before = simulator.call([](Simulator &s) { return s.sim.log().size(); });
     const QByteArray pressValue = !sequence || !pressed->isChecked() ? "1" : "0";
     const QByteArray releaseValue = pressValue == "1" ? "0" : "1";
     QTest::mouseDClick(window.getView(), Qt::LeftButton, Qt::NoModifier, middleOf(pressed));
     const QList<QByteArray> expected{address + pressValue, address + releaseValue, address + pressValue,
                                      address + releaseValue};
-    // A transport that waits past its reply limit (a loaded machine, a device
-    // 150 ms late) sends the message it waits on again, right behind itself:
-    // the device takes the same value twice, which changes nothing, so such a
-    // repeat counts once. A value the panel sent twice went through the queue.
-    const auto commandsOnce = [before](Simulator &s) {
+    const auto commandsOnce = [&simulator, &unanswered, before] {
+        const QList<QByteArray> commands = simulator.call(
+            [before](Simulator &s) { return s.sim.log().commands(QStringLiteral("tcp")).mid(before); });
+        QHash<QByteArray, int> resends = unanswered;
         QList<QByteArray> once;
-        for (const QByteArray &command : s.sim.log().commands(QStringLiteral("tcp")).mid(before)) {
-            if (once.isEmpty() || once.last() != command)
-                once.append(command);
+        for (const QByteArray &command : commands) {
+            if (!once.isEmpty() && once.last() == command && resends.value(command) > 0) {
+                --resends[command];
+                continue;
+            }
+            once.append(command);
         }
         return once;
     };
-    const auto sent = [&simulator, commandsOnce, address] {
-        return simulator.call([commandsOnce, address](Simulator &s) {
-            QList<QByteArray> values;
-            for (const QByteArray &command : commandsOnce(s)) {
-                if (command.startsWith(address))
-                    values.append(command);
-            }
-            return values;
-        });
+    const auto sent = [commandsOnce, address] {
+        QList<QByteArray> values;
+        for (const QByteArray &command : commandsOnce()) {
+            if (command.startsWith(address))
+                values.append(command);
+        }
+        return values;
     };
     // Four values, and the device asked something after the last of them: a
     // value sent twice would have gone out before.
     const bool done = QTest::qWaitFor(
         [&] {
-            return simulator.call([commandsOnce, address](Simulator &s) {
-                int values = 0;
-                for (const QByteArray &command : commandsOnce(s)) {
-                    if (values == 4)
-                        return !command.startsWith(address);
-                    values += command.startsWith(address) ? 1 : 0;
-                }
-                return false;
-            });
+            int values = 0;
+            for (const QByteArray &command : commandsOnce()) {
+                if (values == 4)
+                    return !command.startsWith(address);
+                values += command.startsWith(address) ? 1 : 0;
+            }
+            return false;
         },
         patience(10000));
     QVERIFY2(done, joined(sent()).constData());

@@ -1,0 +1,377 @@
+// The demo's "Program" level (a fader, its text field and a pair of level
+// buttons on one device parameter) against a processor that takes no
+// subscriptions and answers at once or 150 ms late, through the whole
+// application: the panel keeps polling the parameter while the user drags and
+// steps it. What reached the device is read from the simulator's log; the
+// simulator runs in a thread of its own, since the application times it out.
+
+#include "DemoOnSimulator.h"
+#include "DeviceSimulator.h"
+#include "Patience.h"
+#include "QmlMessageGuard.h"
+#include "ServerThread.h"
+#include "TestEnvironment.h"
+
+#include "Controls/CControl.h"
+#include "Desktop/Client/MainWindow.h"
+#include "Model/MModel.h"
+#include "Views/VQmlFrame.h"
+#include "Widgets/WButton.h"
+#include "Widgets/WLevelButtons.h"
+#include "Widgets/WSlider.h"
+
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QtTest>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+const QByteArray LevelQuery = "GA\"Program\">1";
+const QByteArray LevelSet = "SA \"Program\">1=";
+const QByteArray MuteSet = "SA \"Program\">2=";
+constexpr float Step = 0.5f;
+
+struct Simulator
+{
+    DeviceSimulator sim;
+};
+using SimulatorThread = ServerThread<Simulator>;
+
+template <typename Widget> void collect(QQuickItem *item, QList<Widget *> &found)
+{
+    if (!item)
+        return;
+    if (auto *widget = qobject_cast<Widget *>(item))
+        found.append(widget);
+    const auto children = item->childItems();
+    for (QQuickItem *child : children)
+        collect(child, found);
+}
+
+// The widget of exactly this type on the "Program" block (level buttons are
+// a fader too).
+template <typename Widget> Widget *programWidget(VQmlFrame *view)
+{
+    QList<Widget *> widgets;
+    collect(view ? view->rootObject() : nullptr, widgets);
+    for (Widget *widget : widgets) {
+        if (widget->metaObject() == &Widget::staticMetaObject && widget->getParentControl() &&
+            widget->getParentControl()->getLabel() == QLatin1String("Program"))
+            return widget;
+    }
+    return nullptr;
+}
+
+QQuickItem *itemOf(WWidget *widget)
+{
+    return widget ? qobject_cast<QQuickItem *>(widget->getWidget()) : nullptr;
+}
+
+QByteArray deviceText(int steps)
+{
+    return QByteArray::number(steps * Step, 'f', 1);
+}
+
+// The commands the device received from the given index on.
+QList<QByteArray> commandsFrom(SimulatorThread &simulator, int first)
+{
+    return simulator.call(
+        [first](Simulator &s) { return s.sim.log().commands(QStringLiteral("tcp")).mid(first); });
+}
+
+int logSize(SimulatorThread &simulator)
+{
+    return simulator.call([](Simulator &s) { return s.sim.log().size(); });
+}
+
+QList<QByteArray> levelValuesFrom(SimulatorThread &simulator, int first)
+{
+    QList<QByteArray> values;
+    for (const QByteArray &command : commandsFrom(simulator, first)) {
+        if (command.startsWith(LevelSet))
+            values.append(command.mid(LevelSet.size()));
+    }
+    return values;
+}
+
+// The device has answered `polls` queries of the level that it received
+// from the given index on: a later message went out behind each (the
+// transport sends the next message once the reply is in).
+bool levelPolledFrom(SimulatorThread &simulator, int first, int polls)
+{
+    int answered = 0;
+    bool asked = false;
+    for (const QByteArray &command : commandsFrom(simulator, first)) {
+        // The same query right behind itself may be a resend: it proves no answer.
+        if (command == LevelQuery) {
+            asked = true;
+            continue;
+        }
+        answered += asked ? 1 : 0;
+        asked = false;
+        if (answered >= polls)
+            return true;
+    }
+    return false;
+}
+
+QString joined(const QList<QByteArray> &values)
+{
+    return QString::fromLatin1(values.join(", "));
+}
+
+// Every value the knob takes, as the QML item notifies it.
+class KnobWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit KnobWatch(QQuickItem *knob) : m_knob(knob)
+    {
+        QQmlProperty(knob, QStringLiteral("value")).connectNotifySignal(this, SLOT(sample()));
+    }
+    QList<int> values;
+
+public slots:
+    void sample() { values.append(m_knob->property("value").toInt()); }
+
+private:
+    QQuickItem *m_knob;
+};
+
+} // namespace
+
+class TestNewestLevelEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Panel
+    {
+        WSlider *fader = nullptr;
+        WLevelButtons *steps = nullptr;
+        QQuickItem *knob = nullptr;
+    };
+
+    // The device holds -10.0 and takes no subscriptions; the demo points at it.
+    static void startDevice(SimulatorThread &simulator, int answerMs)
+    {
+        const quint16 port = simulator.call([answerMs](Simulator &s) {
+            s.sim.processor().setSubscriptionsSupported(false);
+            s.sim.processor().setValue(LevelQuery, "-10.0");
+            if (answerMs > 0)
+                s.sim.setFault(SimFault::Slow, answerMs);
+            return s.sim.start() ? s.sim.tcpPort() : quint16(0);
+        });
+        QVERIFY(port != 0);
+        QVERIFY(DemoOnSimulator::installFor(port));
+    }
+
+    // The application shows the Mixer page and has the device's first answer.
+    void showMixer(SimulatorThread &simulator, MainWindow &window, Panel &panel)
+    {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patience()));
+        QTRY_VERIFY_WITH_TIMEOUT(simulator.call([](Simulator &s) { return s.sim.log().count("SUB"); }) >= 1,
+                                 patience());
+        QVERIFY(window.getModel()->selectPanel(QStringLiteral("..\\Demo\\Mixer")));
+        panel.fader = programWidget<WSlider>(window.getView());
+        panel.steps = programWidget<WLevelButtons>(window.getView());
+        panel.knob = itemOf(panel.fader);
+        QVERIFY(panel.fader && panel.steps && panel.knob);
+        QQuickItem *steps = itemOf(panel.steps);
+        QTRY_VERIFY_WITH_TIMEOUT(panel.knob->isVisible() && panel.knob->height() > 0 && steps->isVisible(),
+                                 patience());
+        // Both have the device's answer: every control on the level has asked.
+        QTRY_COMPARE_WITH_TIMEOUT(steps->property("valueText").toString(), QStringLiteral("-10.0"),
+                                  patience());
+        QTRY_COMPARE_WITH_TIMEOUT(panel.knob->property("value").toInt(), -20, patience());
+    }
+
+    // Drags the knob from where it is drawn by the given pixels (positive:
+    // down), two pixels a move, the moves 10 ms apart as a hand makes them,
+    // and lets go. Returns the step count in hand at the release.
+    static int drag(MainWindow &window, QQuickItem *knob, int pixels)
+    {
+        const qreal knobSize = knob->property("knobSize").toReal();
+        QPoint at = knob->mapToScene(QPointF(knob->width() / 2,
+                                             knob->property("knobPosition").toReal() + knobSize / 2))
+                        .toPoint();
+        QTest::mousePress(window.getView(), Qt::LeftButton, Qt::NoModifier, at);
+        const int direction = pixels < 0 ? -2 : 2;
+        for (int moved = 0; moved < qAbs(pixels); moved += 2) {
+            at.ry() += direction;
+            QTest::mouseMove(window.getView(), at);
+            QTest::qWait(10);
+        }
+        QTest::mouseRelease(window.getView(), Qt::LeftButton, Qt::NoModifier, at);
+        return knob->property("value").toInt();
+    }
+
+    static void clickPlus(MainWindow &window, QQuickItem *steps)
+    {
+        const QPointF plus = steps->mapToScene(QPointF(steps->width() / 2, steps->height() / 6));
+        QTest::mouseClick(window.getView(), Qt::LeftButton, Qt::NoModifier, plus.toPoint());
+    }
+
+    // Clicks the block's mute button and waits until its command is on the
+    // wire: the transport keeps the order, so whatever the panel queued
+    // before the click has reached the device by then.
+    static bool sendMarker(MainWindow &window, SimulatorThread &simulator)
+    {
+        QList<WButton *> buttons;
+        collect(window.getView()->rootObject(), buttons);
+        const auto mute = std::find_if(buttons.cbegin(), buttons.cend(), [](WButton *button) {
+            QQuickItem *item = itemOf(button);
+            return button->getParentControl() &&
+                   button->getParentControl()->getLabel() == QLatin1String("Program") && item &&
+                   item->isVisible();
+        });
+        if (mute == buttons.cend())
+            return false;
+        QQuickItem *item = itemOf(*mute);
+        const int first = logSize(simulator);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window.getView(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        return QTest::qWaitFor(
+            [&] {
+                const QList<QByteArray> commands = commandsFrom(simulator, first);
+                return std::any_of(commands.cbegin(), commands.cend(),
+                                   [](const QByteArray &command) { return command.startsWith(MuteSet); });
+            },
+            patience());
+    }
+
+private slots:
+    void initTestCase() { DemoOnSimulator::setUpTestCase(DemoOnSimulator::ShortPollingTickMs); }
+    void cleanupTestCase() { DemoOnSimulator::tearDownTestCase(); }
+    void cleanup() { DemoOnSimulator::removeDesigns(); }
+
+    void plusAfterADragStepsFromTheDraggedValue_data()
+    {
+        QTest::addColumn<int>("answerMs");
+        QTest::addColumn<int>("gapMs");
+        for (int answerMs : {0, 150}) {
+            for (int gapMs : {50, 150, 1000}) {
+                QTest::addRow("answers after %d ms, pressed %d ms after the drag", answerMs, gapMs)
+                    << answerMs << gapMs;
+            }
+        }
+    }
+
+    // The user drags the fader down and presses the level buttons' "+" on the
+    // same parameter a moment later: the device gets the dragged value and
+    // then one step up from it, whatever the polls answered meanwhile.
+    void plusAfterADragStepsFromTheDraggedValue()
+    {
+        QFETCH(int, answerMs);
+        QFETCH(int, gapMs);
+        SimulatorThread simulator;
+        startDevice(simulator, answerMs);
+        if (QTest::currentTestFailed())
+            return;
+        MainWindow window;
+        Panel panel;
+        showMixer(simulator, window, panel);
+        if (QTest::currentTestFailed())
+            return;
+
+        const int first = logSize(simulator);
+        const int dragged = drag(window, panel.knob, 80);
+        QVERIFY(dragged < -24);
+        // The user's pause between letting go and pressing: an input.
+        QTest::qWait(gapMs);
+        clickPlus(window, itemOf(panel.steps));
+        const QByteArray stepped = deviceText(dragged + 1);
+        QVERIFY(sendMarker(window, simulator));
+
+        // The drag's values went down from -10.0 to the dragged value; the
+        // press went one step up from there, and nothing after it.
+        const QList<QByteArray> values = levelValuesFrom(simulator, first);
+        QVERIFY2(
+            !values.isEmpty() && values.last() == stepped,
+            qPrintable(
+                QStringLiteral("expected %1 last: %2").arg(QString::fromLatin1(stepped), joined(values))));
+        for (const QByteArray &value : values) {
+            const float level = value.toFloat();
+            QVERIFY2(level <= -10.0f && level >= dragged * Step, qPrintable(joined(values)));
+        }
+        QCOMPARE(itemOf(panel.steps)->property("valueText").toString(), QString::fromLatin1(stepped));
+    }
+
+    void knobKeepsTheDraggedValueAndFollowsTheDevice_data()
+    {
+        QTest::addColumn<int>("answerMs");
+        QTest::newRow("answers at once") << 0;
+        QTest::newRow("answers after 150 ms") << 150;
+    }
+
+    // After a drag the knob shows nothing older than the drag's last value
+    // while the device is polled on, and the next drag starts where the knob
+    // is drawn; what the device then changes by itself is shown by the first
+    // answer to a query asked after the change.
+    void knobKeepsTheDraggedValueAndFollowsTheDevice()
+    {
+        QFETCH(int, answerMs);
+        SimulatorThread simulator;
+        startDevice(simulator, answerMs);
+        if (QTest::currentTestFailed())
+            return;
+        MainWindow window;
+        Panel panel;
+        showMixer(simulator, window, panel);
+        if (QTest::currentTestFailed())
+            return;
+
+        const int dragged = drag(window, panel.knob, 40);
+        QVERIFY(dragged < -24);
+        KnobWatch watch(panel.knob);
+        // The drag's last value reached the device, which was then asked
+        // about the level three times and answered.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QList<QByteArray> values = levelValuesFrom(simulator, 0);
+                return !values.isEmpty() && values.last() == deviceText(dragged);
+            },
+            patience()));
+        const int lastSet = logSize(simulator);
+        QVERIFY(QTest::qWaitFor([&] { return levelPolledFrom(simulator, lastSet, 3); }, patience()));
+        for (int value : std::as_const(watch.values))
+            QCOMPARE(value, dragged);
+        QCOMPARE(panel.knob->property("value").toInt(), dragged);
+        QCOMPARE(itemOf(panel.steps)->property("valueText").toString(),
+                 QString::fromLatin1(deviceText(dragged)));
+
+        // A short drag down from the drawn knob sends values just below it.
+        const int first = logSize(simulator);
+        // The steps of twice the drag's 8 pixels: near the drawn knob, not a jump.
+        const int reach = qCeil(16 * panel.knob->property("scale").toReal()) + 1;
+        const int again = drag(window, panel.knob, 8);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QList<QByteArray> values = levelValuesFrom(simulator, first);
+                return !values.isEmpty() && values.last() == deviceText(again);
+            },
+            patience()));
+        const QList<QByteArray> values = levelValuesFrom(simulator, first);
+        for (const QByteArray &value : values) {
+            const float level = value.toFloat();
+            QVERIFY2(
+                level < dragged * Step && level >= (dragged - reach) * Step,
+                qPrintable(
+                    QStringLiteral("from %1 by %2 steps: %3").arg(dragged).arg(reach).arg(joined(values))));
+        }
+
+        QVERIFY(simulator.call([](Simulator &s) { return s.sim.processor().setValue(LevelQuery, "-33.5"); }));
+        const int changed = logSize(simulator);
+        QVERIFY(QTest::qWaitFor([&] { return levelPolledFrom(simulator, changed, 1); }, patience()));
+        QCOMPARE(panel.knob->property("value").toInt(), -67);
+        QCOMPARE(itemOf(panel.steps)->property("valueText").toString(), QStringLiteral("-33.5"));
+    }
+};
+
+VANTOR_TEST_MAIN(TestNewestLevelEndToEnd)
+#include "tst_NewestLevelEndToEnd.moc"
