@@ -250,7 +250,7 @@ void WTextBounds::measureMarkup(const QString &text, WMarkupTree::Subset subset)
         m_refusal = QStringLiteral("the text holds more than %1 characters").arg(MaxCharacters);
         return;
     case WMarkupTree::Stop::Extent:
-        m_refusal = QStringLiteral("the text's margins, paddings, indents and spacing add up to more than %1 "
+        m_refusal = QStringLiteral("the text adds up margins, paddings, indents and spacing of more than %1 "
                                    "pixels")
                         .arg(WMarkupRules::MaxExtent);
         return;

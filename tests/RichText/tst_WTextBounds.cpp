@@ -425,7 +425,7 @@ void TestWTextBounds::whatTheLayoutAddsUpIsBounded_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("refusal");
-    const QString extent = QStringLiteral("the text's margins, paddings, indents and spacing add up");
+    const QString extent = QStringLiteral("the text adds up margins, paddings, indents and spacing");
     const QString families = QStringLiteral("the text names more than");
     QTest::newRow("1,000 paragraphs 10,000 pixels apart")
         << QStringLiteral("<p style=\"margin-bottom:10000px\">x</p>").repeated(1000) << extent;
