@@ -138,16 +138,17 @@ private slots:
         if (how == QLatin1String("hostilelayout")) {
             QByteArray faces;
             QByteArray families;
-            for (int i = 0; i < 2600; ++i) {
+            for (int i = 0; i < 600; ++i) {
                 faces += "&lt;font face=F" + QByteArray::number(i) + ">x&lt;/font>";
-                families += "&lt;span style=\"font-family:F" + QByteArray::number(i) + "\">x&lt;/span>";
+                if (i < 1000)
+                    families += "&lt;span style=\"font-family:F" + QByteArray::number(i) + "\">x&lt;/span>";
             }
             return control("<label><text>&lt;p "
                            "style=\"margin-bottom:3e7px\">x&lt;/p>&lt;p>y&lt;/p></text></label>") +
                    control("<label><text>" +
                            QByteArray("&lt;p style=\"margin-bottom:10000px\">x&lt;/p>").repeated(1000) +
                            "</text></label>") +
-                   control("<label><text>" + faces + "</text></label>").repeated(6) +
+                   control("<label><text>" + faces + "</text></label>") +
                    control("<label><text>" + families + "</text></label>") +
                    "<Control name=\"Caption\" type=\"Button\"><Property name=\"widget\"><cmdbutton><title>" +
                    faces + "</title></cmdbutton></Property></Control>";

@@ -150,12 +150,13 @@ private slots:
             << QString(256, 'x') + QChar(0x2026);
         QString faces;
         QString families;
-        for (int i = 0; i < 2600; ++i) {
+        // Within the panel file's bound of a value's characters.
+        for (int i = 0; i < 2600; ++i)
             faces += QStringLiteral("<font face=F%1>x</font>").arg(i);
+        for (int i = 0; i < 1000; ++i)
             families += QStringLiteral("<span style=\"font-family:F%1\">x</span>").arg(i);
-        }
         QTest::newRow("2,600 font faces") << faces << QString(256, 'x') + QChar(0x2026);
-        QTest::newRow("2,600 font families in style") << families << QString(256, 'x') + QChar(0x2026);
+        QTest::newRow("1,000 font families in style") << families << QString(256, 'x') + QChar(0x2026);
     }
 
     void costlyTextOpensShortened()
