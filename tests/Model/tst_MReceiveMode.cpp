@@ -140,8 +140,7 @@ private slots:
             QByteArray families;
             for (int i = 0; i < 600; ++i) {
                 faces += "&lt;font face=F" + QByteArray::number(i) + ">x&lt;/font>";
-                if (i < 1000)
-                    families += "&lt;span style=\"font-family:F" + QByteArray::number(i) + "\">x&lt;/span>";
+                families += "&lt;span style=\"font-family:F" + QByteArray::number(i) + "\">x&lt;/span>";
             }
             return control("<label><text>&lt;p "
                            "style=\"margin-bottom:3e7px\">x&lt;/p>&lt;p>y&lt;/p></text></label>") +
