@@ -9,93 +9,28 @@
 
 namespace {
 
-// How an element of the subsets nests.
-enum class Kind { Inline, Block, Paragraph, List, ListItem, Void, Table, Row, Cell, Body };
-
-// What an attribute's value may be.
-enum class Value { Colour, Span, Length, FontSize, Word, Text, Source, ClassName, Style };
-
-struct Element
-{
-    QLatin1String name;
-    Kind kind;
-    bool styled; // also in Qt Quick's styled text
-};
+using WMarkupRules::Kind;
+using WMarkupRules::Value;
+using Element = WMarkupRules::Element;
 
 const Element *elementNamed(const QString &name, WMarkupTree::Subset subset)
 {
-    static const Element elements[] = {
-        {QLatin1String("b"), Kind::Inline, true},          {QLatin1String("i"), Kind::Inline, true},
-        {QLatin1String("u"), Kind::Inline, true},          {QLatin1String("s"), Kind::Inline, true},
-        {QLatin1String("strong"), Kind::Inline, true},     {QLatin1String("em"), Kind::Inline, true},
-        {QLatin1String("sub"), Kind::Inline, true},        {QLatin1String("sup"), Kind::Inline, true},
-        {QLatin1String("font"), Kind::Inline, true},       {QLatin1String("a"), Kind::Inline, true},
-        {QLatin1String("span"), Kind::Inline, false},      {QLatin1String("br"), Kind::Void, true},
-        {QLatin1String("img"), Kind::Void, true},          {QLatin1String("hr"), Kind::Void, false},
-        {QLatin1String("p"), Kind::Paragraph, true},       {QLatin1String("h1"), Kind::Block, true},
-        {QLatin1String("h2"), Kind::Block, true},          {QLatin1String("h3"), Kind::Block, true},
-        {QLatin1String("h4"), Kind::Block, true},          {QLatin1String("h5"), Kind::Block, true},
-        {QLatin1String("h6"), Kind::Block, true},          {QLatin1String("pre"), Kind::Block, true},
-        {QLatin1String("div"), Kind::Block, false},        {QLatin1String("center"), Kind::Block, false},
-        {QLatin1String("blockquote"), Kind::Block, false}, {QLatin1String("ul"), Kind::List, true},
-        {QLatin1String("ol"), Kind::List, true},           {QLatin1String("li"), Kind::ListItem, true},
-        {QLatin1String("table"), Kind::Table, false},      {QLatin1String("tr"), Kind::Row, false},
-        {QLatin1String("td"), Kind::Cell, false},          {QLatin1String("th"), Kind::Cell, false},
-        {QLatin1String("body"), Kind::Body, false},
-    };
-    for (const Element &element : elements) {
+    for (const Element &element : WMarkupRules::Elements) {
         if (name == element.name)
             return subset == WMarkupTree::Rich || element.styled ? &element : nullptr;
     }
     return nullptr;
 }
 
-// The attributes an element keeps, and what each may hold.
+// What an element's attribute may hold, when the element keeps it.
 std::optional<Value> attributeValue(const QString &element, const QString &name, WMarkupTree::Subset subset)
 {
-    const auto is = [&element](const char *other) { return element == QLatin1String(other); };
-    const bool cell = is("td") || is("th");
-    if (is("font")) {
-        if (name == QLatin1String("color"))
-            return Value::Colour;
-        if (name == QLatin1String("size"))
-            return Value::FontSize;
-        if (name == QLatin1String("face"))
-            return Value::Text;
+    for (const WMarkupRules::Attribute &attribute : WMarkupRules::Attributes) {
+        if (name != attribute.name || (subset == WMarkupTree::Styled && !attribute.styled))
+            continue;
+        if (element == attribute.element || attribute.element == QLatin1String("*"))
+            return attribute.value;
     }
-    if (is("a") && (name == QLatin1String("href") || name == QLatin1String("name")))
-        return Value::Text;
-    if (is("img")) {
-        if (name == QLatin1String("src"))
-            return Value::Source;
-        if (name == QLatin1String("width") || name == QLatin1String("height"))
-            return Value::Length;
-        if (name == QLatin1String("align"))
-            return Value::Word;
-    }
-    if ((is("ul") || is("ol")) && name == QLatin1String("type"))
-        return Value::Word;
-    if (subset == WMarkupTree::Styled)
-        return std::nullopt;
-    if (name == QLatin1String("style"))
-        return Value::Style;
-    if (name == QLatin1String("class"))
-        return Value::ClassName;
-    if (name == QLatin1String("dir") || name == QLatin1String("align"))
-        return Value::Word;
-    if (cell && (name == QLatin1String("colspan") || name == QLatin1String("rowspan")))
-        return Value::Span;
-    if ((cell || is("table")) && (name == QLatin1String("width") || name == QLatin1String("bgcolor")))
-        return name == QLatin1String("width") ? Value::Length : Value::Colour;
-    if (cell && name == QLatin1String("valign"))
-        return Value::Word;
-    if (is("table") && (name == QLatin1String("border") || name == QLatin1String("cellspacing") ||
-                        name == QLatin1String("cellpadding")))
-        return Value::Length;
-    if (is("body") && name == QLatin1String("bgcolor"))
-        return Value::Colour;
-    if (is("hr") && name == QLatin1String("width"))
-        return Value::Length;
     return std::nullopt;
 }
 
@@ -127,8 +62,12 @@ QString keptValue(Value kind, const QString &value)
     switch (kind) {
     case Value::Colour:
         return isWord(value.trimmed(), 32) ? value.trimmed() : QString();
-    case Value::Span:
-        return WMarkupStyle::boundedNumber(value, WMarkupReader::MaxSpan).remove(QLatin1Char('%'));
+    case Value::Span: {
+        // Qt takes a whole number or no span ("50%" is none).
+        bool ok = false;
+        const int span = value.trimmed().toInt(&ok);
+        return ok ? QString::number(qBound(0, span, WMarkupRules::MaxSpan)) : QString();
+    }
     case Value::Length:
         return WMarkupStyle::boundedNumber(value, WMarkupStyle::MaxLength);
     case Value::FontSize: {
@@ -142,18 +81,35 @@ QString keptValue(Value kind, const QString &value)
     }
     case Value::Word:
         return isWord(value.trimmed(), 16) ? value.trimmed().toLower() : QString();
+    case Value::CasedWord:
+        return isWord(value.trimmed(), 16) ? value.trimmed() : QString();
     case Value::ClassName:
         return isWord(value.trimmed(), 64) ? value.trimmed() : QString();
     case Value::Text:
-        return value.left(4096);
+        return value.left(WMarkupRules::MaxTextValue);
     case Value::Source:
         return isLocalSource(value) ? value : QString();
     case Value::Style:
         // As a style element's text, read no further than its bound.
-        return WMarkupStyle::declarations(QStringView(value).left(WMarkupReader::MaxStyleCharacters));
+        return WMarkupStyle::declarations(QStringView(value).left(WMarkupRules::MaxStyleCharacters));
     }
     return QString();
 }
+
+// The named references Qt resolves: those of HTML 4, the Latin-1 ones
+// (160 to 255) in the order of their characters, and a few in capitals.
+const char *const Latin1Names[] = {
+    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",
+    "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",
+    "acute",  "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12",
+    "frac34", "iquest", "Agrave", "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil",
+    "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde",
+    "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",   "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",
+    "Uuml",   "Yacute", "THORN",  "szlig",  "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",
+    "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",
+    "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave",
+    "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml",
+};
 
 struct NamedCharacter
 {
@@ -161,55 +117,65 @@ struct NamedCharacter
     char16_t code;
 };
 
+const NamedCharacter OtherNames[] = {
+    {"fnof", 0x0192},     {"Alpha", 0x0391},  {"Beta", 0x0392},   {"Gamma", 0x0393},   {"Delta", 0x0394},
+    {"Epsilon", 0x0395},  {"Zeta", 0x0396},   {"Eta", 0x0397},    {"Theta", 0x0398},   {"Iota", 0x0399},
+    {"Kappa", 0x039a},    {"Lambda", 0x039b}, {"Mu", 0x039c},     {"Nu", 0x039d},      {"Xi", 0x039e},
+    {"Omicron", 0x039f},  {"Pi", 0x03a0},     {"Rho", 0x03a1},    {"Sigma", 0x03a3},   {"Tau", 0x03a4},
+    {"Upsilon", 0x03a5},  {"Phi", 0x03a6},    {"Chi", 0x03a7},    {"Psi", 0x03a8},     {"Omega", 0x03a9},
+    {"alpha", 0x03b1},    {"beta", 0x03b2},   {"gamma", 0x03b3},  {"delta", 0x03b4},   {"epsilon", 0x03b5},
+    {"zeta", 0x03b6},     {"eta", 0x03b7},    {"theta", 0x03b8},  {"iota", 0x03b9},    {"kappa", 0x03ba},
+    {"lambda", 0x03bb},   {"mu", 0x03bc},     {"nu", 0x03bd},     {"xi", 0x03be},      {"omicron", 0x03bf},
+    {"pi", 0x03c0},       {"rho", 0x03c1},    {"sigmaf", 0x03c2}, {"sigma", 0x03c3},   {"tau", 0x03c4},
+    {"upsilon", 0x03c5},  {"phi", 0x03c6},    {"chi", 0x03c7},    {"psi", 0x03c8},     {"omega", 0x03c9},
+    {"thetasym", 0x03d1}, {"upsih", 0x03d2},  {"piv", 0x03d6},    {"bull", 0x2022},    {"hellip", 0x2026},
+    {"prime", 0x2032},    {"Prime", 0x2033},  {"oline", 0x203e},  {"frasl", 0x2044},   {"weierp", 0x2118},
+    {"image", 0x2111},    {"real", 0x211c},   {"trade", 0x2122},  {"alefsym", 0x2135}, {"larr", 0x2190},
+    {"uarr", 0x2191},     {"rarr", 0x2192},   {"darr", 0x2193},   {"harr", 0x2194},    {"crarr", 0x21b5},
+    {"lArr", 0x21d0},     {"uArr", 0x21d1},   {"rArr", 0x21d2},   {"dArr", 0x21d3},    {"hArr", 0x21d4},
+    {"forall", 0x2200},   {"part", 0x2202},   {"exist", 0x2203},  {"empty", 0x2205},   {"nabla", 0x2207},
+    {"isin", 0x2208},     {"notin", 0x2209},  {"ni", 0x220b},     {"prod", 0x220f},    {"sum", 0x2211},
+    {"minus", 0x2212},    {"lowast", 0x2217}, {"radic", 0x221a},  {"prop", 0x221d},    {"infin", 0x221e},
+    {"ang", 0x2220},      {"and", 0x22a5},    {"or", 0x22a6},     {"cap", 0x2229},     {"cup", 0x222a},
+    {"int", 0x222b},      {"there4", 0x2234}, {"sim", 0x223c},    {"cong", 0x2245},    {"asymp", 0x2248},
+    {"ne", 0x2260},       {"equiv", 0x2261},  {"le", 0x2264},     {"ge", 0x2265},      {"sub", 0x2282},
+    {"sup", 0x2283},      {"nsub", 0x2284},   {"sube", 0x2286},   {"supe", 0x2287},    {"oplus", 0x2295},
+    {"otimes", 0x2297},   {"perp", 0x22a5},   {"sdot", 0x22c5},   {"lceil", 0x2308},   {"rceil", 0x2309},
+    {"lfloor", 0x230a},   {"rfloor", 0x230b}, {"lang", 0x2329},   {"rang", 0x232a},    {"loz", 0x25ca},
+    {"spades", 0x2660},   {"clubs", 0x2663},  {"hearts", 0x2665}, {"diams", 0x2666},   {"quot", 0x0022},
+    {"amp", 0x0026},      {"lt", 0x003c},     {"gt", 0x003e},     {"OElig", 0x0152},   {"oelig", 0x0153},
+    {"Scaron", 0x0160},   {"scaron", 0x0161}, {"Yuml", 0x0178},   {"circ", 0x02c6},    {"tilde", 0x02dc},
+    {"ensp", 0x0020},     {"emsp", 0x0020},   {"thinsp", 0x0020}, {"zwnj", 0x200c},    {"zwj", 0x200d},
+    {"lrm", 0x200e},      {"rlm", 0x200f},    {"ndash", 0x2013},  {"mdash", 0x2014},   {"lsquo", 0x2018},
+    {"rsquo", 0x2019},    {"sbquo", 0x201a},  {"ldquo", 0x201c},  {"rdquo", 0x201d},   {"bdquo", 0x201e},
+    {"dagger", 0x2020},   {"Dagger", 0x2021}, {"permil", 0x2030}, {"lsaquo", 0x2039},  {"rsaquo", 0x203a},
+    {"euro", 0x20ac},     {"apos", 0x0027},   {"AMP", 0x0026},    {"LT", 0x003c},      {"GT", 0x003e},
+    {"QUOT", 0x0022},
+};
+
 const QHash<QString, char16_t> &namedCharacters()
 {
-    static const NamedCharacter table[] = {
-        {"AElig", 0x00c6},  {"Aacute", 0x00c1},  {"Acirc", 0x00c2},   {"Agrave", 0x00c0},  {"Alpha", 0x0391},
-        {"Aring", 0x00c5},  {"Atilde", 0x00c3},  {"Auml", 0x00c4},    {"Beta", 0x0392},    {"Ccedil", 0x00c7},
-        {"Chi", 0x03a7},    {"Dagger", 0x2021},  {"Delta", 0x0394},   {"ETH", 0x00d0},     {"Eacute", 0x00c9},
-        {"Ecirc", 0x00ca},  {"Egrave", 0x00c8},  {"Epsilon", 0x0395}, {"Eta", 0x0397},     {"Euml", 0x00cb},
-        {"Gamma", 0x0393},  {"Iacute", 0x00cd},  {"Icirc", 0x00ce},   {"Igrave", 0x00cc},  {"Iota", 0x0399},
-        {"Iuml", 0x00cf},   {"Kappa", 0x039a},   {"Lambda", 0x039b},  {"Mu", 0x039c},      {"Ntilde", 0x00d1},
-        {"Nu", 0x039d},     {"OElig", 0x0152},   {"Oacute", 0x00d3},  {"Ocirc", 0x00d4},   {"Ograve", 0x00d2},
-        {"Omega", 0x03a9},  {"Omicron", 0x039f}, {"Oslash", 0x00d8},  {"Otilde", 0x00d5},  {"Ouml", 0x00d6},
-        {"Phi", 0x03a6},    {"Pi", 0x03a0},      {"Prime", 0x2033},   {"Psi", 0x03a8},     {"Rho", 0x03a1},
-        {"Scaron", 0x0160}, {"Sigma", 0x03a3},   {"THORN", 0x00de},   {"Tau", 0x03a4},     {"Theta", 0x0398},
-        {"Uacute", 0x00da}, {"Ucirc", 0x00db},   {"Ugrave", 0x00d9},  {"Upsilon", 0x03a5}, {"Uuml", 0x00dc},
-        {"Xi", 0x039e},     {"Yacute", 0x00dd},  {"Yuml", 0x0178},    {"Zeta", 0x0396},    {"aacute", 0x00e1},
-        {"acirc", 0x00e2},  {"acute", 0x00b4},   {"aelig", 0x00e6},   {"agrave", 0x00e0},  {"alpha", 0x03b1},
-        {"amp", 0x0026},    {"apos", 0x0027},    {"aring", 0x00e5},   {"asymp", 0x2248},   {"atilde", 0x00e3},
-        {"auml", 0x00e4},   {"bdquo", 0x201e},   {"beta", 0x03b2},    {"brvbar", 0x00a6},  {"bull", 0x2022},
-        {"ccedil", 0x00e7}, {"cedil", 0x00b8},   {"cent", 0x00a2},    {"chi", 0x03c7},     {"circ", 0x02c6},
-        {"copy", 0x00a9},   {"curren", 0x00a4},  {"dagger", 0x2020},  {"darr", 0x2193},    {"deg", 0x00b0},
-        {"delta", 0x03b4},  {"divide", 0x00f7},  {"eacute", 0x00e9},  {"ecirc", 0x00ea},   {"egrave", 0x00e8},
-        {"emsp", 0x2003},   {"ensp", 0x2002},    {"epsilon", 0x03b5}, {"eta", 0x03b7},     {"eth", 0x00f0},
-        {"euml", 0x00eb},   {"euro", 0x20ac},    {"fnof", 0x0192},    {"frac12", 0x00bd},  {"frac14", 0x00bc},
-        {"frac34", 0x00be}, {"gamma", 0x03b3},   {"ge", 0x2265},      {"gt", 0x003e},      {"harr", 0x2194},
-        {"hellip", 0x2026}, {"iacute", 0x00ed},  {"icirc", 0x00ee},   {"iexcl", 0x00a1},   {"igrave", 0x00ec},
-        {"infin", 0x221e},  {"iota", 0x03b9},    {"iquest", 0x00bf},  {"iuml", 0x00ef},    {"kappa", 0x03ba},
-        {"lambda", 0x03bb}, {"laquo", 0x00ab},   {"larr", 0x2190},    {"ldquo", 0x201c},   {"le", 0x2264},
-        {"lrm", 0x200e},    {"lsaquo", 0x2039},  {"lsquo", 0x2018},   {"lt", 0x003c},      {"macr", 0x00af},
-        {"mdash", 0x2014},  {"micro", 0x00b5},   {"middot", 0x00b7},  {"minus", 0x2212},   {"mu", 0x03bc},
-        {"nbsp", 0x00a0},   {"ndash", 0x2013},   {"ne", 0x2260},      {"not", 0x00ac},     {"ntilde", 0x00f1},
-        {"nu", 0x03bd},     {"oacute", 0x00f3},  {"ocirc", 0x00f4},   {"oelig", 0x0153},   {"ograve", 0x00f2},
-        {"omega", 0x03c9},  {"omicron", 0x03bf}, {"ordf", 0x00aa},    {"ordm", 0x00ba},    {"oslash", 0x00f8},
-        {"otilde", 0x00f5}, {"ouml", 0x00f6},    {"para", 0x00b6},    {"permil", 0x2030},  {"phi", 0x03c6},
-        {"pi", 0x03c0},     {"plusmn", 0x00b1},  {"pound", 0x00a3},   {"prime", 0x2032},   {"psi", 0x03c8},
-        {"quot", 0x0022},   {"raquo", 0x00bb},   {"rarr", 0x2192},    {"rdquo", 0x201d},   {"reg", 0x00ae},
-        {"rho", 0x03c1},    {"rlm", 0x200f},     {"rsaquo", 0x203a},  {"rsquo", 0x2019},   {"sbquo", 0x201a},
-        {"scaron", 0x0161}, {"sect", 0x00a7},    {"shy", 0x00ad},     {"sigma", 0x03c3},   {"sigmaf", 0x03c2},
-        {"sup1", 0x00b9},   {"sup2", 0x00b2},    {"sup3", 0x00b3},    {"szlig", 0x00df},   {"tau", 0x03c4},
-        {"theta", 0x03b8},  {"thinsp", 0x2009},  {"thorn", 0x00fe},   {"tilde", 0x02dc},   {"times", 0x00d7},
-        {"trade", 0x2122},  {"uacute", 0x00fa},  {"uarr", 0x2191},    {"ucirc", 0x00fb},   {"ugrave", 0x00f9},
-        {"uml", 0x00a8},    {"upsilon", 0x03c5}, {"uuml", 0x00fc},    {"xi", 0x03be},      {"yacute", 0x00fd},
-        {"yen", 0x00a5},    {"yuml", 0x00ff},    {"zeta", 0x03b6},    {"zwj", 0x200d},     {"zwnj", 0x200c}};
     static const QHash<QString, char16_t> named = [] {
         QHash<QString, char16_t> map;
-        for (const NamedCharacter &entry : table)
+        char16_t code = 160;
+        for (const char *name : Latin1Names)
+            map.insert(QLatin1String(name), code++);
+        for (const NamedCharacter &entry : OtherNames)
             map.insert(QLatin1String(entry.name), entry.code);
         return map;
     }();
     return named;
+}
+
+// Numbers 128 to 159 stand for the characters Windows-1252 gives them, as
+// for Qt; those it leaves out for themselves.
+char32_t fromWindows1252(char32_t code)
+{
+    static const char16_t table[32] = {0x20ac, 0x0081, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021,
+                                       0x02c6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008d, 0x017d, 0x008f,
+                                       0x0090, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014,
+                                       0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0x009d, 0x017e, 0x0178};
+    return code >= 128 && code < 160 ? table[code - 128] : code;
 }
 
 // The character a reference's name ("#65", "#x41", "amp") stands for.
@@ -226,6 +192,7 @@ std::optional<QString> referencedCharacter(QStringView name)
             return std::nullopt;
         if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
             code = QChar::ReplacementCharacter;
+        code = fromWindows1252(code);
         return QString::fromUcs4(&code, 1);
     }
     const auto found = namedCharacters().constFind(name.toString());
@@ -244,6 +211,12 @@ bool isReadAlone(const QString &name)
 {
     return name == QLatin1String("style") || name == QLatin1String("script") ||
            name == QLatin1String("title") || name == QLatin1String("meta");
+}
+
+bool isTablePart(const QString &name)
+{
+    return name == QLatin1String("td") || name == QLatin1String("th") || name == QLatin1String("tr") ||
+           name == QLatin1String("table") || name == QLatin1String("caption");
 }
 
 bool isImageWithoutSource(const QString &name, const QList<std::pair<QString, QString>> &attributes)
@@ -306,8 +279,14 @@ void WMarkupReader::run()
     while (!m_open.empty())
         pop();
     m_tree.setCells(m_doneCells);
-    if (m_subset == WMarkupTree::Rich && !m_styleText.isEmpty())
-        m_tree.setStyleSheet(WMarkupStyle::sheet(m_styleText));
+    if (m_subset == WMarkupTree::Rich && !m_styleText.isEmpty() && !stopped()) {
+        const QString sheet = WMarkupStyle::sheet(m_styleText);
+        m_tree.setStyleSheet(sheet);
+        // Its rules may apply to every element.
+        addExtent(WMarkupStyle::extentOf(sheet) * qMax<qint64>(1, m_tree.elements()));
+        addFamilies(WMarkupStyle::familiesOf(sheet));
+        passedBounds();
+    }
 }
 
 void WMarkupReader::readMarkup()
@@ -343,8 +322,12 @@ void WMarkupReader::readMarkup()
     // A dropped element's attributes are passed over unread.
     const Attributes attributes = kept ? readAttributes(at, selfClosed) : (skipAttributes(at), Attributes());
     m_pos = at;
-    if (!kept)
+    if (!kept) {
+        // Cells read as plain text keep a space between them.
+        if (m_subset == WMarkupTree::Styled && isTablePart(name) && m_counted > 0 && !m_lastWasSpace)
+            addText(u" ");
         return;
+    }
     if (name == QLatin1String("style") || name == QLatin1String("script") || name == QLatin1String("title")) {
         if (!selfClosed)
             skipRawText(name);
@@ -485,11 +468,15 @@ void WMarkupReader::skipRawText(const QString &name)
 void WMarkupReader::addText(QStringView raw)
 {
     const QString text = resolved(raw);
-    // Space between a table's rows and cells is no text of the table.
     if (!m_open.empty() &&
-        (m_open.back().name == QLatin1String("table") || m_open.back().name == QLatin1String("tr")) &&
-        text.trimmed().isEmpty())
-        return;
+        (m_open.back().name == QLatin1String("table") || m_open.back().name == QLatin1String("tr"))) {
+        // Space between a table's rows and cells is no text of the table.
+        if (text.trimmed().isEmpty())
+            return;
+        openCellForContent();
+        if (stopped())
+            return;
+    }
     for (const QChar c : text) {
         const bool space = c.isSpace();
         if (!space || !m_lastWasSpace)
@@ -510,11 +497,15 @@ WMarkupReader::Attributes WMarkupReader::keptAttributes(const QString &name,
     for (const auto &attribute : attributes) {
         const QString &key = attribute.first;
         const std::optional<Value> kind = attributeValue(name, key, m_subset);
-        if (!kind || std::any_of(kept.cbegin(), kept.cend(), [&](const auto &k) { return k.first == key; }))
+        if (!kind)
             continue;
+        // Of a repeated attribute, Qt shows the last it can read.
         const QString bounded = keptValue(*kind, attribute.second);
-        if (!bounded.isEmpty())
-            kept.append({key, bounded});
+        if (bounded.isEmpty())
+            continue;
+        kept.erase(std::remove_if(kept.begin(), kept.end(), [&key](const auto &k) { return k.first == key; }),
+                   kept.end());
+        kept.append({key, bounded});
     }
     return kept;
 }
@@ -525,6 +516,13 @@ void WMarkupReader::open(const QString &name, const Attributes &attributes, bool
     if (!element)
         return;
     const Attributes kept = keptAttributes(name, attributes);
+    if (element->kind != Kind::Row && element->kind != Kind::Cell && element->kind != Kind::Caption &&
+        element->kind != Kind::Body) {
+        openCellForContent();
+        if (stopped())
+            return;
+    }
+    weigh(name, kept);
     switch (element->kind) {
     case Kind::Void:
         if (isImageWithoutSource(name, kept))
@@ -541,6 +539,15 @@ void WMarkupReader::open(const QString &name, const Attributes &attributes, bool
         break;
     case Kind::ListItem:
         closeInlineUpTo(name, true);
+        break;
+    case Kind::Definition:
+        closeInlineUpTo(QStringLiteral("dt"), true, QStringLiteral("dd"));
+        break;
+    case Kind::Caption:
+        // A caption stands in its table, not in a row.
+        if (!m_grids.empty() && m_open.size() == m_grids.back().element + 2 &&
+            m_open.back().name == QLatin1String("tr"))
+            popTo(m_grids.back().element + 1);
         break;
     case Kind::Row:
         // A row or cell outside a table makes one, as Qt's parser does.
@@ -591,6 +598,11 @@ void WMarkupReader::push(const QString &name, const Attributes &attributes)
     if (name == QLatin1String("table")) {
         Grid grid;
         grid.element = m_open.size() - 1;
+        for (const auto &attribute : attributes) {
+            if (attribute.first == QLatin1String("cellpadding") ||
+                attribute.first == QLatin1String("cellspacing"))
+                grid.cellExtent += 2 * qint64(attribute.second.toDouble());
+        }
         m_grids.push_back(std::move(grid));
     } else if (name == QLatin1String("tr")) {
         startRow();
@@ -623,14 +635,14 @@ void WMarkupReader::popTo(size_t size)
 // A new paragraph closes the one it is in, and a new list item the one of
 // its list, with the inline elements above them; anything else between
 // keeps them open.
-void WMarkupReader::closeInlineUpTo(const QString &name, bool throughBlocks)
+void WMarkupReader::closeInlineUpTo(const QString &name, bool throughBlocks, const QString &other)
 {
-    if (m_openCount.value(name) <= 0)
+    if (m_openCount.value(name) <= 0 && (other.isEmpty() || m_openCount.value(other) <= 0))
         return;
     const size_t lowest = m_open.size() > MaxImpliedClose ? m_open.size() - MaxImpliedClose : 0;
     for (size_t i = m_open.size(); i-- > lowest;) {
         const QString &above = m_open[i].name;
-        if (above == name) {
+        if (above == name || (!other.isEmpty() && above == other)) {
             popTo(i);
             return;
         }
@@ -673,6 +685,7 @@ void WMarkupReader::addCell(const Attributes &attributes)
         grid.takenUntil[size_t(column)] = grid.row + rowSpan;
     grid.column = end;
     setGridCells(grid, qMax(grid.rows, grid.row + rowSpan), qMax(grid.columns, end));
+    addExtent(grid.cellExtent);
     passedBounds();
 }
 
@@ -691,4 +704,45 @@ void WMarkupReader::passedBounds()
         m_tree.setStop(WMarkupTree::Stop::ParseWork);
     else if (m_doneCells + m_openCells > m_bounds.cells)
         m_tree.setStop(WMarkupTree::Stop::Cells);
+    else if (m_tree.extent() > m_bounds.extent)
+        m_tree.setStop(WMarkupTree::Stop::Extent);
+    else if (m_tree.fontFamilies() > m_bounds.fontFamilies)
+        m_tree.setStop(WMarkupTree::Stop::FontFamilies);
+}
+
+void WMarkupReader::openCellForContent()
+{
+    if (m_open.empty() ||
+        (m_open.back().name != QLatin1String("table") && m_open.back().name != QLatin1String("tr")))
+        return;
+    open(QStringLiteral("td"), {}, false);
+}
+
+// Adds what the element's kept values make of the layout's extent and the
+// font families they name.
+void WMarkupReader::weigh(const QString &name, const Attributes &kept)
+{
+    for (const auto &attribute : kept) {
+        const std::optional<Value> kind = attributeValue(name, attribute.first, m_subset);
+        if (kind == Value::Style) {
+            addExtent(WMarkupStyle::extentOf(attribute.second));
+            addFamilies(WMarkupStyle::familiesOf(attribute.second));
+        } else if (kind == Value::Length && !attribute.second.endsWith(QLatin1Char('%'))) {
+            addExtent(qint64(attribute.second.toDouble()));
+        } else if (attribute.first == QLatin1String("face")) {
+            addFamilies(WMarkupStyle::familiesOfList(attribute.second));
+        }
+    }
+}
+
+void WMarkupReader::addFamilies(const QStringList &families)
+{
+    for (const QString &family : families)
+        m_families.insert(family);
+    m_tree.setFontFamilies(int(m_families.size()));
+}
+
+void WMarkupReader::addExtent(qint64 pixels)
+{
+    m_tree.setExtent(qMin(m_tree.extent() + pixels, qint64(1) << 50));
 }

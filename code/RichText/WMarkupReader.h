@@ -1,8 +1,10 @@
 #pragma once
 
+#include "RichText/WMarkupRules.h"
 #include "RichText/WMarkupTree.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -32,12 +34,13 @@ public:
         qint64 parseWork = 0;
         // Cells of all tables.
         qint64 cells = 0;
+        // Pixels all margins, paddings, indents, line heights and spacings
+        // add up to, and distinct font families named.
+        qint64 extent = WMarkupRules::MaxExtent;
+        int fontFamilies = WMarkupRules::MaxFontFamilies;
     };
-    // Columns or rows one cell spans at most.
-    static constexpr int MaxSpan = 64;
-    // Characters of a style (an attribute's, or all style elements' of a
-    // text) read at most.
-    static constexpr qsizetype MaxStyleCharacters = 65536;
+    static constexpr int MaxSpan = WMarkupRules::MaxSpan;
+    static constexpr qsizetype MaxStyleCharacters = WMarkupRules::MaxStyleCharacters;
 
     static WMarkupTree read(const QString &text, WMarkupTree::Subset subset, const Bounds &bounds);
 
@@ -63,13 +66,13 @@ private:
         std::vector<qint64> takenUntil;
         qint64 rows = 0;
         qint64 columns = 0;
+        // Pixels each cell adds: the table's padding and spacing.
+        qint64 cellExtent = 0;
     };
     using Attributes = QList<std::pair<QString, QString>>;
 
-    // Attributes of one tag read at most; elements an implied close looks
-    // through.
-    static constexpr int MaxAttributes = 64;
-    static constexpr size_t MaxImpliedClose = 64;
+    static constexpr int MaxAttributes = WMarkupRules::MaxAttributes;
+    static constexpr size_t MaxImpliedClose = WMarkupRules::MaxImpliedClose;
 
     WMarkupReader(const QString &text, WMarkupTree::Subset subset, const Bounds &bounds);
     void run();
@@ -90,7 +93,13 @@ private:
     void pop();
     // Closes the open elements above the first `size`.
     void popTo(size_t size);
-    void closeInlineUpTo(const QString &name, bool throughBlocks);
+    void closeInlineUpTo(const QString &name, bool throughBlocks, const QString &other = QString());
+    // Content directly in a table or a row goes into a cell of its own, as
+    // Qt then builds the table that was counted.
+    void openCellForContent();
+    void weigh(const QString &name, const Attributes &kept);
+    void addFamilies(const QStringList &families);
+    void addExtent(qint64 pixels);
     void startRow();
     void addCell(const Attributes &attributes);
     void setGridCells(Grid &grid, qint64 rows, qint64 columns);
@@ -110,4 +119,5 @@ private:
     qint64 m_counted = 0;
     bool m_lastWasSpace = false;
     QString m_styleText;
+    QSet<QString> m_families;
 };

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -18,6 +19,10 @@ enum class Value {
     Families,
     // A level count.
     Indent,
+    // The font shorthand: style words, a size (with a line height), families.
+    Font,
+    // A short quoted text (a list number's prefix or suffix).
+    Quoted,
 };
 
 struct Property
@@ -31,17 +36,25 @@ const Property *propertyNamed(QStringView name)
     static const Property properties[] = {
         {QLatin1String("color"), Value::Colour},
         {QLatin1String("background-color"), Value::Colour},
+        // A picture is never fetched: the shorthand keeps colours only.
+        {QLatin1String("background"), Value::Colour},
+        {QLatin1String("font"), Value::Font},
         {QLatin1String("font-family"), Value::Families},
         {QLatin1String("font-size"), Value::Lengths},
         {QLatin1String("font-weight"), Value::Lengths},
         {QLatin1String("font-style"), Value::Lengths},
         {QLatin1String("font-variant"), Value::Lengths},
+        {QLatin1String("font-kerning"), Value::Lengths},
         {QLatin1String("text-decoration"), Value::Lengths},
         {QLatin1String("text-decoration-color"), Value::Colour},
+        {QLatin1String("text-transform"), Value::Lengths},
         {QLatin1String("text-align"), Value::Lengths},
         {QLatin1String("vertical-align"), Value::Lengths},
         {QLatin1String("text-indent"), Value::Lengths},
         {QLatin1String("white-space"), Value::Lengths},
+        {QLatin1String("word-spacing"), Value::Lengths},
+        {QLatin1String("letter-spacing"), Value::Lengths},
+        {QLatin1String("line-height"), Value::Lengths},
         {QLatin1String("margin"), Value::Lengths},
         {QLatin1String("margin-top"), Value::Lengths},
         {QLatin1String("margin-bottom"), Value::Lengths},
@@ -53,6 +66,10 @@ const Property *propertyNamed(QStringView name)
         {QLatin1String("padding-left"), Value::Lengths},
         {QLatin1String("padding-right"), Value::Lengths},
         {QLatin1String("width"), Value::Lengths},
+        {QLatin1String("height"), Value::Lengths},
+        {QLatin1String("float"), Value::Lengths},
+        {QLatin1String("page-break-before"), Value::Lengths},
+        {QLatin1String("page-break-after"), Value::Lengths},
         {QLatin1String("border"), Value::Lengths},
         {QLatin1String("border-width"), Value::Lengths},
         {QLatin1String("border-style"), Value::Lengths},
@@ -70,11 +87,17 @@ const Property *propertyNamed(QStringView name)
         {QLatin1String("border-right-color"), Value::Colour},
         {QLatin1String("border-bottom-color"), Value::Colour},
         {QLatin1String("border-left-color"), Value::Colour},
+        {QLatin1String("list-style"), Value::Lengths},
         {QLatin1String("list-style-type"), Value::Lengths},
         // What Qt's rich text editor writes of its own.
         {QLatin1String("-qt-block-indent"), Value::Indent},
         {QLatin1String("-qt-list-indent"), Value::Indent},
         {QLatin1String("-qt-paragraph-type"), Value::Lengths},
+        {QLatin1String("-qt-table-type"), Value::Lengths},
+        {QLatin1String("-qt-line-height-type"), Value::Lengths},
+        {QLatin1String("-qt-user-state"), Value::Lengths},
+        {QLatin1String("-qt-list-number-prefix"), Value::Quoted},
+        {QLatin1String("-qt-list-number-suffix"), Value::Quoted},
     };
     for (const Property &property : properties) {
         if (name == property.name)
@@ -88,24 +111,67 @@ bool isWordCharacter(QChar c)
     return c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u'%' || c == u'.' || c == u'#' || c == u'+';
 }
 
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Where the number that starts `word` ends, read as Qt reads it to its end:
+// sign, digits, fraction and exponent; 0 when it starts with none.
+qsizetype numberEnd(QStringView word, bool signedNumber = true)
+{
+    const qsizetype size = word.size();
+    qsizetype end = 0;
+    if (signedNumber && end < size && (word[end] == u'-' || word[end] == u'+'))
+        ++end;
+    bool digits = false;
+    while (end < size && isAsciiDigit(word[end])) {
+        ++end;
+        digits = true;
+    }
+    if (end < size && word[end] == u'.') {
+        ++end;
+        while (end < size && isAsciiDigit(word[end])) {
+            ++end;
+            digits = true;
+        }
+    }
+    if (!digits)
+        return 0;
+    if (end < size && (word[end] == u'e' || word[end] == u'E')) {
+        qsizetype exponent = end + 1;
+        if (exponent < size && (word[exponent] == u'-' || word[exponent] == u'+'))
+            ++exponent;
+        if (exponent < size && isAsciiDigit(word[exponent])) {
+            while (exponent < size && isAsciiDigit(word[exponent]))
+                ++exponent;
+            end = exponent;
+        }
+    }
+    return end;
+}
+
+bool isUnit(QStringView unit)
+{
+    for (const QChar c : unit) {
+        if (!(c.isLetter() && c.unicode() < 0x80) && c != u'%')
+            return false;
+    }
+    return true;
+}
+
 // A word of a value as it is written again: a number (with its unit)
-// bounded to `most` and -`most`, any other word as it stands.
+// bounded to `most` and -`most`, any other word as it stands; empty for a
+// number that runs into anything but its unit.
 QString boundedWord(QStringView word, int most)
 {
-    qsizetype end = 0;
-    if (end < word.size() && (word[end] == u'-' || word[end] == u'+'))
-        ++end;
-    const qsizetype digits = end;
-    while (end < word.size() && (word[end].isDigit() || word[end] == u'.'))
-        ++end;
+    const qsizetype end = numberEnd(word);
+    if (end == 0)
+        return isAsciiDigit(word[0]) || word[0] == u'.' ? QString() : word.toString();
     bool ok = false;
-    const double number = word.mid(0, end).toDouble(&ok);
-    if (end == digits || !ok)
-        return word.toString();
-    for (qsizetype unit = end; unit < word.size(); ++unit) {
-        if (!word[unit].isLetter() && word[unit] != u'%')
-            return word.toString();
-    }
+    const double number = word.left(end).toDouble(&ok);
+    if (!ok || !isUnit(word.mid(end)))
+        return QString();
     return QString::number(qBound<double>(-most, number, most)) + word.mid(end).toString();
 }
 
@@ -133,7 +199,10 @@ QString boundedValue(QStringView value, int most)
             qsizetype end = i + 1;
             while (end < size && isWordCharacter(value[end]))
                 ++end;
-            written += boundedWord(value.mid(i, end - i), most);
+            const QString word = boundedWord(value.mid(i, end - i), most);
+            if (word.isEmpty())
+                return QString();
+            written += word;
             i = end;
         } else if (c == u'(' && !isColourFunction(written)) {
             // A function may fetch or compute: only colours are kept.
@@ -161,11 +230,103 @@ QString familiesValue(QStringView value)
     return written.trimmed().left(256);
 }
 
+// The pixels a length of `unit` stands for, roughly: ems at 16 pixels,
+// percent of a 16 pixel line; indents in levels of 40 pixels.
+double pixelsOf(double number, QStringView unit, bool levels)
+{
+    const double length = qAbs(number);
+    if (levels)
+        return length * 40;
+    if (unit.isEmpty() || unit.compare(QLatin1String("px"), Qt::CaseInsensitive) == 0)
+        return length;
+    if (unit.compare(QLatin1String("pt"), Qt::CaseInsensitive) == 0)
+        return length * 4 / 3;
+    if (unit == QLatin1String("%"))
+        return length * 16 / 100;
+    if (unit.compare(QLatin1String("in"), Qt::CaseInsensitive) == 0)
+        return length * 96;
+    if (unit.compare(QLatin1String("cm"), Qt::CaseInsensitive) == 0)
+        return length * 38;
+    if (unit.compare(QLatin1String("mm"), Qt::CaseInsensitive) == 0)
+        return length * 4;
+    return length * 16;
+}
+
+// Whether a property's lengths add to the extent the layout makes.
+bool addsToExtent(QStringView name)
+{
+    for (const char *prefix : {"margin", "padding", "border", "width", "height", "line-height", "text-indent",
+                               "word-spacing", "letter-spacing", "-qt-block-indent", "-qt-list-indent"}) {
+        if (name.startsWith(QLatin1String(prefix)))
+            return !name.endsWith(QLatin1String("color")) && !name.endsWith(QLatin1String("style")) &&
+                   name != QLatin1String("border-collapse");
+    }
+    return false;
+}
+
+QString familyName(QStringView family)
+{
+    QStringView name = family.trimmed();
+    if (name.size() >= 2 && (name.front() == u'"' || name.front() == u'\''))
+        name = name.mid(1, name.size() - 2);
+    return name.trimmed().toString().toLower();
+}
+
+// "bold 12pt/1.5 'DejaVu Sans', serif": words up to the size, the size
+// with its line height, the families.
+QString fontValue(QStringView value)
+{
+    QString written;
+    qsizetype i = 0;
+    while (i < value.size()) {
+        while (i < value.size() && value[i].isSpace())
+            ++i;
+        qsizetype end = i;
+        while (end < value.size() && !value[end].isSpace())
+            ++end;
+        const QStringView word = value.mid(i, end - i);
+        if (word.isEmpty())
+            return QString();
+        const bool size = isAsciiDigit(word[0]) || word[0] == u'.';
+        for (const QStringView part : word.split(QLatin1Char('/'))) {
+            const QString bounded = part.isEmpty() ? QString() : boundedValue(part, WMarkupStyle::MaxLength);
+            if (bounded.isEmpty())
+                return QString();
+            written += bounded + QLatin1Char('/');
+        }
+        written.chop(1);
+        written += QLatin1Char(' ');
+        i = end;
+        if (!size)
+            continue;
+        const QString families = familiesValue(value.mid(i));
+        return families.isEmpty() ? QString() : written + families;
+    }
+    return QString();
+}
+
+QString quotedValue(QStringView value)
+{
+    if (value.size() < 2 || value.size() > 18 || (value.front() != u'"' && value.front() != u'\'') ||
+        value.back() != value.front())
+        return QString();
+    for (const QChar c : value.mid(1, value.size() - 2)) {
+        if (c == u'"' || c == u'\'' || c == u';' || c == u'{' || c == u'}' || c == u'<' || c == u'>' ||
+            c.category() == QChar::Other_Control)
+            return QString();
+    }
+    return value.toString();
+}
+
 QString keptValue(const Property &property, QStringView value)
 {
     switch (property.value) {
     case Value::Families:
         return familiesValue(value);
+    case Value::Font:
+        return fontValue(value.left(256));
+    case Value::Quoted:
+        return quotedValue(value);
     case Value::Indent:
         return boundedValue(value, WMarkupStyle::MaxIndent);
     case Value::Colour:
@@ -283,9 +444,7 @@ QString WMarkupStyle::boundedNumber(QStringView value, int most)
     const QStringView trimmed = value.trimmed();
     const bool percent = trimmed.endsWith(QLatin1Char('%'));
     const QStringView digits = percent ? trimmed.chopped(1).trimmed() : trimmed;
-    qsizetype end = 0;
-    while (end < digits.size() && (digits[end].isDigit() || (digits[end] == u'.' && end > 0)))
-        ++end;
+    const qsizetype end = numberEnd(digits, false);
     if (end == 0)
         return QString();
     bool ok = false;
@@ -294,4 +453,74 @@ QString WMarkupStyle::boundedNumber(QStringView value, int most)
         return QString();
     return QString::number(qBound<double>(0, number, percent ? 100 : most)) +
            (percent ? QStringLiteral("%") : QString());
+}
+
+qint64 WMarkupStyle::extentOf(QStringView kept)
+{
+    double pixels = 0;
+    for (QStringView declaration : kept.split(QLatin1Char(';'))) {
+        // A sheet's rules: "p { margin:1px; }".
+        const qsizetype brace = declaration.lastIndexOf(QLatin1Char('{'));
+        if (brace >= 0)
+            declaration = declaration.mid(brace + 1);
+        const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
+        if (colon < 0)
+            continue;
+        const QStringView name = declaration.left(colon).trimmed();
+        if (!addsToExtent(name))
+            continue;
+        const bool levels = name.startsWith(QLatin1String("-qt-"));
+        for (const QStringView word :
+             declaration.mid(colon + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const qsizetype end = numberEnd(word);
+            if (end == 0)
+                continue;
+            pixels += pixelsOf(word.left(end).toDouble(), word.mid(end), levels);
+        }
+    }
+    return qint64(std::ceil(pixels));
+}
+
+QStringList WMarkupStyle::familiesOf(QStringView kept)
+{
+    QStringList families;
+    for (QStringView declaration : kept.split(QLatin1Char(';'))) {
+        const qsizetype brace = declaration.lastIndexOf(QLatin1Char('{'));
+        if (brace >= 0)
+            declaration = declaration.mid(brace + 1);
+        const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
+        if (colon < 0)
+            continue;
+        const QStringView name = declaration.left(colon).trimmed();
+        QStringView value = declaration.mid(colon + 1).trimmed();
+        if (name == QLatin1String("font")) {
+            // The families follow the size.
+            qsizetype i = 0;
+            while (i < value.size()) {
+                qsizetype end = value.indexOf(QLatin1Char(' '), i);
+                if (end < 0)
+                    end = value.size();
+                const bool size = isAsciiDigit(value[i]) || value[i] == u'.';
+                i = end + 1;
+                if (size)
+                    break;
+            }
+            value = value.mid(qMin(i, value.size()));
+        } else if (name != QLatin1String("font-family")) {
+            continue;
+        }
+        families += WMarkupStyle::familiesOfList(value);
+    }
+    return families;
+}
+
+QStringList WMarkupStyle::familiesOfList(QStringView list)
+{
+    QStringList families;
+    for (const QStringView family : list.split(QLatin1Char(','))) {
+        const QString name = familyName(family);
+        if (!name.isEmpty())
+            families << name;
+    }
+    return families;
 }

@@ -34,7 +34,7 @@ public:
 
     // What reading stopped at, when it did not read the whole text: the
     // text is not to be shown as markup.
-    enum class Stop { None, Characters, ParseWork, Cells };
+    enum class Stop { None, Characters, ParseWork, Cells, Extent, FontFamilies };
 
     WMarkupTree();
 
@@ -68,6 +68,13 @@ public:
     // spanned included, times the widest row).
     qint64 cells() const { return m_cells; }
     void setCells(qint64 cells) { m_cells = cells; }
+    // Pixels its margins, paddings, borders, indents, line heights, spacings
+    // and given sizes add up to (style sheet rules counted for every
+    // element), and the distinct font families it names.
+    qint64 extent() const { return m_extent; }
+    void setExtent(qint64 extent) { m_extent = extent; }
+    int fontFamilies() const { return m_fontFamilies; }
+    void setFontFamilies(int families) { m_fontFamilies = families; }
     // The parser's own work in units of one plain character's layout:
     // reading a tag costs Qt's parser about a microsecond, read three times
     // for a shown label, counted as two; each step about 20 ns, three times
@@ -89,5 +96,7 @@ private:
     qint64 m_elements = 0;
     qint64 m_steps = 0;
     qint64 m_cells = 0;
+    qint64 m_extent = 0;
+    int m_fontFamilies = 0;
     Stop m_stop = Stop::None;
 };

@@ -2,7 +2,9 @@
 
 #include "RichText/WTextBounds.h"
 
-#include <QTextDocumentFragment>
+#include <QTextDocument>
+#include <QUrl>
+#include <QVariant>
 
 namespace {
 
@@ -20,6 +22,18 @@ bool breaksLine(QChar c)
     default:
         return false;
     }
+}
+
+// A title's document, read without loading anything it names.
+class TitleDocument : public QTextDocument
+{
+protected:
+    QVariant loadResource(int, const QUrl &) override { return QVariant(); }
+};
+
+bool isLineBreak(QChar c)
+{
+    return c == u'\n' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
 }
 
 } // namespace
@@ -42,7 +56,19 @@ QString WShownPlainText::oneLine(const QString &text, const QLoggingCategory &ca
 
 QString WShownPlainText::oneLineOfMarkup(const QString &markup)
 {
-    return cutToLine(QTextDocumentFragment::fromHtml(markup).toPlainText(), LineCharacters);
+    // Read as it is shown, within the bounds of a shown text; a document's
+    // plain text keeps its table cells apart (a fragment's glues them).
+    const WTextBounds bounds = WTextBounds::measure(markup, true);
+    if (!bounds.refusal().isEmpty())
+        return cutToLine(WTextBounds::shortenedPlainText(markup, true), LineCharacters);
+    TitleDocument document;
+    document.setHtml(bounds.shown());
+    QString plain = document.toPlainText();
+    while (!plain.isEmpty() && isLineBreak(plain.front()))
+        plain.remove(0, 1);
+    while (!plain.isEmpty() && isLineBreak(plain.back()))
+        plain.chop(1);
+    return cutToLine(plain, LineCharacters);
 }
 
 QString WShownPlainText::cutToLine(const QString &text, int characters)

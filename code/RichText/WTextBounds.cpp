@@ -249,6 +249,15 @@ void WTextBounds::measureMarkup(const QString &text, WMarkupTree::Subset subset)
     case WMarkupTree::Stop::Characters:
         m_refusal = QStringLiteral("the text holds more than %1 characters").arg(MaxCharacters);
         return;
+    case WMarkupTree::Stop::Extent:
+        m_refusal = QStringLiteral("the text adds up margins, paddings, indents and spacing of more than %1 "
+                                   "pixels")
+                        .arg(WMarkupRules::MaxExtent);
+        return;
+    case WMarkupTree::Stop::FontFamilies:
+        m_refusal =
+            QStringLiteral("the text names more than %1 font families").arg(WMarkupRules::MaxFontFamilies);
+        return;
     case WMarkupTree::Stop::None:
         break;
     }

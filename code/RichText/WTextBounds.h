@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RichText/WMarkupRules.h"
 #include "RichText/WMarkupTree.h"
 
 #include <QString>
@@ -44,24 +45,24 @@ class WTextBounds
 public:
     // Characters of one shown text, after its markup. A control panel's
     // caption holds tens of them, a long note a few hundred.
-    static constexpr int MaxCharacters = 4096;
+    static constexpr int MaxCharacters = WMarkupRules::MaxCharacters;
     // Tables and other frames inside one another: each level about doubles
     // the layout's time.
-    static constexpr int MaxNestedFrames = 8;
+    static constexpr int MaxNestedFrames = WMarkupRules::MaxNestedFrames;
     // Layout work of one text, in units of one plain character. A label of
     // this much work reached its first frame in about a quarter of a second
     // in a Release build under Xvfb (it is laid out again for each property
     // set after its text). Eight nested tables around a short caption take
     // about 18,000; a table of 12 by 12 cells about 19,000.
-    static constexpr qint64 MaxLayoutWork = 32768;
+    static constexpr qint64 MaxLayoutWork = WMarkupRules::MaxLayoutWork;
     // Characters of markup handed to the parser at all: its time grows with
     // what it reads (a data: picture is read whole).
-    static constexpr int MaxSourceCharacters = 1 << 20;
+    static constexpr int MaxSourceCharacters = WMarkupRules::MaxSourceCharacters;
     // Margins, padding, borders and cell spacing of a text's tables and
     // frames, in pixels: no display is wider.
-    static constexpr int MaxSpacing = 10000;
+    static constexpr int MaxSpacing = WMarkupRules::MaxSpacing;
     // A refused text is shown as plain text of at most this many characters.
-    static constexpr int ShortenedCharacters = 256;
+    static constexpr int ShortenedCharacters = WMarkupRules::ShortenedCharacters;
 
     // Measures `text` as a rich text item shows it when `markup` (the markup
     // written of what the reader keeps of `subset`), else as plain text.

@@ -100,6 +100,9 @@ private slots:
         // sheet matched against every element of 300 nested spans, in three
         // labels and a command button's caption.
         QTest::newRow("hostile markup in labels and a caption") << "hostilemarkup" << true << "";
+        // Shown bounded or shortened: a margin written with an exponent,
+        // paragraphs spaced far apart and thousands of font families.
+        QTest::newRow("a costly layout in labels and a caption") << "hostilelayout" << true << "";
         QTest::newRow("an element with a million empty attributes")
             << "attributes" << false
             << QStringLiteral("an element has more than %1 attributes").arg(XmlParser::MaxAttributes);
@@ -132,6 +135,23 @@ private slots:
         if (how == QLatin1String("spacedtables"))
             return control("<label><text>" + QByteArray("&lt; table>&lt;tr>&lt;td>").repeated(20) +
                            "Deep</text></label>");
+        if (how == QLatin1String("hostilelayout")) {
+            QByteArray faces;
+            QByteArray families;
+            for (int i = 0; i < 600; ++i) {
+                faces += "&lt;font face=F" + QByteArray::number(i) + ">x&lt;/font>";
+                families += "&lt;span style=\"font-family:F" + QByteArray::number(i) + "\">x&lt;/span>";
+            }
+            return control("<label><text>&lt;p "
+                           "style=\"margin-bottom:3e7px\">x&lt;/p>&lt;p>y&lt;/p></text></label>") +
+                   control("<label><text>" +
+                           QByteArray("&lt;p style=\"margin-bottom:10000px\">x&lt;/p>").repeated(1000) +
+                           "</text></label>") +
+                   control("<label><text>" + faces + "</text></label>") +
+                   control("<label><text>" + families + "</text></label>") +
+                   "<Control name=\"Caption\" type=\"Button\"><Property name=\"widget\"><cmdbutton><title>" +
+                   faces + "</title></cmdbutton></Property></Control>";
+        }
         if (how == QLatin1String("hostilemarkup")) {
             const QByteArray spans =
                 "&lt;table>" + QByteArray("&lt;tr>&lt;td colspan=&amp;#50;&amp;#48;&amp;#52;"
@@ -287,7 +307,7 @@ private slots:
                 sender = std::make_unique<PanelSender>(
                     port, rawArchive({{"/Polled.cpf", panel}, {"/project/Polled.vkp", old}}));
             } else if (how == QLatin1String("spacedtables") || how == QLatin1String("made") ||
-                       how == QLatin1String("hostilemarkup")) {
+                       how == QLatin1String("hostilemarkup") || how == QLatin1String("hostilelayout")) {
                 sent = rawArchive(
                     {{"/Polled.cpf", QByteArray(panel).replace("<Controls>", "<Controls>" + shownTexts(how))},
                      {"/project/Polled.vkp", design}});

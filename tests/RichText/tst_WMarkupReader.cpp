@@ -7,7 +7,12 @@
 #include "RichText/WMarkupStyle.h"
 #include "RichText/WMarkupWriter.h"
 
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QtTest>
+
+#include <vector>
 
 namespace {
 
@@ -40,6 +45,8 @@ private slots:
     void readingStopsAtItsBounds();
     void tablesCountWhatTheyBuild_data();
     void tablesCountWhatTheyBuild();
+    void impliedElementsCountAsWritten_data();
+    void impliedElementsCountAsWritten();
 };
 
 void TestWMarkupReader::markupIsWrittenAsRead_data()
@@ -85,9 +92,25 @@ void TestWMarkupReader::markupIsWrittenAsRead_data()
     QTest::newRow("a '<' that starts no tag is text") << "a < 1 <> b"
                                                       << "a &lt; 1 &lt;&gt; b";
     // The subset.
-    QTest::newRow("unknown elements go, their text stays")
-        << "<dl><dt>Term<dd>Def</dl><blink>on</blink><x-y z=1>w"
-        << "TermDefonw";
+    QTest::newRow("unknown elements go, their text stays") << "<blink>on</blink><x-y z=1>w<strike>s</strike>"
+                                                           << "onws";
+    QTest::newRow("a definition list keeps its terms apart")
+        << "<dl><dt>Term<dd>Def<dt>Other<dd><b>More</dl>"
+        << "<dl><dt>Term</dt><dd>Def</dd><dt>Other</dt><dd><b>More</b></dd></dl>";
+    QTest::newRow("what Qt shows of the web's elements")
+        << "<code>c</code><kbd>k</kbd><tt>t</tt><big>b</big><small>s</small><cite>c</cite><nobr>n</nobr>"
+        << "<code>c</code><kbd>k</kbd><tt>t</tt><big>b</big><small>s</small><cite>c</cite><nobr>n</nobr>";
+    QTest::newRow("a caption stands in its table, content in a row in a cell of its own")
+        << "<table><caption>Cap</caption><tr><p>x<td>a</table>"
+        << "<table><caption>Cap</caption><tr><td><p>x</p></td><td>a</td></tr></table>";
+    QTest::newRow("of a repeated attribute the last it can read")
+        << "<font color=red color=blue size=2 size=x>x"
+        << "<font color=\"blue\" size=\"2\">x</font>";
+    QTest::newRow("a list's type as written") << "<ol type=I><li>x</ol>"
+                                              << "<ol type=\"I\"><li>x</li></ol>";
+    QTest::newRow("references of HTML 4, in capitals, and numbers 128 to 159")
+        << "&hearts;&radic;&rArr;&AMP;&LT;&#150;&#128;&#x99;&#129;"
+        << QString::fromUtf8("\u2665\u221a\u21d2&amp;&lt;\u2013\u20ac\u2122\u0081");
     QTest::newRow("what a title or a script holds is no text") << "<title>T</title><script>s()</script>x"
                                                                << "x";
     QTest::newRow("a remote picture goes, the panel's own stay")
@@ -122,6 +145,22 @@ void TestWMarkupReader::markupIsWrittenAsRead_data()
         << "<p style=\"margin:-10000px; padding:2px 3.5px; -qt-block-indent:64;\">x</p>";
     QTest::newRow("font sizes") << "<font size=99>x</font><font size=-12>y"
                                 << "<font size=\"7\">x</font><font size=\"-7\">y</font>";
+    QTest::newRow("numbers read to their end, exponents and all")
+        << "<p style=\"margin-bottom:3e7px; margin-top:-1.5E+9pt; text-indent:2e-1px\">x"
+           "<table width=3e7 cellpadding=1e9><tr><td>y"
+        << "<p style=\"margin-bottom:10000px; margin-top:-10000pt; text-indent:0.2px;\">x"
+           "<table width=\"10000\" cellpadding=\"10000\"><tr><td>y</td></tr></table></p>";
+    QTest::newRow("a number running into more than its unit goes")
+        << "<p style=\"margin-bottom:3e7e7px; margin-top:2px\">x"
+        << "<p style=\"margin-top:2px;\">x</p>";
+    QTest::newRow("a span in percent is no span, as for Qt")
+        << "<table><tr><td colspan=50% rowspan=\" 3\">x"
+        << "<table><tr><td rowspan=\"3\">x</td></tr></table>";
+    QTest::newRow("the shorthands, line heights and spacing")
+        << "<p style=\"font: bold 12pt/1.5 'DejaVu Sans', serif; background: #ffcc00 url(x.png); "
+           "line-height: 150%; word-spacing: 4px; text-transform: uppercase\">x"
+        << "<p style=\"font:bold 12pt/1.5 'DejaVu Sans', serif; line-height:150%; word-spacing:4px; "
+           "text-transform:uppercase;\">x</p>";
 }
 
 // What is read is written back as markup the application made: every
@@ -146,7 +185,10 @@ void TestWMarkupReader::styledTextKeepsItsSubset_data()
                                  << "Zone &lt;A&gt;";
     QTest::newRow("no tables, no styles, no style sheet")
         << "<style>b { color: red }</style><table><tr><td style=\"color:red\">x<td><span>y</span>"
-        << "xy";
+        << "x y";
+    QTest::newRow("a table's cells keep a space between them")
+        << "<table><tr><td>Main</td><td>Hall</td></tr><tr><td>ta<td>tb</table>"
+        << "Main Hall ta tb";
 }
 
 // A caption that Qt Quick would show as styled text keeps only what styled
@@ -177,6 +219,35 @@ void TestWMarkupReader::readingStopsAtItsBounds_data()
     QTest::newRow("cells spanning rows")
         << QStringLiteral("<table>") + QStringLiteral("<tr><td rowspan=20480>x").repeated(150)
         << int(WMarkupTree::Stop::Cells);
+    QTest::newRow("1,000 paragraphs 10,000 pixels apart")
+        << QStringLiteral("<p style=\"margin-bottom:10000px\">x</p>").repeated(1000)
+        << int(WMarkupTree::Stop::Extent);
+    QTest::newRow("paragraphs spaced by the style sheet")
+        << QStringLiteral("<style>p { margin-bottom: 10000px }</style>") + QStringLiteral("<p>x").repeated(20)
+        << int(WMarkupTree::Stop::Extent);
+    QTest::newRow("cells padded by their table")
+        << QStringLiteral("<table cellpadding=10000>") + QStringLiteral("<tr><td>x").repeated(20)
+        << int(WMarkupTree::Stop::Extent);
+    QTest::newRow("line heights in a style")
+        << QStringLiteral("<p style=\"line-height:10000px\">x").repeated(20)
+        << int(WMarkupTree::Stop::Extent);
+    QTest::newRow("2,600 font faces") << [] {
+        QString text;
+        for (int i = 0; i < 2600; ++i)
+            text += QStringLiteral("<font face=F%1>x</font>").arg(i);
+        return text;
+    }() << int(WMarkupTree::Stop::FontFamilies);
+    QTest::newRow("2,600 font families in style") << [] {
+        QString text;
+        for (int i = 0; i < 2600; ++i)
+            text += QStringLiteral("<span style=\"font-family:'F%1'\">x</span>").arg(i);
+        return text;
+    }() << int(WMarkupTree::Stop::FontFamilies);
+    QTest::newRow("the same few families many times")
+        << QStringLiteral(
+               "<font face=\"DejaVu Sans, Arial\">x</font><span style=\"font-family:arial\">y</span>")
+               .repeated(500)
+        << int(WMarkupTree::Stop::None);
     QTest::newRow("dropped elements cost nothing")
         << QStringLiteral("<zz></zz>").repeated(50000) + QStringLiteral("x") << int(WMarkupTree::Stop::None);
 }
@@ -213,6 +284,12 @@ void TestWMarkupReader::tablesCountWhatTheyBuild_data()
     QTest::newRow("nested tables") << "<table><tr><td><table><tr><td>1<td>2</table><td>3</table>"
                                    << qint64(4);
     QTest::newRow("a cell outside a table makes one") << "<b><td>x</b><td>y" << qint64(2);
+    QTest::newRow("paragraphs inside rows")
+        << "<table>" + QStringLiteral("<p><td>a") + QStringLiteral("<tr><p><td>b").repeated(10) << qint64(22);
+    QTest::newRow("text and a table inside a row")
+        << "<table><tr>x<td>a<tr><table><tr><td>1<td>2</table><td>b" << qint64(6);
+    QTest::newRow("a caption") << "<table><caption>c</caption><tr><td>1<td>2" << qint64(2);
+    QTest::newRow("a span in percent") << "<table><tr><td colspan=50%>1<td>2" << qint64(2);
 }
 
 // Cells are counted as Qt builds the grid of the tree: rows, rows spanned
@@ -223,6 +300,47 @@ void TestWMarkupReader::tablesCountWhatTheyBuild()
     QFETCH(qint64, cells);
     const WMarkupTree tree = WMarkupReader::read(text, WMarkupTree::Rich, roomyBounds());
     QCOMPARE(tree.cells(), cells);
+    // Qt builds no more cells of what the application wrote than were
+    // counted (a row spanned past the last is counted, not built).
+    QTextDocument document;
+    document.setHtml(WMarkupWriter::write(tree));
+    qint64 built = 0;
+    std::vector<QTextFrame *> frames{document.rootFrame()};
+    while (!frames.empty()) {
+        QTextFrame *frame = frames.back();
+        frames.pop_back();
+        if (const auto *table = qobject_cast<QTextTable *>(frame))
+            built += qint64(table->rows()) * table->columns();
+        const QList<QTextFrame *> children = frame->childFrames();
+        frames.insert(frames.end(), children.cbegin(), children.cend());
+    }
+    QVERIFY2(built <= cells, qPrintable(QStringLiteral("%1 cells built").arg(built)));
+}
+
+void TestWMarkupReader::impliedElementsCountAsWritten_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("spelt");
+    QTest::newRow("a cell implies its table and row") << "<td>x"
+                                                      << "<table><tr><td>x";
+    QTest::newRow("a row implies its table") << "<b><tr><td>x"
+                                             << "<b><table><tr><td>x";
+    QTest::newRow("content in a row implies its cell") << "<table><tr><p>x<td>y"
+                                                       << "<table><tr><td><p>x<td>y";
+}
+
+// The tables, rows and cells that the reader adds count as the elements
+// they are written as: the parser reads them all.
+void TestWMarkupReader::impliedElementsCountAsWritten()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, spelt);
+    const WMarkupTree implied = WMarkupReader::read(text, WMarkupTree::Rich, roomyBounds());
+    const WMarkupTree written = WMarkupReader::read(spelt, WMarkupTree::Rich, roomyBounds());
+    QCOMPARE(WMarkupWriter::write(implied), WMarkupWriter::write(written));
+    QCOMPARE(implied.elements(), written.elements());
+    QCOMPARE(implied.steps(), written.steps());
+    QCOMPARE(implied.parseWork(), written.parseWork());
 }
 
 VANTOR_TEST_MAIN(TestWMarkupReader)

@@ -76,6 +76,8 @@ class TestWMarkupWriter : public QObject
 private slots:
     void ordinaryTextsBuildTheSameDocument_data();
     void ordinaryTextsBuildTheSameDocument();
+    void quotesInValuesStayInTheirValue_data();
+    void quotesInValuesStayInTheirValue();
 };
 
 void TestWMarkupWriter::ordinaryTextsBuildTheSameDocument_data()
@@ -178,6 +180,81 @@ void TestWMarkupWriter::ordinaryTextsBuildTheSameDocument_data()
         << "<style>p { color: #008000 } .alarm { color: red; font-weight: bold }</style><p>ok</p>"
            "<span class=\"alarm\">alarm</span>";
     QTest::newRow("references") << "Zone &lt;A&gt; &amp; caf&eacute; &#x263A; &copy;";
+    // What Qt's editor writes of line heights, spacing and case.
+    QTest::newRow("editor: line heights, word and letter spacing, capitals")
+        << editorText([](QTextCursor &cursor) {
+               QTextBlockFormat proportional;
+               proportional.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+               cursor.setBlockFormat(proportional);
+               cursor.insertText(QStringLiteral("Main hall"), charFormat([](QTextCharFormat &f) {
+                                     f.setFontWordSpacing(4);
+                                     f.setFontLetterSpacing(120);
+                                 }));
+               QTextBlockFormat fixed;
+               fixed.setLineHeight(20, QTextBlockFormat::FixedHeight);
+               cursor.insertBlock(fixed);
+               cursor.insertText(QStringLiteral("gain"), charFormat([](QTextCharFormat &f) {
+                                     f.setFontCapitalization(QFont::AllUppercase);
+                                 }));
+               cursor.insertText(QStringLiteral(" mute"), charFormat([](QTextCharFormat &f) {
+                                     f.setFontCapitalization(QFont::SmallCaps);
+                                 }));
+           });
+    QTest::newRow("editor: a coloured table with borders and padding") << editorText([](QTextCursor &cursor) {
+        QTextTableFormat format;
+        format.setBorder(2);
+        format.setCellPadding(4);
+        format.setCellSpacing(0);
+        format.setBackground(QColor(0xee, 0xee, 0xff));
+        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        QTextTable *table = cursor.insertTable(2, 2, format);
+        table->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("In"));
+        table->cellAt(1, 1).firstCursorPosition().insertText(QStringLiteral("Out"));
+    });
+    // What web and office editors write.
+    QTest::newRow("web: the font shorthand")
+        << "<p style=\"font: italic bold 12pt/1.5 'DejaVu Sans', serif\">Gain</p>";
+    QTest::newRow("web: the background shorthand, word spacing, capitals")
+        << "<div style=\"background: #ffcc00; word-spacing: 4px; text-transform: uppercase\">Mute</div>"
+           "<p style=\"line-height: 150%; letter-spacing: 1px\">Level</p>";
+    QTest::newRow("web: a coloured row")
+        << "<table><tr bgcolor=\"#ddeeff\"><td>In</td><td>Out</td></tr></table>";
+    QTest::newRow("web: code, keys and typewriter text")
+        << "<code>gain()</code> <kbd>Ctrl</kbd> <tt>tt</tt> <samp>out</samp> <var>x</var> <dfn>dB</dfn>";
+    QTest::newRow("web: big and small") << "<big>Main</big> <small>hall</small>";
+    QTest::newRow("web: a citation and an address") << "<cite>Manual</cite><address>Hall 2</address>";
+    QTest::newRow("web: a definition list") << "<dl><dt>Gain<dd>Input<dt>Mute<dd>Output</dl>";
+    QTest::newRow("web: a table's caption")
+        << "<table border=1><caption>Levels</caption><tr><th>In</th><th>Out</th></tr></table>";
+    QTest::newRow("web: a table's sections")
+        << "<table><tbody><tr><td>a</td><td>b</td></tr></tbody><tfoot><tr><td>c</td></tr></tfoot></table>";
+    QTest::newRow("web: lists numbered in capitals and roman")
+        << "<ol type=\"I\"><li>one<li>two</ol><ol type=\"A\"><li>a</ol><ol type=\"i\"><li>i</ol>";
+    QTest::newRow("web: no line break") << "<nobr>Main hall</nobr>";
+    QTest::newRow("web: aligned headings, rules and cells")
+        << "<h2 align=center>Hall</h2><hr width=50%><p dir=rtl align=right>x</p>"
+           "<table cellspacing=0 cellpadding=4 border=1 width=100%><tr><td valign=top bgcolor=#eeeeee>a"
+           "<td align=right width=30%>b</table><a name=\"top\">top</a>";
+    QTest::newRow("office: a word processor's paragraph")
+        << "<p class=MsoNormal style='margin-bottom:0cm;line-height:normal'><span "
+           "style='font-size:12.0pt;font-family:\"DejaVu Sans\",sans-serif;color:#1F3864'>Hall</span></p>";
+    QTest::newRow("office: an office suite's paragraph")
+        << "<p style=\"margin-bottom: 0.25cm; line-height: 115%\"><font face=\"Liberation Serif, serif\">"
+           "<font size=\"3\">Text</font></font></p>";
+    QTest::newRow("office: an online editor's span")
+        << "<span style=\"font-size:11pt;font-family:Arial;color:#000000;background-color:transparent;"
+           "font-weight:400;font-style:normal;font-variant:normal;text-decoration:none;vertical-align:"
+           "baseline;white-space:pre;white-space:pre-wrap;\">Text</span>";
+    QTest::newRow("office: page breaks and floats")
+        << "<p style=\"page-break-before: always\">a</p><p style=\"page-break-after: always\">b</p>"
+           "<img src=\"images/hall.png\" style=\"float: right\" width=10>";
+    // Typed texts.
+    QTest::newRow("typed: references of HTML 4 and in capitals")
+        << "&hearts; &radic; &sum; &rArr; &loz; &spades; &clubs; &diams; &lang;&rang; &AMP; &LT; &GT; "
+           "&QUOT; &apos;";
+    QTest::newRow("typed: numbers 128 to 159 as Windows-1252") << "&#150;&#128;&#153; &#x93;quoted&#x94;";
+    QTest::newRow("typed: a repeated attribute") << "<font color=\"red\" color=\"blue\">x</font>";
+    QTest::newRow("typed: a span in percent") << "<table><tr><td colspan=\"50%\">a<td>b</table>";
     const QStringList demo = demoTexts();
     for (const QString &text : demo)
         QTest::addRow("demo: %s", qPrintable(text.left(40))) << text;
@@ -195,6 +272,32 @@ void TestWMarkupWriter::ordinaryTextsBuildTheSameDocument()
     QTextDocument written;
     written.setHtml(bounds.shown());
     QCOMPARE(written.toHtml(), original.toHtml());
+}
+
+void TestWMarkupWriter::quotesInValuesStayInTheirValue_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a face carrying a colour") << "<font face='DejaVu\" color=\"red'>x</font>";
+    QTest::newRow("a link carrying a style") << "<a href='#a\" style=\"font-size:99pt'>x</a>";
+    QTest::newRow("a class carrying a colour")
+        << "<style>.a { color: red }</style><span class='b\" color=\"red'>x</span>";
+}
+
+// A quote in a value is written so that it stays in its value: what the
+// application wrote never gives an element an attribute of its own.
+void TestWMarkupWriter::quotesInValuesStayInTheirValue()
+{
+    QFETCH(QString, text);
+    const WTextBounds bounds = WTextBounds::measure(text, true);
+    QVERIFY2(bounds.refusal().isEmpty(), qPrintable(bounds.refusal()));
+    QTextDocument original;
+    original.setHtml(text);
+    QTextDocument written;
+    written.setHtml(bounds.shown());
+    QCOMPARE(written.toHtml(), original.toHtml());
+    QVERIFY2(!bounds.shown().contains(QLatin1String("\" color")) &&
+                 !bounds.shown().contains(QLatin1String("\" style")),
+             qPrintable(bounds.shown()));
 }
 
 VANTOR_TEST_MAIN(TestWMarkupWriter)

@@ -83,6 +83,10 @@ void TestWShownPlainText::richTitlesGiveTheirPlainTextOnOneLine_data()
     QTest::newRow("two paragraphs") << QStringLiteral("<p>Main</p><p>Hall</p>")
                                     << QStringLiteral("Main Hall");
     QTest::newRow("a reference") << QStringLiteral("Zone &lt;A&gt;") << QStringLiteral("Zone <A>");
+    QTest::newRow("a table's cells") << QStringLiteral("<table><tr><td>Main</td><td>Hall</td></tr></table>")
+                                     << QStringLiteral("Main Hall");
+    QTest::newRow("a table's rows, a cell left open")
+        << QStringLiteral("<table><tr><td>ta<td>tb<tr><td>tc</table>") << QStringLiteral("ta tb tc");
     QTest::newRow("far beyond a line")
         << QStringLiteral("<i>%1</i>").arg(QString(3000, QLatin1Char('w')))
         << QString(WShownPlainText::LineCharacters, QLatin1Char('w')) + QChar(0x2026);

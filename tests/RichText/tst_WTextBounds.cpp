@@ -4,6 +4,7 @@
 #include "TestEnvironment.h"
 #include "ThreadCpuTimer.h"
 
+#include "RichText/WMarkupReader.h"
 #include "RichText/WTextBounds.h"
 
 #include <QTextCursor>
@@ -31,6 +32,8 @@ private slots:
     void anyTextIsMeasuredQuickly();
     void numbersAreBoundedBeforeQtReadsThem_data();
     void numbersAreBoundedBeforeQtReadsThem();
+    void whatTheLayoutAddsUpIsBounded_data();
+    void whatTheLayoutAddsUpIsBounded();
 };
 
 void TestWTextBounds::tablesCountAsQtNestsThem_data()
@@ -344,23 +347,36 @@ void TestWTextBounds::anyTextIsMeasuredQuickly_data()
         << false;
 }
 
-// Whatever the text, measuring it takes little time: the reader stops at
-// the bounds, and Qt parses only what the reader kept. The bound holds in an
-// optimized build; an unoptimized one (with the sanitizers) is given more.
+// Whatever the text, measuring it takes little work: the reader stops at
+// the bounds, and Qt parses only what the reader kept, a markup of bounded
+// work. The work is judged by what it counts, in every build type; the
+// processor time is shown (a Release build measures each row in well under
+// 50 ms).
 void TestWTextBounds::anyTextIsMeasuredQuickly()
 {
     QFETCH(QString, text);
     QFETCH(bool, refused);
-#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
-    const int bound = patience(50);
-#else
-    const int bound = patience(1500);
-#endif
     ThreadCpuTimer cpu;
     const WTextBounds bounds = WTextBounds::measure(text);
-    const qint64 ms = cpu.elapsed();
-    QVERIFY2(ms <= bound, qPrintable(QStringLiteral("%1 ms of processor time").arg(ms)));
+    qInfo("%lld ms of thread processor time, %lld characters of markup written, %lld units of work",
+          cpu.elapsed(), qint64(bounds.shown().size()), bounds.layoutWork());
     QCOMPARE(!bounds.refusal().isEmpty(), refused);
+    if (refused) {
+        QVERIFY(bounds.shown().isEmpty());
+        return;
+    }
+    QVERIFY(bounds.layoutWork() <= WTextBounds::MaxLayoutWork);
+    QVERIFY(bounds.characters() <= WTextBounds::MaxCharacters);
+    // The parser's own work, counted on the tree the markup was written of.
+    const WMarkupTree tree = WMarkupReader::read(text, WMarkupTree::Rich, [] {
+        WMarkupReader::Bounds roomy;
+        roomy.characters = WTextBounds::MaxCharacters;
+        roomy.parseWork = WTextBounds::MaxLayoutWork;
+        roomy.cells = WTextBounds::MaxLayoutWork;
+        return roomy;
+    }());
+    QVERIFY(tree.parseWork() <= WTextBounds::MaxLayoutWork);
+    QVERIFY(bounds.shown().size() <= 64 * (tree.elements() + tree.characters()) + 4096);
 }
 
 void TestWTextBounds::numbersAreBoundedBeforeQtReadsThem_data()
@@ -384,6 +400,14 @@ void TestWTextBounds::numbersAreBoundedBeforeQtReadsThem_data()
     QTest::newRow("a cell spanning 20,480 columns")
         << QStringLiteral("<table><tr><td colspan=20480>x</td></tr></table>")
         << QStringLiteral("colspan=\"64\"");
+    QTest::newRow("a margin of 3e7 pixels")
+        << QStringLiteral("<p style=\"margin-bottom:3e7px\">x</p><p>y</p>")
+        << QStringLiteral("margin-bottom:10000px;");
+    QTest::newRow("a margin of 3E+7 points")
+        << QStringLiteral("<p style=\"margin-top:3E+7pt\">x</p>") << QStringLiteral("margin-top:10000pt;");
+    QTest::newRow("a table padded by 1e8 pixels")
+        << QStringLiteral("<table cellpadding=1e8><tr><td>x</td></tr></table>")
+        << QStringLiteral("cellpadding=\"10000\"");
 }
 
 // Every number of the written markup is bounded: spacing stays within what a
@@ -395,6 +419,56 @@ void TestWTextBounds::numbersAreBoundedBeforeQtReadsThem()
     const WTextBounds bounds = WTextBounds::measure(text);
     QVERIFY2(bounds.refusal().isEmpty(), qPrintable(bounds.refusal()));
     QVERIFY2(bounds.shown().contains(written), qPrintable(bounds.shown()));
+}
+
+void TestWTextBounds::whatTheLayoutAddsUpIsBounded_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("refusal");
+    const QString extent = QStringLiteral("the text adds up margins, paddings, indents and spacing");
+    const QString families = QStringLiteral("the text names more than");
+    QTest::newRow("1,000 paragraphs 10,000 pixels apart")
+        << QStringLiteral("<p style=\"margin-bottom:10000px\">x</p>").repeated(1000) << extent;
+    QTest::newRow("800 paragraphs 3e7 pixels apart")
+        << QStringLiteral("<p style=\"margin-bottom:3e7px\">x</p>").repeated(800) << extent;
+    QTest::newRow("a style sheet spacing 1,000 paragraphs")
+        << QStringLiteral("<style>p { padding-top: 10000px }</style>") + QStringLiteral("<p>x").repeated(1000)
+        << extent;
+    QTest::newRow("indents of 64 levels in 100 lists")
+        << QStringLiteral("<ul style=\"-qt-list-indent:64\"><li>x</li></ul>").repeated(100) << extent;
+    QString faces;
+    QString inlineFamilies;
+    for (int i = 0; i < 2600; ++i) {
+        faces += QStringLiteral("<font face=F%1>x</font>").arg(i);
+        inlineFamilies += QStringLiteral("<span style=\"font-family:F%1\">x</span>").arg(i);
+    }
+    QTest::newRow("2,600 font faces") << faces << families;
+    QTest::newRow("2,600 font families in style") << inlineFamilies << families;
+    QStringList list;
+    for (int i = 0; i < 2600; ++i)
+        list << QStringLiteral("F%1").arg(i);
+    QTest::newRow("2,600 families in one list")
+        << QStringLiteral("<font face=\"%1\">x</font>").arg(list.join(QLatin1Char(','))) << families;
+    QTest::newRow("an ordinary note")
+        << QStringLiteral("<p style=\"margin-top:12px; margin-bottom:12px\">Hall</p>"
+                          "<font face=\"DejaVu Sans, Arial\">x</font>")
+               .repeated(100)
+        << QString();
+}
+
+// The sums the layout makes of the text's lengths and the font families it
+// looks up are bounded: a text past them is refused before Qt lays it out.
+void TestWTextBounds::whatTheLayoutAddsUpIsBounded()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, refusal);
+    const WTextBounds bounds = WTextBounds::measure(text);
+    if (refusal.isEmpty()) {
+        QVERIFY2(bounds.refusal().isEmpty(), qPrintable(bounds.refusal()));
+        return;
+    }
+    QVERIFY2(bounds.refusal().startsWith(refusal), qPrintable(bounds.refusal()));
+    QVERIFY(bounds.shown().isEmpty());
 }
 
 VANTOR_TEST_MAIN(TestWTextBounds)

@@ -503,7 +503,7 @@ void TestWTextPictures::textsShowInTheFormatTheyWereMeasuredIn_data()
         << "cmdbutton"
         << "title"
         << "text"
-        << "<table><tr><td>Go</td><td>now</td></tr></table>" << int(Qt::RichText) << "Gonow";
+        << "<table><tr><td>Go</td><td>now</td></tr></table>" << int(Qt::RichText) << "Go now";
 }
 
 // Every item that shows a file-borne text shows it in the format it was

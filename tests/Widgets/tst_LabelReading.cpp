@@ -144,6 +144,19 @@ private slots:
         QTest::newRow("150 rows of cells 20,480 columns wide, the cell's name a reference")
             << QStringLiteral("<table>") + QStringLiteral("<tr><t&#100; colspan=20480>x").repeated(150)
             << QString(150, QLatin1Char('x'));
+        // Refused for what the layout would add up.
+        QTest::newRow("1,000 paragraphs 10,000 pixels apart")
+            << QStringLiteral("<p style=\"margin-bottom:10000px\">x</p>").repeated(1000)
+            << QString(256, 'x') + QChar(0x2026);
+        QString faces;
+        QString families;
+        // Within the panel file's bound of a value's characters.
+        for (int i = 0; i < 2600; ++i)
+            faces += QStringLiteral("<font face=F%1>x</font>").arg(i);
+        for (int i = 0; i < 1000; ++i)
+            families += QStringLiteral("<span style=\"font-family:F%1\">x</span>").arg(i);
+        QTest::newRow("2,600 font faces") << faces << QString(256, 'x') + QChar(0x2026);
+        QTest::newRow("1,000 font families in style") << families << QString(256, 'x') + QChar(0x2026);
     }
 
     void costlyTextOpensShortened()
@@ -172,6 +185,27 @@ private slots:
         texts.sort();
         expected.sort();
         QCOMPARE(texts, expected);
+    }
+
+    // A margin written with an exponent is bounded as any other: the label
+    // opens quickly, showing the markup the application wrote.
+    void numbersWithExponentsOpenBounded()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        const QString text = QStringLiteral("<p style=\"margin-bottom:3e7px\">x</p><p>y</p>");
+        WidgetScene read;
+        useRealFactory(read);
+        HRoot hardware;
+        CComposite root;
+        readQuickly(text, text.toHtmlEscaped(), 1, hardware, root);
+        if (QTest::currentTestFailed())
+            return;
+        const QString written = WTextBounds::measure(text).shown();
+        QVERIFY2(written.contains(QLatin1String("margin-bottom:10000px;")), qPrintable(written));
+        const auto labels = read.container()->findChildren<WLabel *>();
+        QCOMPARE(labels.size(), 2);
+        for (WLabel *label : labels)
+            QCOMPARE(label->getWidget()->property("text").toString(), written);
     }
 
     // A style sheet that Qt would match against every element and its
