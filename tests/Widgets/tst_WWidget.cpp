@@ -376,32 +376,38 @@ void TestWWidget::remoteImagesLeaveTexts_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("kept");
+    // What the label shows of the kept text, where it differs: a relative
+    // name leading out of the panel's folder shows the default picture.
+    QTest::addColumn<QString>("shown");
 
     QTest::newRow("plain") << "Mute <b>all</b>"
-                           << "Mute <b>all</b>";
+                           << "Mute <b>all</b>" << QString();
     QTest::newRow("relative") << "<img src=\"../images/skins/Light/menu.png\"> On"
-                              << "<img src=\"../images/skins/Light/menu.png\"> On";
+                              << "<img src=\"../images/skins/Light/menu.png\"> On"
+                              << "<img src=\"qrc:/images/default.png\"> On";
     QTest::newRow("resource") << "<img src='qrc:/images/skins/Light/menu.png'>"
-                              << "<img src='qrc:/images/skins/Light/menu.png'>";
+                              << "<img src='qrc:/images/skins/Light/menu.png'>" << QString();
     QTest::newRow("http") << "<b>Hi</b><img src=\"http://127.0.0.1/t.png\">"
-                          << "<b>Hi</b>";
+                          << "<b>Hi</b>" << QString();
     QTest::newRow("upper case") << "<IMG SRC='HTTPS://127.0.0.1/x'>x"
-                                << "x";
+                                << "x" << QString();
     QTest::newRow("unquoted") << "a<img width=4 src=ftp://127.0.0.1/x>b"
-                              << "ab";
+                              << "ab" << QString();
     QTest::newRow("scheme-relative") << "<img src=\"//127.0.0.1/x.png\">"
-                                     << "";
+                                     << "" << QString();
     QTest::newRow("local file") << "<img src=\"file:///etc/hostname\">"
-                                << "";
+                                << "" << QString();
     QTest::newRow("one of two")
         << "<img src=\"../images/skins/Light/mute_off.png\"><img src=\"http://127.0.0.1/b.png\">"
-        << "<img src=\"../images/skins/Light/mute_off.png\">";
+        << "<img src=\"../images/skins/Light/mute_off.png\">"
+        << "<img src=\"qrc:/images/default.png\">";
 }
 
 void TestWWidget::remoteImagesLeaveTexts()
 {
     QFETCH(QString, text);
     QFETCH(QString, kept);
+    QFETCH(QString, shown);
     if (text != kept)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Widget text: the image .* is not loaded."));
     QCOMPARE(WWidget::withoutRemoteImages(text), kept);
@@ -412,9 +418,13 @@ void TestWWidget::remoteImagesLeaveTexts()
     QVERIFY(label);
     if (text != kept)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Widget text: the image .* is not loaded."));
+    if (!shown.isNull())
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression("Widget text: the picture \\.\\./.* is no picture of the panel's folder"));
     label->setTitle(text);
     // As the application wrote it again.
-    QCOMPARE(label->getText(), WTextBounds::measure(kept, true).shown());
+    QCOMPARE(label->getText(), WTextBounds::measure(shown.isNull() ? kept : shown, true).shown());
 }
 
 VANTOR_TEST_MAIN(TestWWidget)
