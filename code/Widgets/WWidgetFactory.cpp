@@ -30,7 +30,11 @@ struct KeywordFile
 // dialers, 1,100 meters, 1,600 combo selectors) in a Release build on an X
 // display (Xvfb), over 32 KB, rounded up. A dialer adds 1.5 MB with the
 // pictures of its keys, a meter 356 KB, a level button 213 KB, a combo
-// selector 245 KB, a fader 91 KB; labels, bounds and text edits 12 KB.
+// selector 245 KB, a fader 91 KB; labels, bounds and text edits 12 KB. A
+// combo selector weighs what building it takes rather than its memory: about
+// 16 ms of processor time each (1,232 at 60 x 30 took 20.8 s to a first
+// frame, Release under Xvfb), so that those a file may hold are built within
+// about 6 s.
 const KeywordFile keywordFiles[] = {
     {"bounds", "QmlBounds.qml", 1},
     {"button", "QmlButton.qml", 1},
@@ -47,7 +51,7 @@ const KeywordFile keywordFiles[] = {
     {"textlink", "QmlTextLink.qml", 2},
     {"activeroomcombo", "QmlActiveRoomCombo.qml", 2},
     {"roomselector", "QmlRoomSelector.qml", 2},
-    {"comboselector", "QmlComboSelector.qml", 8},
+    {"comboselector", "QmlComboSelector.qml", 36},
     {"levelbutton", "QmlLevelButtons.qml", 7},
     {"meter", "QmlMeter.qml", 12},
     {"meterimage", "QmlMeterImage.qml", 1},
