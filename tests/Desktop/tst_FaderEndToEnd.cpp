@@ -5,6 +5,7 @@
 
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
+#include "ItemSearch.h"
 #include "Patience.h"
 #include "QmlMessageGuard.h"
 #include "TestEnvironment.h"
@@ -31,17 +32,6 @@ namespace {
 const QByteArray LevelQuery = "GA\"Program\">1";
 const QByteArray LevelSet = "SA \"Program\">1=";
 const QByteArray MuteSet = "SA \"Program\">2=";
-
-template <typename Widget> void collect(QQuickItem *item, QList<Widget *> &found)
-{
-    if (!item)
-        return;
-    if (auto *widget = qobject_cast<Widget *>(item))
-        found.append(widget);
-    const auto children = item->childItems();
-    for (QQuickItem *child : children)
-        collect(child, found);
-}
 
 // The visible widget of a kind on the "Program" block.
 template <typename Widget> Widget *programWidget(VQmlFrame *view)

@@ -8,6 +8,7 @@
 #include "BenchPanelGenerator.h"
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
+#include "ItemSearch.h"
 #include "MessageLog.h"
 #include "Patience.h"
 #include "TestEnvironment.h"
@@ -52,17 +53,6 @@ QList<qsizetype> faderTurns(const QList<SimLogEntry> &entries, qsizetype from)
         }
     }
     return turns;
-}
-
-template <typename Widget> void collect(QQuickItem *item, QList<Widget *> &found)
-{
-    if (!item)
-        return;
-    if (auto *widget = qobject_cast<Widget *>(item))
-        found.append(widget);
-    const auto children = item->childItems();
-    for (QQuickItem *child : children)
-        collect(child, found);
 }
 
 template <typename Widget> Widget *widgetOf(VQmlFrame *view, const QString &block)

@@ -7,6 +7,7 @@
 
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
+#include "ItemSearch.h"
 #include "Patience.h"
 #include "QmlMessageGuard.h"
 #include "ServerThread.h"
@@ -39,17 +40,6 @@ struct Simulator
     DeviceSimulator sim;
 };
 using SimulatorThread = ServerThread<Simulator>;
-
-template <typename Widget> void collect(QQuickItem *item, QList<Widget *> &found)
-{
-    if (!item)
-        return;
-    if (auto *widget = qobject_cast<Widget *>(item))
-        found.append(widget);
-    const auto children = item->childItems();
-    for (QQuickItem *child : children)
-        collect(child, found);
-}
 
 // The widget of exactly this type on the "Program" block (level buttons are
 // a fader too).

@@ -14,6 +14,19 @@ inline double effectiveOpacity(const QQuickItem *item)
     return opacity;
 }
 
+// Every item of the type Widget in the item tree under the given one
+// (itself included), in tree order.
+template <typename Widget> void collect(QQuickItem *item, QList<Widget *> &found)
+{
+    if (!item)
+        return;
+    if (auto *widget = qobject_cast<Widget *>(item))
+        found.append(widget);
+    const auto children = item->childItems();
+    for (QQuickItem *child : children)
+        collect(child, found);
+}
+
 // The first item of that name in the item tree under the given one (itself
 // included).
 inline QQuickItem *findItem(QQuickItem *item, const QString &name)
