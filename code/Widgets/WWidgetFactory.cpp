@@ -57,10 +57,15 @@ const KeywordFile keywordFiles[] = {
     {"meterimage", "QmlMeterImage.qml", 1},
 };
 
+// Every widget of a panel file is looked up while it is read: the first
+// letter first.
 const KeywordFile *entryFor(const QString &keyword)
 {
+    if (keyword.isEmpty())
+        return nullptr;
+    const char16_t first = keyword.at(0).unicode();
     for (const KeywordFile &entry : keywordFiles) {
-        if (keyword == QLatin1String(entry.keyword))
+        if (char16_t(entry.keyword[0]) == first && keyword == QLatin1String(entry.keyword))
             return &entry;
     }
     return nullptr;
