@@ -316,8 +316,14 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
+        // A query of the level is on its way as the drag starts: a late
+        // device answers it during the drag or just after, older than the
+        // drag's values.
+        const int beforeDrag = logSize(simulator);
+        QVERIFY(QTest::qWaitFor([&] { return levelPolledFrom(simulator, beforeDrag, 1); }, patience()));
         const int dragged = drag(window, panel.knob, 40);
         QVERIFY(dragged < -24);
+        QCOMPARE(panel.knob->property("value").toInt(), dragged);
         KnobWatch watch(panel.knob);
         // The drag's last value reached the device, which was then asked
         // about the level three times and answered.
