@@ -371,6 +371,20 @@ bool isSimpleSelector(QStringView selector)
     return true;
 }
 
+// Hands each declaration of a kept style (or of a sheet's rules, "p {
+// margin:1px; }") to `use` as its name and its value.
+template <typename Use> void forEachDeclaration(QStringView kept, Use use)
+{
+    for (QStringView declaration : kept.split(QLatin1Char(';'))) {
+        const qsizetype brace = declaration.lastIndexOf(QLatin1Char('{'));
+        if (brace >= 0)
+            declaration = declaration.mid(brace + 1);
+        const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
+        if (colon >= 0)
+            use(declaration.left(colon).trimmed(), declaration.mid(colon + 1));
+    }
+}
+
 } // namespace
 
 QString WMarkupStyle::declarations(QStringView css)
@@ -458,41 +472,25 @@ QString WMarkupStyle::boundedNumber(QStringView value, int most)
 qint64 WMarkupStyle::extentOf(QStringView kept)
 {
     double pixels = 0;
-    for (QStringView declaration : kept.split(QLatin1Char(';'))) {
-        // A sheet's rules: "p { margin:1px; }".
-        const qsizetype brace = declaration.lastIndexOf(QLatin1Char('{'));
-        if (brace >= 0)
-            declaration = declaration.mid(brace + 1);
-        const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
-        if (colon < 0)
-            continue;
-        const QStringView name = declaration.left(colon).trimmed();
+    forEachDeclaration(kept, [&](QStringView name, QStringView value) {
         if (!addsToExtent(name))
-            continue;
+            return;
         const bool levels = name.startsWith(QLatin1String("-qt-"));
-        for (const QStringView word :
-             declaration.mid(colon + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        for (const QStringView word : value.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const qsizetype end = numberEnd(word);
             if (end == 0)
                 continue;
             pixels += pixelsOf(word.left(end).toDouble(), word.mid(end), levels);
         }
-    }
+    });
     return qint64(std::ceil(pixels));
 }
 
 QStringList WMarkupStyle::familiesOf(QStringView kept)
 {
     QStringList families;
-    for (QStringView declaration : kept.split(QLatin1Char(';'))) {
-        const qsizetype brace = declaration.lastIndexOf(QLatin1Char('{'));
-        if (brace >= 0)
-            declaration = declaration.mid(brace + 1);
-        const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
-        if (colon < 0)
-            continue;
-        const QStringView name = declaration.left(colon).trimmed();
-        QStringView value = declaration.mid(colon + 1).trimmed();
+    forEachDeclaration(kept, [&](QStringView name, QStringView value) {
+        value = value.trimmed();
         if (name == QLatin1String("font")) {
             // The families follow the size.
             qsizetype i = 0;
@@ -507,10 +505,10 @@ QStringList WMarkupStyle::familiesOf(QStringView kept)
             }
             value = value.mid(qMin(i, value.size()));
         } else if (name != QLatin1String("font-family")) {
-            continue;
+            return;
         }
         families += WMarkupStyle::familiesOfList(value);
-    }
+    });
     return families;
 }
 
