@@ -31,10 +31,10 @@ struct KeywordFile
 // display (Xvfb), over 32 KB, rounded up. A dialer adds 1.5 MB with the
 // pictures of its keys, a meter 356 KB, a level button 213 KB, a combo
 // selector 245 KB, a fader 91 KB; labels, bounds and text edits 12 KB. A
-// combo selector weighs what building it takes rather than its memory: about
-// 16 ms of processor time each (1,232 at 60 x 30 took 20.8 s to a first
-// frame, Release under Xvfb), so that those a file may hold are built within
-// about 6 s.
+// combo selector weighs what it holds with its plate and its share of the
+// room list on a panel of many: 463 and 673 at their size took about 430 KB
+// each (Release under Xvfb), and the 673 a file may hold reached a first
+// frame in 4.5 s.
 const KeywordFile keywordFiles[] = {
     {"bounds", "QmlBounds.qml", 1},
     {"button", "QmlButton.qml", 1},
@@ -51,7 +51,7 @@ const KeywordFile keywordFiles[] = {
     {"textlink", "QmlTextLink.qml", 2},
     {"activeroomcombo", "QmlActiveRoomCombo.qml", 2},
     {"roomselector", "QmlRoomSelector.qml", 2},
-    {"comboselector", "QmlComboSelector.qml", 36},
+    {"comboselector", "QmlComboSelector.qml", 16},
     {"levelbutton", "QmlLevelButtons.qml", 7},
     {"meter", "QmlMeter.qml", 12},
     {"meterimage", "QmlMeterImage.qml", 1},

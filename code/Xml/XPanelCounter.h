@@ -125,11 +125,13 @@ public:
     static constexpr int MeterPicturePanelWeight = 260;
     // A picture covering the panel, beside its decode: about 5 ms.
     static constexpr int PicturePanelWeight = 160;
-    // A dialer covering the panel: about 80 ms (82 of them took 6.7 s of
-    // processor time beyond a one-label panel); a level button about 12 ms
-    // (131, 1.6 s).
-    static constexpr int DialerDrawnPanelWeight = 2400;
-    static constexpr int LevelButtonDrawnPanelWeight = 360;
+    // A dialer covering the panel: about 8 ms beyond building it (103 of
+    // them took 20 to 24 ms each of processor time to a first frame, 209 at
+    // their size 15 ms each, building and the decodes of their keys
+    // included); a level button about 2.5 ms (167 covering the panel took
+    // 4.5 ms each, 971 at their size 2 ms each).
+    static constexpr int DialerDrawnPanelWeight = 240;
+    static constexpr int LevelButtonDrawnPanelWeight = 80;
     // The memory a kind holds for its size, beyond its kind's weight, when it
     // covers the panel: a dialer about 440 KB (235 of them took 607 MB), a
     // combo selector 120 KB (631 MB), a level button 100 KB (1,500 took

@@ -79,6 +79,19 @@ private slots:
         QVERIFY(generator.weightOf(count + 1) > XPanelCounter::MaxWeight);
     }
 
+    // A page of many kinds at once (two regions, 80 tall meters, 40
+    // dialers, 150 combo selectors, 150 level buttons, 30 faders, 100
+    // labels and a drop list of 127 names of 512 characters), which draws
+    // in about 3 s and 380 MB, is admitted: the weights add up to what
+    // such a page costs, not to the worst of every kind at once.
+    void mixedPanelIsAdmitted()
+    {
+        const WorstPanelGenerator generator(QStringLiteral("mixed"), WorstPanelGenerator::Placement::Full);
+        QCOMPARE(generator.search(), 1);
+        const int weight = generator.weightOf(1);
+        QVERIFY2(weight <= 12000, qPrintable(QStringLiteral("weighs %1").arg(weight)));
+    }
+
     // The archive opens as the start-up panel would; built, the panel's
     // dialers keep few objects each.
     void worstDialerPanel()

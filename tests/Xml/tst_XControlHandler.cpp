@@ -537,7 +537,7 @@ private slots:
             << QByteArray() << weighsMore;
         // What an item draws weighs by its share of the panel: a frame
         // covering it 80, a fader 280, a meter picture 260, a picture 160
-        // and its decode 226, a level button 363 (360 and 3 held for its
+        // and its decode 226, a level button 83 (80 and 3 held for its
         // size).
         const QByteArray fullFrame =
             "<frame><width>1280</width><height>800</height><fieldcolor>#40A8AAAD</fieldcolor></frame>";
@@ -681,7 +681,7 @@ private slots:
     // Every kind the factory builds weighs what it draws: 160 items covering
     // the panel on one page draw at least 160 x 80, past the weight, while
     // 160 of a four hundredth of it each draw a four hundredth of that (160
-    // dialers 8,160 made and 966 drawn). A bounds
+    // dialers 8,160 made and 102 drawn). A bounds
     // item draws nothing; a region or room tile draws where its vertices
     // lie, weighed by them.
     void everyKindWeighsWhatItDraws()
