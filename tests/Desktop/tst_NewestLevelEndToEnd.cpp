@@ -447,14 +447,15 @@ private slots:
             answer();
         }
         QCOMPARE(panel.knob->property("value").toInt(), dragged);
-        QCOMPARE(steps->property("valueText").toString(), draggedText);
+        const QString textAtRelease = steps->property("valueText").toString();
 
         QVERIFY(deviceTookAndAnswered(simulator, dragged, 2));
         for (const QVariant &value : std::as_const(knobWatch.values))
             QCOMPARE(value.toInt(), dragged);
+        QCOMPARE(panel.knob->property("value").toInt(), dragged);
+        QCOMPARE(textAtRelease, draggedText);
         for (const QVariant &text : std::as_const(textWatch.values))
             QCOMPARE(text.toString(), draggedText);
-        QCOMPARE(panel.knob->property("value").toInt(), dragged);
         QCOMPARE(steps->property("valueText").toString(), draggedText);
     }
 };
