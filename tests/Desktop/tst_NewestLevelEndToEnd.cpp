@@ -26,6 +26,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -181,6 +182,20 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(panel.knob->property("value").toInt(), -20, patience());
     }
 
+    // Starts the device and shows the application on it; null when either
+    // failed.
+    std::unique_ptr<MainWindow> openMixer(SimulatorThread &simulator, int answerMs, Panel &panel)
+    {
+        startDevice(simulator, answerMs);
+        if (QTest::currentTestFailed())
+            return nullptr;
+        auto window = std::make_unique<MainWindow>();
+        showMixer(simulator, *window, panel);
+        if (QTest::currentTestFailed())
+            return nullptr;
+        return window;
+    }
+
     // Grabs the knob where it is drawn and moves it by the given pixels
     // (positive: down), two pixels a move, the moves paceMs apart (10 ms as a
     // hand makes them). Returns where the pointer holds the knob.
@@ -293,14 +308,11 @@ private slots:
         QFETCH(int, answerMs);
         QFETCH(int, gapMs);
         SimulatorThread simulator;
-        startDevice(simulator, answerMs);
-        if (QTest::currentTestFailed())
-            return;
-        MainWindow window;
         Panel panel;
-        showMixer(simulator, window, panel);
-        if (QTest::currentTestFailed())
+        const std::unique_ptr<MainWindow> shown = openMixer(simulator, answerMs, panel);
+        if (!shown)
             return;
+        MainWindow &window = *shown;
 
         const int first = logSize(simulator);
         const int dragged = drag(window, panel.knob, 80);
@@ -340,14 +352,11 @@ private slots:
     {
         QFETCH(int, answerMs);
         SimulatorThread simulator;
-        startDevice(simulator, answerMs);
-        if (QTest::currentTestFailed())
-            return;
-        MainWindow window;
         Panel panel;
-        showMixer(simulator, window, panel);
-        if (QTest::currentTestFailed())
+        const std::unique_ptr<MainWindow> shown = openMixer(simulator, answerMs, panel);
+        if (!shown)
             return;
+        MainWindow &window = *shown;
 
         // A query of the level is on its way as the drag starts: a late
         // device answers it during the drag or just after, older than the
@@ -407,14 +416,11 @@ private slots:
     {
         QFETCH(bool, answeredWhileHeld);
         SimulatorThread simulator;
-        startDevice(simulator, 0);
-        if (QTest::currentTestFailed())
-            return;
-        MainWindow window;
         Panel panel;
-        showMixer(simulator, window, panel);
-        if (QTest::currentTestFailed())
+        const std::unique_ptr<MainWindow> shown = openMixer(simulator, 0, panel);
+        if (!shown)
             return;
+        MainWindow &window = *shown;
         QQuickItem *steps = itemOf(panel.steps);
 
         // The device keeps its answer to the next query of the level; the
