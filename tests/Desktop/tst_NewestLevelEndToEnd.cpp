@@ -26,6 +26,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -113,23 +114,23 @@ QString joined(const QList<QByteArray> &values)
     return QString::fromLatin1(values.join(", "));
 }
 
-// Every value the knob takes, as the QML item notifies it.
-class KnobWatch : public QObject
+// Every value a property of a QML item takes, as the item notifies it.
+class PropertyWatch : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit KnobWatch(QQuickItem *knob) : m_knob(knob)
+    PropertyWatch(QQuickItem *item, const char *name) : m_property(item, QString::fromLatin1(name))
     {
-        QQmlProperty(knob, QStringLiteral("value")).connectNotifySignal(this, SLOT(sample()));
+        m_property.connectNotifySignal(this, SLOT(sample()));
     }
-    QList<int> values;
+    QVariantList values;
 
 public slots:
-    void sample() { values.append(m_knob->property("value").toInt()); }
+    void sample() { values.append(m_property.read()); }
 
 private:
-    QQuickItem *m_knob;
+    QQmlProperty m_property;
 };
 
 } // namespace
@@ -181,10 +182,24 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(panel.knob->property("value").toInt(), -20, patience());
     }
 
-    // Drags the knob from where it is drawn by the given pixels (positive:
-    // down), two pixels a move, the moves 10 ms apart as a hand makes them,
-    // and lets go. Returns the step count in hand at the release.
-    static int drag(MainWindow &window, QQuickItem *knob, int pixels)
+    // Starts the device and shows the application on it; null when either
+    // failed.
+    std::unique_ptr<MainWindow> openMixer(SimulatorThread &simulator, int answerMs, Panel &panel)
+    {
+        startDevice(simulator, answerMs);
+        if (QTest::currentTestFailed())
+            return nullptr;
+        auto window = std::make_unique<MainWindow>();
+        showMixer(simulator, *window, panel);
+        if (QTest::currentTestFailed())
+            return nullptr;
+        return window;
+    }
+
+    // Grabs the knob where it is drawn and moves it by the given pixels
+    // (positive: down), two pixels a move, the moves paceMs apart (10 ms as a
+    // hand makes them). Returns where the pointer holds the knob.
+    static QPoint grabAndMove(MainWindow &window, QQuickItem *knob, int pixels, int paceMs = 10)
     {
         const qreal knobSize = knob->property("knobSize").toReal();
         QPoint at = knob->mapToScene(QPointF(knob->width() / 2,
@@ -195,10 +210,43 @@ private:
         for (int moved = 0; moved < qAbs(pixels); moved += 2) {
             at.ry() += direction;
             QTest::mouseMove(window.getView(), at);
-            QTest::qWait(10);
+            if (paceMs > 0)
+                QTest::qWait(paceMs);
         }
+        return at;
+    }
+
+    static void letGo(MainWindow &window, QPoint at)
+    {
         QTest::mouseRelease(window.getView(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    // Drags the knob by the given pixels and lets go. Returns the step count
+    // in hand at the release.
+    static int drag(MainWindow &window, QQuickItem *knob, int pixels)
+    {
+        letGo(window, grabAndMove(window, knob, pixels));
         return knob->property("value").toInt();
+    }
+
+    // The drag's last value reached the device, which was then asked about
+    // the level the given number of times and answered.
+    static bool deviceTookAndAnswered(SimulatorThread &simulator, int dragged, int polls)
+    {
+        if (!QTest::qWaitFor(
+                [&] {
+                    const QList<QByteArray> values = levelValuesFrom(simulator, 0);
+                    return !values.isEmpty() && values.last() == deviceText(dragged);
+                },
+                patience()))
+            return false;
+        const int lastSet = logSize(simulator);
+        return QTest::qWaitFor([&] { return levelPolledFrom(simulator, lastSet, polls); }, patience());
+    }
+
+    static int heldAnswers(SimulatorThread &simulator)
+    {
+        return simulator.call([](Simulator &s) { return s.sim.tcp().heldAnswerCount(); });
     }
 
     static void clickPlus(MainWindow &window, QQuickItem *steps)
@@ -260,14 +308,11 @@ private slots:
         QFETCH(int, answerMs);
         QFETCH(int, gapMs);
         SimulatorThread simulator;
-        startDevice(simulator, answerMs);
-        if (QTest::currentTestFailed())
-            return;
-        MainWindow window;
         Panel panel;
-        showMixer(simulator, window, panel);
-        if (QTest::currentTestFailed())
+        const std::unique_ptr<MainWindow> shown = openMixer(simulator, answerMs, panel);
+        if (!shown)
             return;
+        MainWindow &window = *shown;
 
         const int first = logSize(simulator);
         const int dragged = drag(window, panel.knob, 80);
@@ -307,14 +352,11 @@ private slots:
     {
         QFETCH(int, answerMs);
         SimulatorThread simulator;
-        startDevice(simulator, answerMs);
-        if (QTest::currentTestFailed())
-            return;
-        MainWindow window;
         Panel panel;
-        showMixer(simulator, window, panel);
-        if (QTest::currentTestFailed())
+        const std::unique_ptr<MainWindow> shown = openMixer(simulator, answerMs, panel);
+        if (!shown)
             return;
+        MainWindow &window = *shown;
 
         // A query of the level is on its way as the drag starts: a late
         // device answers it during the drag or just after, older than the
@@ -324,19 +366,10 @@ private slots:
         const int dragged = drag(window, panel.knob, 40);
         QVERIFY(dragged < -24);
         QCOMPARE(panel.knob->property("value").toInt(), dragged);
-        KnobWatch watch(panel.knob);
-        // The drag's last value reached the device, which was then asked
-        // about the level three times and answered.
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                const QList<QByteArray> values = levelValuesFrom(simulator, 0);
-                return !values.isEmpty() && values.last() == deviceText(dragged);
-            },
-            patience()));
-        const int lastSet = logSize(simulator);
-        QVERIFY(QTest::qWaitFor([&] { return levelPolledFrom(simulator, lastSet, 3); }, patience()));
-        for (int value : std::as_const(watch.values))
-            QCOMPARE(value, dragged);
+        PropertyWatch watch(panel.knob, "value");
+        QVERIFY(deviceTookAndAnswered(simulator, dragged, 3));
+        for (const QVariant &value : std::as_const(watch.values))
+            QCOMPARE(value.toInt(), dragged);
         QCOMPARE(panel.knob->property("value").toInt(), dragged);
         QCOMPARE(itemOf(panel.steps)->property("valueText").toString(),
                  QString::fromLatin1(deviceText(dragged)));
@@ -366,6 +399,70 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return levelPolledFrom(simulator, changed, 1); }, patience()));
         QCOMPARE(panel.knob->property("value").toInt(), -67);
         QCOMPARE(itemOf(panel.steps)->property("valueText").toString(), QStringLiteral("-33.5"));
+    }
+
+    void replyToAQueryOlderThanTheDragIsNotShown_data()
+    {
+        QTest::addColumn<bool>("answeredWhileHeld");
+        QTest::newRow("answered while the knob is held") << true;
+        QTest::newRow("answered after the release") << false;
+    }
+
+    // A query of the level leaves, the user drags, and only then does the
+    // device answer it, with the value it had before the drag: that answer
+    // is older than the drag's values and moves neither the knob nor the
+    // level buttons' text, during the drag, at the release or after it.
+    void replyToAQueryOlderThanTheDragIsNotShown()
+    {
+        QFETCH(bool, answeredWhileHeld);
+        SimulatorThread simulator;
+        Panel panel;
+        const std::unique_ptr<MainWindow> shown = openMixer(simulator, 0, panel);
+        if (!shown)
+            return;
+        MainWindow &window = *shown;
+        QQuickItem *steps = itemOf(panel.steps);
+
+        // The device keeps its answer to the next query of the level; the
+        // transport sends nothing else until that query is answered.
+        const int first = logSize(simulator);
+        simulator.call([](Simulator &s) { s.sim.tcp().holdAnswersTo(LevelQuery); });
+        QVERIFY(QTest::qWaitFor([&] { return heldAnswers(simulator) > 0; }, patience()));
+
+        // Moved at once, so that the transport still awaits the answer (it
+        // gives a query up after three attempts of 200 ms).
+        const QPoint at = grabAndMove(window, panel.knob, 16, 0);
+        const int dragged = panel.knob->property("value").toInt();
+        QVERIFY2(dragged < -20, qPrintable(QString::number(dragged)));
+        // The drag's last value is handed to the transport, behind the query.
+        QVERIFY(QTest::qWaitFor([&] { return panel.fader->getPendingValue() == WSlider::noPendingValue; },
+                                patience()));
+
+        const QString draggedText = QString::fromLatin1(deviceText(dragged));
+        PropertyWatch knobWatch(panel.knob, "value");
+        PropertyWatch textWatch(steps, "valueText");
+        const auto answer = [&] { simulator.call([](Simulator &s) { s.sim.tcp().releaseHeldAnswers(); }); };
+        if (answeredWhileHeld) {
+            answer();
+            // The answer is in once the transport sends the drag's values.
+            QVERIFY(
+                QTest::qWaitFor([&] { return !levelValuesFrom(simulator, first).isEmpty(); }, patience()));
+            letGo(window, at);
+        } else {
+            letGo(window, at);
+            answer();
+        }
+        QCOMPARE(panel.knob->property("value").toInt(), dragged);
+        const QString textAtRelease = steps->property("valueText").toString();
+
+        QVERIFY(deviceTookAndAnswered(simulator, dragged, 2));
+        for (const QVariant &value : std::as_const(knobWatch.values))
+            QCOMPARE(value.toInt(), dragged);
+        QCOMPARE(panel.knob->property("value").toInt(), dragged);
+        QCOMPARE(textAtRelease, draggedText);
+        for (const QVariant &text : std::as_const(textWatch.values))
+            QCOMPARE(text.toString(), draggedText);
+        QCOMPARE(steps->property("valueText").toString(), draggedText);
     }
 };
 

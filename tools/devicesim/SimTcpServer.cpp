@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <utility>
+
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
 #endif
@@ -219,9 +221,21 @@ void SimTcpServer::handleCommand(Session &session, const QByteArray &command)
         deliver(id, {GarbageReply});
         return;
     case SimTcpBehaviour::Answer::Normal:
+        if (!m_HeldCommand.isEmpty() && command == m_HeldCommand) {
+            m_HeldAnswers.append({id, m_pDevice->handle(id, command)});
+            return;
+        }
         deliver(id, m_pDevice->handle(id, command));
         return;
     }
+}
+
+void SimTcpServer::releaseHeldAnswers()
+{
+    m_HeldCommand.clear();
+    const auto held = std::exchange(m_HeldAnswers, {});
+    for (const auto &answers : held)
+        deliver(answers.first, answers.second);
 }
 
 void SimTcpServer::onPush(int session, const QByteArray &bytes)

@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 
 class QTcpServer;
@@ -48,6 +50,14 @@ public:
     // Writes the bytes to every connection in one write.
     void sendRaw(const QByteArray &bytes);
     int clientCount() const { return int(m_Sessions.size()); }
+    // Holds the answers to this command, each time it comes, until
+    // releaseHeldAnswers(): a test decides when the device's answer, made
+    // as the command came, is on its way. An empty command holds nothing.
+    void holdAnswersTo(const QByteArray &command) { m_HeldCommand = command; }
+    // Writes the answers held, in the order their commands came, and stops
+    // holding.
+    void releaseHeldAnswers();
+    int heldAnswerCount() const { return int(m_HeldAnswers.size()); }
 
 signals:
     void clientConnected(int session);
@@ -87,6 +97,8 @@ private:
     quint16 m_nPort = 0;
     SimTcpBehaviour m_Behaviour;
     QHash<QTcpSocket *, Session> m_Sessions;
+    QByteArray m_HeldCommand;
+    QList<QPair<int, QList<QByteArray>>> m_HeldAnswers; // session, answers
     int m_nNextSession = 1;
     bool m_bRefusing = false;
     QTimer *m_pRefuseTimer = nullptr;
