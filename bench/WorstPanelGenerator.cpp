@@ -2,6 +2,7 @@
 
 #include "BenchPanelGenerator.h"
 #include "Utilities/UArchive.h"
+#include "Widgets/WPolygon.h"
 #include "Xml/XControlHandler.h"
 #include "Xml/XPanelCounter.h"
 #include "Xml/XmlParser.h"
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QStringConverter>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -34,6 +36,9 @@ const KindInfo Kinds[] = {
     {"image", "Image", Binding::None, {200, 120}},
     {"frame", "Frame", Binding::None, {240, 120}},
     {"region", "Region", Binding::None, {96, 80}},
+    // A region of as many vertices as it holds, lines across it back and
+    // forth: the costliest outline to read, check and fill.
+    {"outline", "Region", Binding::None, {640, 400}},
     {"panellink", "PanelLink", Binding::None, {96, 80}},
     {"textedit", "Slider", Binding::Gain, {100, 30}},
     {"textlink", "TextLink", Binding::Gain, {104, 40}},
@@ -203,6 +208,53 @@ QString coveringPolygon(const QRect &rect)
     return QStringLiteral("0,0 %1,0 %1,%2 0,%2").arg(rect.width()).arg(rect.height());
 }
 
+// A star of as many vertices as a region holds, around the canvas's centre:
+// an outline that never crosses itself, drawn filled.
+QString starPolygon()
+{
+    const QPointF centre(WorstPanelGenerator::CanvasWidth / 2.0, WorstPanelGenerator::CanvasHeight / 2.0);
+    QStringList points;
+    for (int v = 0; v < WPolygon::MaximumVertices; ++v) {
+        const double angle = 2 * M_PI * v / WPolygon::MaximumVertices;
+        const double radius = v % 2 ? 390 : 300;
+        points << QStringLiteral("%1,%2")
+                      .arg(qRound(centre.x() + radius * std::cos(angle)))
+                      .arg(qRound(centre.y() + radius * std::sin(angle)));
+    }
+    return points.join(QLatin1Char(' '));
+}
+
+// Lines across the rectangle from edge to edge, each at a height of its
+// own: an outline crossing itself thousands of times.
+QString acrossPolygon(const QRect &rect, int index)
+{
+    QStringList points;
+    for (int v = 0; v < WPolygon::MaximumVertices; ++v)
+        points << QStringLiteral("%1,%2")
+                      .arg(v % 2 ? rect.width() - 1 : 0)
+                      .arg((v * 7919 + index * 131) % rect.height());
+    return points.join(QLatin1Char(' '));
+}
+
+void writeRegion(Writer &w, const QRect &rect, const QString &colour, const QString &polygon)
+{
+    w.openWidget("region", rect, 1);
+    w.field("path", QStringLiteral("..\\Worst\\Other"));
+    w.field("fieldcolor", colour);
+    w.field("bordercolor", QStringLiteral("#1D98D5"));
+    w.field("borderwidth", 2);
+    w.field("polygon", polygon);
+    w.closeWidget("region");
+}
+
+void writeStar(Writer &w, int id)
+{
+    const QRect canvas(0, 0, WorstPanelGenerator::CanvasWidth, WorstPanelGenerator::CanvasHeight);
+    w.openControl(QStringLiteral("Star %1").arg(id), "Region", id, Binding::None);
+    writeRegion(w, canvas, QStringLiteral("#801D98D5"), starPolygon());
+    w.closeControl(Binding::None, false);
+}
+
 // Writes one item of the kind (its control and widgets) at `rect`; `index`
 // numbers it among the kind's items.
 void writeItem(Writer &w, const QString &kind, const QRect &rect, int id, int index)
@@ -247,13 +299,9 @@ void writeItem(Writer &w, const QString &kind, const QRect &rect, int id, int in
         w.field("fieldcolor", translucent);
         w.closeWidget(kind == QLatin1String("frame") ? "frame" : "dropsite");
     } else if (kind == QLatin1String("region")) {
-        w.openWidget("region", rect, 1);
-        w.field("path", QStringLiteral("..\\Worst\\Other"));
-        w.field("fieldcolor", translucent);
-        w.field("bordercolor", QStringLiteral("#1D98D5"));
-        w.field("borderwidth", 2);
-        w.field("polygon", coveringPolygon(rect));
-        w.closeWidget("region");
+        writeRegion(w, rect, translucent, coveringPolygon(rect));
+    } else if (kind == QLatin1String("outline")) {
+        writeRegion(w, rect, translucent, acrossPolygon(rect, index));
     } else if (kind == QLatin1String("panellink")) {
         w.openWidget("panellink", rect, 1);
         w.field("path", QStringLiteral("..\\Worst\\Other"));
@@ -374,7 +422,6 @@ void writeBounds(Writer &w, int id)
 // The fixed page of many kinds.
 void writeMixed(Writer &w, int *id)
 {
-    const QRect canvas(0, 0, WorstPanelGenerator::CanvasWidth, WorstPanelGenerator::CanvasHeight);
     int index = 0;
     auto many = [&](const char *kind, int count, const std::function<QRect(int)> &place) {
         for (int i = 0; i < count; ++i)
@@ -383,7 +430,9 @@ void writeMixed(Writer &w, int *id)
     auto tiled = [](const QSize &size) {
         return [size](int i) { return placeOf(size, WorstPanelGenerator::Placement::Ordinary, i); };
     };
-    many("region", 2, [canvas](int) { return canvas; });
+    // Two outlines of as many vertices as a region holds.
+    for (int i = 0; i < 2; ++i)
+        writeStar(w, (*id)++);
     many("meter", 80, [](int i) { return QRect((i * 16) % WorstPanelGenerator::CanvasWidth, 0, 16, 800); });
     many("dialer", 40, tiled({224, 420}));
     many("comboselector", 150, tiled({200, 40}));

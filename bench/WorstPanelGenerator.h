@@ -20,9 +20,9 @@
 // rectangle, and one fader at the drag rectangle. The archive carries the
 // demo's design project (the blocks the items are bound to).
 //
-// The "mixed" kind is one fixed page of many kinds at once (regions, tall
-// meters, dialers, selectors, level buttons, faders, a drop list of long
-// names and labels); it is written as it is, not searched.
+// The "mixed" kind is one fixed page of many kinds at once (two regions of
+// 4,096 vertices, tall meters, dialers, selectors, level buttons, faders, a
+// drop list of long names and labels); it is written as it is, not searched.
 class WorstPanelGenerator
 {
 public:

@@ -106,11 +106,12 @@ public:
     static constexpr int TicksInMeterWeight = 11;
     // A polygon widget (a region, a room tile) draws its vertices again for
     // every text of its "polygon" key, all it holds so far: each weighs
-    // the vertices it draws as well as its characters. Ten regions of 4,096
-    // vertices (each drawn twice, filled) took about 0.5 s of processor
-    // time and 7.8 MB each to their first frame (Release, Xvfb): about
-    // 120 us and 2 KB a vertex, time being the tighter bound.
-    static constexpr int VerticesPerWeight = 3;
+    // the vertices it draws as well as its characters. The most regions of
+    // 4,096 vertices a file admits (10 to 14, outlines of every shape: a
+    // star, random points, a comb, lines crossing each other 4,000 times)
+    // took 0.13 to 0.35 s of processor time and 7 to 11 MB each to their
+    // first frame (Release, Xvfb): about 80 us and 2.5 KB a vertex.
+    static constexpr int VerticesPerWeight = 8;
 
     // Painting a translucent frame over the whole panel took about 2.1 to
     // 2.7 ms (6,000 of them, 9.2 to 16.4 s to a first frame; 146, 0.35 s of
@@ -125,12 +126,13 @@ public:
     static constexpr int MeterPicturePanelWeight = 260;
     // A picture covering the panel, beside its decode: about 5 ms.
     static constexpr int PicturePanelWeight = 160;
-    // A dialer covering the panel: about 8 ms beyond building it (103 of
-    // them took 20 to 24 ms each of processor time to a first frame, 209 at
-    // their size 15 ms each, building and the decodes of their keys
-    // included); a level button about 2.5 ms (167 covering the panel took
+    // A dialer covering the panel: about 4 ms beyond building it and
+    // decoding its keys at its size (DialerPanelWeight): 103 covering the
+    // panel took 20 to 24 ms each of processor time to a first frame, 209
+    // at their size 15 ms each, and a page of 80 was drawn again within
+    // 10 ms. A level button about 2.5 ms (167 covering the panel took
     // 4.5 ms each, 971 at their size 2 ms each).
-    static constexpr int DialerDrawnPanelWeight = 240;
+    static constexpr int DialerDrawnPanelWeight = 120;
     static constexpr int LevelButtonDrawnPanelWeight = 80;
     // The memory a kind holds for its size, beyond its kind's weight, when it
     // covers the panel: a dialer about 440 KB (235 of them took 607 MB), a

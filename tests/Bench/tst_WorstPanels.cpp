@@ -79,11 +79,11 @@ private slots:
         QVERIFY(generator.weightOf(count + 1) > XPanelCounter::MaxWeight);
     }
 
-    // A page of many kinds at once (two regions, 80 tall meters, 40
-    // dialers, 150 combo selectors, 150 level buttons, 30 faders, 100
-    // labels and a drop list of 127 names of 512 characters), which draws
-    // in about 3 s and 380 MB, is admitted: the weights add up to what
-    // such a page costs, not to the worst of every kind at once.
+    // A page of many kinds at once (two regions of 4,096 vertices, 80 tall
+    // meters, 40 dialers, 150 combo selectors, 150 level buttons, 30
+    // faders, 100 labels and a drop list of 127 names of 512 characters),
+    // which draws in 2.5 to 4 s and under 400 MB, is admitted: the weights
+    // add up to what such a page costs.
     void mixedPanelIsAdmitted()
     {
         const WorstPanelGenerator generator(QStringLiteral("mixed"), WorstPanelGenerator::Placement::Full);

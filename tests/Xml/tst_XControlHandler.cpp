@@ -501,24 +501,24 @@ private slots:
             << 1 << 1 << 14 << deepCaption << QByteArray() << QString();
         QTest::newRow("labels of 40 characters inside 8 tables over the weight")
             << 1 << 1 << 15 << deepCaption << QByteArray() << weighsMore;
-        // A region weighs the vertices it draws, 1 for every started 3,
+        // A region weighs the vertices it draws, 1 for every started 8,
         // and the characters that give them, 1 for every started 64: 4,096
-        // vertices of one digit (16,384 characters) weigh 1,366 and 256
+        // vertices of one digit (16,384 characters) weigh 512 and 256
         // beside the region's 1. Every text of its vertex list draws all
         // the vertices it holds so far once more.
         const QByteArray digits = QByteArray("1,2 ").repeated(4096);
         const QByteArray bigRegion = "<region><polygon>" + digits + "</polygon></region>";
         QTest::newRow("one region of 4,096 vertices")
             << 1 << 1 << 1 << bigRegion << QByteArray() << QString();
-        QTest::newRow("7 regions of 4,096 vertices, 11,361 together")
-            << 1 << 1 << 7 << bigRegion << QByteArray() << QString();
-        QTest::newRow("8 regions of 4,096 vertices, 12,984 together")
-            << 1 << 1 << 8 << bigRegion << QByteArray() << weighsMore;
+        QTest::newRow("15 regions of 4,096 vertices, 11,535 together")
+            << 1 << 1 << 15 << bigRegion << QByteArray() << QString();
+        QTest::newRow("16 regions of 4,096 vertices, 12,304 together")
+            << 1 << 1 << 16 << bigRegion << QByteArray() << weighsMore;
         QTest::newRow("46 regions of 4,096 one-digit vertices")
             << 1 << 46 << 1 << bigRegion << QByteArray() << weighsMore;
-        QTest::newRow("8 room tiles of 4,096 vertices")
-            << 1 << 1 << 8 << "<roomselector><polygon>" + digits + "</polygon></roomselector>" << QByteArray()
-            << weighsMore;
+        QTest::newRow("16 room tiles of 4,096 vertices, 12,320 together")
+            << 1 << 1 << 16 << "<roomselector><polygon>" + digits + "</polygon></roomselector>"
+            << QByteArray() << weighsMore;
         QTest::newRow("one region given its 4,096 vertices in 64 texts")
             << 1 << 1 << 1
             << "<region>" + ("<polygon>" + QByteArray("1,2 ").repeated(64) + "</polygon>").repeated(64) +
