@@ -9,6 +9,7 @@
 #include "ClosedPort.h"
 #include "DemoArchiveBuilder.h"
 #include "DemoOnSimulator.h"
+#include "ItemClick.h"
 #include "ItemSearch.h"
 #include "Patience.h"
 #include "TestEnvironment.h"
@@ -80,15 +81,6 @@ QString manyDevices(quint16 arrayPort)
                      .arg(8000 + i)
                      .arg(i);
     return nodes;
-}
-
-bool click(QQuickWindow *window, QQuickItem *item)
-{
-    if (!window || !item || !item->isVisible())
-        return false;
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    return true;
 }
 
 // The event loop of the GUI thread seen through the ticks of a short precise

@@ -11,6 +11,7 @@
 #include "DemoArchiveBuilder.h"
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
+#include "ItemClick.h"
 #include "ItemSearch.h"
 #include "Patience.h"
 #include "SceneGeometry.h"
@@ -48,23 +49,6 @@ const DQmlDeviceStatusDialog::Periods ShortPeriods{800, 1200};
 constexpr quint16 AmplifierPort = 80;
 // The least height of a legible text, in device pixels.
 constexpr qreal LeastTextPixels = 8.0;
-
-bool clickAt(QQuickWindow *window, QQuickItem *item, QPointF point)
-{
-    if (!window || !item || !item->isVisible())
-        return false;
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, item->mapToScene(point).toPoint());
-    return true;
-}
-
-bool click(QQuickWindow *window, QQuickItem *item)
-{
-    if (!window || !item || !item->isVisible())
-        return false;
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    return true;
-}
 
 // Saves what the window shows when VANTOR_GRAB_DIR names a folder (to look
 // at the screens by hand).

@@ -8,6 +8,7 @@
 #include "DemoArchiveBuilder.h"
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
+#include "ItemClick.h"
 #include "ItemSearch.h"
 #include "Patience.h"
 #include "SimAmplifierRest.h"
@@ -44,15 +45,6 @@ constexpr quint16 AmplifierPort = 80;
 // amplifier's case, shorter than the application's 15 s (which the device's
 // own test pins).
 constexpr int ShortDeadlineMs = 2000;
-
-bool click(QQuickWindow *window, QQuickItem *item)
-{
-    if (!window || !item || !item->isVisible())
-        return false;
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    return true;
-}
 
 // The demo with its processor and array on the simulator and its amplifier
 // on the amplifier's own address.

@@ -358,9 +358,9 @@ private slots:
             return;
         MainWindow &window = *shown;
 
-        // A query of the level is on its way as the drag starts: a late
-        // device answers it during the drag or just after, older than the
-        // drag's values.
+        // The panel polls the level before and during the drag, so a late
+        // device may answer a query older than the drag's values (one held
+        // on its way for certain: replyToAQueryOlderThanTheDragIsNotShown).
         const int beforeDrag = logSize(simulator);
         QVERIFY(QTest::qWaitFor([&] { return levelPolledFrom(simulator, beforeDrag, 1); }, patience()));
         const int dragged = drag(window, panel.knob, 40);

@@ -252,6 +252,31 @@ void TestWMarkupWriter::ordinaryTextsBuildTheSameDocument_data()
     QTest::newRow("typed: references of HTML 4 and in capitals")
         << "&hearts; &radic; &sum; &rArr; &loz; &spades; &clubs; &diams; &lang;&rang; &AMP; &LT; &GT; "
            "&QUOT; &apos;";
+    // Every named reference of HTML 4, in the order of their characters.
+    QTest::newRow("typed: every named reference of HTML 4") << QStringLiteral(
+        "&quot; &amp; &lt; &gt; &nbsp; &iexcl; &cent; &pound; &curren; &yen; &brvbar; &sect; "
+        "&uml; &copy; &ordf; &laquo; &not; &shy; &reg; &macr; &deg; &plusmn; &sup2; &sup3; "
+        "&acute; &micro; &para; &middot; &cedil; &sup1; &ordm; &raquo; &frac14; &frac12; "
+        "&frac34; &iquest; &Agrave; &Aacute; &Acirc; &Atilde; &Auml; &Aring; &AElig; &Ccedil; "
+        "&Egrave; &Eacute; &Ecirc; &Euml; &Igrave; &Iacute; &Icirc; &Iuml; &ETH; &Ntilde; "
+        "&Ograve; &Oacute; &Ocirc; &Otilde; &Ouml; &times; &Oslash; &Ugrave; &Uacute; &Ucirc; "
+        "&Uuml; &Yacute; &THORN; &szlig; &agrave; &aacute; &acirc; &atilde; &auml; &aring; "
+        "&aelig; &ccedil; &egrave; &eacute; &ecirc; &euml; &igrave; &iacute; &icirc; &iuml; "
+        "&eth; &ntilde; &ograve; &oacute; &ocirc; &otilde; &ouml; &divide; &oslash; &ugrave; "
+        "&uacute; &ucirc; &uuml; &yacute; &thorn; &yuml; &OElig; &oelig; &Scaron; &scaron; "
+        "&Yuml; &fnof; &circ; &tilde; &Alpha; &Beta; &Gamma; &Delta; &Epsilon; &Zeta; &Eta; "
+        "&Theta; &Iota; &Kappa; &Lambda; &Mu; &Nu; &Xi; &Omicron; &Pi; &Rho; &Sigma; &Tau; "
+        "&Upsilon; &Phi; &Chi; &Psi; &Omega; &alpha; &beta; &gamma; &delta; &epsilon; &zeta; "
+        "&eta; &theta; &iota; &kappa; &lambda; &mu; &nu; &xi; &omicron; &pi; &rho; &sigmaf; "
+        "&sigma; &tau; &upsilon; &phi; &chi; &psi; &omega; &thetasym; &upsih; &piv; &ensp; "
+        "&emsp; &thinsp; &zwnj; &zwj; &lrm; &rlm; &ndash; &mdash; &lsquo; &rsquo; &sbquo; "
+        "&ldquo; &rdquo; &bdquo; &dagger; &Dagger; &bull; &hellip; &permil; &prime; &Prime; "
+        "&lsaquo; &rsaquo; &oline; &frasl; &euro; &image; &weierp; &real; &trade; &alefsym; "
+        "&larr; &uarr; &rarr; &darr; &harr; &crarr; &lArr; &uArr; &rArr; &dArr; &hArr; &forall; "
+        "&part; &exist; &empty; &nabla; &isin; &notin; &ni; &prod; &sum; &minus; &lowast; "
+        "&radic; &prop; &infin; &ang; &and; &or; &cap; &cup; &int; &there4; &sim; &cong; &asymp; "
+        "&ne; &equiv; &le; &ge; &sub; &sup; &nsub; &sube; &supe; &oplus; &otimes; &perp; &sdot; "
+        "&lceil; &rceil; &lfloor; &rfloor; &lang; &rang; &loz; &spades; &clubs; &hearts; &diams; ");
     QTest::newRow("typed: numbers 128 to 159 as Windows-1252") << "&#150;&#128;&#153; &#x93;quoted&#x94;";
     QTest::newRow("typed: a repeated attribute") << "<font color=\"red\" color=\"blue\">x</font>";
     QTest::newRow("typed: a span in percent") << "<table><tr><td colspan=\"50%\">a<td>b</table>";

@@ -746,9 +746,13 @@ private slots:
                        .repeated(rows) +
                    QStringLiteral("</table>");
         };
-        QString vertices;
-        for (int vertex = 0; vertex < 500; ++vertex)
-            vertices += QStringLiteral("%1.25,%2.75 ").arg(100 + vertex % 90).arg(200 + vertex / 3);
+        const auto outline = [](int count) {
+            QString vertices;
+            for (int vertex = 0; vertex < count; ++vertex)
+                vertices += QStringLiteral("%1.25,%2.75 ").arg(100 + vertex % 90).arg(200 + vertex / 3);
+            return vertices;
+        };
+        const QString vertices = outline(500);
         QStringList entries;
         for (int entry = 1; entry <= 400; ++entry)
             entries << QStringLiteral("Preset number %1").arg(entry);
@@ -771,6 +775,20 @@ private slots:
         QTest::newRow("a note of 5,000 characters")
             << "label"
             << "text" << QStringLiteral("Lorem ipsum dolor sit amet ").repeated(200).left(5000) << 1;
+        // Large panels as people make them: a floor plan, preset lists,
+        // tables of figures, notes.
+        QTest::newRow("40 regions of 500 vertices") << "region"
+                                                    << "polygon" << vertices << 40;
+        QTest::newRow("10 regions of 2,000 vertices") << "region"
+                                                      << "polygon" << outline(2000) << 10;
+        QTest::newRow("20 drop lists of 400 inline items") << "droplist"
+                                                           << "msg" << entries.join(',') << 20;
+        QTest::newRow("20 labels of a 20 x 6 table with bold cells")
+            << "label"
+            << "text" << table(20, 6, QStringLiteral("<b>12.5</b>")) << 20;
+        QTest::newRow("30 notes of 5,000 characters")
+            << "label"
+            << "text" << QStringLiteral("Lorem ipsum dolor sit amet ").repeated(200).left(5000) << 30;
         // Beyond the bounds of one shown text: shown shortened.
         const QString nested = QStringLiteral("<table><tr><td>");
         QTest::newRow("a label of 12 nested tables")
