@@ -221,6 +221,12 @@ void SimTcpServer::handleCommand(Session &session, const QByteArray &command)
         deliver(id, {GarbageReply});
         return;
     case SimTcpBehaviour::Answer::Normal:
+        if (!session.lagging.isEmpty())
+            deliver(id, std::exchange(session.lagging, {}));
+        if (!m_LaggingCommand.isEmpty() && command == m_LaggingCommand) {
+            session.lagging = m_pDevice->handle(id, command);
+            return;
+        }
         if (!m_HeldCommand.isEmpty() && command == m_HeldCommand) {
             m_HeldAnswers.append({id, m_pDevice->handle(id, command)});
             return;

@@ -58,6 +58,12 @@ public:
     // holding.
     void releaseHeldAnswers();
     int heldAnswerCount() const { return int(m_HeldAnswers.size()); }
+    // Answers this command one command late, as a device that falls behind:
+    // each answer to it waits until the next command comes on its connection
+    // and goes out just before that command is taken. A query that the
+    // client resent is so answered twice, late: once as the resend comes,
+    // once as the message after it comes. An empty command lags nothing.
+    void lagAnswersTo(const QByteArray &command) { m_LaggingCommand = command; }
 
 signals:
     void clientConnected(int session);
@@ -78,6 +84,7 @@ private:
         QTimer *mergeTimer = nullptr;
         QList<QByteArray> pieces;
         QTimer *pieceTimer = nullptr;
+        QList<QByteArray> lagging; // answers that wait for the next command
     };
 
     void onReadyRead(QTcpSocket *socket);
@@ -98,6 +105,7 @@ private:
     SimTcpBehaviour m_Behaviour;
     QHash<QTcpSocket *, Session> m_Sessions;
     QByteArray m_HeldCommand;
+    QByteArray m_LaggingCommand;
     QList<QPair<int, QList<QByteArray>>> m_HeldAnswers; // session, answers
     int m_nNextSession = 1;
     bool m_bRefusing = false;
