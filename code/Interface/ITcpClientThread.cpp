@@ -15,12 +15,25 @@ QString timeStamp()
 {
     return QTime::currentTime().toString(QStringLiteral("H:mm:ss.zzz"));
 }
+
+// A reply begins with the key of its query. Meter keys name a card slot in
+// hexadecimal, which devices write in either case.
+bool startsWithKey(const QByteArray &reply, const QByteArray &key)
+{
+    if (!key.startsWith("GL ") || reply.size() < key.size())
+        return reply.startsWith(key);
+    return qstrnicmp(reply.constData(), key.constData(), size_t(key.size())) == 0;
+}
 } // namespace
 
 ITcpClientThread::ITcpClientThread(ITcpClient *client) : IDispatchWorker(client) {}
 
 void ITcpClientThread::setSupportsSubscriptions(bool supported)
 {
+    // With subscriptions every reply is handed on; without them, answers owed
+    // from before are not told apart any more.
+    if (supported != m_bSupportsSubscriptions)
+        forgetLateAnswers();
     m_bSupportsSubscriptions = supported;
     // Replies that waited for a message may now be handed on by themselves.
     wake();
@@ -72,6 +85,10 @@ ITcpClientThread::Check ITcpClientThread::checkACK(const QByteArray &reply)
 
     const char first = reply.at(0);
     if (first == Ack) {
+        // An ACK carries no key: one still owed to an earlier message cannot
+        // be told from this message's own. It answers this message: were it
+        // taken for the earlier one, and this message's own answer lost, the
+        // message would go out a second time.
         if (reply.size() > 1) {
             // Data behind the ACK is a reply of its own, taken up next.
             receivedReplies()->prepend(reply.mid(1));
@@ -79,8 +96,20 @@ ITcpClientThread::Check ITcpClientThread::checkACK(const QByteArray &reply)
         return Check::Accepted;
     }
     if (first == Nak) {
+        // While an earlier message may still be answered, a NAK may be its
+        // answer: resending this message on it could make the device take it
+        // twice. Were it this message's own, the message is resent when its
+        // wait runs out, as a NAK would have it, only later.
+        if (takeLateAcknowledgement()) {
+            qCDebug(lcInterface).noquote() << timeStamp() << "RECEIVED NAK, taken for an earlier message";
+            return Check::Ignored;
+        }
         qCDebug(lcInterface).noquote() << timeStamp() << "RECEIVED NAK, not ACK";
         return Check::Refused;
+    }
+    if (takeLateAnswer(reply)) {
+        forwardReply(reply);
+        return Check::Ignored;
     }
     qCDebug(lcInterface).noquote() << timeStamp()
                                    << "RECEIVED FIRST BYTE = " + QString(QLatin1Char(first)) +
@@ -101,10 +130,24 @@ ITcpClientThread::Check ITcpClientThread::checkQueryResponse(const QByteArray &r
     if (!body.isEmpty())
         onlyAcks = false;
 
-    // An acknowledgement on its own is not the answer to a query: keep
-    // waiting for the reply itself.
-    if (onlyAcks && !m_bSupportsSubscriptions)
-        return Check::Ignored;
+    if (!m_bSupportsSubscriptions) {
+        // An acknowledgement on its own is not the answer to a query: keep
+        // waiting for the reply itself. A NAK alone may be the late answer of
+        // an earlier message, as while a set waits.
+        if (onlyAcks) {
+            takeLateAcknowledgement();
+            return Check::Ignored;
+        }
+        if (body.isEmpty() && takeLateAcknowledgement())
+            return Check::Ignored;
+        // A reply with the key of an earlier query that ran out of time is
+        // that query's answer, late: handed on, and no answer to this one.
+        const bool ownKey = !getCurrentMessage().expected.isEmpty() && answersCurrentMessage(body);
+        if (!ownKey && takeLateAnswer(body)) {
+            forwardReply(body);
+            return Check::Ignored;
+        }
+    }
 
     const bool accepted = m_bSupportsSubscriptions || answersCurrentMessage(body);
     if (accepted)
@@ -112,16 +155,11 @@ ITcpClientThread::Check ITcpClientThread::checkQueryResponse(const QByteArray &r
     return accepted ? Check::Accepted : Check::Refused;
 }
 
-// A reply answers the message when it begins with the expected key. Meter
-// keys name a card slot in hexadecimal, which devices write in either case.
+// A reply answers the message when it begins with the expected key.
 bool ITcpClientThread::answersCurrentMessage(const QByteArray &reply) const
 {
     const QByteArray &expected = getCurrentMessage().expected;
-    if (expected.isEmpty())
-        return true;
-    if (!expected.startsWith("GL ") || reply.size() < expected.size())
-        return reply.startsWith(expected);
-    return qstrnicmp(reply.constData(), expected.constData(), size_t(expected.size())) == 0;
+    return expected.isEmpty() || startsWithKey(reply, expected);
 }
 
 void ITcpClientThread::forwardReply(const QByteArray &reply)
@@ -146,6 +184,7 @@ void ITcpClientThread::messageGivenUp()
 
 void ITcpClientThread::replyTimedOut()
 {
+    noteLateAnswerOwed();
     if (protocol())
         protocol()->checkForSubscriptionResponseTimeout(QString::fromUtf8(getCurrentMessage().expected));
 }
@@ -157,5 +196,69 @@ void ITcpClientThread::dropStaleReplies()
         return;
     qCDebug(lcInterface).noquote() << timeStamp() << "Dropping" << received->size()
                                    << "unsolicited or late replies";
+    // Late answers that came while nothing waited are no longer owed.
+    for (const QByteArray &reply : received->items()) {
+        if (reply.size() == 1 && (reply.at(0) == Ack || reply.at(0) == Nak))
+            takeLateAcknowledgement();
+        else
+            takeLateAnswer(reply);
+    }
     takeAllReceived();
+}
+
+void ITcpClientThread::abandonOutstandingMessages()
+{
+    // A new connection is answered only for what it carries.
+    forgetLateAnswers();
+}
+
+// The message in flight ran out of time: the device may still answer that
+// attempt. What the answer looks like tells it apart from the answers of the
+// messages after it: a reply starting with the query's key, or (keyless) an
+// ACK or NAK.
+void ITcpClientThread::noteLateAnswerOwed()
+{
+    if (m_bSupportsSubscriptions)
+        return;
+    const MessageItem &message = getCurrentMessage();
+    if (message.waitType == WaitForAck) {
+        // A keyless answer cannot be told from the next message's own: only
+        // the attempts of one message are counted, so that a device that
+        // never answers leaves no more NAKs taken for late answers than that.
+        m_nLateAcknowledgements = qMin(m_nLateAcknowledgements + 1, int(MaxSendCount));
+    } else if (message.waitType == WaitForResponse && !message.expected.isEmpty()) {
+        m_LateAnswerKeys.append(message.expected);
+        while (m_LateAnswerKeys.size() > MaxLateAnswers)
+            m_LateAnswerKeys.removeFirst();
+    }
+}
+
+// Whether the reply is the late answer of an earlier query; if so, that
+// answer is no longer owed.
+bool ITcpClientThread::takeLateAnswer(const QByteArray &reply)
+{
+    if (reply.isEmpty())
+        return false;
+    for (int i = 0; i < m_LateAnswerKeys.size(); ++i) {
+        if (!startsWithKey(reply, m_LateAnswerKeys.at(i)))
+            continue;
+        m_LateAnswerKeys.removeAt(i);
+        qCDebug(lcInterface).noquote() << timeStamp() << "Late answer of an earlier query:" << reply.left(80);
+        return true;
+    }
+    return false;
+}
+
+bool ITcpClientThread::takeLateAcknowledgement()
+{
+    if (m_nLateAcknowledgements == 0)
+        return false;
+    --m_nLateAcknowledgements;
+    return true;
+}
+
+void ITcpClientThread::forgetLateAnswers()
+{
+    m_LateAnswerKeys.clear();
+    m_nLateAcknowledgements = 0;
 }

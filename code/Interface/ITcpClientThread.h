@@ -17,6 +17,9 @@ class ITcpClientThread : public IDispatchWorker
 public:
     // Attempts per message: the first send and two more.
     static constexpr int MaxSendCount = 3;
+    // Late replies still owed to queries that ran out of time, kept at most
+    // (the newest): one comes soon after its own query.
+    static constexpr int MaxLateAnswers = 16;
 
     explicit ITcpClientThread(ITcpClient *client);
 
@@ -39,6 +42,7 @@ protected:
     void messageAnswered() override;
     void messageGivenUp() override;
     void replyTimedOut() override;
+    void abandonOutstandingMessages() override;
 
 private:
     Check checkACK(const QByteArray &reply);
@@ -46,6 +50,15 @@ private:
     void forwardReply(const QByteArray &reply);
     bool answersCurrentMessage(const QByteArray &reply) const;
     void dropStaleReplies();
+    void noteLateAnswerOwed();
+    bool takeLateAnswer(const QByteArray &reply);
+    bool takeLateAcknowledgement();
+    void forgetLateAnswers();
 
     bool m_bSupportsSubscriptions = false;
+    // Answers the device may still send to attempts that ran out of time:
+    // the key of each query reply owed, oldest first, and the count of ACKs
+    // or NAKs owed to sets.
+    QList<QByteArray> m_LateAnswerKeys;
+    int m_nLateAcknowledgements = 0;
 };

@@ -7,6 +7,7 @@
 #include "LoopClock.h"
 #include "MessageLog.h"
 #include "RecordingProtocol.h"
+#include "ServerThread.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -317,6 +318,80 @@ private slots:
                 QVERIFY2(gap >= 150 && gap < 1500, qPrintable(QString::number(gap)));
             }
         }
+    }
+
+    // A query that got no answer in time goes out again, and the device
+    // answers both attempts, late: the first answer while the resend waits,
+    // the second while the message after the query waits. That second answer
+    // is the query's: it reaches the protocol, and the waiting message goes
+    // out once and takes its own answer.
+    void lateSecondAnswerOfAResentQuery_data()
+    {
+        QTest::addColumn<QByteArray>("next");
+        QTest::addColumn<int>("waitType");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QList<QByteArray>>("replies");
+        const QByteArray answer = "GA\"Door Logic\">1>1=0";
+        QTest::newRow("a set waits for its ACK") << QByteArray("SA \"Door Logic\">1>5=1") << int(WaitForAck)
+                                                 << QByteArray() << QList<QByteArray>{answer, answer};
+        QTest::newRow("another query waits") << QByteArray("GA\"Door Logic\">1>2") << int(WaitForResponse)
+                                             << QByteArray("GA\"Door Logic\">1>2=")
+                                             << QList<QByteArray>{answer, answer, "GA\"Door Logic\">1>2=1"};
+    }
+
+    void lateSecondAnswerOfAResentQuery()
+    {
+        QFETCH(QByteArray, next);
+        QFETCH(int, waitType);
+        QFETCH(QByteArray, key);
+        QFETCH(QList<QByteArray>, replies);
+        const QByteArray query = "GA\"Door Logic\">1>1";
+        // The device answers from a thread of its own, as the client's waits
+        // run out and are measured on the test's thread.
+        ServerThread<DeviceSimulator> device;
+        const quint16 port = device.call([&](DeviceSimulator &sim) {
+            sim.processor().setValue(query, "0");
+            sim.processor().setValue("GA\"Door Logic\">1>2", "1");
+            sim.tcp().lagAnswersTo(query);
+            // The waiting message's own answer comes when the test lets it.
+            sim.tcp().holdAnswersTo(next);
+            return sim.start() ? sim.tcpPort() : quint16(0);
+        });
+        QVERIFY(port != 0);
+        const auto received = [&device](const QByteArray &command) {
+            return device.call([command](DeviceSimulator &sim) { return sim.log().count(command); });
+        };
+        RecordingProtocol protocol;
+        ITcpClient client;
+        client.setProtocol(&protocol);
+        client.setAddress(QHostAddress(QHostAddress::LocalHost));
+        client.setPort(port);
+        QSignalSpy errors(client.getWorker(), &ITcpClientThread::messageError);
+        QVERIFY(client.open());
+
+        // The query's first attempt is answered only when the resend comes:
+        // the resend waits long enough for that answer on any machine.
+        const QByteArray queryKey = query + '=';
+        const QByteArray queryBytes = query + '\r';
+        const QByteArray nextBytes = next + '\r';
+        client.writeData(queryBytes.constData(), uint(queryBytes.size()), WaitForResponse,
+                         queryKey.constData(), patience(2000));
+        client.writeData(nextBytes.constData(), uint(nextBytes.size()), WaitType(waitType), key.constData(),
+                         patience(60000));
+        QTRY_COMPARE_WITH_TIMEOUT(received(next), 1, patience(10000));
+        QCOMPARE(received(query), 2);
+        QCOMPARE(errors.count(), 1);
+        // The second answer is taken up: handed to the protocol, or taken
+        // for a failed answer to the waiting message.
+        QTRY_VERIFY_WITH_TIMEOUT(protocol.replies().count(replies.first()) == 2 || errors.count() > 1,
+                                 patience());
+        device.call([](DeviceSimulator &sim) { sim.tcp().releaseHeldAnswers(); });
+        QTRY_VERIFY_WITH_TIMEOUT(client.getWorker()->getState() == ITcpClientThread::Idle &&
+                                     !client.getWorker()->isTicking(),
+                                 patience());
+        QCOMPARE(received(next), 1);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(protocol.replies(), replies);
     }
 
     void queryReplyReachesTheProtocol()

@@ -249,6 +249,91 @@ private slots:
         QCOMPARE(errorSpy.count(), 0);
     }
 
+    // A message that ran out of time may still be answered, late, while the
+    // message after it waits: that answer never counts for the waiting one.
+    // A query's late reply carries its key and reaches the protocol; a late
+    // NAK (an earlier set was still owed its answer) is no refusal.
+    void lateAnswerOfAnEarlierMessage_data()
+    {
+        const QByteArray query = "GA\"Door Logic\">1>1\r";
+        const QByteArray key = "GA\"Door Logic\">1>1=";
+        const QByteArray answer = "GA\"Door Logic\">1>1=0";
+        const QByteArray set = "SA \"Door Logic\">1>5=1\r";
+        const QByteArray otherQuery = "GA\"Door Logic\">1>2\r";
+        const QByteArray otherKey = "GA\"Door Logic\">1>2=";
+        const QByteArray otherAnswer = "GA\"Door Logic\">1>2=1";
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<int>("firstType");
+        QTest::addColumn<QByteArray>("firstKey");
+        QTest::addColumn<int>("timeouts");
+        QTest::addColumn<QByteArray>("firstAnswer");
+        QTest::addColumn<QByteArray>("next");
+        QTest::addColumn<int>("nextType");
+        QTest::addColumn<QByteArray>("nextKey");
+        QTest::addColumn<QByteArray>("late");
+        QTest::addColumn<QByteArray>("nextAnswer");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::newRow("resent query, a set waits")
+            << query << int(WaitForResponse) << key << 1 << answer << set << int(WaitForAck) << QByteArray()
+            << answer << Ack << QList<QByteArray>{answer, answer};
+        QTest::newRow("resent query, another query waits")
+            << query << int(WaitForResponse) << key << 1 << answer << otherQuery << int(WaitForResponse)
+            << otherKey << answer << otherAnswer << QList<QByteArray>{answer, answer, otherAnswer};
+        QTest::newRow("given-up query, a set waits")
+            << query << int(WaitForResponse) << key << 3 << QByteArray() << set << int(WaitForAck)
+            << QByteArray() << answer << Ack << QList<QByteArray>{answer};
+        QTest::newRow("resent set, a set waits: late NAK")
+            << QByteArray("SA \"Door Logic\">1>1=1\r") << int(WaitForAck) << QByteArray() << 1 << Ack << set
+            << int(WaitForAck) << QByteArray() << Nak << Ack << QList<QByteArray>{};
+        QTest::newRow("resent set, a query waits: late NAK")
+            << QByteArray("SA \"Door Logic\">1>1=1\r") << int(WaitForAck) << QByteArray() << 1 << Ack
+            << otherQuery << int(WaitForResponse) << otherKey << Nak << otherAnswer
+            << QList<QByteArray>{otherAnswer};
+    }
+
+    void lateAnswerOfAnEarlierMessage()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(int, firstType);
+        QFETCH(QByteArray, firstKey);
+        QFETCH(int, timeouts);
+        QFETCH(QByteArray, firstAnswer);
+        QFETCH(QByteArray, next);
+        QFETCH(int, nextType);
+        QFETCH(QByteArray, nextKey);
+        QFETCH(QByteArray, late);
+        QFETCH(QByteArray, nextAnswer);
+        QFETCH(QList<QByteArray>, lines);
+        Worker w;
+        QSignalSpy errorSpy(&w.worker, &ITcpClientThread::messageError);
+        // The last attempt of the first message is answered as it goes out:
+        // queued before its wait starts, so that no busy stretch of the test
+        // can let that wait run out too.
+        const int firstWrites = firstAnswer.isEmpty() ? timeouts : timeouts + 1;
+        QObject::connect(
+            &w.worker, &ITcpClientThread::sendMessage, &w.worker,
+            [&](QByteArray bytes, uint &) {
+                if (!firstAnswer.isEmpty() && bytes == first && w.writes.count(first) == firstWrites)
+                    w.reply(firstAnswer, false);
+            },
+            Qt::DirectConnection);
+        w.worker.onStartMessageProcessing();
+        w.queue(WaitType(firstType), first, firstKey.constData(), 100);
+        w.queue(WaitType(nextType), next, nextKey.constData(), patience(60000));
+
+        QTRY_COMPARE_WITH_TIMEOUT(w.writes.size(), firstWrites + 1, patience(5000));
+        QCOMPARE(w.writes.last(), next);
+        QCOMPARE(errorSpy.count(), timeouts);
+        w.reply(late);
+        QCOMPARE(w.worker.getState(), ITcpClientThread::WaitingForReply);
+        w.reply(nextAnswer);
+        QCOMPARE(w.worker.getState(), ITcpClientThread::Idle);
+        QTRY_VERIFY_WITH_TIMEOUT(w.settled(), patience());
+        QCOMPARE(w.writes.count(next), 1);
+        QCOMPARE(errorSpy.count(), timeouts);
+        QCOMPARE(w.protocol.replies(), lines);
+    }
+
     void subscriptionModeForwardsEverything()
     {
         Worker w;
