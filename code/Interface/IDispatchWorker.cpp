@@ -6,6 +6,9 @@ IDispatchWorker::IDispatchWorker(QObject *parent) : QThread(parent)
 {
     m_ReplyTimer.setSingleShot(true);
     m_ReplyTimer.setInterval(200);
+    // A coarse timer may run out up to 5 % early (190 ms of 200): a message
+    // is resent only once its whole wait has passed since its own write.
+    m_ReplyTimer.setTimerType(Qt::PreciseTimer);
     m_DispatchTimer.setSingleShot(true);
     m_DispatchTimer.setInterval(DispatchIntervalMs);
     connect(&m_DispatchTimer, &QTimer::timeout, this, &IDispatchWorker::onDispatch);

@@ -299,6 +299,24 @@ private slots:
         Rig rig;
         rig.sim.setFault(SimFault(fault));
         QSignalSpy errors(rig.client.getWorker(), &ITcpClientThread::messageError);
+        // When each write went out, on the sender's clock: the device dates a
+        // command when it reads it, which a busy machine can hold up for one
+        // write and not the next, so the gaps it sees may be shorter than the
+        // sender's. This slot runs after the client's, which writes.
+        QElapsedTimer clock;
+        LoopClock loopClock;
+        QList<qint64> writeTimes;
+        QList<qint64> writeLoopTimes;
+        QObject::connect(
+            rig.client.getWorker(), &ITcpClientThread::sendMessage, &rig.client,
+            [&](const QByteArray &bytes, uint &) {
+                if (bytes != SetCommand)
+                    return;
+                writeTimes.append(clock.elapsed());
+                writeLoopTimes.append(loopClock.elapsed());
+            },
+            Qt::DirectConnection);
+        clock.start();
         QVERIFY(rig.client.open());
 
         QCOMPARE(rig.write(SetCommand, WaitForAck), 0);
@@ -310,12 +328,17 @@ private slots:
         QCOMPARE(errors.count(), writes - 1 + (writes > 1 ? 1 : 0));
         QCOMPARE(rig.client.getMessageErrors(), errors.count());
 
+        QCOMPARE(writeTimes.size(), writes);
         if (SimFault(fault) == SimFault::Silent) {
-            // Each resend follows its own 200 ms wait.
-            const QList<SimLogEntry> entries = rig.sim.log().entriesOf(SetLogged);
-            for (int i = 1; i < entries.size(); ++i) {
-                const qint64 gap = entries.at(i).elapsedMs - entries.at(i - 1).elapsedMs;
-                QVERIFY2(gap >= 150 && gap < 1500, qPrintable(QString::number(gap)));
+            // Each resend follows its own whole 200 ms wait after the write
+            // before it (on the wall clock, which a loaded machine only
+            // lengthens), and not much more (at the pace of the loop, which a
+            // loaded machine does not stretch).
+            for (int i = 1; i < writeTimes.size(); ++i) {
+                const qint64 gap = writeTimes.at(i) - writeTimes.at(i - 1);
+                const qint64 loopGap = writeLoopTimes.at(i) - writeLoopTimes.at(i - 1);
+                QVERIFY2(gap >= 200 && loopGap < 1500,
+                         qPrintable(QStringLiteral("%1 ms, %2 ms at the loop's pace").arg(gap).arg(loopGap)));
             }
         }
     }

@@ -197,6 +197,46 @@ private slots:
         QCOMPARE(w.worker.getState(), ITcpClientThread::Idle);
     }
 
+    // A reply that comes before the message's wait has run out answers it:
+    // the wait is never cut short. The query goes out just past a whole
+    // second of the monotonic clock, where a coarse timer of 1000 ms would be
+    // rounded down to the whole second and run out 25 to 45 ms early; the
+    // reply comes 8 ms before the wait ends. The reply's timer is due before
+    // the wait's, and due timers fire in the order they are due however late
+    // the loop gets to them, so a busy machine cannot make the reply late.
+    void replyWithinTheWaitAnswers()
+    {
+        constexpr int WaitMs = 1000;
+        Worker w;
+        QSignalSpy errorSpy(&w.worker, &ITcpClientThread::messageError);
+        QTimer answer;
+        answer.setSingleShot(true);
+        answer.setTimerType(Qt::PreciseTimer);
+        connect(&answer, &QTimer::timeout, this, [&w] { w.reply("GA\"X\">1=5"); });
+        QObject::connect(
+            &w.worker, &ITcpClientThread::sendMessage, &w.worker,
+            [&answer](QByteArray, uint &) { answer.start(WaitMs - 8); }, Qt::DirectConnection);
+        w.worker.onStartMessageProcessing();
+        QTRY_VERIFY_WITH_TIMEOUT(w.settled(), patience());
+
+        // The idle worker sends on its next tick, within 10 ms of the queueing.
+        const auto intoSecond = [] {
+            QElapsedTimer now;
+            now.start();
+            return now.msecsSinceReference() % 1000;
+        };
+        for (qint64 at = intoSecond(); at < 25 || at >= 35; at = intoSecond()) {
+            if (at < 20 || at >= 35)
+                QTest::qWait(int((1020 - at) % 1000));
+        }
+        w.queue(WaitForResponse, "GA\"X\">1\r", "GA\"X\">1=", WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(w.protocol.replies().size(), 1, patience(5000));
+        QCOMPARE(w.worker.getState(), ITcpClientThread::Idle);
+        QCOMPARE(errorSpy.count(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(w.settled(), patience());
+        QCOMPARE(w.writes.size(), 1);
+    }
+
     void zeroTimeoutFailsAtFirstTick()
     {
         Worker w;
