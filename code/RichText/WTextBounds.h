@@ -91,6 +91,11 @@ public:
     // Cells of all its tables (of a text refused before it is parsed for
     // the cells its tables would hold: at least how many those are).
     qint64 cells() const { return m_cells; }
+    // Pixels its spacing adds to the layout (WMarkupRules::MaxExtent), and
+    // the distinct fonts it asks for; 0 for plain text and for a text
+    // refused before its document is built.
+    qint64 extent() const { return m_extent; }
+    int fonts() const { return m_fonts; }
 
     // What a refused text shows: its characters without markup, shortened to
     // ShortenedCharacters (with an ellipsis).
@@ -101,11 +106,14 @@ private:
     void measureDocument(const QString &markup);
     void measurePlain(const QString &text);
     void decide();
+    static QString extentRefusal();
 
     QString m_refusal;
     QString m_shown;
     qint64 m_work = 0;
     qint64 m_characters = 0;
     qint64 m_cells = 0;
+    qint64 m_extent = 0;
+    int m_fonts = 0;
     int m_frames = 0;
 };
