@@ -285,6 +285,9 @@ WTextBounds WTextBounds::measure(const QString &text, bool markup, WMarkupTree::
     else
         bounds.measurePlain(text);
     bounds.decide();
+    // Refused markup is never shown as written.
+    if (markup && !bounds.m_refusal.isEmpty())
+        bounds.m_shown.clear();
     return bounds;
 }
 
