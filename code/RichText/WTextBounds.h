@@ -37,6 +37,12 @@
 // row, spans included); reading stops, and the text is refused, as soon as
 // either passes the layout bound.
 //
+// On the document, too, what Qt repeats of the text's spacing is added to
+// the extent the reader counted (WMarkupRules::MaxExtent): a line height on
+// every line, a letter spacing after every character, a word spacing at
+// every space; and the distinct fonts its formats ask for are counted
+// (WMarkupRules::MaxFonts).
+//
 // The panel reader (XPanelCounter) and every item that shows a file-borne
 // text (WTextPictures) use this one measure: a text refused here is shown
 // shortened, as plain text.
