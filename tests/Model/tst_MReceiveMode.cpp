@@ -5,6 +5,7 @@
 #include "AllowedWarnings.h"
 #include "Controls/CCanvas.h"
 #include "Controls/CComposite.h"
+#include "CostlyTexts.h"
 #include "ExpectedDialogs.h"
 #include "Interface/ITcpServer.h"
 #include "Model/MModel.h"
@@ -157,10 +158,7 @@ private slots:
                    faces + "</title></cmdbutton></Property></Control>";
         }
         if (how == QLatin1String("repeatedspacing")) {
-            QByteArray sizes;
-            for (int i = 0; i < 1150; ++i)
-                sizes += "&lt;span style=\"font-size:" + QByteArray::number(8 + i / 9) +
-                         "px; font-weight:" + QByteArray::number(100 + i % 9 * 100) + "\">x&lt;/span>";
+            const QByteArray sizes = CostlyTexts::distinctFontSpans(1150).toUtf8().replace("<", "&lt;");
             const QByteArray words =
                 "&lt;p style=\"word-spacing:10000px\">" + QByteArray("x ").repeated(2000) + "&lt;/p>";
             return control("<label><text>&lt;p style=\"line-height:10000px\">" +

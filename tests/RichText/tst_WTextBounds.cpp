@@ -1,5 +1,6 @@
 // The bounds of one shown text, measured on the document Qt's own parser
 // builds of it: however a table is spelt, what Qt nests is what counts.
+#include "CostlyTexts.h"
 #include "Patience.h"
 #include "TestEnvironment.h"
 #include "ThreadCpuTimer.h"
@@ -485,13 +486,9 @@ void TestWTextBounds::whatTheLayoutAddsUpIsBounded_data()
     QTest::newRow("2,000 words 10,000 px apart")
         << QStringLiteral("<p style=\"word-spacing:10000px\">%1</p>").arg(QStringLiteral("x ").repeated(2000))
         << extent;
-    QString sizes;
-    for (int i = 0; i < 1150; ++i)
-        sizes += QStringLiteral("<span style=\"font-size:%1px; font-weight:%2\">x</span>")
-                     .arg(8 + i / 9)
-                     .arg(100 + i % 9 * 100);
     QTest::newRow("1,150 spans of distinct sizes and weights")
-        << sizes << QStringLiteral("the text asks for more than 32 distinct fonts");
+        << CostlyTexts::distinctFontSpans(1150)
+        << QStringLiteral("the text asks for more than 32 distinct fonts");
     QTest::newRow("a note spaced as office programs space it")
         << QStringLiteral("<p style=\"line-height:150%; letter-spacing:0.5px; word-spacing:1px\">"
                           "Main hall, stage left<br>and right</p>")

@@ -3,6 +3,7 @@
 // same keys one by one after it was complete: same text, format, font,
 // colours, geometry and text size, the keys winning over the file's bindings.
 
+#include "CostlyTexts.h"
 #include "Patience.h"
 #include "TestEnvironment.h"
 #include "ThreadCpuTimer.h"
@@ -173,13 +174,8 @@ private slots:
             << QStringLiteral("<p style=\"word-spacing:10000px\">%1</p>")
                    .arg(QStringLiteral("x ").repeated(2000))
             << QStringLiteral("x ").repeated(128) + QChar(0x2026);
-        QString sizes;
-        for (int i = 0; i < 1150; ++i)
-            sizes += QStringLiteral("<span style=\"font-size:%1px; font-weight:%2\">x</span>")
-                         .arg(8 + i / 9)
-                         .arg(100 + i % 9 * 100);
         QTest::newRow("1,150 spans of distinct sizes and weights")
-            << sizes << QString(256, 'x') + QChar(0x2026);
+            << CostlyTexts::distinctFontSpans(1150) << QString(256, 'x') + QChar(0x2026);
         QTest::newRow("2,600 font faces") << faces << QString(256, 'x') + QChar(0x2026);
         QTest::newRow("1,000 font families in style") << families << QString(256, 'x') + QChar(0x2026);
     }
