@@ -327,7 +327,8 @@ private slots:
                 sender = std::make_unique<PanelSender>(
                     port, rawArchive({{"/Polled.cpf", panel}, {"/project/Polled.vkp", old}}));
             } else if (how == QLatin1String("spacedtables") || how == QLatin1String("made") ||
-                       how == QLatin1String("hostilemarkup") || how == QLatin1String("hostilelayout")) {
+                       how == QLatin1String("hostilemarkup") || how == QLatin1String("hostilelayout") ||
+                       how == QLatin1String("repeatedspacing")) {
                 sent = rawArchive(
                     {{"/Polled.cpf", QByteArray(panel).replace("<Controls>", "<Controls>" + shownTexts(how))},
                      {"/project/Polled.vkp", design}});

@@ -670,9 +670,11 @@ void TestWTextBounds::admittedTextsLayOutWithinTheBounds()
     QVERIFY2(size.width() <= glyphs.width() + WMarkupRules::MaxExtent, "laid out wider than its bound");
     QVERIFY2(size.height() <= glyphs.height() + WMarkupRules::MaxExtent, "laid out higher than its bound");
     // A unit of work takes about a microsecond in a Release build, a font
-    // about a millisecond; the sanitized Debug build is up to 20 times
-    // slower.
-    const qint64 allowed = patience(200 + int(bounds.layoutWork() * 20 / 1000) + 20 * bounds.fonts());
+    // about a millisecond; the sanitized Debug build is many times slower
+    // (a line about 0.1 ms). What this bounds is a layout of seconds: those
+    // the measure admitted took 2 to 3 s for 1,150 fonts, and never ended for
+    // millions of pixels.
+    const qint64 allowed = patience(1000 + int(bounds.layoutWork() * 50 / 1000) + 20 * bounds.fonts());
     QVERIFY2(ms <= allowed, qPrintable(QStringLiteral("%1 ms, at most %2").arg(ms).arg(allowed)));
 }
 
