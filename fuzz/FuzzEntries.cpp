@@ -18,6 +18,9 @@
 #include "Protocol/PVKDProtocol.h"
 #include "Protocol/PVXQProtocol.h"
 #include "Rest/VxqModelRepository.h"
+#include "RichText/WMarkupReader.h"
+#include "RichText/WMarkupWriter.h"
+#include "RichText/WTextBounds.h"
 #include "Transforms/TText.h"
 #include "Utilities/UArchive.h"
 #include "Xml/SSkin.h"
@@ -34,6 +37,10 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTextTable>
+#include <QUrl>
+#include <QVariant>
 
 #include <memory>
 #include <vector>
@@ -381,6 +388,54 @@ int receiveTransfer(const uint8_t *data, size_t size)
         }
     }
     settle();
+    return 0;
+}
+
+namespace {
+// A document that loads nothing its markup names.
+class UnloadedDocument : public QTextDocument
+{
+protected:
+    QVariant loadResource(int, const QUrl &) override { return QVariant(); }
+};
+
+qint64 builtCells(QTextFrame *root)
+{
+    qint64 cells = 0;
+    std::vector<QTextFrame *> frames{root};
+    while (!frames.empty()) {
+        QTextFrame *frame = frames.back();
+        frames.pop_back();
+        if (const auto *table = qobject_cast<QTextTable *>(frame))
+            cells += qint64(table->rows()) * table->columns();
+        const QList<QTextFrame *> children = frame->childFrames();
+        frames.insert(frames.end(), children.cbegin(), children.cend());
+    }
+    return cells;
+}
+} // namespace
+
+int richText(const uint8_t *data, size_t size)
+{
+    const QString text = QString::fromUtf8(bytesOf(data, size));
+    for (const WMarkupTree::Subset subset : {WMarkupTree::Rich, WMarkupTree::Styled}) {
+        WTextBounds::measure(text, true, subset);
+        // The reader's bounds as the measure sets them.
+        WMarkupReader::Bounds bounds;
+        bounds.characters = WTextBounds::MaxCharacters;
+        bounds.parseWork = WTextBounds::MaxLayoutWork;
+        bounds.cells = WTextBounds::MaxLayoutWork / 8;
+        const WMarkupTree tree = WMarkupReader::read(text, subset, bounds);
+        if (tree.stop() != WMarkupTree::Stop::None)
+            continue;
+        // The cells counted before Qt builds anything are never fewer than
+        // it builds of the markup written.
+        UnloadedDocument document;
+        document.setHtml(WMarkupWriter::write(tree));
+        const qint64 built = builtCells(document.rootFrame());
+        if (built > tree.cells())
+            qFatal("rich text: %lld cells counted, Qt built %lld", tree.cells(), built);
+    }
     return 0;
 }
 

@@ -51,6 +51,10 @@ int amplifierRest(const uint8_t *data, size_t size);
 // A panel sent to receive mode (in the chunks the first byte sets), written
 // and checked as the model does before it replaces the current panel.
 int receiveTransfer(const uint8_t *data, size_t size);
+// A shown text's markup (UTF-8) read as a label and as a button reads it,
+// measured, and the tables Qt builds of the markup written of it compared
+// with the cells the reader counted: never more.
+int richText(const uint8_t *data, size_t size);
 
 // Every target of fuzz/FuzzTargets.h, in its order.
 QList<Target> targets();

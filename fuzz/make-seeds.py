@@ -174,6 +174,23 @@ def seeds_receive_transfer(small_archive):
     write("receive_transfer", "panel-file", chunked(256, polled_panel()))
 
 
+def seeds_rich_text():
+    """Shown texts as panels hold them, and shapes that once cost too much."""
+    write("rich_text", "editor.html",
+          '<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.0//EN"><html><head><meta name="qrichtext" content="1" />'
+          '<style type="text/css">p, li { white-space: pre-wrap; }</style></head>'
+          '<body style=" font-family:\'Sans\'; font-size:9pt;"><p style=" margin-top:0px; margin-bottom:0px;">'
+          '<span style=" font-weight:600;">Hall</span> 1</p></body></html>')
+    write("rich_text", "table.html",
+          '<table border="1" cellpadding="2"><caption>Zones</caption><tr><th>A</th><th colspan=2>B</th></tr>'
+          '<tr><td rowspan=2 style="border-left:1px solid #000">1<td>2<td>3<tr><td>4<td>5</table>')
+    write("rich_text", "definitions.html", "<td<dd<td></tr>x<td><dl><dt>Zone<dd>Hall</dl><caption>c")
+    write("rich_text", "spacing.html",
+          '<p style="line-height:150%; letter-spacing:1px; word-spacing:2px">Main <b>hall</b><br>'
+          '<font face="DejaVu Sans" size=5>level</font> <i>&amp; stage</i></p>')
+    write("rich_text", "styled.html", "<b>Mute</b><br><font color=red>on</font> &lt;A&gt; <img src=images/a.png>")
+
+
 def main():
     small = seeds_panel_archive()
     seeds_design_project()
@@ -184,6 +201,7 @@ def main():
     seeds_amplifier_stream()
     seeds_amplifier_rest()
     seeds_receive_transfer(small)
+    seeds_rich_text()
 
 
 if __name__ == "__main__":

@@ -542,12 +542,16 @@ void WMarkupReader::open(const QString &name, const Attributes &attributes, bool
         break;
     case Kind::Definition:
         closeInlineUpTo(QStringLiteral("dt"), true, QStringLiteral("dd"));
+        // Qt's parser puts a term or a definition into the nearest open
+        // list (a definition into a term too), else at the top, closing
+        // what it crosses, tables included.
+        popToOpen(name == QLatin1String("dd") ? QStringList{QStringLiteral("dl"), QStringLiteral("dt")}
+                                              : QStringList{QStringLiteral("dl")});
         break;
     case Kind::Caption:
-        // A caption stands in its table, not in a row.
-        if (!m_grids.empty() && m_open.size() == m_grids.back().element + 2 &&
-            m_open.back().name == QLatin1String("tr"))
-            popTo(m_grids.back().element + 1);
+        // A caption stands in its table, else at the top, as for Qt's
+        // parser.
+        popTo(m_grids.empty() ? 0 : m_grids.back().element + 1);
         break;
     case Kind::Row:
         // A row or cell outside a table makes one, as Qt's parser does.
@@ -630,6 +634,14 @@ void WMarkupReader::popTo(size_t size)
 {
     while (m_open.size() > size)
         pop();
+}
+
+void WMarkupReader::popToOpen(const QStringList &names)
+{
+    size_t size = m_open.size();
+    while (size > 0 && !names.contains(m_open[size - 1].name))
+        --size;
+    popTo(size);
 }
 
 // A new paragraph closes the one it is in, and a new list item the one of

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <utility>
@@ -93,6 +94,9 @@ private:
     void pop();
     // Closes the open elements above the first `size`.
     void popTo(size_t size);
+    // Closes the open elements above the innermost one of `names` (all of
+    // them when none is open).
+    void popToOpen(const QStringList &names);
     void closeInlineUpTo(const QString &name, bool throughBlocks, const QString &other = QString());
     // Content directly in a table or a row goes into a cell of its own, as
     // Qt then builds the table that was counted.

@@ -151,7 +151,9 @@ inline constexpr int MaxLength = 10000;
 inline constexpr int MaxIndent = 64;
 // What all the text's margins, paddings, borders, indents, line heights,
 // spacings and given widths and heights add up to, in pixels: the extent the
-// layout makes of them. Qt lays out in fixed point of about 33 million
+// layout makes of them, each as often as Qt applies it (a line height on
+// every line, a letter spacing after every character, a word spacing at
+// every space). Qt lays out in fixed point of about 33 million
 // pixels, and a document millions of pixels high holds the layout for
 // seconds; a long note spaced as Qt's editor spaces it adds up to a few
 // thousand.
@@ -160,6 +162,10 @@ inline constexpr qint64 MaxExtent = 100000;
 // first lays the text out (milliseconds each, when the machine has no
 // such font).
 inline constexpr int MaxFontFamilies = 16;
+// Distinct fonts (family, size, weight and style) one text asks for: Qt
+// loads each one when it first lays the text out, about a millisecond each
+// (1,150 spans of distinct sizes and weights held a label for 2 to 3 s).
+inline constexpr int MaxFonts = 32;
 // Margins, padding, borders and cell spacing of one frame, in pixels.
 inline constexpr int MaxSpacing = 10000;
 // Characters of a style (an attribute's, or all style elements' of a text)

@@ -75,6 +75,11 @@ const Property *propertyNamed(QStringView name)
         {QLatin1String("border-style"), Value::Lengths},
         {QLatin1String("border-color"), Value::Colour},
         {QLatin1String("border-collapse"), Value::Lengths},
+        // The sides' shorthands, which office programs write in tables.
+        {QLatin1String("border-top"), Value::Lengths},
+        {QLatin1String("border-right"), Value::Lengths},
+        {QLatin1String("border-bottom"), Value::Lengths},
+        {QLatin1String("border-left"), Value::Lengths},
         {QLatin1String("border-top-width"), Value::Lengths},
         {QLatin1String("border-right-width"), Value::Lengths},
         {QLatin1String("border-bottom-width"), Value::Lengths},

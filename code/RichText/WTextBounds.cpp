@@ -4,6 +4,7 @@
 #include "RichText/WMarkupWriter.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringView>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -13,6 +14,8 @@
 #include <QTextTableCell>
 #include <QUrl>
 #include <QVariant>
+
+#include <cmath>
 
 #include <vector>
 
@@ -184,6 +187,88 @@ qreal spacingOf(QTextFrame *frame)
     return widest;
 }
 
+// The font size of a text whose formats give none (an item's ordinary
+// text), in pixels; a size adjustment (big, small, h1 to h6, font size=N)
+// taken at most 1.5 times larger a step. A line is about 1.25 times its
+// font's size high.
+constexpr qreal DefaultFontPixels = 16;
+constexpr qreal SizeStep = 1.5;
+constexpr qreal LineOfFont = 1.25;
+
+qreal fontPixelsOf(const QTextCharFormat &format)
+{
+    if (format.hasProperty(QTextFormat::FontPixelSize))
+        return format.intProperty(QTextFormat::FontPixelSize);
+    if (format.hasProperty(QTextFormat::FontPointSize))
+        return format.doubleProperty(QTextFormat::FontPointSize) * 96 / 72;
+    const int adjustment = qBound(0, format.intProperty(QTextFormat::FontSizeAdjustment), 4);
+    return DefaultFontPixels * std::pow(SizeStep, adjustment);
+}
+
+qint64 spacesIn(QStringView text)
+{
+    qint64 spaces = 0;
+    for (const QChar c : text)
+        spaces += c.isSpace() ? 1 : 0;
+    return spaces;
+}
+
+// What the layout makes of a block's spacing, in pixels, as often as Qt
+// applies it: its line height on every line (items show their texts
+// unwrapped: a line ends at the block's end or at a break), a letter spacing
+// after every character and a word spacing at every space.
+qreal repeatedExtent(const QTextBlock &block)
+{
+    qreal largest = DefaultFontPixels;
+    qreal spacing = 0;
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const QTextCharFormat format = fragment.charFormat();
+        const qreal pixels = fontPixelsOf(format);
+        largest = qMax(largest, pixels);
+        if (format.hasProperty(QTextFormat::FontLetterSpacing)) {
+            // A percentage spaces each character by a share of its width.
+            const qreal letter = format.fontLetterSpacing();
+            spacing += fragment.length() * (format.fontLetterSpacingType() == QFont::AbsoluteSpacing
+                                                ? qAbs(letter)
+                                                : pixels * qAbs(letter - 100) / 100);
+        }
+        if (format.hasProperty(QTextFormat::FontWordSpacing))
+            spacing += spacesIn(fragment.text()) * qAbs(format.fontWordSpacing());
+    }
+    const QTextBlockFormat format = block.blockFormat();
+    qreal lineHeight = 0;
+    switch (format.lineHeightType()) {
+    case QTextBlockFormat::ProportionalHeight:
+        lineHeight = largest * LineOfFont * qAbs(format.lineHeight()) / 100;
+        break;
+    case QTextBlockFormat::FixedHeight:
+    case QTextBlockFormat::MinimumHeight:
+    case QTextBlockFormat::LineDistanceHeight:
+        lineHeight = qAbs(format.lineHeight());
+        break;
+    default:
+        break;
+    }
+    const qint64 lines = 1 + block.text().count(QChar::LineSeparator);
+    return lines * lineHeight + spacing;
+}
+
+// What tells one font Qt loads from another: its families (in any case),
+// size, weight and style.
+QString fontOf(const QTextCharFormat &format)
+{
+    QStringList families = format.fontFamilies().toStringList();
+    if (format.hasProperty(QTextFormat::FontFamily))
+        families.prepend(format.stringProperty(QTextFormat::FontFamily));
+    return families.join(QLatin1Char(',')).toLower() + QLatin1Char('/') +
+           QString::number(format.intProperty(QTextFormat::FontPixelSize)) + QLatin1Char('/') +
+           QString::number(format.doubleProperty(QTextFormat::FontPointSize)) + QLatin1Char('/') +
+           QString::number(format.intProperty(QTextFormat::FontSizeAdjustment)) + QLatin1Char('/') +
+           QString::number(format.fontWeight()) + QLatin1Char('/') + QString::number(format.fontItalic()) +
+           QLatin1Char('/') + QString::number(format.fontStretch());
+}
+
 // `work` at `depth` frames: about twice as much for every frame around it.
 qint64 atDepth(qint64 work, int depth)
 {
@@ -200,6 +285,9 @@ WTextBounds WTextBounds::measure(const QString &text, bool markup, WMarkupTree::
     else
         bounds.measurePlain(text);
     bounds.decide();
+    // Refused markup is never shown as written.
+    if (markup && !bounds.m_refusal.isEmpty())
+        bounds.m_shown.clear();
     return bounds;
 }
 
@@ -250,9 +338,7 @@ void WTextBounds::measureMarkup(const QString &text, WMarkupTree::Subset subset)
         m_refusal = QStringLiteral("the text holds more than %1 characters").arg(MaxCharacters);
         return;
     case WMarkupTree::Stop::Extent:
-        m_refusal = QStringLiteral("the text adds up margins, paddings, indents and spacing of more than %1 "
-                                   "pixels")
-                        .arg(WMarkupRules::MaxExtent);
+        m_refusal = extentRefusal();
         return;
     case WMarkupTree::Stop::FontFamilies:
         m_refusal =
@@ -272,6 +358,7 @@ void WTextBounds::measureMarkup(const QString &text, WMarkupTree::Subset subset)
     m_shown = WMarkupWriter::write(tree);
     m_cells = 0;
     m_characters = 0;
+    m_extent = tree.extent();
     measureDocument(m_shown);
 }
 
@@ -285,6 +372,16 @@ void WTextBounds::measureDocument(const QString &markup)
     {
         WTextBounds &bounds;
         qreal spacing = 0;
+        qreal extent = 0;
+        QSet<QString> fonts;
+        void block(const QTextBlock &block, int depth)
+        {
+            bounds.m_characters += block.length();
+            bounds.m_work += atDepth(lineWork(block.text()) + largeGlyphWork(block) + 1, depth);
+            extent += repeatedExtent(block);
+            for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
+                fonts.insert(fontOf(it.fragment().charFormat()));
+        }
         void frame(QTextFrame *frame, int depth)
         {
             bounds.m_frames = qMax(bounds.m_frames, depth);
@@ -300,18 +397,30 @@ void WTextBounds::measureDocument(const QString &markup)
                 if (QTextFrame *child = it.currentFrame()) {
                     this->frame(child, depth + 1);
                 } else {
-                    const QTextBlock block = it.currentBlock();
-                    bounds.m_characters += block.length();
-                    bounds.m_work += atDepth(lineWork(block.text()) + largeGlyphWork(block) + 1, depth);
+                    block(it.currentBlock(), depth);
                 }
             }
         }
     };
-    Walk walk{*this};
+    Walk walk{*this, 0, 0, {}};
     walk.frame(document.rootFrame(), 0);
+    m_extent = qMin<qint64>(m_extent + qint64(std::ceil(qMin<qreal>(walk.extent, 1e15))), qint64(1) << 50);
+    m_fonts = int(walk.fonts.size());
     if (walk.spacing > MaxSpacing)
         m_refusal =
             QStringLiteral("the text spaces its tables or frames by more than %1 pixels").arg(MaxSpacing);
+    else if (m_extent > WMarkupRules::MaxExtent)
+        m_refusal = extentRefusal();
+    else if (m_fonts > WMarkupRules::MaxFonts)
+        m_refusal = QStringLiteral("the text asks for more than %1 distinct fonts (family, size, weight and "
+                                   "style)")
+                        .arg(WMarkupRules::MaxFonts);
+}
+
+QString WTextBounds::extentRefusal()
+{
+    return QStringLiteral("the text adds up margins, paddings, indents and spacing of more than %1 pixels")
+        .arg(WMarkupRules::MaxExtent);
 }
 
 void WTextBounds::decide()

@@ -37,6 +37,12 @@
 // row, spans included); reading stops, and the text is refused, as soon as
 // either passes the layout bound.
 //
+// On the document, too, what Qt repeats of the text's spacing is added to
+// the extent the reader counted (WMarkupRules::MaxExtent): a line height on
+// every line, a letter spacing after every character, a word spacing at
+// every space; and the distinct fonts its formats ask for are counted
+// (WMarkupRules::MaxFonts).
+//
 // The panel reader (XPanelCounter) and every item that shows a file-borne
 // text (WTextPictures) use this one measure: a text refused here is shown
 // shortened, as plain text.
@@ -91,6 +97,11 @@ public:
     // Cells of all its tables (of a text refused before it is parsed for
     // the cells its tables would hold: at least how many those are).
     qint64 cells() const { return m_cells; }
+    // Pixels its spacing adds to the layout (WMarkupRules::MaxExtent), and
+    // the distinct fonts it asks for; 0 for plain text and for a text
+    // refused before its document is built.
+    qint64 extent() const { return m_extent; }
+    int fonts() const { return m_fonts; }
 
     // What a refused text shows: its characters without markup, shortened to
     // ShortenedCharacters (with an ellipsis).
@@ -101,11 +112,14 @@ private:
     void measureDocument(const QString &markup);
     void measurePlain(const QString &text);
     void decide();
+    static QString extentRefusal();
 
     QString m_refusal;
     QString m_shown;
     qint64 m_work = 0;
     qint64 m_characters = 0;
     qint64 m_cells = 0;
+    qint64 m_extent = 0;
+    int m_fonts = 0;
     int m_frames = 0;
 };

@@ -5,6 +5,7 @@
 #include "AllowedWarnings.h"
 #include "Controls/CCanvas.h"
 #include "Controls/CComposite.h"
+#include "CostlyTexts.h"
 #include "ExpectedDialogs.h"
 #include "Interface/ITcpServer.h"
 #include "Model/MModel.h"
@@ -103,6 +104,10 @@ private slots:
         // Shown bounded or shortened: a margin written with an exponent,
         // paragraphs spaced far apart and thousands of font families.
         QTest::newRow("a costly layout in labels and a caption") << "hostilelayout" << true << "";
+        // Refused and shown shortened: line heights, letter and word
+        // spacing that Qt repeats on every line, character and word, and
+        // spans of 1,150 distinct fonts.
+        QTest::newRow("spacing Qt repeats in labels and a caption") << "repeatedspacing" << true << "";
         QTest::newRow("an element with a million empty attributes")
             << "attributes" << false
             << QStringLiteral("an element has more than %1 attributes").arg(XmlParser::MaxAttributes);
@@ -151,6 +156,21 @@ private slots:
                    control("<label><text>" + families + "</text></label>") +
                    "<Control name=\"Caption\" type=\"Button\"><Property name=\"widget\"><cmdbutton><title>" +
                    faces + "</title></cmdbutton></Property></Control>";
+        }
+        if (how == QLatin1String("repeatedspacing")) {
+            const QByteArray sizes = CostlyTexts::distinctFontSpans(1150).toUtf8().replace("<", "&lt;");
+            const QByteArray words =
+                "&lt;p style=\"word-spacing:10000px\">" + QByteArray("x ").repeated(2000) + "&lt;/p>";
+            return control("<label><text>&lt;p style=\"line-height:10000px\">" +
+                           QByteArray("x&lt;br>").repeated(1000) + "</text></label>") +
+                   control("<label><text>&lt;p style=\"line-height:10000%;font-size:128px\">" +
+                           QByteArray("x&lt;br>").repeated(2000) + "</text></label>") +
+                   control("<label><text>&lt;p style=\"letter-spacing:10000px\">" + QByteArray(4000, 'x') +
+                           "&lt;/p></text></label>") +
+                   control("<label><text>" + words + "</text></label>") +
+                   control("<label><text>" + sizes + "</text></label>") +
+                   "<Control name=\"Caption\" type=\"Button\"><Property name=\"widget\"><cmdbutton><title>" +
+                   words + "</title></cmdbutton></Property></Control>";
         }
         if (how == QLatin1String("hostilemarkup")) {
             const QByteArray spans =
@@ -307,7 +327,8 @@ private slots:
                 sender = std::make_unique<PanelSender>(
                     port, rawArchive({{"/Polled.cpf", panel}, {"/project/Polled.vkp", old}}));
             } else if (how == QLatin1String("spacedtables") || how == QLatin1String("made") ||
-                       how == QLatin1String("hostilemarkup") || how == QLatin1String("hostilelayout")) {
+                       how == QLatin1String("hostilemarkup") || how == QLatin1String("hostilelayout") ||
+                       how == QLatin1String("repeatedspacing")) {
                 sent = rawArchive(
                     {{"/Polled.cpf", QByteArray(panel).replace("<Controls>", "<Controls>" + shownTexts(how))},
                      {"/project/Polled.vkp", design}});

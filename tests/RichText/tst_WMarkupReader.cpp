@@ -156,6 +156,19 @@ void TestWMarkupReader::markupIsWrittenAsRead_data()
     QTest::newRow("a span in percent is no span, as for Qt")
         << "<table><tr><td colspan=50% rowspan=\" 3\">x"
         << "<table><tr><td rowspan=\"3\">x</td></tr></table>";
+    QTest::newRow("the sides' border shorthands, as office programs write them")
+        << "<table><tr><td style=\"border-left: 1px solid #000; border-bottom:2px dashed red\">x"
+        << "<table><tr><td style=\"border-left:1px solid #000; border-bottom:2px dashed red;\">x</td></tr>"
+           "</table>";
+    QTest::newRow("a definition outside its list closes the table it is in, as for Qt")
+        << "<table><tr><td><dd>x<td>y"
+        << "<table><tr><td></td></tr></table><dd>x<table><tr><td>y</td></tr></table></dd>";
+    QTest::newRow("a term goes into its list, a definition into its term, as for Qt")
+        << "<dl><dt>a<table><tr><td><dt>b<dd>c</dl>"
+        << "<dl><dt>a<table><tr><td></td></tr></table></dt><dt>b</dt><dd>c</dd></dl>";
+    QTest::newRow("a caption stands in its table, as for Qt")
+        << "<table><tr><td><b><caption>c</caption>x<td>y"
+        << "<table><tr><td><b></b></td></tr><caption>c</caption><tr><td>x</td><td>y</td></tr></table>";
     QTest::newRow("the shorthands, line heights and spacing")
         << "<p style=\"font: bold 12pt/1.5 'DejaVu Sans', serif; background: #ffcc00 url(x.png); "
            "line-height: 150%; word-spacing: 4px; text-transform: uppercase\">x"
@@ -248,6 +261,13 @@ void TestWMarkupReader::readingStopsAtItsBounds_data()
                "<font face=\"DejaVu Sans, Arial\">x</font><span style=\"font-family:arial\">y</span>")
                .repeated(500)
         << int(WMarkupTree::Stop::None);
+    QTest::newRow("16 families, one of them in two cases") << [] {
+        QString text;
+        for (int i = 0; i < 16; ++i)
+            text += QStringLiteral("<font face=Family%1>x</font>").arg(i);
+        return text +
+               QStringLiteral("<span style=\"font-family:FAMILY0\">y</span><font face=family0>z</font>");
+    }() << int(WMarkupTree::Stop::None);
     QTest::newRow("dropped elements cost nothing")
         << QStringLiteral("<zz></zz>").repeated(50000) + QStringLiteral("x") << int(WMarkupTree::Stop::None);
 }
@@ -290,6 +310,11 @@ void TestWMarkupReader::tablesCountWhatTheyBuild_data()
         << "<table><tr>x<td>a<tr><table><tr><td>1<td>2</table><td>b" << qint64(6);
     QTest::newRow("a caption") << "<table><caption>c</caption><tr><td>1<td>2" << qint64(2);
     QTest::newRow("a span in percent") << "<table><tr><td colspan=50%>1<td>2" << qint64(2);
+    QTest::newRow("a definition and a row ended in a cell") << "<td<dd<td></tr>x<td>" << qint64(5);
+    QTest::newRow("a grid of definitions, 30 x 30")
+        << QStringLiteral("<table>") +
+               QStringLiteral("<tr>%1").arg(QStringLiteral("<td><dd>x").repeated(30)).repeated(30)
+        << qint64(900);
 }
 
 // Cells are counted as Qt builds the grid of the tree: rows, rows spanned

@@ -248,6 +248,12 @@ void TestWMarkupWriter::ordinaryTextsBuildTheSameDocument_data()
     QTest::newRow("office: page breaks and floats")
         << "<p style=\"page-break-before: always\">a</p><p style=\"page-break-after: always\">b</p>"
            "<img src=\"images/hall.png\" style=\"float: right\" width=10>";
+    QTest::newRow("office: a table whose cells have borders on some sides")
+        << "<table cellspacing=\"0\"><tr><td style=\"border-top: 1pt solid #000000; border-left:1.5pt solid "
+           "windowtext; border-bottom: 0.5pt dashed #ff0000; border-right: none\">Zone</td><td "
+           "style=\"border-bottom:2px solid black\">Hall</td></tr></table>";
+    QTest::newRow("web: a definition in a table's cell")
+        << "<table><tr><td><dd>Gain</dd><td>Input</td></tr></table><p>after</p>";
     // Typed texts.
     QTest::newRow("typed: references of HTML 4 and in capitals")
         << "&hearts; &radic; &sum; &rArr; &loz; &spades; &clubs; &diams; &lang;&rang; &AMP; &LT; &GT; "

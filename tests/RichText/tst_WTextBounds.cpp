@@ -1,15 +1,23 @@
 // The bounds of one shown text, measured on the document Qt's own parser
 // builds of it: however a table is spelt, what Qt nests is what counts.
+#include "CostlyTexts.h"
 #include "Patience.h"
 #include "TestEnvironment.h"
 #include "ThreadCpuTimer.h"
 
 #include "RichText/WMarkupReader.h"
+#include "RichText/WMarkupRules.h"
 #include "RichText/WTextBounds.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QFile>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
 #include <QTextTable>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 class TestWTextBounds : public QObject
@@ -34,6 +42,8 @@ private slots:
     void numbersAreBoundedBeforeQtReadsThem();
     void whatTheLayoutAddsUpIsBounded_data();
     void whatTheLayoutAddsUpIsBounded();
+    void admittedTextsLayOutWithinTheBounds_data();
+    void admittedTextsLayOutWithinTheBounds();
 };
 
 void TestWTextBounds::tablesCountAsQtNestsThem_data()
@@ -449,6 +459,50 @@ void TestWTextBounds::whatTheLayoutAddsUpIsBounded_data()
         list << QStringLiteral("F%1").arg(i);
     QTest::newRow("2,600 families in one list")
         << QStringLiteral("<font face=\"%1\">x</font>").arg(list.join(QLatin1Char(','))) << families;
+    QTest::newRow("a line height of 10,000 px on 1,000 lines")
+        << QStringLiteral("<p style=\"line-height:10000px\">") + QStringLiteral("x<br>").repeated(1000)
+        << extent;
+    QTest::newRow("a fixed line height of 10,000 px on 1,000 lines")
+        << QStringLiteral("<p style=\"-qt-line-height-type:fixed; line-height:10000px\">") +
+               QStringLiteral("x<br>").repeated(1000)
+        << extent;
+    QTest::newRow("a line height of 10,000 % at 128 px on 2,000 lines")
+        << QStringLiteral("<p style=\"line-height:10000%;font-size:128px\">") +
+               QStringLiteral("x<br>").repeated(2000)
+        << extent;
+    QTest::newRow("a style sheet's line height on 1,000 lines")
+        << QStringLiteral("<style>p { line-height: 10000px }</style><p>") +
+               QStringLiteral("x<br>").repeated(1000)
+        << extent;
+    QTest::newRow("4,000 characters 10,000 px apart")
+        << QStringLiteral("<p style=\"letter-spacing:10000px\">%1</p>").arg(QString(4000, QLatin1Char('x')))
+        << extent;
+    QTest::newRow("4,000 characters 10,000 px apart the other way")
+        << QStringLiteral("<p style=\"letter-spacing:-10000px\">%1</p>").arg(QString(4000, QLatin1Char('x')))
+        << extent;
+    QTest::newRow("4,000 characters 100 em apart")
+        << QStringLiteral("<p style=\"letter-spacing:100em\">%1</p>").arg(QString(4000, QLatin1Char('x')))
+        << extent;
+    QTest::newRow("2,000 words 10,000 px apart")
+        << QStringLiteral("<p style=\"word-spacing:10000px\">%1</p>").arg(QStringLiteral("x ").repeated(2000))
+        << extent;
+    QTest::newRow("1,150 spans of distinct sizes and weights")
+        << CostlyTexts::distinctFontSpans(1150)
+        << QStringLiteral("the text asks for more than 32 distinct fonts");
+    QTest::newRow("a note spaced as office programs space it")
+        << QStringLiteral("<p style=\"line-height:150%; letter-spacing:0.5px; word-spacing:1px\">"
+                          "Main hall, stage left<br>and right</p>")
+               .repeated(60)
+        << QString();
+    QTest::newRow("headings, bold and italics in three families") << [] {
+        QString text;
+        for (const char *family : {"DejaVu Sans", "Arial", "Times"}) {
+            for (const char *heading : {"h1", "h2", "h3"})
+                text += QStringLiteral("<%1 style=\"font-family:'%2'\">T <b>b</b> <i>i</i></%1>")
+                            .arg(QLatin1String(heading), QLatin1String(family));
+        }
+        return text;
+    }() << QString();
     QTest::newRow("an ordinary note")
         << QStringLiteral("<p style=\"margin-top:12px; margin-bottom:12px\">Hall</p>"
                           "<font face=\"DejaVu Sans, Arial\">x</font>")
@@ -469,6 +523,159 @@ void TestWTextBounds::whatTheLayoutAddsUpIsBounded()
     }
     QVERIFY2(bounds.refusal().startsWith(refusal), qPrintable(bounds.refusal()));
     QVERIFY(bounds.shown().isEmpty());
+}
+
+namespace {
+
+// The font a label shows a text in that gives none: the label's size for a
+// caption of ordinary height.
+constexpr int LabelFontPixels = 16;
+// A label's width as panels give it.
+constexpr int LabelWidth = 75;
+
+// A document laid out as a label lays out its text: unwrapped, at the
+// label's width, loading nothing the text names.
+class LabelDocument : public QTextDocument
+{
+public:
+    explicit LabelDocument(int fontPixels = LabelFontPixels)
+    {
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        setDefaultTextOption(option);
+        QFont font(QStringLiteral("Helvetica"));
+        font.setPixelSize(fontPixels);
+        setDefaultFont(font);
+    }
+    QSizeF laidOut()
+    {
+        setTextWidth(LabelWidth);
+        return documentLayout()->documentSize();
+    }
+
+protected:
+    QVariant loadResource(int, const QUrl &) override { return QVariant(); }
+};
+
+// The size of the document's characters alone, laid out unwrapped in the
+// largest font its text uses: what the glyphs take without any spacing.
+QSizeF glyphsSize(const QTextDocument &document)
+{
+    qreal largest = LabelFontPixels;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QFont font = it.fragment().charFormat().font();
+            largest =
+                qMax<qreal>(largest, font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96 / 72);
+        }
+    }
+    LabelDocument plain(qCeil(largest));
+    plain.setPlainText(document.toPlainText());
+    return plain.laidOut();
+}
+
+// Every text of a panel file that a widget might show.
+QStringList textsOfPanel(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList texts;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::Characters && !xml.isWhitespace())
+            texts << xml.text().toString();
+    }
+    return texts;
+}
+
+} // namespace
+
+void TestWTextBounds::admittedTextsLayOutWithinTheBounds_data()
+{
+    QTest::addColumn<QString>("text");
+    // What Qt repeats, from a few repeats to past the bounds (and short of
+    // the layouts that never end: those are refused above).
+    const struct
+    {
+        const char *name;
+        const char *open;
+        const char *unit;
+    } shapes[] = {
+        {"line height of 10,000 px", "<p style=\"line-height:10000px\">", "x<br>"},
+        {"line height of 100 px", "<p style=\"line-height:100px\">", "x<br>"},
+        {"line height of 10,000 % at 128 px", "<p style=\"line-height:10000%;font-size:128px\">", "x<br>"},
+        {"line height of 100 % at 128 px", "<p style=\"line-height:100%;font-size:128px\">", "x<br>"},
+        {"paragraphs of a 10,000 px line height", "<style>p { line-height: 10000px }</style>", "<p>x"},
+        {"letters 10,000 px apart", "<p style=\"letter-spacing:10000px\">", "x"},
+        {"letters 20 px apart", "<p style=\"letter-spacing:20px\">", "x"},
+        {"letters 100 em apart", "<p style=\"letter-spacing:100em\">", "x"},
+        {"words 10,000 px apart", "<p style=\"word-spacing:10000px\">", "x "},
+        {"words 40 px apart", "<p style=\"word-spacing:40px\">", "x "},
+        {"spans of distinct sizes", "", "<span style=\"font-size:%1px; font-weight:700\">x</span>"},
+        {"cells of definitions", "<table><tr>", "<td><dd>x"},
+    };
+    for (const auto &shape : shapes) {
+        for (const int count : {10, 30, 100, 500, 2000}) {
+            QString text = QLatin1String(shape.open);
+            for (int i = 0; i < count; ++i)
+                text += QString::fromLatin1(shape.unit).replace(QLatin1String("%1"), QString::number(8 + i));
+            QTest::addRow("%s, %d times", shape.name, count) << text;
+        }
+    }
+    QTest::newRow("4,000 letters 10,000 px apart")
+        << QStringLiteral("<p style=\"letter-spacing:10000px\">%1</p>").arg(QString(4000, QLatin1Char('x')));
+    QTest::newRow("2,000 words 10,000 px apart") << QStringLiteral("<p style=\"word-spacing:10000px\">%1</p>")
+                                                        .arg(QStringLiteral("x ").repeated(2000));
+    // The fuzz targets' seeds: shown texts, and the texts of panel files.
+    const QString corpus = QStringLiteral(VANTOR_TESTS_SOURCE_DIR "/../fuzz/corpus/");
+    const QDir markups(corpus + QStringLiteral("rich_text"));
+    for (const QString &name : markups.entryList(QDir::Files, QDir::Name)) {
+        QFile file(markups.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QTest::addRow("rich_text/%s", qPrintable(name)) << QString::fromUtf8(file.readAll());
+    }
+    const QDir panels(corpus + QStringLiteral("panel_file"));
+    for (const QString &name : panels.entryList(QDir::Files, QDir::Name)) {
+        const QStringList texts = textsOfPanel(panels.filePath(name));
+        for (int i = 0; i < texts.size(); ++i) {
+            if (texts.at(i).contains(QLatin1Char('<')) || texts.at(i).contains(QLatin1Char('&')))
+                QTest::addRow("panel_file/%s, text %d", qPrintable(name), i) << texts.at(i);
+        }
+    }
+}
+
+// Whatever a label is admitted to show lays out as the measure says: its
+// spacing takes no more than the bound of the text's extent beyond what its
+// characters take, and its layout no longer than its work and fonts allow.
+void TestWTextBounds::admittedTextsLayOutWithinTheBounds()
+{
+    QFETCH(QString, text);
+    const WTextBounds bounds = WTextBounds::measure(text, true);
+    if (!bounds.refusal().isEmpty())
+        return;
+    ThreadCpuTimer cpu;
+    LabelDocument document;
+    document.setHtml(bounds.shown());
+    const QSizeF size = document.laidOut();
+    const qint64 ms = cpu.elapsed();
+    const QSizeF glyphs = glyphsSize(document);
+    qInfo("%s laid out in %lld ms of thread processor time; glyphs alone %s; %lld units of work, extent %lld "
+          "px, "
+          "%d fonts",
+          qPrintable(QStringLiteral("%1 x %2 px").arg(size.width()).arg(size.height())), ms,
+          qPrintable(QStringLiteral("%1 x %2 px").arg(glyphs.width()).arg(glyphs.height())),
+          bounds.layoutWork(), bounds.extent(), bounds.fonts());
+    QVERIFY(bounds.extent() <= WMarkupRules::MaxExtent);
+    QVERIFY2(size.width() <= glyphs.width() + WMarkupRules::MaxExtent, "laid out wider than its bound");
+    QVERIFY2(size.height() <= glyphs.height() + WMarkupRules::MaxExtent, "laid out higher than its bound");
+    // A unit of work takes about a microsecond in a Release build, a font
+    // about a millisecond; the sanitized Debug build is many times slower
+    // (a line about 0.1 ms). What this bounds is a layout of seconds: those
+    // the measure admitted took 2 to 3 s for 1,150 fonts, and never ended for
+    // millions of pixels.
+    const qint64 allowed = patience(1000 + int(bounds.layoutWork() * 50 / 1000) + 20 * bounds.fonts());
+    QVERIFY2(ms <= allowed, qPrintable(QStringLiteral("%1 ms, at most %2").arg(ms).arg(allowed)));
 }
 
 VANTOR_TEST_MAIN(TestWTextBounds)

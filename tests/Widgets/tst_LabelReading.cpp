@@ -3,6 +3,7 @@
 // same keys one by one after it was complete: same text, format, font,
 // colours, geometry and text size, the keys winning over the file's bindings.
 
+#include "CostlyTexts.h"
 #include "Patience.h"
 #include "TestEnvironment.h"
 #include "ThreadCpuTimer.h"
@@ -155,6 +156,26 @@ private slots:
             faces += QStringLiteral("<font face=F%1>x</font>").arg(i);
         for (int i = 0; i < 1000; ++i)
             families += QStringLiteral("<span style=\"font-family:F%1\">x</span>").arg(i);
+        // Refused for what Qt repeats: a line height on every line, a letter
+        // spacing after every character, a word spacing at every space,
+        // and the fonts of 1,150 spans.
+        QTest::newRow("a line height of 10,000 px on 1,000 lines")
+            << QStringLiteral("<p style=\"line-height:10000px\">") + QStringLiteral("x<br>").repeated(1000)
+            << QString(256, 'x') + QChar(0x2026);
+        QTest::newRow("a line height of 10,000 % at 128 px on 2,000 lines")
+            << QStringLiteral("<p style=\"line-height:10000%;font-size:128px\">") +
+                   QStringLiteral("x<br>").repeated(2000)
+            << QString(256, 'x') + QChar(0x2026);
+        QTest::newRow("4,000 characters 10,000 px apart")
+            << QStringLiteral("<p style=\"letter-spacing:10000px\">%1</p>")
+                   .arg(QString(4000, QLatin1Char('x')))
+            << QString(256, 'x') + QChar(0x2026);
+        QTest::newRow("2,000 words 10,000 px apart")
+            << QStringLiteral("<p style=\"word-spacing:10000px\">%1</p>")
+                   .arg(QStringLiteral("x ").repeated(2000))
+            << QStringLiteral("x ").repeated(128) + QChar(0x2026);
+        QTest::newRow("1,150 spans of distinct sizes and weights")
+            << CostlyTexts::distinctFontSpans(1150) << QString(256, 'x') + QChar(0x2026);
         QTest::newRow("2,600 font faces") << faces << QString(256, 'x') + QChar(0x2026);
         QTest::newRow("1,000 font families in style") << families << QString(256, 'x') + QChar(0x2026);
     }

@@ -27,6 +27,18 @@ inline void addRows()
     QTest::newRow("an ordinary name in two directions") << QString::fromUtf8("Hall \u05d0\u05d1 2") << false;
 }
 
+// `count` spans of distinct font sizes and weights, one character each: Qt
+// loads a font for every one.
+inline QString distinctFontSpans(int count)
+{
+    QString spans;
+    for (int i = 0; i < count; ++i)
+        spans += QStringLiteral("<span style=\"font-size:%1px; font-weight:%2\">x</span>")
+                     .arg(8 + i / 9)
+                     .arg(100 + i % 9 * 100);
+    return spans;
+}
+
 // Expects exactly one warning "<where>: ... - shown shortened" for a costly
 // text, and none for an ordinary one.
 inline void expectOneWarning(const char *where, bool costly)
