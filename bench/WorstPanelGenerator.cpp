@@ -56,6 +56,33 @@ const KindInfo Kinds[] = {
 
 const char MixedKind[] = "mixed";
 
+struct LeverInfo
+{
+    const char *name;
+    WorstPanelGenerator::Lever lever;
+};
+
+const LeverInfo Levers[] = {
+    {"none", WorstPanelGenerator::Lever::None},
+    {"farlabel", WorstPanelGenerator::Lever::FarLabel},
+    {"tallpicture", WorstPanelGenerator::Lever::TallPicture},
+    {"nosize", WorstPanelGenerator::Lever::NoSize},
+    {"farframe", WorstPanelGenerator::Lever::FarFrame},
+};
+
+// The kinds whose items are outlines (regions, room tiles).
+bool hasOutlines(const QString &kind)
+{
+    return kind == QLatin1String("region") || kind == QLatin1String("outline") ||
+           kind == QLatin1String("roomselector") || kind == QLatin1String(MixedKind);
+}
+
+const char BackgroundPicture[] = "background.png";
+// Far beyond the canvas: the levers' items.
+constexpr int FarLabelY = 999980;
+constexpr int TallPictureHeight = 1000000;
+constexpr int FarFrameY = 100000;
+
 const KindInfo *infoOf(const QString &kind)
 {
     for (const KindInfo &info : Kinds) {
@@ -100,6 +127,16 @@ public:
     {
         open(QLatin1String(tag));
         geometry(rect, z);
+    }
+    // An outline's widget, with its width and height only when `sized`.
+    void openOutline(const char *tag, const QRect &rect, int z, bool sized)
+    {
+        if (sized)
+            return openWidget(tag, rect, z);
+        open(QLatin1String(tag));
+        field("x", rect.x());
+        field("y", rect.y());
+        field("z", z);
     }
     void closeWidget(const char *tag) { close(QLatin1String(tag)); }
 
@@ -236,9 +273,9 @@ QString acrossPolygon(const QRect &rect, int index)
     return points.join(QLatin1Char(' '));
 }
 
-void writeRegion(Writer &w, const QRect &rect, const QString &colour, const QString &polygon)
+void writeRegion(Writer &w, const QRect &rect, const QString &colour, const QString &polygon, bool sized)
 {
-    w.openWidget("region", rect, 1);
+    w.openOutline("region", rect, 1, sized);
     w.field("path", QStringLiteral("..\\Worst\\Other"));
     w.field("fieldcolor", colour);
     w.field("bordercolor", QStringLiteral("#1D98D5"));
@@ -247,17 +284,18 @@ void writeRegion(Writer &w, const QRect &rect, const QString &colour, const QStr
     w.closeWidget("region");
 }
 
-void writeStar(Writer &w, int id)
+void writeStar(Writer &w, int id, bool sized)
 {
     const QRect canvas(0, 0, WorstPanelGenerator::CanvasWidth, WorstPanelGenerator::CanvasHeight);
     w.openControl(QStringLiteral("Star %1").arg(id), "Region", id, Binding::None);
-    writeRegion(w, canvas, QStringLiteral("#801D98D5"), starPolygon());
+    writeRegion(w, canvas, QStringLiteral("#801D98D5"), starPolygon(), sized);
     w.closeControl(Binding::None, false);
 }
 
 // Writes one item of the kind (its control and widgets) at `rect`; `index`
-// numbers it among the kind's items.
-void writeItem(Writer &w, const QString &kind, const QRect &rect, int id, int index)
+// numbers it among the kind's items. An outline without `sized` has no width
+// and height.
+void writeItem(Writer &w, const QString &kind, const QRect &rect, int id, int index, bool sized = true)
 {
     const KindInfo *info = infoOf(kind);
     const QString name = QStringLiteral("%1 %2").arg(kind).arg(index);
@@ -299,9 +337,9 @@ void writeItem(Writer &w, const QString &kind, const QRect &rect, int id, int in
         w.field("fieldcolor", translucent);
         w.closeWidget(kind == QLatin1String("frame") ? "frame" : "dropsite");
     } else if (kind == QLatin1String("region")) {
-        writeRegion(w, rect, translucent, coveringPolygon(rect));
+        writeRegion(w, rect, translucent, coveringPolygon(rect), sized);
     } else if (kind == QLatin1String("outline")) {
-        writeRegion(w, rect, translucent, acrossPolygon(rect, index));
+        writeRegion(w, rect, translucent, acrossPolygon(rect, index), sized);
     } else if (kind == QLatin1String("panellink")) {
         w.openWidget("panellink", rect, 1);
         w.field("path", QStringLiteral("..\\Worst\\Other"));
@@ -357,7 +395,7 @@ void writeItem(Writer &w, const QString &kind, const QRect &rect, int id, int in
         w.field("primaryColor", QStringLiteral("blue"));
         w.closeWidget("dialer");
     } else if (kind == QLatin1String("roomselector")) {
-        w.openWidget("roomselector", rect, 1);
+        w.openOutline("roomselector", rect, 1, sized);
         w.field("borderwidth", 2);
         w.field("selectedOpacity", QStringLiteral("0.6"));
         w.field("unselectedOpacity", QStringLiteral("0.4"));
@@ -419,20 +457,19 @@ void writeBounds(Writer &w, int id)
     w.closeControl(Binding::None, false);
 }
 
-// The fixed page of many kinds.
-void writeMixed(Writer &w, int *id)
+// The fixed set of many kinds; `index` numbers the items of every copy.
+void writeMixed(Writer &w, int *id, int *index, bool sized)
 {
-    int index = 0;
     auto many = [&](const char *kind, int count, const std::function<QRect(int)> &place) {
         for (int i = 0; i < count; ++i)
-            writeItem(w, QLatin1String(kind), place(i), (*id)++, index++);
+            writeItem(w, QLatin1String(kind), place(i), (*id)++, (*index)++);
     };
     auto tiled = [](const QSize &size) {
         return [size](int i) { return placeOf(size, WorstPanelGenerator::Placement::Ordinary, i); };
     };
     // Two outlines of as many vertices as a region holds.
     for (int i = 0; i < 2; ++i)
-        writeStar(w, (*id)++);
+        writeStar(w, (*id)++, sized);
     many("meter", 80, [](int i) { return QRect((i * 16) % WorstPanelGenerator::CanvasWidth, 0, 16, 800); });
     many("dialer", 40, tiled({224, 420}));
     many("comboselector", 150, tiled({200, 40}));
@@ -445,12 +482,34 @@ void writeMixed(Writer &w, int *id)
     for (int i = 0; i < 127; ++i)
         names << QStringLiteral("%1 ").arg(i, 3, 10, QLatin1Char('0')) +
                      QString(508, QLatin1Char('a' + i % 26));
-    w.openControl(QStringLiteral("Long list"), "DropList", (*id)++, Binding::Gain);
+    w.openControl(QStringLiteral("Long list %1").arg(*index), "DropList", (*id)++, Binding::Gain);
     w.openWidget("droplist", QRect(300, 300, 216, 40), 1);
     w.field("msg", names.join(QLatin1Char(',')));
     w.field("hasBorder", 1);
     w.closeWidget("droplist");
     w.closeControl(Binding::Gain, false);
+}
+
+// A label far below the canvas.
+void writeFarLabel(Writer &w, int id)
+{
+    w.openControl(QStringLiteral("Far label"), "Label", id, Binding::None);
+    w.openWidget("label", QRect(0, FarLabelY, 120, 20), 1);
+    w.field("text", QStringLiteral("Far"));
+    w.closeWidget("label");
+    w.closeControl(Binding::None, false);
+}
+
+// A background picture: with its fill mode set it fills the page, whatever
+// its rectangle says.
+void writeTallPicture(Writer &w, int id)
+{
+    w.openControl(QStringLiteral("Background"), "Image", id, Binding::None);
+    w.openWidget("image", QRect(0, 0, WorstPanelGenerator::CanvasWidth, TallPictureHeight), 0);
+    w.field("path", QStringLiteral("image/") + QLatin1String(BackgroundPicture));
+    w.field("backgroundFillMode", 0);
+    w.closeWidget("image");
+    w.closeControl(Binding::None, false);
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -476,8 +535,35 @@ bool WorstPanelGenerator::isKind(const QString &kind)
     return kinds().contains(kind);
 }
 
-WorstPanelGenerator::WorstPanelGenerator(const QString &kind, Placement placement)
-    : m_kind(kind), m_placement(placement)
+QStringList WorstPanelGenerator::levers()
+{
+    QStringList list;
+    for (const LeverInfo &info : Levers)
+        list << QLatin1String(info.name);
+    return list;
+}
+
+QStringList WorstPanelGenerator::leversOf(const QString &kind)
+{
+    QStringList list = levers();
+    if (!hasOutlines(kind))
+        list.removeAll(QStringLiteral("nosize"));
+    return list;
+}
+
+bool WorstPanelGenerator::leverOf(const QString &name, Lever *lever)
+{
+    for (const LeverInfo &info : Levers) {
+        if (name == QLatin1String(info.name)) {
+            *lever = info.lever;
+            return true;
+        }
+    }
+    return false;
+}
+
+WorstPanelGenerator::WorstPanelGenerator(const QString &kind, Placement placement, Lever lever)
+    : m_kind(kind), m_placement(placement), m_lever(lever)
 {
 }
 
@@ -535,12 +621,19 @@ QString WorstPanelGenerator::panelText(int count) const
     writeFrame(w, id++, BenchPanelGenerator::markerTopLeftRect(), BenchPanelGenerator::MarkerTopLeftColour);
     writeFrame(w, id++, BenchPanelGenerator::markerBottomRightRect(),
                BenchPanelGenerator::MarkerBottomRightColour);
+    if (m_lever == Lever::TallPicture)
+        writeTallPicture(w, id++);
+    if (m_lever == Lever::FarFrame)
+        writeFrame(w, id++, QRect(0, FarFrameY, 1, 1), "#808080");
+    const bool sized = m_lever != Lever::NoSize;
     if (isMixed()) {
-        writeMixed(w, &id);
+        int index = 0;
+        for (int i = 0; i < count; ++i)
+            writeMixed(w, &id, &index, sized);
     } else {
         const KindInfo *info = infoOf(m_kind);
         for (int i = 0; i < count && info; ++i)
-            writeItem(w, m_kind, placeOf(info->ordinary, m_placement, i), id++, i);
+            writeItem(w, m_kind, placeOf(info->ordinary, m_placement, i), id++, i, sized);
     }
     // What the script drags and presses, above the items.
     writeItem(w, QStringLiteral("fader"), BenchPanelGenerator::dragFaderRect(), id++, 0);
@@ -554,6 +647,8 @@ QString WorstPanelGenerator::panelText(int count) const
     writeFrame(w, id++, BenchPanelGenerator::markerBottomRightRect(),
                BenchPanelGenerator::MarkerBottomRightColour);
     writeLink(w, id++, QStringLiteral("Items"));
+    if (m_lever == Lever::FarLabel)
+        writeFarLabel(w, id++);
     w.close(QStringLiteral("Controls"));
     w.close(QStringLiteral("Panel"));
     w.close(QStringLiteral("Panels"));
@@ -588,8 +683,6 @@ int WorstPanelGenerator::weightOf(int count) const
 
 int WorstPanelGenerator::search() const
 {
-    if (isMixed())
-        return admits(0) ? 1 : 0;
     if (!admits(1))
         return 0;
     int low = 1; // admitted
@@ -611,11 +704,12 @@ int WorstPanelGenerator::search() const
 
 int WorstPanelGenerator::pictureCount(int count) const
 {
+    const int background = m_lever == Lever::TallPicture ? 1 : 0;
     if (m_kind == QLatin1String("image"))
-        return count;
+        return count + background;
     if (m_kind == QLatin1String("meterimage"))
-        return 1;
-    return 0;
+        return 1 + background;
+    return background;
 }
 
 bool WorstPanelGenerator::write(int count, const QString &demoFolder, const QString &archivePath,
@@ -641,11 +735,14 @@ bool WorstPanelGenerator::write(int count, const QString &demoFolder, const QStr
     archive.addFile(panelPath, QString());
     archive.addFile(designPath, QStringLiteral("project"));
     // Pictures of the canvas's size, each of its own colour, so that none is
-    // decoded once for all.
-    for (int i = 0; i < pictureCount(count); ++i) {
+    // decoded once for all; the background picture last.
+    const int pictures = pictureCount(count);
+    for (int i = 0; i < pictures; ++i) {
         QImage picture(CanvasWidth, CanvasHeight, QImage::Format_RGB32);
         picture.fill(QColor::fromHsv((i * 7) % 360, 100 + (i / 360) % 155, 250 - (i / 51) % 200));
-        const QString path = work.filePath(QStringLiteral("image/") + pictureName(i));
+        const bool background = m_lever == Lever::TallPicture && i == pictures - 1;
+        const QString path = work.filePath(QStringLiteral("image/") +
+                                           (background ? QLatin1String(BackgroundPicture) : pictureName(i)));
         if (!picture.save(path, "PNG")) {
             m_error = QStringLiteral("cannot write %1").arg(path);
             return false;

@@ -20,9 +20,22 @@
 // rectangle, and one fader at the drag rectangle. The archive carries the
 // demo's design project (the blocks the items are bound to).
 //
-// The "mixed" kind is one fixed page of many kinds at once (two regions of
+// The "mixed" kind is a fixed set of many kinds at once (two regions of
 // 4,096 vertices, tall meters, dialers, selectors, level buttons, faders, a
-// drop list of long names and labels); it is written as it is, not searched.
+// drop list of long names and labels); its count is how many copies of the
+// set the page holds, searched as the other kinds' counts are.
+//
+// A lever adds to the panel what makes the items look smaller to a weight
+// that goes by the panel's extent, without changing what they draw:
+//   farlabel     one label at y 999,980 on the second page;
+//   tallpicture  a background picture (its fill mode set: it fills the
+//                page) with a height of 1,000,000;
+//   nosize       the kind's regions and room tiles without width and height
+//                (their outline is drawn where the vertices lie); only for
+//                the kinds that have them (region, outline, roomselector,
+//                mixed);
+//   farframe     beside the page's bounds item, one frame of 1 x 1 at
+//                y 100,000.
 class WorstPanelGenerator
 {
 public:
@@ -30,19 +43,25 @@ public:
     static constexpr int CanvasHeight = 800;
 
     enum class Placement { Full, Ordinary };
+    enum class Lever { None, FarLabel, TallPicture, NoSize, FarFrame };
 
     // The kinds by the names the driver takes.
     static QStringList kinds();
     static bool isKind(const QString &kind);
+    // The levers by name ("none" first), and those that apply to a kind.
+    static QStringList levers();
+    static QStringList leversOf(const QString &kind);
+    // The lever of a name; false for a name no lever has.
+    static bool leverOf(const QString &name, Lever *lever);
 
-    WorstPanelGenerator(const QString &kind, Placement placement);
+    WorstPanelGenerator(const QString &kind, Placement placement, Lever lever = Lever::None);
 
     // The panel file's text with `count` items of the kind.
     QString panelText(int count) const;
     // Whether the panel reader admits the panel with `count` items.
     bool admits(int count) const;
     // The largest admitted count (0 when not even one is), by doubling and
-    // then halving the step; the mixed kind's fixed count when it is admitted.
+    // then halving the step (for the mixed kind, copies of its set).
     int search() const;
     // The weight the panel reader counts for `count` items.
     int weightOf(int count) const;
@@ -53,7 +72,8 @@ public:
     bool write(int count, const QString &demoFolder, const QString &archivePath, const QString &workFolder);
     QString error() const { return m_error; }
 
-    // Pictures the panel of `count` items shows (one per item for pictures).
+    // Pictures the panel of `count` items shows (one per item for pictures,
+    // one more for the tall background picture).
     int pictureCount(int count) const;
 
 private:
@@ -62,5 +82,6 @@ private:
 
     QString m_kind;
     Placement m_placement;
+    Lever m_lever;
     QString m_error;
 };

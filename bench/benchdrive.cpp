@@ -12,6 +12,14 @@
 //   vantor-benchdrive drag COUNT GAP_MS
 //       drags the panel's first fader down and up in turns, printing
 //       "drag <microseconds>" as the first move of each drag goes out
+//   vantor-benchdrive resize COUNT GAP_MS
+//       resizes the window that shows the panel (the largest window inside
+//       the application's, innermost: the QML view's) to nine tenths of its
+//       size and back in turns, COUNT times, then to its size, printing
+//       "resize <microseconds>" as each request goes out. The application's
+//       own window keeps its fixed size; the X server carries the request
+//       out at once (no window manager), and the view answers it as it
+//       answers any change of its size: the panel is scaled again.
 //
 // Times are on the system's monotonic clock (CLOCK_MONOTONIC). Input goes to
 // the X server of $DISPLAY through its XTEST extension, so the application
@@ -101,7 +109,7 @@ int shiftOf(unsigned long mask)
 bool findMarkers(Display *display, Box *first, Box *second)
 {
     Window root = DefaultRootWindow(display);
-    XWindowAttributes attributes;
+    XWindowAttributes attributes{};
     XGetWindowAttributes(display, root, &attributes);
     XImage *image = XGetImage(display, root, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
                               AllPlanes, ZPixmap);
@@ -152,8 +160,70 @@ bool locate(Display *display, int timeoutMs, Mapping *mapping)
 int usage()
 {
     std::fprintf(stderr, "usage: vantor-benchdrive exec -- PROGRAM [ARGS...] | locate [TIMEOUT_MS] | "
-                         "press COUNT GAP_MS | drag COUNT GAP_MS\n");
+                         "press COUNT GAP_MS | drag COUNT GAP_MS | resize COUNT GAP_MS\n");
     return 2;
+}
+
+// The area of a window that is shown, 0 for one that is not.
+long shownArea(Display *display, Window window, XWindowAttributes *attributes)
+{
+    if (!XGetWindowAttributes(display, window, attributes) || attributes->map_state != IsViewable)
+        return 0;
+    return long(attributes->width) * attributes->height;
+}
+
+// From the largest shown top-level window down through its largest shown
+// child at every level: the innermost window of the largest area.
+Window viewWindow(Display *display, XWindowAttributes *found)
+{
+    Window window = DefaultRootWindow(display);
+    Window result = 0;
+    for (int depth = 0; depth < 16; ++depth) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count))
+            break;
+        Window largest = 0;
+        long largestArea = 0;
+        XWindowAttributes attributes{};
+        for (unsigned int i = 0; i < count; ++i) {
+            const long area = shownArea(display, children[i], &attributes);
+            if (area > largestArea) {
+                largestArea = area;
+                largest = children[i];
+                *found = attributes;
+            }
+        }
+        if (children)
+            XFree(children);
+        if (!largest)
+            break;
+        result = window = largest;
+    }
+    return result;
+}
+
+int resize(Display *display, int count, int gapMs)
+{
+    XWindowAttributes attributes{};
+    const Window view = viewWindow(display, &attributes);
+    if (!view) {
+        std::fprintf(stderr, "vantor-benchdrive: no shown window to resize\n");
+        return 1;
+    }
+    const int width = attributes.width;
+    const int height = attributes.height;
+    for (int i = 0; i <= count; ++i) {
+        const bool smaller = i < count && i % 2 == 0;
+        std::printf("resize %lld\n", nowUs());
+        XResizeWindow(display, view, unsigned(smaller ? width * 9 / 10 : width),
+                      unsigned(smaller ? height * 9 / 10 : height));
+        XFlush(display);
+        if (i < count)
+            sleepMs(gapMs);
+    }
+    XSync(display, False);
+    return 0;
 }
 
 // A pause of gap to twice gap, so that the actions do not fall into step
@@ -216,6 +286,8 @@ int drive(Display *display, int argc, char **argv)
         return usage();
     const int count = std::atoi(argv[2]);
     const int gapMs = std::atoi(argv[3]);
+    if (std::strcmp(command, "resize") == 0)
+        return resize(display, count, gapMs);
     XTest xtest;
     if (!xtest.load()) {
         std::fprintf(stderr, "vantor-benchdrive: libXtst.so.6 is missing\n");

@@ -4,10 +4,14 @@
 #
 #   bench/worst-panels.sh --display N [--build DIR] [--kinds a,b,...]
 #                         [--placement full|ordinary|both] [--pings 3]
+#                         [--levers none|all|a,b,...] [--resizes 20]
 #                         [--timeout 300] [--work DIR]
 #
 # vantor-worstpanel writes each panel (the largest admitted count, found by
-# asking the application's own check). The Release application then opens it
+# asking the application's own check), with each lever of --levers that
+# applies to the kind (`vantor-worstpanel --levers --kind K`; "all" is every
+# one, "none" the panel without a lever, the default; see
+# WorstPanelGenerator.h). The Release application then opens it
 # as its start-up panel (download.cpn in the designs folder of a fresh HOME)
 # on the X display :N (Xvfb, which must be free), in a network namespace of
 # its own (unshare -n). Columns:
@@ -21,6 +25,10 @@
 #   page, back     the slowest answer over the second after a click on the
 #                  link to the second page, and on its link back (ms)
 #   drag           the same after a drag of the fader (ms)
+#   resize         the slowest answer while the view's window is resized
+#                  --resizes times, 100 ms apart (vantor-benchdrive resize:
+#                  each resize scales the panel again), and over the second
+#                  after (ms)
 # A first frame that never came within --timeout seconds, or a ping that was
 # never answered, is "timeout".
 set -euo pipefail
@@ -31,6 +39,8 @@ build="$root/build-rel"
 kinds=""
 placement="full"
 pings=3
+levers=none
+resizes=20
 timeout=300
 work=""
 inside=0
@@ -42,15 +52,18 @@ while [ $# -gt 0 ]; do
     --kinds) kinds="$2"; shift 2 ;;
     --placement) placement="$2"; shift 2 ;;
     --pings) pings="$2"; shift 2 ;;
+    --levers) levers="$2"; shift 2 ;;
+    --resizes) resizes="$2"; shift 2 ;;
     --timeout) timeout="$2"; shift 2 ;;
     --work) work="$2"; shift 2 ;;
     --inside) inside=1; shift ;;
-    -h | --help) sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,37p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "worst-panels.sh: unknown option $1" >&2; exit 2 ;;
     esac
 done
 [[ "$display" =~ ^[0-9]+$ ]] || { echo "worst-panels.sh: --display N is required" >&2; exit 2; }
-[[ "$pings" =~ ^[0-9]+$ && "$timeout" =~ ^[0-9]+$ ]] || { echo "worst-panels.sh: counts are whole numbers" >&2; exit 2; }
+[[ "$pings" =~ ^[0-9]+$ && "$timeout" =~ ^[0-9]+$ && "$resizes" =~ ^[0-9]+$ ]] ||
+    { echo "worst-panels.sh: counts are whole numbers" >&2; exit 2; }
 case "$placement" in full | ordinary | both) ;; *) echo "worst-panels.sh: placement full, ordinary or both" >&2; exit 2 ;; esac
 
 app="$build/VantorRemote"
@@ -103,15 +116,34 @@ slowest() { # SECONDS: the slowest answer to pings sent for SECONDS, or "timeout
 }
 # The slowest answer over the next second, in ms, or "timeout".
 answer() { slowest 1; }
+# The slowest answer while the view is resized, and over the second after.
+resized() {
+    local file="$work/resize-pings.txt"
+    { "$probe" $((resizes / 10 + 2)) 2>>"$work/probe.log" || true; } >"$file" &
+    local probing=$!
+    "$drive" resize "$resizes" 100 >>"$work/drive.log" 2>&1 || true
+    wait "$probing" || true
+    awk '$1 == "pings" && $3 == "max" { m = $4 } END { print m == "" ? "timeout" : m }' "$file"
+}
+# The levers to run for a kind.
+levers_of() {
+    case "$levers" in
+    none) echo none ;;
+    all) "$gen" --levers --kind "$1" | tr ' ' '\n' ;;
+    *) tr ',' '\n' <<<"$levers" | grep -x -F -f <("$gen" --levers --kind "$1" | tr ' ' '\n') || true ;;
+    esac
+}
 
-printf '%-16s %-9s %6s %6s %8s %8s %7s %8s %8s %8s %8s %8s\n' kind placement count weight first cpu rss ping pings page back drag
+format='%-16s %-9s %-11s %6s %6s %8s %8s %7s %8s %8s %8s %8s %8s %8s\n'
+printf "$format" kind placement lever count weight first cpu rss ping pings page back drag resize
 for kind in "${kind_list[@]}"; do
     for place in "${placements[@]}"; do
+    for lever in $(levers_of "$kind"); do
         [ "$kind" = mixed ] && [ "$place" = ordinary ] && continue
-        label="$kind-$place"
+        label="$kind-$place-$lever"
         folder="$work/gen-$label"
-        line="$("$gen" --kind "$kind" --placement "$place" --demo "$root/demo" --out "$folder" 2>>"$work/gen.log")" ||
-            { say "no panel for $label"; continue; }
+        line="$("$gen" --kind "$kind" --placement "$place" --lever "$lever" --demo "$root/demo" --out "$folder" \
+            2>>"$work/gen.log")" || { say "no panel for $label"; continue; }
         count="$(awk '{ print $4 }' <<<"$line")"
         weight="$(awk '{ print $6 }' <<<"$line")"
         home="$work/home-$label"
@@ -131,7 +163,7 @@ for kind in "${kind_list[@]}"; do
             waited=$((waited + 1))
             [ "$waited" -lt $((timeout * 10)) ] || break
         done
-        first=timeout cpu=- rss=- ping=- more=- page=- back=- drag=-
+        first=timeout cpu=- rss=- ping=- more=- page=- back=- drag=- resize=-
         if grep -q 'vantor.phases: first-frame' "$log"; then
             first=$((($(stamp_of "$log" first-frame) - $(stamp_of "$log" exec)) / 1000))
             cpu=$(($(cpu_of "$log" first-frame) / 1000))
@@ -142,12 +174,14 @@ for kind in "${kind_list[@]}"; do
             "$drive" press 1 0 >>"$work/drive.log" 2>&1 && page="$(answer)"
             "$drive" press 1 0 >>"$work/drive.log" 2>&1 && back="$(answer)"
             "$drive" drag 1 0 >>"$work/drive.log" 2>&1 && drag="$(answer)"
+            [ "$resizes" = 0 ] || resize="$(resized)"
         fi
         alive "$pid" && rss="$(awk '/^VmHWM/ { printf "%.0f", $2 / 1024 }' "/proc/$pid/status")"
         alive "$pid" || say "the application ended early on $label (see $log)"
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
-        printf '%-16s %-9s %6s %6s %8s %8s %7s %8s %8s %8s %8s %8s\n' "$kind" "$place" "$count" "$weight" \
-            "$first" "$cpu" "$rss" "$ping" "$more" "$page" "$back" "$drag"
+        printf "$format" "$kind" "$place" "$lever" "$count" "$weight" \
+            "$first" "$cpu" "$rss" "$ping" "$more" "$page" "$back" "$drag" "$resize"
+    done
     done
 done

@@ -1,14 +1,17 @@
 // vantor-worstpanel: writes the heaviest panel the panel reader admits, of
 // one widget kind.
 //
-//   vantor-worstpanel --kind KIND [--placement full|ordinary] [--count N]
-//                     --demo DEMO_FOLDER --out FOLDER
+//   vantor-worstpanel --kind KIND [--placement full|ordinary] [--lever LEVER]
+//                     [--count N] --demo DEMO_FOLDER --out FOLDER
 //   vantor-worstpanel --kinds
+//   vantor-worstpanel --levers [--kind KIND]
 //
 // Without --count it searches the largest count the application's check
-// admits. FOLDER receives Worst.cpz (the archive), checked as opening checks
-// it, with the panel file, design project and pictures beside it. Prints
-// "<kind> <placement> count <n> weight <w> pictures <p> <archive>".
+// admits, with the lever's items beside the kind's (WorstPanelGenerator.h).
+// FOLDER receives Worst.cpz (the archive), checked as opening checks it, with
+// the panel file, design project and pictures beside it. Prints
+// "<kind> <placement> count <n> weight <w> pictures <p> <archive> <lever>".
+// --levers lists the levers (those that apply to KIND when given).
 
 #include "WorstPanelGenerator.h"
 
@@ -29,6 +32,11 @@ int main(int argc, char **argv)
     const QCommandLineOption kindOption(
         QStringLiteral("kind"), QStringLiteral("The widget kind (see --kinds)."), QStringLiteral("kind"));
     const QCommandLineOption kindsOption(QStringLiteral("kinds"), QStringLiteral("Lists the kinds."));
+    const QCommandLineOption leversOption(QStringLiteral("levers"), QStringLiteral("Lists the levers."));
+    const QCommandLineOption leverOption(QStringLiteral("lever"),
+                                         QStringLiteral("What the panel holds beside the items to look "
+                                                        "larger than it draws (see --levers)."),
+                                         QStringLiteral("lever"), QStringLiteral("none"));
     const QCommandLineOption placementOption(
         QStringLiteral("placement"),
         QStringLiteral("full: every item covers the canvas; ordinary: items at their ordinary size."),
@@ -41,7 +49,8 @@ int main(int argc, char **argv)
                                         QStringLiteral("folder"));
     const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Output folder."),
                                        QStringLiteral("folder"), QStringLiteral("."));
-    parser.addOptions({kindOption, kindsOption, placementOption, countOption, demoOption, outOption});
+    parser.addOptions({kindOption, kindsOption, leverOption, leversOption, placementOption, countOption,
+                       demoOption, outOption});
     parser.process(app);
 
     if (parser.isSet(kindsOption)) {
@@ -49,7 +58,21 @@ int main(int argc, char **argv)
         return 0;
     }
     const QString kind = parser.value(kindOption);
+    if (parser.isSet(leversOption)) {
+        const QStringList levers =
+            parser.isSet(kindOption) ? WorstPanelGenerator::leversOf(kind) : WorstPanelGenerator::levers();
+        std::printf("%s\n", qPrintable(levers.join(QLatin1Char(' '))));
+        return 0;
+    }
     const QString placementName = parser.value(placementOption);
+    const QString leverName = parser.value(leverOption);
+    WorstPanelGenerator::Lever lever = WorstPanelGenerator::Lever::None;
+    if (!WorstPanelGenerator::leverOf(leverName, &lever) ||
+        !WorstPanelGenerator::leversOf(kind).contains(leverName)) {
+        std::fprintf(stderr, "vantor-worstpanel: the levers of %s are: %s\n", qPrintable(kind),
+                     qPrintable(WorstPanelGenerator::leversOf(kind).join(QLatin1Char(' '))));
+        return 2;
+    }
     if (!WorstPanelGenerator::isKind(kind) ||
         (placementName != QLatin1String("full") && placementName != QLatin1String("ordinary")) ||
         !parser.isSet(demoOption)) {
@@ -61,7 +84,7 @@ int main(int argc, char **argv)
     const WorstPanelGenerator::Placement placement = placementName == QLatin1String("full")
                                                          ? WorstPanelGenerator::Placement::Full
                                                          : WorstPanelGenerator::Placement::Ordinary;
-    WorstPanelGenerator generator(kind, placement);
+    WorstPanelGenerator generator(kind, placement, lever);
     const int count = parser.isSet(countOption) ? parser.value(countOption).toInt() : generator.search();
     if (count <= 0) {
         std::fprintf(stderr, "vantor-worstpanel: not even one %s is admitted\n", qPrintable(kind));
@@ -79,7 +102,8 @@ int main(int argc, char **argv)
                      qPrintable(reason));
         return 1;
     }
-    std::printf("%s %s count %d weight %d pictures %d %s\n", qPrintable(kind), qPrintable(placementName),
-                count, generator.weightOf(count), generator.pictureCount(count), qPrintable(archive));
+    std::printf("%s %s count %d weight %d pictures %d %s %s\n", qPrintable(kind), qPrintable(placementName),
+                count, generator.weightOf(count), generator.pictureCount(count), qPrintable(archive),
+                qPrintable(leverName));
     return 0;
 }

@@ -15,7 +15,10 @@ import "PixelLines.js" as PixelLines
 // at every ratio.
 //
 // Every new "polygon" is drawn and handed back to the widget with
-// saveVertices(), so that the widget's hit test uses what is drawn. An
+// saveVertices(), so that the widget's hit test uses what is drawn. When the
+// widget scales its vertices it does not send them again: the shape is drawn
+// scaled by drawnScaleX and drawnScaleY (its vertex origin stays put), with
+// its line kept as wide on the screen, so that a rescale builds nothing. An
 // outline the widget finds crossing itself too often to fill (isFillable())
 // is drawn as a line only. The vertex handles are made only while they are
 // shown: nothing in the running panel shows them.
@@ -30,6 +33,9 @@ Item {
     property color fieldColor: "transparent"
     property color borderColor: "transparent"
     property real borderWidth: 4
+    // From the vertices drawn to the widget's scaled vertices.
+    property real drawnScaleX: 1
+    property real drawnScaleY: 1
     // The vertices as points, in drawing order.
     property var vertices: []
     // Whether the fill is drawn: false for an outline that crosses itself
@@ -93,16 +99,30 @@ Item {
     }
 
     Shape {
+        id: shape
+
+        // The line is drawn scaled with the shape: as wide again on the
+        // screen where both factors are one (an uneven scale, x against y,
+        // keeps it the same width on average).
+        readonly property real lineScale: Math.sqrt(Math.abs(outline.drawnScaleX * outline.drawnScaleY)) || 1
+
+        objectName: "outlineShape"
         anchors.fill: parent
+        transform: Scale {
+            xScale: outline.drawnScaleX
+            yScale: outline.drawnScaleY
+        }
 
         ShapePath {
             fillColor: outline.filled ? outline.fieldColor : "transparent"
             strokeColor: outline.borderColor
-            strokeWidth: outline.lineWidth
+            strokeWidth: outline.lineWidth / shape.lineScale
             strokeStyle: ShapePath.SolidLine
 
             PathPolyline {
                 id: line
+
+                objectName: "outlineLine"
             }
         }
     }

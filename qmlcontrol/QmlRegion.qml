@@ -13,6 +13,9 @@ Item {
     property color fieldColor: intrf.fieldColor
     property color borderColor: intrf.borderColor
     property real borderWidth: 4
+    // Set by the widget as it scales its vertices (see PolygonOutline).
+    property real drawnScaleX: 1
+    property real drawnScaleY: 1
     property bool selEnable: false
 
     z: 0
@@ -26,6 +29,8 @@ Item {
         fieldColor: root.fieldColor
         borderColor: root.borderColor
         borderWidth: root.borderWidth
+        drawnScaleX: root.drawnScaleX
+        drawnScaleY: root.drawnScaleY
     }
 
     // A press at a point of the given mouse area, handed to the widget.

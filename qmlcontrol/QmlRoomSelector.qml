@@ -13,6 +13,9 @@ Item {
     property color fieldColor: "lightgrey"
     property color borderColor: intrf.borderColor
     property real borderWidth: 4
+    // Set by the widget as it scales its vertices (see PolygonOutline).
+    property real drawnScaleX: 1
+    property real drawnScaleY: 1
 
     z: 1
     visible: false
@@ -26,6 +29,8 @@ Item {
         fieldColor: roomWidget.isSelected ? "crimson" : "lightgrey"
         borderColor: root.borderColor
         borderWidth: root.borderWidth
+        drawnScaleX: root.drawnScaleX
+        drawnScaleY: root.drawnScaleY
     }
 
     MouseArea {

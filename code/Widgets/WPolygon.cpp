@@ -395,7 +395,9 @@ void WPolygon::scale(float factor, bool multiply)
         const float y = float(vertex.y());
         vertex = QPointF(multiply ? x * factor : x / factor, y * factor);
     }
-    publishVertices();
+    const qreal factorX = multiply ? qreal(factor) : 1.0 / qreal(factor);
+    m_drawnScale = QPointF(m_drawnScale.x() * factorX, m_drawnScale.y() * qreal(factor));
+    publishDrawnScale();
 }
 
 QString WPolygon::getVertexJson() const
@@ -479,5 +481,14 @@ bool WPolygon::outputPressed(float, float)
 
 void WPolygon::publishVertices()
 {
+    // The vertices sent are drawn as they are.
+    m_drawnScale = QPointF(1.0, 1.0);
+    publishDrawnScale();
     setProperty("polygon", getVertexJson());
+}
+
+void WPolygon::publishDrawnScale()
+{
+    setProperty("drawnScaleX", m_drawnScale.x());
+    setProperty("drawnScaleY", m_drawnScale.y());
 }

@@ -20,8 +20,13 @@
 //
 // The QML side (PolygonOutline.qml) declares on the root item the property
 // "polygon" (the vertex JSON) and hands every new value back through
-// saveVertices(); scale() sends the scaled vertices again, so the outline is
-// redrawn whenever the hit area changes.
+// saveVertices(). scale() does not send the vertices again: it sets the
+// root item's "drawnScaleX" and "drawnScaleY", the factors from the vertices
+// last sent to the scaled ones, and the outline draws its shape scaled by
+// them. Rebuilding the shape of thousands of vertices (reading the JSON,
+// cutting the fill into triangles) at every rescale, twice a window resize,
+// cost a tenth of a second a region; scaled, what is drawn is still what is
+// hit.
 //
 // Subclasses answer presses by overriding outputPressed(); process() takes
 // the keys listed there, and a subclass passes the keys it does not handle
@@ -51,8 +56,12 @@ public:
     // other keys, and every key without a QML item, are not.
     bool process(QString &key, const QString &value) override;
     // The item as the base scales it, then every vertex: y times the factor,
-    // x times or divided by it as multiply says. The outline is redrawn.
+    // x times or divided by it as multiply says. The drawn outline follows
+    // through its scale (drawnScale()), without being built again.
     void scale(float factor, bool multiply) override;
+    // The factors from the vertices last sent to the QML item to the
+    // current ones: 1 and 1 until a scale().
+    QPointF drawnScale() const { return m_drawnScale; }
 
     // The vertices as an indented JSON array of {"x": .., "y": ..} objects.
     Q_INVOKABLE QString getVertexJson() const;
@@ -103,10 +112,13 @@ protected:
 private:
     // Decides whether the current outline is filled; warns once when not.
     void judgeFill();
+    // Hands the drawn scale to the QML item.
+    void publishDrawnScale();
 
     bool m_fillable = true;
     bool m_fillWarned = false;
     // Whether m_fillable belongs to the current outline.
     bool m_fillJudged = false;
     qint64 m_crossingWork = 0;
+    QPointF m_drawnScale{1.0, 1.0};
 };

@@ -56,27 +56,58 @@ private slots:
     // is refused, which is no fault here.
     void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("vantor.xml.warning=false")); }
 
+    // With or without a lever, the count found is the largest admitted; the
+    // lever's items do not change what one item of the kind is.
     void largestAdmitted_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("full");
-        QTest::newRow("dialers at their size") << QStringLiteral("dialer") << false;
-        QTest::newRow("level buttons over the panel") << QStringLiteral("levelbutton") << true;
+        QTest::addColumn<QString>("lever");
+        QTest::newRow("dialers at their size") << QStringLiteral("dialer") << false << QStringLiteral("none");
+        QTest::newRow("level buttons over the panel")
+            << QStringLiteral("levelbutton") << true << QStringLiteral("none");
+        QTest::newRow("dialers, a far label on the second page")
+            << QStringLiteral("dialer") << true << QStringLiteral("farlabel");
+        QTest::newRow("faders, a tall background picture")
+            << QStringLiteral("fader") << true << QStringLiteral("tallpicture");
+        QTest::newRow("outlines without width and height")
+            << QStringLiteral("outline") << true << QStringLiteral("nosize");
+        QTest::newRow("level buttons, a far frame beside the bounds item")
+            << QStringLiteral("levelbutton") << true << QStringLiteral("farframe");
     }
 
     void largestAdmitted()
     {
         QFETCH(QString, kind);
         QFETCH(bool, full);
-        const WorstPanelGenerator generator(kind, full ? WorstPanelGenerator::Placement::Full
-                                                       : WorstPanelGenerator::Placement::Ordinary);
+        QFETCH(QString, lever);
+        WorstPanelGenerator::Lever leverKind = WorstPanelGenerator::Lever::None;
+        QVERIFY(WorstPanelGenerator::leverOf(lever, &leverKind));
+        QVERIFY(WorstPanelGenerator::leversOf(kind).contains(lever));
+        const WorstPanelGenerator generator(
+            kind, full ? WorstPanelGenerator::Placement::Full : WorstPanelGenerator::Placement::Ordinary,
+            leverKind);
         const int count = generator.search();
         QVERIFY(count > 1);
         QVERIFY(generator.admits(count));
         QVERIFY(!generator.admits(count + 1));
         QVERIFY(generator.weightOf(count) <= XPanelCounter::MaxWeight);
-        // The weight of one item more passes the bound.
-        QVERIFY(generator.weightOf(count + 1) > XPanelCounter::MaxWeight);
+        // Without a lever, the weight of one item more passes the bound.
+        if (leverKind == WorstPanelGenerator::Lever::None)
+            QVERIFY(generator.weightOf(count + 1) > XPanelCounter::MaxWeight);
+    }
+
+    // Sizeless outlines apply only to the kinds that draw outlines.
+    void leversOfAKind()
+    {
+        QVERIFY(
+            WorstPanelGenerator::leversOf(QStringLiteral("roomselector")).contains(QStringLiteral("nosize")));
+        QVERIFY(WorstPanelGenerator::leversOf(QStringLiteral("mixed")).contains(QStringLiteral("nosize")));
+        QVERIFY(!WorstPanelGenerator::leversOf(QStringLiteral("fader")).contains(QStringLiteral("nosize")));
+        QCOMPARE(WorstPanelGenerator::leversOf(QStringLiteral("fader")).size(),
+                 WorstPanelGenerator::levers().size() - 1);
+        WorstPanelGenerator::Lever lever;
+        QVERIFY(!WorstPanelGenerator::leverOf(QStringLiteral("far"), &lever));
     }
 
     // A page of many kinds at once (two regions of 4,096 vertices, 80 tall

@@ -3,7 +3,10 @@
 // processor. None of the devices is there, so the amplifiers fail at once
 // and the arrays run to their refresh deadline. Opening the dashboard and
 // the answers that follow must never hold the GUI thread for work that grows
-// with the number of devices.
+// with the number of devices: no turn of its event loop, from the click to
+// the end of every refresh, takes more than MostCpuPerTurnMs of the
+// thread's processor time (read in processor time, so that a machine busy
+// with other work does not lengthen it).
 
 #include "AllowedWarnings.h"
 #include "ClosedPort.h"
@@ -31,6 +34,12 @@ namespace {
 
 constexpr int Arrays = 128;
 constexpr int Amplifiers = 127;
+// The most processor time one turn of the GUI thread's loop may take while
+// the dashboard opens and refreshes. The longest took 0.5 to 0.6 s in the
+// sanitizer Debug build on a machine already busy with builds, 1.8 to 2.0 s
+// there beside eight more busy loops (a thread that shares its core runs
+// slower, and more events wait for each turn).
+constexpr int MostCpuPerTurnMs = 4000;
 
 // The demo's array and amplifier, as its design project holds them.
 const char *const DemoDevices = "    <Node className=\"Talvo.Fabrix.Nodes.Devices.Zarn\" cardType=\"\" "
@@ -170,10 +179,14 @@ private slots:
         const qint64 shownMs = clock.elapsed();
         QTRY_VERIFY_WITH_TIMEOUT(!dialog->getIsReloading(), patience(60000));
         watch.stop();
-        // Figures to read, not to judge: a busy machine moves them all.
+        // The wall-clock figures are to read (a busy machine moves them); the
+        // processor time of the longest turn is the bound.
         qInfo() << "shown after" << shownMs << "ms; longest loop turn" << watch.longestMs()
                 << "ms; most processor time in one turn" << watch.mostCpuMs() << "ms; refresh over after"
                 << clock.elapsed() << "ms";
+        QVERIFY2(watch.mostCpuMs() <= patience(MostCpuPerTurnMs),
+                 qPrintable(QStringLiteral("one turn of the GUI thread took %1 ms of processor time")
+                                .arg(watch.mostCpuMs())));
 
         // Every device ended its refresh, and the cards count them all.
         int ended = 0;

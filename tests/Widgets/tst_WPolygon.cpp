@@ -55,6 +55,18 @@ struct PolygonRig
         return points;
     }
 
+    // The same where they show: scaled as the outline scales its shape.
+    Points shown() const
+    {
+        QObject *outline = root->childItems().value(0);
+        const qreal x = outline->property("drawnScaleX").toReal();
+        const qreal y = outline->property("drawnScaleY").toReal();
+        Points points = drawn();
+        for (QPointF &point : points)
+            point = QPointF(point.x() * x, point.y() * y);
+        return points;
+    }
+
     WidgetScene scene;
     CControl control;
     WRegion *region = nullptr;
@@ -115,6 +127,34 @@ Points zigzag()
     const double top = WPolygon::MaximumVertices;
     points << QPointF(1000, top) << QPointF(-10, top);
     return points;
+}
+
+// 4,096 vertices of a comb: teeth a unit wide and 100 high side by side on
+// a spine below them. It never crosses itself, so it is drawn filled.
+Points comb()
+{
+    Points points;
+    for (int i = 0; i < (WPolygon::MaximumVertices - 2) / 2; ++i) {
+        const bool up = i % 2;
+        points << QPointF(i, up ? 100 : 0) << QPointF(i, up ? 0 : 100);
+    }
+    const double end = (WPolygon::MaximumVertices - 2) / 2 - 1;
+    points << QPointF(end + 1, 110) << QPointF(-1, 110);
+    return points;
+}
+
+// Whether the points are the same within the rounding of scaled floats.
+bool samePoints(const Points &left, const Points &right)
+{
+    if (left.size() != right.size())
+        return false;
+    for (qsizetype i = 0; i < left.size(); ++i) {
+        const QPointF gap = left.at(i) - right.at(i);
+        if (std::abs(gap.x()) > 1e-3 * (1 + std::abs(right.at(i).x())) ||
+            std::abs(gap.y()) > 1e-3 * (1 + std::abs(right.at(i).y())))
+            return false;
+    }
+    return true;
 }
 
 // Triangles side by side around a centre that every one of them has as a
@@ -429,7 +469,7 @@ private slots:
         }
     }
 
-    void scalingRedrawsTheOutline()
+    void scalingScalesTheDrawnOutline()
     {
         PolygonRig rig;
         QVERIFY(rig.process(QStringLiteral("width"), QStringLiteral("100")));
@@ -439,9 +479,69 @@ private slots:
         QCOMPARE(rig.region->getVertices(), (Points{{45, 120}, {5, 40}}));
         QCOMPARE(rig.root->width(), 50.0);
         QCOMPARE(rig.root->height(), 160.0);
-        // What is drawn is what is hit.
+        QCOMPARE(rig.region->drawnScale(), QPointF(0.5, 2.0));
+        // What shows is what is hit.
+        QCOMPARE(rig.shown(), rig.region->getVertices());
+        // A new polygon text is drawn as it is sent.
+        QVERIFY(rig.process(QStringLiteral("polygon"), QStringLiteral("0,0")));
+        QCOMPARE(rig.region->drawnScale(), QPointF(1.0, 1.0));
         QCOMPARE(rig.drawn(), rig.region->getVertices());
         QCOMPARE(rig.root->property("polygon").toString(), rig.region->getVertexJson());
+    }
+
+    // A rescale builds nothing of the outline again: neither the vertex JSON
+    // nor the drawn path of a comb of 4,096 vertices (whose fill is cut into
+    // thousands of triangles), nor the judgement of its fill, over 20 window
+    // resizes, each scaling the panel by its height and then by its width.
+    // The line keeps its width on the screen, and what shows is what is hit.
+    void rescalingBuildsNothing_data()
+    {
+        QTest::addColumn<bool>("multiply");
+        QTest::newRow("x multiplied") << true;
+        QTest::newRow("x divided") << false;
+    }
+
+    void rescalingBuildsNothing()
+    {
+        QFETCH(bool, multiply);
+        QLoggingCategory::setFilterRules(QStringLiteral("vantor.polygon.debug=false"));
+        PolygonRig rig;
+        QVERIFY(rig.process(QStringLiteral("width"), QStringLiteral("600")));
+        QVERIFY(rig.process(QStringLiteral("height"), QStringLiteral("120")));
+        QVERIFY(rig.process(QStringLiteral("polygon"), textOf(comb())));
+        QVERIFY(rig.region->isFillable());
+        QObject *outline = rig.root->childItems().value(0);
+        auto *line = rig.root->findChild<QObject *>(QStringLiteral("outlineLine"));
+        auto *shape = rig.root->findChild<QObject *>(QStringLiteral("outlineShape"));
+        QVERIFY(line && shape);
+        QObject *path = nullptr;
+        for (QObject *child : shape->findChildren<QObject *>())
+            path = child->metaObject()->indexOfProperty("strokeWidth") >= 0 ? child : path;
+        QVERIFY(path);
+        const qreal lineWidth = outline->property("lineWidth").toReal();
+        const qint64 judged = rig.region->crossingWork();
+        QSignalSpy sent(rig.root, SIGNAL(polygonChanged()));
+        QSignalSpy drawnPaths(line, SIGNAL(pathChanged()));
+
+        for (int resize = 0; resize < 20; ++resize) {
+            const float factor = resize % 2 ? 1.0f / 1.25f : 1.25f;
+            rig.region->scale(factor, multiply);
+            rig.region->scale(1.0f, multiply);
+            QCoreApplication::processEvents();
+        }
+        rig.region->scale(1.5f, multiply);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(sent.count(), 0);
+        QCOMPARE(drawnPaths.count(), 0);
+        QCOMPARE(rig.region->crossingWork(), judged);
+        QVERIFY(samePoints(rig.shown(), rig.region->getVertices()));
+        // The line, drawn scaled with the shape, is as wide on the screen.
+        const QPointF scale = rig.region->drawnScale();
+        const qreal shownWidth = path->property("strokeWidth").toReal() * std::sqrt(scale.x() * scale.y());
+        QVERIFY2(std::abs(shownWidth - lineWidth) < 1e-4,
+                 qPrintable(QStringLiteral("%1 against %2").arg(shownWidth).arg(lineWidth)));
+        QLoggingCategory::setFilterRules(QString());
     }
 
     void vertexJson()
