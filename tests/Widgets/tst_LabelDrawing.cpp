@@ -4,6 +4,7 @@
 // nothing. A picture named a thousand times is decoded once, at the size it
 // is drawn at, in labels, captions and links alike.
 
+#include "DrawnColours.h"
 #include "FakeHardwareNode.h"
 #include "Patience.h"
 #include "PictureBudgetCheck.h"
@@ -35,19 +36,9 @@ const QColor TextColour(0, 0, 0xff);
 const QColor PictureColour(0, 0xc0, 0);
 
 // Clearly one of the colours, not a blend of its edge with the background.
-bool isFrame(QRgb pixel)
-{
-    return qRed(pixel) > 180 && qGreen(pixel) < 90 && qBlue(pixel) < 90;
-}
-
 bool isText(QRgb pixel)
 {
     return qBlue(pixel) > 180 && qRed(pixel) < 90 && qGreen(pixel) < 90;
-}
-
-bool isPicture(QRgb pixel)
-{
-    return qGreen(pixel) > 150 && qRed(pixel) < 60 && qBlue(pixel) < 60;
 }
 
 // A label of QmlLabel.qml in a shown window.
@@ -101,7 +92,7 @@ struct DrawnLabel
 bool frameAlong(const QImage &image, QPoint from, QPoint step, const QRect &within)
 {
     for (QPoint at = from + step; within.contains(at); at += step) {
-        if (isFrame(image.pixel(at)))
+        if (isRedPixel(image.pixel(at)))
             return true;
     }
     return false;
@@ -259,7 +250,7 @@ private slots:
                 green = 0;
                 for (int y = label.top(); y <= label.bottom(); ++y) {
                     for (int x = label.left(); x <= label.right(); ++x)
-                        green += isPicture(image.pixel(x, y)) ? 1 : 0;
+                        green += isPictureGreenPixel(image.pixel(x, y)) ? 1 : 0;
                 }
                 const qreal ratio = image.width() / qreal(drawn.scene.window()->width());
                 return shown ? green >= int(20 * 20 * ratio * ratio) : true;
@@ -344,7 +335,7 @@ private slots:
                 const QImage image = scene.window()->grabWindow();
                 for (int y = 0; y < image.height(); ++y) {
                     for (int x = 0; x < image.width(); ++x) {
-                        if (isPicture(image.pixel(x, y)))
+                        if (isPictureGreenPixel(image.pixel(x, y)))
                             return true;
                     }
                 }

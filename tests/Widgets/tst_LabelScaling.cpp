@@ -4,6 +4,7 @@
 // 2 and 3: tst_LabelScaling.cmake), and the picture is decoded at the device
 // pixels it is drawn on.
 
+#include "DrawnColours.h"
 #include "Patience.h"
 #include "PictureBudgetCheck.h"
 #include "TestEnvironment.h"
@@ -29,19 +30,9 @@ const QColor BorderColour(0xff, 0, 0);
 const QColor TextColour(0, 0, 0xff);
 const QColor PictureColour(0, 0xc0, 0);
 
-bool isBorder(QRgb pixel)
-{
-    return qRed(pixel) > 180 && qGreen(pixel) < 90 && qBlue(pixel) < 90;
-}
-
 bool isText(QRgb pixel)
 {
     return qBlue(pixel) > 120 && qRed(pixel) < 120 && qGreen(pixel) < 120;
-}
-
-bool isPicture(QRgb pixel)
-{
-    return qGreen(pixel) > 150 && qRed(pixel) < 60 && qBlue(pixel) < 60;
 }
 
 // The rows (or columns) of `image` in which `is` holds for some pixel.
@@ -153,7 +144,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
                 image = scene.window()->grabWindow();
-                rows = extentOf(image, isPicture, true);
+                rows = extentOf(image, isPictureGreenPixel, true);
                 return rows.first >= 0;
             }(),
             patience());
@@ -163,7 +154,7 @@ private slots:
             image.save(
                 QDir(grabs).filePath(QStringLiteral("label-scaled-%1-ratio-%2.png").arg(scale).arg(ratio)));
         }
-        const QPair<int, int> columns = extentOf(image, isPicture, false);
+        const QPair<int, int> columns = extentOf(image, isPictureGreenPixel, false);
         const int pictureRows = rows.second - rows.first + 1;
         const int pictureColumns = columns.second - columns.first + 1;
         const QString drawn = QStringLiteral("picture %1 x %2 device pixels, font %3 device pixels")
@@ -184,10 +175,10 @@ private slots:
         // The table's outer border, across the picture's middle row.
         const int middle = (rows.first + rows.second) / 2;
         int left = 0;
-        while (left < image.width() && !isBorder(image.pixel(left, middle)))
+        while (left < image.width() && !isRedPixel(image.pixel(left, middle)))
             ++left;
         int thickness = 0;
-        while (left + thickness < image.width() && isBorder(image.pixel(left + thickness, middle)))
+        while (left + thickness < image.width() && isRedPixel(image.pixel(left + thickness, middle)))
             ++thickness;
         // In whole logical pixels, as Qt lays out a table.
         const qreal border = qMax(1, qRound(Border * scale)) * ratio;
