@@ -46,6 +46,12 @@ public:
     int addText(int parent, const QString &text);
     // Text joins a text node just before it.
     void appendText(int parent, const QString &text);
+    // Gives an element other attributes (a picture the source it is shown
+    // from, and the size it is drawn at).
+    void setAttributes(int index, QList<std::pair<QString, QString>> attributes)
+    {
+        m_nodes[size_t(index)].attributes = std::move(attributes);
+    }
 
     // The rules of the text's own style sheet that were kept.
     const QString &styleSheet() const { return m_styleSheet; }

@@ -2,6 +2,10 @@
 
 #include "RichText/WTextBounds.h"
 #include "Widgets/WImageBudget.h"
+#include "Widgets/WPictureProvider.h"
+
+#include <QGuiApplication>
+#include <QQmlEngine>
 
 WShownText::WShownText(QObject *parent) : QObject(parent) {}
 
@@ -36,6 +40,10 @@ void WShownText::update()
         m_pictures || !WTextBounds::measure(m_text, false).refusal().isEmpty()) {
         if (!m_pictures)
             m_pictures = std::make_unique<WTextPictures>(m_rich ? WTextPictures::Rich : WTextPictures::Auto);
+        // The window's own texts are drawn at their own lengths, their
+        // pictures decoded for the screen's pixels.
+        WPictureProvider::installIn(qmlEngine(this));
+        m_pictures->setLengths({1.0, qGuiApp ? qGuiApp->devicePixelRatio() : 1.0});
         shown = m_pictures->show(m_kept);
         richText = m_pictures->showsRichText();
         if (m_pictures->isRefused())

@@ -247,9 +247,7 @@ QString WPicture::decodingSourceOf(const QString &path, const QSize &size)
         WPictureProvider::withdraw(this);
         return qmlSourceOf(path);
     }
-    const QString id = QString::fromLatin1(WPictureProvider::Id);
-    if (!engine->imageProvider(id))
-        engine->addImageProvider(id, new WPictureProvider);
+    WPictureProvider::installIn(engine);
     // What was booked is what the provider decodes.
     return WPictureProvider::admit(this, file, size);
 }

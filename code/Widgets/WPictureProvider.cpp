@@ -3,12 +3,16 @@
 #include "Widgets/WImage.h"
 #include "Widgets/WLog.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QHash>
 #include <QImageReader>
 #include <QMutex>
+#include <QQmlEngine>
 #include <QStringList>
 #include <QUrl>
+
+#include <atomic>
 
 namespace {
 
@@ -17,8 +21,12 @@ namespace {
 struct Admissions
 {
     QMutex mutex;
-    QHash<const void *, QString> byHolder;
+    QHash<const void *, QStringList> byHolder;
     QHash<QString, int> holders;
+    // The bytes of the data: pictures admitted, by their file (dataFileOf()),
+    // with how many admitted decodes name each.
+    QHash<QString, QByteArray> dataBytes;
+    QHash<QString, int> dataDecodes;
     // The last decodes withdrawn: the loader may still be reading one that
     // its image no longer shows, which is refused without a word.
     QStringList withdrawn;
@@ -32,24 +40,56 @@ Admissions &admissions()
 
 constexpr int WithdrawnRemembered = 64;
 
+const QLatin1String DataPrefix("data:");
+
+std::atomic<int> decodes{0};
+
 QString admissionKeyOf(const QString &file, const QSize &size)
 {
     return QStringLiteral("%1x%2 %3").arg(size.width()).arg(size.height()).arg(file);
 }
 
-// Takes `holder`'s admission back; `all`'s mutex is held.
+// The file an admission key names.
+QString fileOfKey(const QString &key)
+{
+    return key.section(QLatin1Char(' '), 1);
+}
+
+// Takes `holder`'s admissions back; `all`'s mutex is held.
 void withdrawLocked(Admissions &all, const void *holder)
 {
-    const QString key = all.byHolder.take(holder);
-    if (key.isEmpty())
+    const QStringList keys = all.byHolder.take(holder);
+    for (const QString &key : keys) {
+        if (--all.holders[key] > 0)
+            continue;
+        all.holders.remove(key);
+        const QString file = fileOfKey(key);
+        if (file.startsWith(DataPrefix) && --all.dataDecodes[file] <= 0) {
+            all.dataDecodes.remove(file);
+            all.dataBytes.remove(file);
+        }
+        all.withdrawn.removeAll(key);
+        all.withdrawn.append(key);
+        if (all.withdrawn.size() > WithdrawnRemembered)
+            all.withdrawn.removeFirst();
+    }
+}
+
+// Admits one decode for a holder whose earlier admissions are withdrawn;
+// `all`'s mutex is held.
+void admitLocked(Admissions &all, const void *holder, const WPictureProvider::Admission &picture)
+{
+    const QString key = admissionKeyOf(picture.file, picture.size);
+    QStringList &keys = all.byHolder[holder];
+    // A holder names each decode once, however often it shows it.
+    if (keys.contains(key))
         return;
-    if (--all.holders[key] > 0)
-        return;
-    all.holders.remove(key);
+    keys.append(key);
+    if (all.holders[key]++ == 0 && picture.file.startsWith(DataPrefix)) {
+        if (all.dataDecodes[picture.file]++ == 0)
+            all.dataBytes.insert(picture.file, picture.bytes);
+    }
     all.withdrawn.removeAll(key);
-    all.withdrawn.append(key);
-    if (all.withdrawn.size() > WithdrawnRemembered)
-        all.withdrawn.removeFirst();
 }
 
 } // namespace
@@ -58,27 +98,57 @@ const char *const WPictureProvider::Id = "vantorpicture";
 
 WPictureProvider::WPictureProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
 
+void WPictureProvider::installIn(QQmlEngine *engine)
+{
+    const QString id = QString::fromLatin1(Id);
+    if (engine && !engine->imageProvider(id))
+        engine->addImageProvider(id, new WPictureProvider);
+}
+
+QString WPictureProvider::dataFileOf(const QString &name)
+{
+    return DataPrefix + name;
+}
+
 QString WPictureProvider::sourceFor(const QString &file, const QSize &size)
 {
-    const bool resource = file.startsWith(QLatin1String(":/"));
+    QString kind;
+    if (file.startsWith(QLatin1String(":/")))
+        kind = QStringLiteral("qrc") + file.mid(1);
+    else if (file.startsWith(DataPrefix))
+        kind = QStringLiteral("data/") + file.mid(DataPrefix.size());
+    else
+        kind = QStringLiteral("file") + file;
     QUrl url;
     url.setScheme(QStringLiteral("image"));
     url.setHost(QLatin1String(Id));
-    url.setPath(QStringLiteral("/%1x%2/").arg(size.width()).arg(size.height()) +
-                (resource ? QStringLiteral("qrc") + file.mid(1) : QStringLiteral("file") + file));
+    url.setPath(QStringLiteral("/%1x%2/").arg(size.width()).arg(size.height()) + kind);
     return url.toString();
 }
 
 QString WPictureProvider::admit(const void *holder, const QString &file, const QSize &size)
 {
+    return admitAll(holder, {{file, size, QByteArray()}}).constFirst();
+}
+
+QStringList WPictureProvider::admitAll(const void *holder, const QList<Admission> &pictures)
+{
     Admissions &all = admissions();
     const QMutexLocker lock(&all.mutex);
     withdrawLocked(all, holder);
-    const QString key = admissionKeyOf(file, size);
-    all.byHolder.insert(holder, key);
-    ++all.holders[key];
-    all.withdrawn.removeAll(key);
-    return sourceFor(file, size);
+    QStringList sources;
+    for (const Admission &picture : pictures) {
+        admitLocked(all, holder, picture);
+        sources.append(sourceFor(picture.file, picture.size));
+    }
+    if (all.byHolder.value(holder).isEmpty())
+        all.byHolder.remove(holder);
+    return sources;
+}
+
+int WPictureProvider::decodeCount()
+{
+    return decodes.load();
 }
 
 void WPictureProvider::withdraw(const void *holder)
@@ -132,6 +202,8 @@ bool WPictureProvider::parsePath(const QString &path, QString *file, QSize *size
         *file = QLatin1Char('/') + rest;
     else if (parts.at(1) == QLatin1String("qrc"))
         *file = QStringLiteral(":/") + rest;
+    else if (parts.at(1) == QLatin1String("data") && !rest.isEmpty() && !rest.contains(QLatin1Char('/')))
+        *file = dataFileOf(rest);
     else
         return false;
     *size = QSize(width, height);
@@ -154,7 +226,19 @@ QImage WPictureProvider::requestImage(const QString &id, QSize *size, const QSiz
                 << "- no picture of the panel shows it at that size";
         return QImage();
     }
-    QImageReader reader(file);
+    QByteArray bytes;
+    if (file.startsWith(DataPrefix)) {
+        Admissions &all = admissions();
+        const QMutexLocker lock(&all.mutex);
+        bytes = all.dataBytes.value(file);
+    }
+    QBuffer buffer(&bytes);
+    QImageReader reader;
+    if (file.startsWith(DataPrefix))
+        reader.setDevice(&buffer);
+    else
+        reader.setFileName(file);
+    ++decodes;
     QImage picture = reader.read();
     if (picture.isNull())
         return QImage();

@@ -11,9 +11,13 @@
 #include "Transforms/TTransform.h"
 #include "Widgets/WImageBudget.h"
 #include "Widgets/WLog.h"
+#include "Widgets/WPictureProvider.h"
 
 #include <QColor>
 #include <QDebug>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -65,6 +69,38 @@ void WWidget::scale(float factor, bool multiply)
     const float newX = multiply ? x * factor : x / factor;
     const float newWidth = multiply ? width * factor : width / factor;
     setBounds(QRectF(qreal(newX), qreal(y), qreal(newWidth), qreal(height)));
+    m_lengthScale *= qreal(factor);
+    followTextLengths();
+}
+
+void WWidget::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged)
+        followTextLengths();
+}
+
+WMarkupWriter::Lengths WWidget::textLengths() const
+{
+    qreal ratio = 1.0;
+    if (const QQuickWindow *shownIn = window())
+        ratio = shownIn->effectiveDevicePixelRatio();
+    else if (qGuiApp)
+        ratio = qGuiApp->devicePixelRatio();
+    return {std::isfinite(m_lengthScale) && m_lengthScale > 0 ? m_lengthScale : 1.0, ratio};
+}
+
+void WWidget::followTextLengths()
+{
+    const WMarkupWriter::Lengths lengths = textLengths();
+    for (const auto &[name, pictures] : m_shownTexts) {
+        if (!pictures->setLengths(lengths))
+            continue;
+        ShownSlot &shownSlot = m_shownSlots[name];
+        shownSlot.shown = pictures->showAgain();
+        shownSlot.richText = pictures->showsRichText();
+        setProperty(name.constData(), shownSlot.shown);
+    }
 }
 
 void WWidget::offset(QPointF distance)
@@ -298,6 +334,10 @@ void WWidget::setShownText(const char *name, const QString &text, WTextPictures:
         }
         slot = m_shownTexts.emplace(key, std::make_unique<WTextPictures>(format)).first;
     }
+    // The item's picture cache decodes the text's pictures through the
+    // panel's picture decoder.
+    WPictureProvider::installIn(qmlEngine(m_pWidget.data()));
+    slot->second->setLengths(textLengths());
     // Recorded before the property changes, so that a binding of the text's
     // format reads the new one.
     shownSlot.shown = slot->second->show(kept);
@@ -368,7 +408,7 @@ void WWidget::showRefusedTexts()
         if (!pictures->isRefused())
             continue;
         ShownSlot &shownSlot = m_shownSlots[name];
-        shownSlot.shown = pictures->show(pictures->text());
+        shownSlot.shown = pictures->showAgain();
         shownSlot.richText = pictures->showsRichText();
         setProperty(name.constData(), shownSlot.shown);
     }

@@ -58,7 +58,8 @@ public:
     // The base takes the rectangle, data and fraction keys and "title".
     virtual bool process(QString &key, const QString &value);
     // y and height are multiplied by factor; x and width are multiplied by it
-    // when multiply is set, else divided by it.
+    // when multiply is set, else divided by it. The item's text follows its
+    // height, and the lengths of its texts' markup follow too.
     virtual void scale(float factor, bool multiply);
     virtual void offset(QPointF distance);
     virtual void setTitle(QString title);
@@ -176,6 +177,8 @@ public slots:
     virtual void onTextChanged();
 
 protected:
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+
     QPointer<QObject> m_pWidget;
     QString m_type;
     unsigned int m_id = 0;
@@ -197,6 +200,12 @@ private:
     // Books what `text` weighs beyond the slot's file text; false, with a
     // warning once, when the panel's room of such texts is used up.
     bool fitsBeside(ShownSlot &shownSlot, const QString &text, WTextPictures::Format format);
+    // The lengths the markup of the widget's texts is drawn at: the panel's
+    // scale of the widget, on its window's device pixels.
+    WMarkupWriter::Lengths textLengths() const;
+    // Shows again every text whose markup is drawn otherwise at the current
+    // lengths.
+    void followTextLengths();
 
     QPointer<HChassis> m_pParentChassis;
     // The shown texts with pictures, by property name.
@@ -212,6 +221,9 @@ private:
     };
     std::map<QByteArray, ShownSlot> m_shownSlots;
     bool m_textsPending = false;
+    // The factors the panel scaled the widget's height by, together (its
+    // text's size follows its height).
+    qreal m_lengthScale = 1.0;
     // The room of the panel this widget was made for (WTextBudget).
     std::shared_ptr<WTextBudget> m_textRoom;
 };

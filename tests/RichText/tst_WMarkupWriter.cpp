@@ -9,8 +9,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
 #include <QXmlStreamReader>
@@ -78,6 +80,9 @@ private slots:
     void ordinaryTextsBuildTheSameDocument();
     void quotesInValuesStayInTheirValue_data();
     void quotesInValuesStayInTheirValue();
+    void lengthsFollowTheScale_data();
+    void lengthsFollowTheScale();
+    void qtDrawsTheScaledLengths();
 };
 
 void TestWMarkupWriter::ordinaryTextsBuildTheSameDocument_data()
@@ -329,6 +334,118 @@ void TestWMarkupWriter::quotesInValuesStayInTheirValue()
     QVERIFY2(!bounds.shown().contains(QLatin1String("\" color")) &&
                  !bounds.shown().contains(QLatin1String("\" style")),
              qPrintable(bounds.shown()));
+}
+
+namespace {
+
+QString writtenAt(const QString &text, qreal scale, qreal ratio)
+{
+    WMarkupReader::Bounds bounds;
+    bounds.characters = WTextBounds::MaxCharacters;
+    bounds.parseWork = WTextBounds::MaxLayoutWork;
+    bounds.cells = WTextBounds::MaxLayoutWork;
+    return WMarkupWriter::write(WMarkupReader::read(text, WMarkupTree::Rich, bounds), {scale, ratio});
+}
+
+} // namespace
+
+void TestWMarkupWriter::lengthsFollowTheScale_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<qreal>("ratio");
+    // Pieces of the markup written, in its order ("|" between them).
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("a picture's sides, whole pixels")
+        << "<img src=\"qrc:/images/default.png\" width=\"32\" height=\"20\">" << 0.6 << 1.0
+        << "width=\"19\" height=\"12\"";
+    QTest::newRow("a picture's sides at a ratio stay logical")
+        << "<img src=\"qrc:/images/default.png\" width=\"32\" height=\"20\">" << 2.0 << 1.5
+        << "width=\"64\" height=\"40\"";
+    QTest::newRow("a table's border, padding and spacing in whole pixels")
+        << "<table border=\"2\" cellpadding=\"4\" cellspacing=\"3\" width=\"50%\"><tr><td "
+           "width=\"40\">x</td></tr></table>"
+        << 1.5 << 2.0 << "border=\"3\" cellpadding=\"6\" cellspacing=\"5\" width=\"50%\"|width=\"60\"";
+    QTest::newRow("a thin border stays a pixel")
+        << "<table border=\"1\"><tr><td>x</td></tr></table>" << 0.3 << 1.0 << "border=\"1\"";
+    QTest::newRow("the cells' default spacing")
+        << "<table><tr><td>x</td></tr></table>" << 2.0 << 1.0 << "<table cellspacing=\"4\">";
+    QTest::newRow("margins, a font's pixels and letter spacing; weights and proportions stay")
+        << "<p style=\"margin-left:10px; font-size:12px; letter-spacing:1px; line-height:150%; "
+           "font-weight:600; text-indent:2em\">x</p>"
+        << 2.0 << 1.0
+        << "margin-left:20px;|font-size:24px;|letter-spacing:2px;|line-height:150%;|font-weight:600;|text-"
+           "indent:2em;";
+    QTest::newRow("points, a border shorthand; a colour's numbers stay")
+        << "<span style=\"font-size:9pt; border:2px solid rgb(10,20,30); padding:4\">x</span>" << 1.5 << 1.0
+        << "font-size:13.5pt;|border:3px solid rgb(10,20,30);|padding:6;";
+    QTest::newRow("the font shorthand's size and line height")
+        << "<span style=\"font:italic bold 12px/18px serif\">x</span>" << 0.5 << 1.0
+        << "font:italic bold 6px/9px serif;";
+    QTest::newRow("a line height in pixels, a proportional one")
+        << "<p style=\"line-height:20px\">x</p><p style=\"line-height:1.5\">y</p>" << 2.0 << 1.0
+        << "line-height:40px;|line-height:1.5;";
+    QTest::newRow("a style sheet's rules")
+        << "<style>p { margin-top: 8px } .a { font-size: 10px }</style><p class=\"a\">x</p>" << 0.5 << 1.0
+        << "margin-top:4px;|font-size:5px;";
+    QTest::newRow("a font's pixels stay at least one")
+        << "<span style=\"font-size:1px\">x</span>" << 0.1 << 1.0 << "font-size:1px;";
+    QTest::newRow("at scale 1 as read, at any ratio")
+        << "<table border=\"1\"><tr><td style=\"padding:3px\"><img src=\"qrc:/images/default.png\" "
+           "width=\"5\"></td></tr></table>"
+        << 1.0 << 1.5
+        << "<table border=\"1\"><tr><td style=\"padding:3px;\"><img src=\"qrc:/images/default.png\" "
+           "width=\"5\" />";
+}
+
+// The lengths of the markup are written at the item's scale, each in whole
+// pixels; what is no length, or follows the font by itself, stays.
+void TestWMarkupWriter::lengthsFollowTheScale()
+{
+    QFETCH(QString, text);
+    QFETCH(qreal, scale);
+    QFETCH(qreal, ratio);
+    QFETCH(QString, written);
+    const QString markup = writtenAt(text, scale, ratio);
+    qsizetype from = 0;
+    for (const QString &piece : written.split(QLatin1Char('|'))) {
+        const qsizetype at = markup.indexOf(piece, from);
+        QVERIFY2(at >= 0, qPrintable(QStringLiteral("%1 not in %2").arg(piece, markup)));
+        from = at + piece.size();
+    }
+}
+
+// Qt builds the document of the scaled lengths: what the item draws.
+void TestWMarkupWriter::qtDrawsTheScaledLengths()
+{
+    QTextDocument document;
+    document.setHtml(writtenAt(QStringLiteral("<table border=\"2\" cellpadding=\"4\"><tr><td><p "
+                                              "style=\"margin-top:6px; font-size:10px\">x<img "
+                                              "src=\"qrc:/images/default.png\" width=\"30\" "
+                                              "height=\"10\"></p></td></tr></table>"),
+                               0.5, 1.0));
+    QTextTable *table = nullptr;
+    for (QTextFrame *frame : document.rootFrame()->childFrames())
+        table = table ? table : qobject_cast<QTextTable *>(frame);
+    QVERIFY(table);
+    QCOMPARE(table->format().border(), 1.0);
+    QCOMPARE(table->format().cellPadding(), 2.0);
+    QCOMPARE(table->format().cellSpacing(), 1.0);
+    const QTextBlock block = table->cellAt(0, 0).firstCursorPosition().block();
+    QCOMPARE(block.blockFormat().topMargin(), 3.0);
+    bool sawPicture = false;
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat format = it.fragment().charFormat();
+        if (format.isImageFormat()) {
+            QCOMPARE(format.toImageFormat().width(), 15.0);
+            QCOMPARE(format.toImageFormat().height(), 5.0);
+            sawPicture = true;
+        } else {
+            QCOMPARE(format.intProperty(QTextFormat::FontPixelSize), 5);
+        }
+    }
+    QVERIFY(sawPicture);
 }
 
 VANTOR_TEST_MAIN(TestWMarkupWriter)

@@ -7,6 +7,7 @@
 #include "Patience.h"
 #include "PictureBudgetCheck.h"
 #include "TestEnvironment.h"
+#include "TextPictureSource.h"
 #include "WidgetScene.h"
 
 #include "Controls/CControl.h"
@@ -109,20 +110,33 @@ void TestWTextPictures::captionsHoldTheirPictures_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("warning");
 
+    // Each picture is named by the source that decodes it at the size it
+    // is drawn at ({A} and {B} at 800 x 600, {a8} and {b8} at 8 x 6), and
+    // its tag says that size.
     QTest::newRow("level-button caption")
         << "levelbutton"
         << "<img src=\"{a}\"> and <img src=\"{b}\">"
-        << "<img src=\"{a}\" /> and <img src=\"{p}\" />" << Refused.pattern();
+        << "<img src=\"{A}\" width=\"800\" height=\"600\" /> and <img src=\"{p}\" width=\"800\" "
+           "height=\"600\" />"
+        << Refused.pattern();
     QTest::newRow("panel-link text") << "panellink"
                                      << "<img src=\"{a}\"> and <img src=\"{b}\">"
-                                     << "<img src=\"{a}\" /> and <img src=\"{p}\" />" << Refused.pattern();
-    // The link shows its markup as rich text, the format it was measured
-    // in, which decodes every picture whole, whatever size the tag asks for.
+                                     << "<img src=\"{A}\" width=\"800\" height=\"600\" /> and <img "
+                                        "src=\"{p}\" width=\"800\" height=\"600\" />"
+                                     << Refused.pattern();
+    // Drawn small, both pictures are decoded small: both fit.
     QTest::newRow("panel-link text drawn small")
         << "panellink"
         << "<img src=\"{a}\" width=\"8\" height=\"6\"> and <img src=\"{b}\" width=\"8\" height=\"6\">"
-        << "<img src=\"{a}\" width=\"8\" height=\"6\" /> and <img src=\"{p}\" width=\"8\" height=\"6\" />"
-        << Refused.pattern();
+        << "<img src=\"{a8}\" width=\"8\" height=\"6\" /> and <img src=\"{b8}\" width=\"8\" height=\"6\" />"
+        << QString();
+    // Only one fits, however often the text names it.
+    QTest::newRow("level-button caption naming one picture twice")
+        << "levelbutton"
+        << "<img src=\"{a}\"><img src=\"{a}\">"
+        << "<img src=\"{A}\" width=\"800\" height=\"600\" /><img src=\"{A}\" width=\"800\" "
+           "height=\"600\" />"
+        << QString();
 }
 
 // Room for one picture: the second is refused and named by the default
@@ -134,9 +148,14 @@ void TestWTextPictures::captionsHoldTheirPictures()
     QFETCH(QString, shown);
     QFETCH(QString, warning);
 
-    const auto expand = [](QString pattern) {
-        return pattern.replace(QLatin1String("{a}"), dataPictureUrl(Qt::red, PictureSize))
-            .replace(QLatin1String("{b}"), dataPictureUrl(Qt::green, PictureSize))
+    const QString a = dataPictureUrl(Qt::red, PictureSize);
+    const QString b = dataPictureUrl(Qt::green, PictureSize);
+    const auto expand = [&](QString pattern) {
+        return pattern.replace(QLatin1String("{a}"), a)
+            .replace(QLatin1String("{b}"), b)
+            .replace(QLatin1String("{A}"), textDataSource(a, PictureSize))
+            .replace(QLatin1String("{a8}"), textDataSource(a, QSize(8, 6)))
+            .replace(QLatin1String("{b8}"), textDataSource(b, QSize(8, 6)))
             .replace(QLatin1String("{p}"), QLatin1String(WImage::FallbackSource));
     };
     WImageBudget *budget = WImageBudget::instance();
@@ -181,11 +200,14 @@ void TestWTextPictures::textsTakeAShareOfTheBudget()
         QString key = QStringLiteral("text");
         labels.last()->process(key, texts.last());
     }
+    const auto showsPicture = [&](int index) {
+        return labels.at(index)->getWidget()->property("text").toString().contains(
+            textDataSource(dataPictureUrl(QColor::fromRgb(index * 40, 0, 0), size), size));
+    };
     const auto shownCount = [&] {
         int shown = 0;
         for (int index = 0; index < count; ++index) {
-            if (labels.at(index) &&
-                labels.at(index)->getWidget()->property("text").toString() == written(texts.at(index)))
+            if (labels.at(index) && showsPicture(index))
                 ++shown;
         }
         return shown;
@@ -197,7 +219,7 @@ void TestWTextPictures::textsTakeAShareOfTheBudget()
     // Two labels that show their pictures go: two refused ones come back.
     int gone = 0;
     for (int index = 0; index < count && gone < 2; ++index) {
-        if (labels.at(index)->getWidget()->property("text").toString() == written(texts.at(index))) {
+        if (showsPicture(index)) {
             // The QML item owns its widget.
             delete labels.at(index)->getWidget();
             ++gone;
@@ -238,12 +260,16 @@ void TestWTextPictures::iconsBookedAtWhatTheyHold()
     const QString text = QStringLiteral("Zone <img src=\"%1\">").arg(url);
     rig.process(QStringLiteral("text"), text);
     const QString onItem = rig.root->property("text").toString();
+    const QString drawn = QStringLiteral("width=\"%1\" height=\"%1\"").arg(side);
     if (shown) {
-        QCOMPARE(onItem, written(text));
+        QCOMPARE(
+            onItem,
+            QStringLiteral("Zone <img src=\"%1\" %2 />").arg(textDataSource(url, QSize(side, side)), drawn));
         QCOMPARE(budget->textUsedBytes(), WImageBudget::bytesOf(QSize(side, side)));
     } else {
-        QCOMPARE(onItem,
-                 QStringLiteral("Zone <img src=\"%1\" />").arg(QLatin1String(WImage::FallbackSource)));
+        QCOMPARE(
+            onItem,
+            QStringLiteral("Zone <img src=\"%1\" %2 />").arg(QLatin1String(WImage::FallbackSource), drawn));
         QVERIFY(budget->textUsedBytes() <= placeholderBytes());
     }
 }

@@ -11,6 +11,7 @@
 #include "RichText/WShownPlainText.h"
 #include "RichText/WTextBounds.h"
 #include "TestEnvironment.h"
+#include "TextPictureSource.h"
 #include "Utilities/USettings.h"
 #include "Views/MeterGaugeLocalization.h"
 #include "Views/VModeManager.h"
@@ -761,10 +762,12 @@ void TestVQmlFrame::titlesHoldTheirPicturesWithinTheBudget()
         QVERIFY(desktop.start());
         const QString text = QStringLiteral("Lobby <img src=\"%1\"> <img src=\"%2\">");
         desktop.intrf()->setProperty(qPrintable(title), text.arg(a, b));
-        // The title shows the markup the application wrote of it.
-        const QString shown = QStringLiteral("Lobby <img src=\"%1\" /> <img src=\"%2\" />");
+        // The title shows the markup the application wrote of it, its
+        // picture decoded at the size it is drawn at.
+        const QString shown = QStringLiteral("Lobby <img src=\"%1\" width=\"800\" height=\"600\" /> <img "
+                                             "src=\"%2\" width=\"800\" height=\"600\" />");
         QCOMPARE(desktop.find(title)->property("text").toString(),
-                 shown.arg(a, QLatin1String(WImage::FallbackSource)));
+                 shown.arg(textDataSource(a, QSize(800, 600)), QLatin1String(WImage::FallbackSource)));
         QVERIFY(budget->usedBytes() <= limit);
     }
     verifyPicturesGivenBack();

@@ -1,8 +1,11 @@
 // What labels draw, pixel by pixel: a table keeps its cells' text inside its
 // frame at every alignment, and a picture named relative to the panel's
 // folder shows that picture, while a name leading out of the folder reads
-// nothing.
+// nothing. A picture named a thousand times is decoded once, at the size it
+// is drawn at, in labels, captions and links alike.
 
+#include "DrawnColours.h"
+#include "FakeHardwareNode.h"
 #include "Patience.h"
 #include "PictureBudgetCheck.h"
 #include "TestEnvironment.h"
@@ -11,9 +14,12 @@
 #include "Controls/CControl.h"
 #include "Widgets/WDelegate.h"
 #include "Widgets/WImage.h"
+#include "Widgets/WImageBudget.h"
 #include "Widgets/WLabel.h"
+#include "Widgets/WPictureProvider.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -30,19 +36,9 @@ const QColor TextColour(0, 0, 0xff);
 const QColor PictureColour(0, 0xc0, 0);
 
 // Clearly one of the colours, not a blend of its edge with the background.
-bool isFrame(QRgb pixel)
-{
-    return qRed(pixel) > 180 && qGreen(pixel) < 90 && qBlue(pixel) < 90;
-}
-
 bool isText(QRgb pixel)
 {
     return qBlue(pixel) > 180 && qRed(pixel) < 90 && qGreen(pixel) < 90;
-}
-
-bool isPicture(QRgb pixel)
-{
-    return qGreen(pixel) > 150 && qRed(pixel) < 60 && qBlue(pixel) < 60;
 }
 
 // A label of QmlLabel.qml in a shown window.
@@ -96,7 +92,7 @@ struct DrawnLabel
 bool frameAlong(const QImage &image, QPoint from, QPoint step, const QRect &within)
 {
     for (QPoint at = from + step; within.contains(at); at += step) {
-        if (isFrame(image.pixel(at)))
+        if (isRedPixel(image.pixel(at)))
             return true;
     }
     return false;
@@ -254,7 +250,7 @@ private slots:
                 green = 0;
                 for (int y = label.top(); y <= label.bottom(); ++y) {
                     for (int x = label.left(); x <= label.right(); ++x)
-                        green += isPicture(image.pixel(x, y)) ? 1 : 0;
+                        green += isPictureGreenPixel(image.pixel(x, y)) ? 1 : 0;
                 }
                 const qreal ratio = image.width() / qreal(drawn.scene.window()->width());
                 return shown ? green >= int(20 * 20 * ratio * ratio) : true;
@@ -262,6 +258,93 @@ private slots:
             patience());
         if (!shown)
             QCOMPARE(green, 0);
+    }
+
+    void aPictureNamedOftenIsDecodedOnce_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("count");
+        const QString file = QStringLiteral("image/pic.png");
+        QTest::newRow("label") << "label"
+                               << "text" << file << 1000;
+        // A data: URL is read whole with its text: as often as a text
+        // within its bounds holds it.
+        QTest::newRow("label, a data: picture") << "label"
+                                                << "text"
+                                                << "data" << 100;
+        QTest::newRow("button caption") << "button"
+                                        << "title" << file << 1000;
+        QTest::newRow("text link") << "textlink"
+                                   << "text" << file << 1000;
+        QTest::newRow("panel link") << "panellink"
+                                    << "text" << file << 1000;
+    }
+
+    // A thousand image tags naming one picture of 512 x 512 pixels at 4 x 4
+    // (a hundred of a data: picture):
+    // the picture is read and reduced once, to the size it is drawn at, and
+    // the budget books that one decode.
+    void aPictureNamedOftenIsDecodedOnce()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(QString, key);
+        QFETCH(QString, source);
+        QFETCH(int, count);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("panel/image")));
+        QImage picture(512, 512, QImage::Format_RGB32);
+        picture.fill(PictureColour);
+        QVERIFY(picture.save(dir.filePath(QStringLiteral("panel/image/pic.png"))));
+        WDelegate::instance()->setPath(dir.filePath(QStringLiteral("panel/Panel.cpf")));
+        if (source == QLatin1String("data")) {
+            QByteArray png;
+            QBuffer buffer(&png);
+            QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+            source = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+        }
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+
+        WidgetScene scene(true);
+        scene.window()->resize(480, 360);
+        CControl control;
+        FakeHardwareNode node(QStringLiteral("Node"));
+        WWidget *widget = scene.create(keyword);
+        QVERIFY(widget);
+        auto *root = qobject_cast<QQuickItem *>(widget->getWidget());
+        widget->setParent(&control);
+        widget->setType(keyword);
+        widget->setNode(&node);
+        const auto process = [widget](const QString &name, const QString &value) {
+            QString keyName = name;
+            widget->process(keyName, value);
+        };
+        process(QStringLiteral("x"), QStringLiteral("10"));
+        process(QStringLiteral("y"), QStringLiteral("10"));
+        process(QStringLiteral("width"), QStringLiteral("400"));
+        process(QStringLiteral("height"), QStringLiteral("60"));
+        const int decodesBefore = WPictureProvider::decodeCount();
+        process(key, QStringLiteral("<img src=\"%1\" width=\"4\" height=\"4\">").arg(source).repeated(count));
+        root->setVisible(true);
+        scene.window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(scene.window(), patience()));
+        // Drawn once the picture shows in the window.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QImage image = scene.window()->grabWindow();
+                for (int y = 0; y < image.height(); ++y) {
+                    for (int x = 0; x < image.width(); ++x) {
+                        if (isPictureGreenPixel(image.pixel(x, y)))
+                            return true;
+                    }
+                }
+                return false;
+            }(),
+            patience());
+        QCOMPARE(WPictureProvider::decodeCount() - decodesBefore, 1);
+        const int side = qRound(4 * scene.window()->effectiveDevicePixelRatio());
+        QCOMPARE(WImageBudget::instance()->textUsedBytes(), WImageBudget::bytesOf(QSize(side, side)));
     }
 };
 

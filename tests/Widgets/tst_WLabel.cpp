@@ -3,6 +3,7 @@
 #include "Patience.h"
 #include "PictureBudgetCheck.h"
 #include "TestEnvironment.h"
+#include "TextPictureSource.h"
 #include "WidgetScene.h"
 
 #include "Controls/CControl.h"
@@ -60,9 +61,14 @@ struct LabelRig
 
 const qint64 PictureBytes = WImageBudget::bytesOf(QSize(800, 600));
 
+QSize placeholderSize()
+{
+    return QImageReader(QStringLiteral(":/images/default.png")).size();
+}
+
 qint64 placeholderBytes()
 {
-    return WImageBudget::bytesOf(QImageReader(QStringLiteral(":/images/default.png")).size());
+    return WImageBudget::bytesOf(placeholderSize());
 }
 
 // The budget's warning when it refuses a picture.
@@ -302,37 +308,46 @@ void TestWLabel::dataPicturesWithinTheBudget_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("warning");
 
+    // As shown: each picture named by the source that decodes it at its
+    // drawn size ({A}, {B}, {C} at 800 x 600, {A8}... at 8 x 6), its tag
+    // giving that size ({wh}: 800 x 600; {pwh}: the placeholder's own).
     const QString three = QStringLiteral("<img src=\"{a}\"><img src=\"{b}\"> and <img src=\"{c}\">");
-    QTest::newRow("two pictures fit") << "<b>Zone</b> <img src=\"{a}\"> and <img src=\"{b}\">"
-                                      << "<b>Zone</b> <img src=\"{a}\"> and <img src=\"{b}\">" << QString();
+    QTest::newRow("two pictures fit")
+        << "<b>Zone</b> <img src=\"{a}\"> and <img src=\"{b}\">"
+        << "<b>Zone</b> <img src=\"{A}\" {wh} /> and <img src=\"{B}\" {wh} />" << QString();
     QTest::newRow("the third is refused")
-        << three << "<img src=\"{a}\"><img src=\"{b}\"> and <img src=\"{p}\">" << Refused.pattern();
-    QTest::newRow("one picture named twice") << "<img src=\"{a}\"><img src='{a}'><img src={b}>"
-                                             << "<img src=\"{a}\"><img src='{a}'><img src={b}>" << QString();
-    // The item decodes the whole picture whatever size the tag asks for.
-    QTest::newRow("width and height do not shrink the decode")
+        << three << "<img src=\"{A}\" {wh} /><img src=\"{B}\" {wh} /> and <img src=\"{p}\" {wh} />"
+        << Refused.pattern();
+    QTest::newRow("one picture named twice")
+        << "<img src=\"{a}\"><img src='{a}'><img src={b}>"
+        << "<img src=\"{A}\" {wh} /><img src=\"{A}\" {wh} /><img src=\"{B}\" {wh} />" << QString();
+    // Each picture is decoded at the size its tag draws it at: all fit.
+    QTest::newRow("width and height shrink the decode")
         << "<img width=\"8\" height=\"6\" src=\"{a}\"><img src=\"{b}\" width=8 height=6><img "
            "src=\"{c}\" width=\"8\" height=\"6\">"
-        << "<img width=\"8\" height=\"6\" src=\"{a}\"><img src=\"{b}\" width=8 height=6><img "
-           "src=\"{p}\" width=\"8\" height=\"6\">"
-        << Refused.pattern();
+        << "<img width=\"8\" height=\"6\" src=\"{A8}\" /><img src=\"{B8}\" width=\"8\" height=\"6\" /><img "
+           "src=\"{C8}\" width=\"8\" height=\"6\" />"
+        << QString();
+    // One side given: the other follows the picture's aspect.
+    QTest::newRow("width alone") << "<img src=\"{a}\" width=\"80\">"
+                                 << "<img src=\"{A80}\" width=\"80\" height=\"60\" />" << QString();
     QTest::newRow("spelled otherwise")
         << "<IMG alt=\">\" SRC=\"{a}\"><img\nsrc = '{b}'><img src=\"&#100;ata:{c-}\">"
-        << "<IMG alt=\">\" SRC=\"{a}\"><img\nsrc = '{b}'><img src=\"{p}\">" << Refused.pattern();
+        << "<img src=\"{A}\" {wh} /><img src=\"{B}\" {wh} /><img src=\"{p}\" {wh} />" << Refused.pattern();
     QTest::newRow("a picture that cannot be read")
         << "Zone <img src=\"{x}\"> <img src=\"{a}\">"
-        << "Zone <img src=\"{p}\"> <img src=\"{a}\">" << QStringLiteral("a data: picture cannot be read");
+        << "Zone <img src=\"{p}\" {pwh} /> <img src=\"{A}\" {wh} />"
+        << QStringLiteral("a data: picture cannot be read");
     // A background is no picture of the text the label shows: the markup
     // the application writes keeps none, so the pictures after it fit.
     QTest::newRow("a table background is dropped")
         << "<table background=\"{a}\"><tr><td>Zone</td></tr></table><img src=\"{b}\"><img src=\"{c}\">"
-        << "<table background=\"{a}\"><tr><td>Zone</td></tr></table><img src=\"{b}\"><img src=\"{c}\">"
+        << "<table><tr><td>Zone</td></tr></table><img src=\"{B}\" {wh} /><img src=\"{C}\" {wh} />"
         << QString();
     QTest::newRow("a style sheet's background is dropped")
         << "<style>td { background-image: url('{a}') }</style><table><tr><td>Zone</td></tr></table>"
            "<img src=\"{b}\"><img src=\"{c}\">"
-        << "<style>td { background-image: url('{a}') }</style><table><tr><td>Zone</td></tr></table>"
-           "<img src=\"{b}\"><img src=\"{c}\">"
+        << "<table><tr><td>Zone</td></tr></table><img src=\"{B}\" {wh} /><img src=\"{C}\" {wh} />"
         << QString();
 }
 
@@ -354,7 +369,18 @@ void TestWLabel::dataPicturesWithinTheBudget()
             .replace(QLatin1String("{L}"), text.contains(QLatin1String("{L}"))
                                                ? dataPictureUrl(Qt::yellow, QSize(2049, 2048))
                                                : QString())
-            .replace(QLatin1String("{p}"), QLatin1String(WImage::FallbackSource));
+            .replace(QLatin1String("{p}"), QLatin1String(WImage::FallbackSource))
+            .replace(QLatin1String("{A}"), textDataSource(a, QSize(800, 600)))
+            .replace(QLatin1String("{B}"), textDataSource(b, QSize(800, 600)))
+            .replace(QLatin1String("{C}"), textDataSource(c, QSize(800, 600)))
+            .replace(QLatin1String("{A8}"), textDataSource(a, QSize(8, 6)))
+            .replace(QLatin1String("{B8}"), textDataSource(b, QSize(8, 6)))
+            .replace(QLatin1String("{C8}"), textDataSource(c, QSize(8, 6)))
+            .replace(QLatin1String("{A80}"), textDataSource(a, QSize(80, 60)))
+            .replace(QLatin1String("{wh}"), QLatin1String("width=\"800\" height=\"600\""))
+            .replace(QLatin1String("{pwh}"), QStringLiteral("width=\"%1\" height=\"%2\"")
+                                                 .arg(placeholderSize().width())
+                                                 .arg(placeholderSize().height()));
     };
     // Room for two of the pictures.
     const qint64 limit = 2 * PictureBytes + 2 * placeholderBytes();
@@ -369,35 +395,45 @@ void TestWLabel::dataPicturesWithinTheBudget()
     rig.process(QStringLiteral("width"), QStringLiteral("200"));
     QVERIFY(rig.process(QStringLiteral("text"), expand(text)));
     // As the application wrote it again.
-    QCOMPARE(rig.property("text").toString(), WTextBounds::measure(expand(shown), true).shown());
+    QCOMPARE(rig.property("text").toString(), expand(shown));
     QVERIFY(budget->usedBytes() <= limit);
-    QVERIFY(budget->usedBytes() >= PictureBytes);
+    QVERIFY(budget->usedBytes() >= WImageBudget::bytesOf(QSize(8, 6)));
     // The item lays the text out with the pictures it was given.
     QVERIFY(rig.root->property("contentWidth").toReal() > 0);
 }
 
-// The same picture in two labels is decoded twice; when the first label's
-// text changes, the second's picture comes back.
+// The same picture in two labels is decoded once; another picture beyond
+// the budget is refused, and comes back when the first label's text
+// changes.
 void TestWLabel::dataPicturesComeBackWhenRoomIsFreed()
 {
-    const QString text = QStringLiteral("Stage <img src=\"%1\" />").arg(dataPictureUrl(Qt::red));
-    const QString placeholder =
-        QStringLiteral("Stage <img src=\"%1\" />").arg(QLatin1String(WImage::FallbackSource));
+    const QString red = dataPictureUrl(Qt::red);
+    const QString green = dataPictureUrl(Qt::green);
+    const QString stage = QStringLiteral("Stage <img src=\"%1\" />");
+    const QString shown = QStringLiteral("Stage <img src=\"%1\" width=\"800\" height=\"600\" />");
+    QString text = stage.arg(green);
+    const QString placeholder = shown.arg(QLatin1String(WImage::FallbackSource));
     WImageBudget *budget = WImageBudget::instance();
     budget->setLimitBytes(PictureBytes + 2 * placeholderBytes());
     QTest::ignoreMessage(QtWarningMsg, Refused);
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
 
     LabelRig first;
+    LabelRig again;
     auto second = std::make_unique<LabelRig>();
-    QVERIFY(first.label && second->label);
-    first.process(QStringLiteral("text"), text);
+    QVERIFY(first.label && again.label && second->label);
+    first.process(QStringLiteral("text"), stage.arg(red));
+    again.process(QStringLiteral("text"), stage.arg(red));
+    QCOMPARE(again.property("text").toString(), shown.arg(textDataSource(red, QSize(800, 600))));
+    QCOMPARE(budget->usedBytes(), PictureBytes);
     second->label->setTitle(text);
-    QCOMPARE(first.property("text").toString(), text);
+    QCOMPARE(first.property("text").toString(), shown.arg(textDataSource(red, QSize(800, 600))));
     QCOMPARE(second->property("text").toString(), placeholder);
     QCOMPARE(budget->usedBytes(), PictureBytes + placeholderBytes());
 
     first.process(QStringLiteral("text"), QStringLiteral("Stage"));
+    again.process(QStringLiteral("text"), QStringLiteral("Stage"));
+    text = shown.arg(textDataSource(green, QSize(800, 600)));
     QTRY_COMPARE_WITH_TIMEOUT(second->property("text").toString(), text, patience());
     QCOMPARE(budget->usedBytes(), PictureBytes);
     // A face keeps the picture.

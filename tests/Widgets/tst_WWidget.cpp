@@ -13,10 +13,12 @@
 #include "Transforms/TBin8.h"
 #include "Widgets/WDropSite.h"
 #include "Widgets/WLabel.h"
+#include "Widgets/WPictureProvider.h"
 #include "Widgets/WWidget.h"
 
 #include <QApplication>
 #include <QColor>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QQuickItem>
 #include <QtTest>
@@ -382,11 +384,15 @@ void TestWWidget::remoteImagesLeaveTexts_data()
 
     QTest::newRow("plain") << "Mute <b>all</b>"
                            << "Mute <b>all</b>" << QString();
+    // A picture shown is named by the source that decodes it at its drawn
+    // size ({menu}, its own: {mwh}); one that is not, by the default
+    // picture drawn at its own size ({pwh}).
     QTest::newRow("relative") << "<img src=\"../images/skins/Light/menu.png\"> On"
                               << "<img src=\"../images/skins/Light/menu.png\"> On"
-                              << "<img src=\"qrc:/images/default.png\"> On";
+                              << "<img src=\"qrc:/images/default.png\" {pwh} /> On";
     QTest::newRow("resource") << "<img src='qrc:/images/skins/Light/menu.png'>"
-                              << "<img src='qrc:/images/skins/Light/menu.png'>" << QString();
+                              << "<img src='qrc:/images/skins/Light/menu.png'>"
+                              << "<img src=\"{menu}\" {mwh} />";
     QTest::newRow("http") << "<b>Hi</b><img src=\"http://127.0.0.1/t.png\">"
                           << "<b>Hi</b>" << QString();
     QTest::newRow("upper case") << "<IMG SRC='HTTPS://127.0.0.1/x'>x"
@@ -400,7 +406,7 @@ void TestWWidget::remoteImagesLeaveTexts_data()
     QTest::newRow("one of two")
         << "<img src=\"../images/skins/Light/mute_off.png\"><img src=\"http://127.0.0.1/b.png\">"
         << "<img src=\"../images/skins/Light/mute_off.png\">"
-        << "<img src=\"qrc:/images/default.png\">";
+        << "<img src=\"qrc:/images/default.png\" {pwh} />";
 }
 
 void TestWWidget::remoteImagesLeaveTexts()
@@ -418,13 +424,23 @@ void TestWWidget::remoteImagesLeaveTexts()
     QVERIFY(label);
     if (text != kept)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Widget text: the image .* is not loaded."));
-    if (!shown.isNull())
+    if (shown.contains(QLatin1String("default.png")))
         QTest::ignoreMessage(
             QtWarningMsg,
             QRegularExpression("Widget text: the picture \\.\\./.* is no picture of the panel's folder"));
     label->setTitle(text);
+    const auto sides = [](const QString &file) {
+        const QSize size = QImageReader(file).size();
+        return QStringLiteral("width=\"%1\" height=\"%2\"").arg(size.width()).arg(size.height());
+    };
+    const QString menu = QStringLiteral(":/images/skins/Light/menu.png");
+    const QString expected =
+        QString(shown)
+            .replace(QLatin1String("{pwh}"), sides(QStringLiteral(":/images/default.png")))
+            .replace(QLatin1String("{mwh}"), sides(menu))
+            .replace(QLatin1String("{menu}"), WPictureProvider::sourceFor(menu, QImageReader(menu).size()));
     // As the application wrote it again.
-    QCOMPARE(label->getText(), WTextBounds::measure(shown.isNull() ? kept : shown, true).shown());
+    QCOMPARE(label->getText(), shown.isNull() ? WTextBounds::measure(kept, true).shown() : expected);
 }
 
 VANTOR_TEST_MAIN(TestWWidget)
