@@ -320,7 +320,7 @@ void WPicture::updateSnap()
 // window, which sets its pixel grid.
 void WPicture::followAncestors()
 {
-    WPixelSnap::followWindow(this, &m_window, this, &WPicture::scheduleSnap);
-    WPixelSnap::followAncestors(m_image ? m_image->parentItem() : nullptr, &m_ancestors, this,
-                                &WPicture::scheduleSnap);
+    WPixelSnap::followWindow(this, &m_window, &m_windowConnections, this, &WPicture::scheduleSnap);
+    WPixelSnap::followAncestors(m_image ? m_image->parentItem() : nullptr, &m_ancestors,
+                                &m_ancestorConnections, this, &WPicture::scheduleSnap);
 }

@@ -100,8 +100,10 @@ private:
     QPointer<WPixelSnap> m_snap;
     // The window shown in, whose size sets the device pixel grid.
     QPointer<QQuickWindow> m_window;
+    QList<QMetaObject::Connection> m_windowConnections;
     // The items above the image, whose moves move the picture.
     QList<QPointer<QQuickItem>> m_ancestors;
+    QList<QMetaObject::Connection> m_ancestorConnections;
     bool m_asynchronous = true;
     bool m_decodePending = false;
     bool m_snapPending = false;

@@ -52,3 +52,10 @@ QSizeF WPixelSnap::pixelsPerUnitOf(const QQuickWindow *window, qreal devicePixel
     const QSize pixels = window->size() * ratio;
     return QSizeF(qreal(pixels.width()) / window->width(), qreal(pixels.height()) / window->height());
 }
+
+void WPixelSnap::disconnectAll(QList<QMetaObject::Connection> *connections)
+{
+    for (const QMetaObject::Connection &connection : std::as_const(*connections))
+        QObject::disconnect(connection);
+    connections->clear();
+}

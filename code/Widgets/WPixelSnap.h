@@ -35,9 +35,13 @@ public:
 
     // Calls `slot` of `receiver` whenever `from` or an item above it moves
     // or is put under another parent; `ancestors` keeps the chain followed
-    // so far, and is followed again when the chain changed.
+    // so far, and is followed again when the chain changed. `connections`
+    // keeps what was connected: the panel's items are the ancestors of
+    // thousands of receivers, and a disconnect by receiver would walk all
+    // of their connections each time.
     template <typename Receiver>
-    static void followAncestors(QQuickItem *from, QList<QPointer<QQuickItem>> *ancestors, Receiver *receiver,
+    static void followAncestors(QQuickItem *from, QList<QPointer<QQuickItem>> *ancestors,
+                                QList<QMetaObject::Connection> *connections, Receiver *receiver,
                                 void (Receiver::*slot)())
     {
         QList<QPointer<QQuickItem>> chain;
@@ -45,35 +49,37 @@ public:
             chain.append(item);
         if (chain == *ancestors)
             return;
-        for (const QPointer<QQuickItem> &item : std::as_const(*ancestors)) {
-            if (item)
-                QObject::disconnect(item, nullptr, receiver, nullptr);
-        }
+        disconnectAll(connections);
         *ancestors = chain;
         for (QQuickItem *item : std::as_const(chain)) {
-            QObject::connect(item, &QQuickItem::xChanged, receiver, slot);
-            QObject::connect(item, &QQuickItem::yChanged, receiver, slot);
-            QObject::connect(item, &QQuickItem::parentChanged, receiver, slot);
+            connections->append(QObject::connect(item, &QQuickItem::xChanged, receiver, slot));
+            connections->append(QObject::connect(item, &QQuickItem::yChanged, receiver, slot));
+            connections->append(QObject::connect(item, &QQuickItem::parentChanged, receiver, slot));
         }
     }
 
     // Calls `slot` of `receiver` whenever the window `item` is shown in
-    // changes its size; `followed` keeps the window followed so far.
+    // changes its size; `followed` keeps the window followed so far and
+    // `connections` what was connected to it.
     template <typename Receiver>
-    static void followWindow(QQuickItem *item, QPointer<QQuickWindow> *followed, Receiver *receiver,
+    static void followWindow(QQuickItem *item, QPointer<QQuickWindow> *followed,
+                             QList<QMetaObject::Connection> *connections, Receiver *receiver,
                              void (Receiver::*slot)())
     {
         QQuickWindow *shownIn = item ? item->window() : nullptr;
         if (shownIn == *followed)
             return;
-        if (*followed)
-            QObject::disconnect(*followed, nullptr, receiver, nullptr);
+        disconnectAll(connections);
         *followed = shownIn;
         if (shownIn) {
-            QObject::connect(shownIn, &QWindow::widthChanged, receiver, slot);
-            QObject::connect(shownIn, &QWindow::heightChanged, receiver, slot);
+            connections->append(QObject::connect(shownIn, &QWindow::widthChanged, receiver, slot));
+            connections->append(QObject::connect(shownIn, &QWindow::heightChanged, receiver, slot));
         }
     }
+
+    // Ends each connection of the list (those of a sender since deleted are
+    // gone already) and empties it.
+    static void disconnectAll(QList<QMetaObject::Connection> *connections);
 
 private:
     void setMatrix(const QMatrix4x4 &matrix);

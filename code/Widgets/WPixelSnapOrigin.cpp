@@ -39,11 +39,12 @@ void WPixelSnapOrigin::update()
 // Follows the moves of the parent and of every item above it.
 void WPixelSnapOrigin::followAncestors()
 {
-    WPixelSnap::followAncestors(parentItem(), &m_ancestors, this, &WPixelSnapOrigin::update);
+    WPixelSnap::followAncestors(parentItem(), &m_ancestors, &m_ancestorConnections, this,
+                                &WPixelSnapOrigin::update);
 }
 
 // Follows the size of the window, which sets the grid.
 void WPixelSnapOrigin::followWindow()
 {
-    WPixelSnap::followWindow(this, &m_window, this, &WPixelSnapOrigin::update);
+    WPixelSnap::followWindow(this, &m_window, &m_windowConnections, this, &WPixelSnapOrigin::update);
 }

@@ -44,6 +44,8 @@ private:
     QPointF m_device;
     QSizeF m_grid{1.0, 1.0};
     QList<QPointer<QQuickItem>> m_ancestors;
+    QList<QMetaObject::Connection> m_ancestorConnections;
     // The window shown in, whose size sets the grid.
     QPointer<QQuickWindow> m_window;
+    QList<QMetaObject::Connection> m_windowConnections;
 };
