@@ -1,9 +1,10 @@
 // The demo's "Program" level (a fader, its text field and a pair of level
-// buttons on one device parameter) against a processor that takes no
-// subscriptions and answers at once or 150 ms late, through the whole
-// application: the panel keeps polling the parameter while the user drags and
-// steps it. What reached the device is read from the simulator's log; the
-// simulator runs in a thread of its own, since the application times it out.
+// buttons on one device parameter) against a processor that answers (and
+// reports, where it takes subscriptions) at once or 150 ms late, through the
+// whole application: the panel keeps polling the parameter, or the device
+// keeps reporting it, while the user drags and steps it. What reached the
+// device is read from the simulator's log; the simulator runs in a thread of
+// its own, since the application times it out.
 
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
@@ -11,6 +12,7 @@
 #include "Patience.h"
 #include "QmlMessageGuard.h"
 #include "ServerThread.h"
+#include "SimCommandHandler.h"
 #include "TestEnvironment.h"
 
 #include "Controls/CControl.h"
@@ -114,6 +116,27 @@ QString joined(const QList<QByteArray> &values)
     return QString::fromLatin1(values.join(", "));
 }
 
+QString joined(const QVariantList &values)
+{
+    QStringList texts;
+    for (const QVariant &value : values)
+        texts.append(value.toString());
+    return texts.join(QStringLiteral(", "));
+}
+
+// A device that refuses every value of the level, as one out of its range.
+class RefusedLevel : public SimCommandHandler
+{
+public:
+    bool handle(int, const QByteArray &command, QList<QByteArray> &replies) override
+    {
+        if (!command.startsWith(LevelSet))
+            return false;
+        replies.append(QByteArray(1, SimProcessor::Nak));
+        return true;
+    }
+};
+
 // Every value a property of a QML item takes, as the item notifies it.
 class PropertyWatch : public QObject
 {
@@ -147,11 +170,12 @@ private:
         QQuickItem *knob = nullptr;
     };
 
-    // The device holds -10.0 and takes no subscriptions; the demo points at it.
-    static void startDevice(SimulatorThread &simulator, int answerMs)
+    // The device holds -10.0 and takes subscriptions or not; the demo points
+    // at it.
+    static void startDevice(SimulatorThread &simulator, int answerMs, bool subscriptions)
     {
-        const quint16 port = simulator.call([answerMs](Simulator &s) {
-            s.sim.processor().setSubscriptionsSupported(false);
+        const quint16 port = simulator.call([answerMs, subscriptions](Simulator &s) {
+            s.sim.processor().setSubscriptionsSupported(subscriptions);
             s.sim.processor().setValue(LevelQuery, "-10.0");
             if (answerMs > 0)
                 s.sim.setFault(SimFault::Slow, answerMs);
@@ -184,9 +208,10 @@ private:
 
     // Starts the device and shows the application on it; null when either
     // failed.
-    std::unique_ptr<MainWindow> openMixer(SimulatorThread &simulator, int answerMs, Panel &panel)
+    std::unique_ptr<MainWindow> openMixer(SimulatorThread &simulator, int answerMs, Panel &panel,
+                                          bool subscriptions = false)
     {
-        startDevice(simulator, answerMs);
+        startDevice(simulator, answerMs, subscriptions);
         if (QTest::currentTestFailed())
             return nullptr;
         auto window = std::make_unique<MainWindow>();
@@ -290,12 +315,16 @@ private slots:
 
     void plusAfterADragStepsFromTheDraggedValue_data()
     {
+        QTest::addColumn<bool>("subscriptions");
         QTest::addColumn<int>("answerMs");
         QTest::addColumn<int>("gapMs");
-        for (int answerMs : {0, 150}) {
-            for (int gapMs : {50, 150, 1000}) {
-                QTest::addRow("answers after %d ms, pressed %d ms after the drag", answerMs, gapMs)
-                    << answerMs << gapMs;
+        for (bool subscriptions : {false, true}) {
+            for (int answerMs : {0, 150}) {
+                for (int gapMs : {50, 150, 1000}) {
+                    QTest::addRow("%s, answers after %d ms, pressed %d ms after the drag",
+                                  subscriptions ? "subscriptions" : "polling", answerMs, gapMs)
+                        << subscriptions << answerMs << gapMs;
+                }
             }
         }
     }
@@ -305,11 +334,12 @@ private slots:
     // then one step up from it, whatever the polls answered meanwhile.
     void plusAfterADragStepsFromTheDraggedValue()
     {
+        QFETCH(bool, subscriptions);
         QFETCH(int, answerMs);
         QFETCH(int, gapMs);
         SimulatorThread simulator;
         Panel panel;
-        const std::unique_ptr<MainWindow> shown = openMixer(simulator, answerMs, panel);
+        const std::unique_ptr<MainWindow> shown = openMixer(simulator, answerMs, panel, subscriptions);
         if (!shown)
             return;
         MainWindow &window = *shown;
@@ -463,6 +493,115 @@ private slots:
         for (const QVariant &text : std::as_const(textWatch.values))
             QCOMPARE(text.toString(), draggedText);
         QCOMPARE(steps->property("valueText").toString(), draggedText);
+    }
+
+    void noControlShowsAValueOlderThanTheDrag_data()
+    {
+        QTest::addColumn<bool>("subscriptions");
+        QTest::addColumn<int>("answerMs");
+        for (bool subscriptions : {false, true}) {
+            for (int answerMs : {0, 150}) {
+                QTest::addRow("%s, answers after %d ms", subscriptions ? "subscriptions" : "polling",
+                              answerMs)
+                    << subscriptions << answerMs;
+            }
+        }
+    }
+
+    // Once the drag's last value has gone out, the knob and the level text
+    // show it, and nothing older, until another client changes the level on
+    // the device: that change is then shown (a report of it, or a poll's
+    // answer, comes after every answer and report of the drag's values).
+    void noControlShowsAValueOlderThanTheDrag()
+    {
+        QFETCH(bool, subscriptions);
+        QFETCH(int, answerMs);
+        SimulatorThread simulator;
+        Panel panel;
+        const std::unique_ptr<MainWindow> shown = openMixer(simulator, answerMs, panel, subscriptions);
+        if (!shown)
+            return;
+        MainWindow &window = *shown;
+        QQuickItem *steps = itemOf(panel.steps);
+
+        const int dragged = drag(window, panel.knob, 80);
+        QVERIFY(dragged < -24);
+        QVERIFY(QTest::qWaitFor([&] { return panel.fader->getPendingValue() == WSlider::noPendingValue; },
+                                patience()));
+        const QString draggedText = QString::fromLatin1(deviceText(dragged));
+        QCOMPARE(panel.knob->property("value").toInt(), dragged);
+        QCOMPARE(steps->property("valueText").toString(), draggedText);
+        PropertyWatch knobWatch(panel.knob, "value");
+        PropertyWatch textWatch(steps, "valueText");
+
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QList<QByteArray> values = levelValuesFrom(simulator, 0);
+                return !values.isEmpty() && values.last() == deviceText(dragged);
+            },
+            patience()));
+        QVERIFY(simulator.call([](Simulator &s) { return s.sim.processor().setValue(LevelQuery, "-33.5"); }));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return panel.knob->property("value").toInt() == -67 &&
+                       steps->property("valueText").toString() == QLatin1String("-33.5");
+            },
+            patience()));
+
+        for (const QVariant &value : std::as_const(knobWatch.values)) {
+            QVERIFY2(
+                value.toInt() == dragged || value.toInt() == -67,
+                qPrintable(QStringLiteral("dragged to %1: %2").arg(dragged).arg(joined(knobWatch.values))));
+        }
+        for (const QVariant &text : std::as_const(textWatch.values)) {
+            QVERIFY2(
+                text.toString() == draggedText || text.toString() == QLatin1String("-33.5"),
+                qPrintable(QStringLiteral("dragged to %1: %2").arg(draggedText, joined(textWatch.values))));
+        }
+    }
+
+    void refusedLevelShowsTheDevicesValue_data()
+    {
+        QTest::addColumn<bool>("subscriptions");
+        QTest::newRow("polling") << false;
+        QTest::newRow("subscriptions") << true;
+    }
+
+    // The device refuses the level's values: after the drag every control on
+    // the level comes back to the device's value, and "+" steps from there.
+    void refusedLevelShowsTheDevicesValue()
+    {
+        QFETCH(bool, subscriptions);
+        SimulatorThread simulator;
+        Panel panel;
+        const std::unique_ptr<MainWindow> shown = openMixer(simulator, 0, panel, subscriptions);
+        if (!shown)
+            return;
+        MainWindow &window = *shown;
+        QQuickItem *steps = itemOf(panel.steps);
+        simulator.call([](Simulator &s) { s.sim.processor().addHandler(std::make_unique<RefusedLevel>()); });
+
+        const int first = logSize(simulator);
+        const int dragged = drag(window, panel.knob, 40);
+        QVERIFY(dragged < -24);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QList<QByteArray> values = levelValuesFrom(simulator, first);
+                return !values.isEmpty() && values.last() == deviceText(dragged);
+            },
+            patience()));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return panel.knob->property("value").toInt() == -20 &&
+                       steps->property("valueText").toString() == QLatin1String("-10.0");
+            },
+            patience()));
+
+        const int beforePlus = logSize(simulator);
+        clickPlus(window, steps);
+        QVERIFY(
+            QTest::qWaitFor([&] { return !levelValuesFrom(simulator, beforePlus).isEmpty(); }, patience()));
+        QCOMPARE(levelValuesFrom(simulator, beforePlus).first(), QByteArray("-9.5"));
     }
 };
 
