@@ -124,17 +124,24 @@ QString joined(const QVariantList &values)
     return texts.join(QStringLiteral(", "));
 }
 
-// A device that refuses every value of the level, as one out of its range.
-class RefusedLevel : public SimCommandHandler
+// A device that refuses every value of the level, as one out of its range,
+// or takes none of them and never answers.
+class LostLevel : public SimCommandHandler
 {
 public:
+    explicit LostLevel(bool refused) : m_refused(refused) {}
+
     bool handle(int, const QByteArray &command, QList<QByteArray> &replies) override
     {
         if (!command.startsWith(LevelSet))
             return false;
-        replies.append(QByteArray(1, SimProcessor::Nak));
+        if (m_refused)
+            replies.append(QByteArray(1, SimProcessor::Nak));
         return true;
     }
+
+private:
+    bool m_refused;
 };
 
 // Every value a property of a QML item takes, as the item notifies it.
@@ -204,6 +211,17 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(steps->property("valueText").toString(), QStringLiteral("-10.0"),
                                   patience());
         QTRY_COMPARE_WITH_TIMEOUT(panel.knob->property("value").toInt(), -20, patience());
+        // The knob glides to its value: a drag starts where it is drawn.
+        QTRY_VERIFY_WITH_TIMEOUT(isKnobDrawnAtItsValue(panel.knob), patience());
+    }
+
+    static bool isKnobDrawnAtItsValue(QQuickItem *knob)
+    {
+        QVariant position;
+        if (!QMetaObject::invokeMethod(knob, "positionFor", Q_RETURN_ARG(QVariant, position),
+                                       Q_ARG(QVariant, knob->property("value"))))
+            return false;
+        return qAbs(position.toReal() - knob->property("knobPosition").toReal()) < 0.5;
     }
 
     // Starts the device and shows the application on it; null when either
@@ -560,18 +578,26 @@ private slots:
         }
     }
 
-    void refusedLevelShowsTheDevicesValue_data()
+    void lostLevelShowsTheDevicesValue_data()
     {
         QTest::addColumn<bool>("subscriptions");
-        QTest::newRow("polling") << false;
-        QTest::newRow("subscriptions") << true;
+        QTest::addColumn<bool>("refused");
+        for (bool subscriptions : {false, true}) {
+            for (bool refused : {true, false}) {
+                QTest::addRow("%s, %s", subscriptions ? "subscriptions" : "polling",
+                              refused ? "refused" : "never answered")
+                    << subscriptions << refused;
+            }
+        }
     }
 
-    // The device refuses the level's values: after the drag every control on
-    // the level comes back to the device's value, and "+" steps from there.
-    void refusedLevelShowsTheDevicesValue()
+    // The device refuses the level's values, or never answers them: after the
+    // drag every control on the level comes back to the device's value, and
+    // "+" steps from there.
+    void lostLevelShowsTheDevicesValue()
     {
         QFETCH(bool, subscriptions);
+        QFETCH(bool, refused);
         SimulatorThread simulator;
         Panel panel;
         const std::unique_ptr<MainWindow> shown = openMixer(simulator, 0, panel, subscriptions);
@@ -579,17 +605,15 @@ private slots:
             return;
         MainWindow &window = *shown;
         QQuickItem *steps = itemOf(panel.steps);
-        simulator.call([](Simulator &s) { s.sim.processor().addHandler(std::make_unique<RefusedLevel>()); });
+        simulator.call(
+            [refused](Simulator &s) { s.sim.processor().addHandler(std::make_unique<LostLevel>(refused)); });
 
         const int first = logSize(simulator);
         const int dragged = drag(window, panel.knob, 40);
         QVERIFY(dragged < -24);
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                const QList<QByteArray> values = levelValuesFrom(simulator, first);
-                return !values.isEmpty() && values.last() == deviceText(dragged);
-            },
-            patience()));
+        QVERIFY(QTest::qWaitFor([&] { return !levelValuesFrom(simulator, first).isEmpty(); }, patience()));
+        // Its values lost, the link may even be reset on the way (after 13
+        // failed attempts in a row): the device's value comes back all the same.
         QVERIFY(QTest::qWaitFor(
             [&] {
                 return panel.knob->property("value").toInt() == -20 &&
