@@ -272,16 +272,22 @@ private:
         return knob->property("value").toInt();
     }
 
+    // The drag's last value reached the device.
+    static bool deviceTook(SimulatorThread &simulator, int dragged)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const QList<QByteArray> values = levelValuesFrom(simulator, 0);
+                return !values.isEmpty() && values.last() == deviceText(dragged);
+            },
+            patience());
+    }
+
     // The drag's last value reached the device, which was then asked about
     // the level the given number of times and answered.
     static bool deviceTookAndAnswered(SimulatorThread &simulator, int dragged, int polls)
     {
-        if (!QTest::qWaitFor(
-                [&] {
-                    const QList<QByteArray> values = levelValuesFrom(simulator, 0);
-                    return !values.isEmpty() && values.last() == deviceText(dragged);
-                },
-                patience()))
+        if (!deviceTook(simulator, dragged))
             return false;
         const int lastSet = logSize(simulator);
         return QTest::qWaitFor([&] { return levelPolledFrom(simulator, lastSet, polls); }, patience());
@@ -552,12 +558,7 @@ private slots:
         PropertyWatch knobWatch(panel.knob, "value");
         PropertyWatch textWatch(steps, "valueText");
 
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                const QList<QByteArray> values = levelValuesFrom(simulator, 0);
-                return !values.isEmpty() && values.last() == deviceText(dragged);
-            },
-            patience()));
+        QVERIFY(deviceTook(simulator, dragged));
         QVERIFY(simulator.call([](Simulator &s) { return s.sim.processor().setValue(LevelQuery, "-33.5"); }));
         QVERIFY(QTest::qWaitFor(
             [&] {

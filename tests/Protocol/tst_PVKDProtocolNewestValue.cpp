@@ -144,8 +144,11 @@ private:
         QCOMPARE(app.protocol.isSubscriptionSupported(), subscriptions);
         QVERIFY(app.protocol.receive(&app.fader.transform));
         QVERIFY(app.protocol.receive(&app.steps.transform));
-        QTRY_COMPARE_WITH_TIMEOUT(app.fader.transform.lastReply(), DeviceValue, patience());
-        QTRY_COMPARE_WITH_TIMEOUT(app.steps.transform.lastReply(), DeviceValue, patience());
+        // Everything the device answers to that is in: one poll feeds both;
+        // each subscribes, and each subscription's report feeds both.
+        const QStringList answers(subscriptions ? 2 : 1, DeviceValue);
+        QTRY_COMPARE_WITH_TIMEOUT(app.fader.transform.replies, answers, patience());
+        QTRY_COMPARE_WITH_TIMEOUT(app.steps.transform.replies, answers, patience());
     }
 
 private slots:
