@@ -60,9 +60,9 @@ public:
     // Whether a reply on the key is older than the newest value sent for
     // it, so that it must not be shown. lastTaken is the transport's number
     // of the message it took last: without subscriptions the one the reply
-    // answers; with them (unasked) a report is a change after the value
-    // once the value has left. A reply that is not older ends the value's
-    // hold.
+    // answers, and a reply to a message taken after the value ends the
+    // hold. With them (unasked) any report may have been made before the
+    // value arrived: only a confirmation ends the hold.
     bool isOlderThanValueSent(const QString &key, quint64 lastTaken, bool unasked);
     // Parameters whose newest sent value still holds, for tests.
     int valuesHeld() const { return int(m_ValuesSent.size()); }
