@@ -90,6 +90,10 @@ signals:
     void connectionClose();
     // A queued message was taken to be sent (getMessagesTaken() grew).
     void queuedMessageTaken();
+    // A numbered message will never be answered: given up after its
+    // attempts (a refusal counts as one) or dropped with the queue, sent or
+    // not. number is the one getLastQueuedNumber() gave it.
+    void messageLost(quint64 number);
 
 protected:
     bool m_bDropMeterQueries = false;

@@ -98,6 +98,7 @@ ITcpClient::ITcpClient()
             Qt::DirectConnection);
     connect(&m_Worker, &ITcpClientThread::replyAccepted, this, &ITcpClient::onReplyAccepted,
             Qt::DirectConnection);
+    connect(&m_Worker, &ITcpClientThread::messageLost, this, &IInterface::messageLost, Qt::DirectConnection);
     m_Worker.start(QThread::InheritPriority);
 
     initializeState();

@@ -180,6 +180,25 @@ void ITcpClientThread::messageGivenUp()
 {
     qCDebug(lcInterface).noquote() << timeStamp() << "Message given up after" << MaxSendCount
                                    << "attempts:" << getCurrentMessage().message.trimmed();
+    if (getCurrentMessage().number > 0)
+        emit messageLost(getCurrentMessage().number);
+}
+
+// The message in flight (unless answered or never awaited) and every queued
+// one go with the connection.
+void ITcpClientThread::abandonOutstandingMessages()
+{
+    QList<quint64> lost;
+    if (getState() != Idle && getCurrentMessage().number > 0)
+        lost.append(getCurrentMessage().number);
+    if (messagesToSend()) {
+        for (const MessageItem &item : messagesToSend()->items()) {
+            if (item.number > 0)
+                lost.append(item.number);
+        }
+    }
+    for (quint64 number : std::as_const(lost))
+        emit messageLost(number);
 }
 
 void ITcpClientThread::replyTimedOut()

@@ -32,6 +32,8 @@ signals:
     // Connected directly: the client writes the bytes and reports how many the
     // socket accepted.
     void sendMessage(QByteArray bytes, uint &bytesWritten);
+    // A numbered message will never be answered (see IInterface::messageLost).
+    void messageLost(quint64 number);
 
 protected:
     bool writeMessage(const QByteArray &bytes, uint &bytesWritten) override;

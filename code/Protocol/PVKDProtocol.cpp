@@ -13,6 +13,8 @@
 #include <QTime>
 #include <QTimer>
 
+#include <utility>
+
 const QString PVKDProtocol::MessageSyncError =
     QString::fromLatin1(QT_TRANSLATE_NOOP("PVKDProtocol", "SYNC_ERROR"));
 
@@ -72,8 +74,15 @@ PVKDProtocol::~PVKDProtocol() = default;
 
 bool PVKDProtocol::send(TTransform *transform)
 {
-    if (!getInterfaceStatus() || !transform || !transform->getAttributes())
+    if (!transform || !transform->getAttributes())
         return false;
+    if (!getInterfaceStatus()) {
+        // A position set while the device is away never reaches it: the
+        // controls on the parameter show the device's value once it is back.
+        if (isSendingPosition() && holdsPositions(transform->getAttributes()->getStruct()))
+            askAgainOnReconnect(transform);
+        return false;
+    }
     disablePolling();
     const uint structure = transform->getAttributes()->getStruct();
     if (structure > MaxStructure)
@@ -221,13 +230,7 @@ bool PVKDProtocol::sendModuleStruct(TTransform *transform, mode m, uint structur
                          ? m_SubscriptionManager.subscribe(QStringLiteral("S"), structure, transform, query)
                          : m_SubscriptionManager.subscribe(query, structure, transform, QString());
 
-    QString replyKey;
-    if (structure == 4)
-        replyKey = QStringLiteral("S ");
-    else if (structure == 5 || structure == 6)
-        replyKey = bareQuery;
-    else
-        replyKey = bareQuery + QLatin1Char('=');
+    const QString replyKey = replyKeyFor(structure, bareQuery);
 
     QString subscription;
     if (m_bSubscriptionSupported && answer == SMSubscriptionManager::SubscribePrefix) {
@@ -250,11 +253,16 @@ bool PVKDProtocol::sendModuleStruct(TTransform *transform, mode m, uint structur
 // whose replies are keyed by their query hold a value.
 void PVKDProtocol::showNewestValue(TTransform *transform, uint structure)
 {
-    if (structure == 4 || structure >= 8)
+    if (!holdsPositions(structure))
         return;
     const QString key = withoutCR(buildQueryStruct(transform, structure));
-    if (m_pInterface)
+    if (m_pInterface) {
         m_SubscriptionManager.noteValueSent(key, m_pInterface->getLastQueuedNumber());
+        // A confirmation still waiting behind an older value of the drag
+        // waits behind this one too: the value took the older one's place.
+        if (m_bSubscriptionSupported && !m_SubscriptionManager.isConfirmationPending(key))
+            confirmNewestValue(key, structure);
+    }
 
     // Listeners may change the table while the value is handed round.
     QList<QPointer<TTransform>> targets;
@@ -477,15 +485,155 @@ QString PVKDProtocol::buildQueryStruct10(TTransform *t)
     return QStringLiteral("GL ") + hex(slot).toUpper() + CR;
 }
 
+bool PVKDProtocol::holdsPositions(uint structure)
+{
+    return structure != 4 && structure < 8;
+}
+
+QString PVKDProtocol::replyKeyFor(uint structure, const QString &bareQuery)
+{
+    if (structure == 4)
+        return QStringLiteral("S ");
+    if (structure == 5 || structure == 6)
+        return bareQuery;
+    return bareQuery + QLatin1Char('=');
+}
+
+void PVKDProtocol::writeSubscription(const QString &bareQuery)
+{
+    const QString subscription = QStringLiteral("SUB \"") + bareQuery + QLatin1Char('"');
+    const quint64 before = m_pInterface ? m_pInterface->getLastQueuedNumber() : 0;
+    if (!writeMessage(subscription + CR, WaitForResponse, subscription + QStringLiteral(",yes"),
+                      DefaultTimeoutMs, "subscription"))
+        return;
+    const quint64 number = m_pInterface ? m_pInterface->getLastQueuedNumber() : 0;
+    if (number != before)
+        m_SubscriptionManager.noteConfirmationSent(bareQuery, number);
+}
+
+// The device pushes a report of every value it takes, late on a slow link; a
+// report is not told from an answer, but the answer to the subscription
+// command comes after every report of what went before it. A device that
+// sends nothing when subscribed to answers the query behind it.
+void PVKDProtocol::confirmNewestValue(const QString &bareQuery, uint structure)
+{
+    writeSubscription(bareQuery);
+    writeMessage(bareQuery + CR, WaitForResponse, replyKeyFor(structure, bareQuery), DefaultTimeoutMs,
+                 "query");
+}
+
+QList<TTransform *> PVKDProtocol::transformsOf(const QString &key) const
+{
+    QList<TTransform *> transforms;
+    const QList<RoutingInfo *> entries = m_SubscriptionManager.entries(key);
+    for (const RoutingInfo *entry : entries) {
+        TTransform *transform = entry->isOrphaned() ? nullptr : entry->getTransform();
+        if (transform && transform->getAttributes() && transform->getNode() &&
+            !transforms.contains(transform))
+            transforms.append(transform);
+    }
+    return transforms;
+}
+
+void PVKDProtocol::askAgain(TTransform *transform)
+{
+    if (!m_pInterface || !transform || !transform->getAttributes() || !transform->getNode())
+        return;
+    const uint structure = transform->getAttributes()->getStruct();
+    if (!holdsPositions(structure) || !isQuotedFieldSafe(transform, structure))
+        return;
+    const QString query = buildQueryStruct(transform, structure);
+    if (!isCommandTextSafe(query))
+        return;
+    const QString key = withoutCR(query);
+    // The answer must find every control on the parameter.
+    m_SubscriptionManager.subscribe(query, structure, transform, QString());
+    if (m_bSubscriptionSupported) {
+        confirmNewestValue(key, structure);
+        return;
+    }
+    // One message at a time: whatever answers this query is newer than
+    // the value that was lost.
+    m_SubscriptionManager.endHold(key);
+    writeMessage(query, WaitForResponse, replyKeyFor(structure, key), DefaultTimeoutMs, "query");
+}
+
+void PVKDProtocol::askAgainOnReconnect(TTransform *transform)
+{
+    if (!m_pInterface || !transform || m_AskOnReconnect.contains(transform))
+        return;
+    m_AskOnReconnect.append(transform);
+}
+
+void PVKDProtocol::keepHeldValuesForReconnect()
+{
+    const QStringList held = m_SubscriptionManager.heldKeys();
+    for (const QString &key : held) {
+        const QList<TTransform *> transforms = transformsOf(key);
+        for (TTransform *transform : transforms)
+            askAgainOnReconnect(transform);
+    }
+}
+
+// One query per parameter; every control that was on it takes the answer.
+void PVKDProtocol::askWhatWasLost()
+{
+    if (!getInterfaceStatus())
+        return;
+    const QList<QPointer<TTransform>> lost = std::exchange(m_AskOnReconnect, {});
+    QSet<QString> asked;
+    for (const QPointer<TTransform> &transform : lost) {
+        if (!transform || !transform->getAttributes() || !transform->getNode())
+            continue;
+        const uint structure = transform->getAttributes()->getStruct();
+        const QString query = buildQueryStruct(transform, structure);
+        const QString key = withoutCR(query);
+        if (asked.contains(key)) {
+            m_SubscriptionManager.subscribe(query, structure, transform, QString());
+            continue;
+        }
+        asked.insert(key);
+        askAgain(transform);
+    }
+}
+
+void PVKDProtocol::onMessageLost(quint64 number)
+{
+    const QString key = m_SubscriptionManager.heldKeyOf(number);
+    if (key.isNull())
+        return;
+    const QList<TTransform *> transforms = transformsOf(key);
+    if (transforms.isEmpty())
+        return;
+    // Decided once the transport has settled: a connection that goes drops
+    // its queue right after this, and what is written meanwhile with it.
+    QPointer<TTransform> transform = transforms.first();
+    QTimer::singleShot(0, this, [this, transform] {
+        if (!transform)
+            return;
+        if (getInterfaceStatus())
+            askAgain(transform);
+        else
+            askAgainOnReconnect(transform);
+    });
+}
+
+void PVKDProtocol::onTransportStateChanged(bool online)
+{
+    // The transport starts sending once it has said so.
+    if (online && !m_AskOnReconnect.isEmpty())
+        QTimer::singleShot(0, this, &PVKDProtocol::askWhatWasLost);
+}
+
 void PVKDProtocol::sendQueryOrSubscription(const QString &answer, const QString &query,
                                            const QString &replyKey, const QString &subscription)
 {
     if (answer == SMSubscriptionManager::PollString) {
         writeMessage(query, WaitForResponse, replyKey, DefaultTimeoutMs, "query");
     } else if (answer == SMSubscriptionManager::SubscribePrefix) {
-        if (!subscription.isEmpty())
-            writeMessage(subscription + CR, WaitForResponse, subscription + QStringLiteral(",yes"),
-                         DefaultTimeoutMs, "subscription");
+        const QString subscribed = SMSubscriptionManager::subscribedQuery(subscription);
+        if (!subscribed.isEmpty())
+            writeSubscription(subscribed);
     } else if (m_bSubscriptionSupported && m_pInterface) {
         // Subscribed already: the device pushes changes; the watchdog keeps
         // an eye on the connection meanwhile.
@@ -631,11 +779,11 @@ bool PVKDProtocol::readData(const QByteArray &reply, QString)
         bool hadTransform;
     };
     QList<Target> targets;
+    noteConfirmation(text);
     const QString key = m_SubscriptionManager.replyKey(text);
     if (key.isNull())
         return false;
-    if (m_pInterface && m_SubscriptionManager.isOlderThanValueSent(key, m_pInterface->getLastTakenNumber(),
-                                                                   m_bSubscriptionSupported)) {
+    if (isOlderThanValueSent(key)) {
         qCDebug(lcProtocol).noquote()
             << "PVKDProtocol: a reply older than the value sent is not shown:" << text.left(80);
         return false;
@@ -653,6 +801,38 @@ bool PVKDProtocol::readData(const QByteArray &reply, QString)
         processReply(reply, target.structure, target.transform.data());
     }
     return false;
+}
+
+// `SUB "query",yes` (or no): the device answered a subscription command.
+void PVKDProtocol::noteConfirmation(const QString &reply)
+{
+    if (!reply.startsWith(SMSubscriptionManager::SubscribePrefix + QStringLiteral(" \"")))
+        return;
+    const int comma = int(reply.lastIndexOf(QLatin1Char(',')));
+    const QString query = comma > 0 ? SMSubscriptionManager::subscribedQuery(reply.left(comma)) : QString();
+    if (!query.isEmpty())
+        m_SubscriptionManager.confirmationAnswered(query);
+}
+
+bool PVKDProtocol::isOlderThanValueSent(const QString &key)
+{
+    if (!m_pInterface || !m_SubscriptionManager.isOlderThanValueSent(key, m_pInterface->getLastTakenNumber(),
+                                                                     m_bSubscriptionSupported))
+        return false;
+    if (!m_bSubscriptionSupported)
+        return true;
+    // A device that answers no confirmation must not hide its reports for
+    // ever; one that has not been asked since the value left is asked now.
+    if (m_SubscriptionManager.areConfirmationsExhausted(key)) {
+        m_SubscriptionManager.endHold(key);
+        return false;
+    }
+    if (!m_SubscriptionManager.isConfirmationPending(key)) {
+        const QList<TTransform *> transforms = transformsOf(key);
+        if (!transforms.isEmpty())
+            confirmNewestValue(key, transforms.first()->getAttributes()->getStruct());
+    }
+    return true;
 }
 
 bool PVKDProtocol::processReply(const QByteArray &reply, uint structure, TTransform *transform)
@@ -975,7 +1155,19 @@ QString PVKDProtocol::getProtocolName()
 
 void PVKDProtocol::setInterface(IInterface *transport)
 {
+    if (m_pInterface && m_pInterface != transport) {
+        disconnect(m_pInterface, &IInterface::messageLost, this, &PVKDProtocol::onMessageLost);
+        disconnect(m_pInterface, &IInterface::interfaceStateChanged, this,
+                   &PVKDProtocol::onTransportStateChanged);
+        m_AskOnReconnect.clear();
+    }
     PProtocol::setInterface(transport);
+    if (transport) {
+        connect(transport, &IInterface::messageLost, this, &PVKDProtocol::onMessageLost,
+                Qt::UniqueConnection);
+        connect(transport, &IInterface::interfaceStateChanged, this, &PVKDProtocol::onTransportStateChanged,
+                Qt::UniqueConnection);
+    }
     // The manager needs only the transport: it probes as soon as a
     // connection comes up, whether or not a model has been set yet.
     m_SubscriptionManager.setInterface(transport);
@@ -990,6 +1182,7 @@ void PVKDProtocol::setModel(MPanelHost *model)
 
 void PVKDProtocol::clearSubscriptions()
 {
+    keepHeldValuesForReconnect();
     m_SubscriptionManager.clearAndUnsubscribe();
     m_SubscriptionManager.supportsSubscription(false);
     m_bSubscriptionSupported = false;
@@ -1003,6 +1196,7 @@ bool PVKDProtocol::isSubscriptionSupported()
 bool PVKDProtocol::onOnlineStateChanged(bool online)
 {
     if (!online) {
+        keepHeldValuesForReconnect();
         m_SubscriptionManager.clearInternal();
         m_SubscriptionManager.supportsSubscription(false);
         m_bSubscriptionSupported = false;

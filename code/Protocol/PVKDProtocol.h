@@ -73,6 +73,11 @@ public:
 public slots:
     bool onOnlineStateChanged(bool online) override;
 
+private slots:
+    // A set the transport gave up or dropped: its parameter is asked again.
+    void onMessageLost(quint64 number);
+    void onTransportStateChanged(bool online);
+
 protected:
     bool moduleReply(const QByteArray &reply, TTransform *transform, uint structure);
     bool paramReply(const QByteArray &reply, TTransform *transform);
@@ -122,6 +127,32 @@ private:
     void showNewestValue(TTransform *transform, uint structure);
     void sendQueryOrSubscription(const QString &answer, const QString &query, const QString &replyKey,
                                  const QString &subscription);
+    // The key a query's answer starts with.
+    static QString replyKeyFor(uint structure, const QString &bareQuery);
+    // Subscribes to the parameter of a query (without its CR), noting the
+    // command as a confirmation of what was sent before it.
+    void writeSubscription(const QString &bareQuery);
+    // With subscriptions: a confirmation of the value held for the
+    // parameter, and a query whose answer follows it.
+    void confirmNewestValue(const QString &bareQuery, uint structure);
+    // Takes note of the device's answer to a subscription command.
+    void noteConfirmation(const QString &reply);
+    // Whether a reply on the key is older than the value held for it (and
+    // must not be shown); with subscriptions it confirms the value if no
+    // confirmation is on its way.
+    bool isOlderThanValueSent(const QString &key);
+    // Structures whose positions are held until the device has answered.
+    static bool holdsPositions(uint structure);
+    QList<TTransform *> transformsOf(const QString &key) const;
+    // Asks the device for the parameter of a transform, whatever the
+    // polling or subscription state, so that every control on it shows
+    // the device's answer.
+    void askAgain(TTransform *transform);
+    // The parameter is asked again once the connection is back.
+    void askAgainOnReconnect(TTransform *transform);
+    // Values held when the connection goes may never have arrived.
+    void keepHeldValuesForReconnect();
+    void askWhatWasLost();
     // Hands one message to the transport after checking that it holds no
     // line break or NUL (apart from one final CR); false when refused. A
     // position may replace an older one of its control while it waits.
@@ -164,4 +195,6 @@ private:
     QHash<const TTransform *, MeterQuery> m_MeterQueries;
     // The level requests written since the event loop last turned.
     QSet<QString> m_MeterQueriesThisPass;
+    // Controls whose parameter is asked again once the connection is back.
+    QList<QPointer<TTransform>> m_AskOnReconnect;
 };

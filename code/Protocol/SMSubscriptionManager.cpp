@@ -7,6 +7,8 @@
 #include <QDebug>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 const QString SMSubscriptionManager::PollString = QStringLiteral("POLL");
 const QString SMSubscriptionManager::SubscribePrefix = QStringLiteral("SUB");
 const QString SMSubscriptionManager::UnsubscribePrefix = QStringLiteral("UNS");
@@ -135,17 +137,91 @@ bool SMSubscriptionManager::isOlderThanValueSent(const QString &key, quint64 las
     const auto held = m_ValuesSent.find(key);
     if (held == m_ValuesSent.end())
         return false;
-    const bool after = unasked ? lastTaken >= held.value() : lastTaken > held.value();
-    if (!after)
+    // Unasked, a report says nothing of when it was made: only a
+    // confirmation ends the hold.
+    if (unasked)
         return true;
-    m_ValuesSent.erase(held);
+    if (lastTaken <= held.value())
+        return true;
+    endHold(key);
     return false;
+}
+
+QString SMSubscriptionManager::heldKeyOf(quint64 number) const
+{
+    if (number == 0)
+        return QString();
+    for (auto it = m_ValuesSent.cbegin(); it != m_ValuesSent.cend(); ++it) {
+        if (it.value() == number)
+            return it.key();
+    }
+    for (auto it = m_Confirmations.cbegin(); it != m_Confirmations.cend(); ++it) {
+        if (m_ValuesSent.contains(it.key()) && it.value().numbers.contains(number))
+            return it.key();
+    }
+    return QString();
+}
+
+void SMSubscriptionManager::endHold(const QString &key)
+{
+    m_ValuesSent.remove(key);
+    // Answers still out keep their order for the next hold.
+    const auto confirmations = m_Confirmations.find(key);
+    if (confirmations != m_Confirmations.end() && confirmations->numbers.isEmpty())
+        m_Confirmations.erase(confirmations);
+}
+
+void SMSubscriptionManager::noteConfirmationSent(const QString &key, quint64 number)
+{
+    if (number == 0)
+        return;
+    Confirmations &confirmations = m_Confirmations[key];
+    confirmations.numbers.append(number);
+    confirmations.newest.start();
+}
+
+bool SMSubscriptionManager::confirmationAnswered(const QString &key)
+{
+    const auto confirmations = m_Confirmations.find(key);
+    if (confirmations == m_Confirmations.end() || confirmations->numbers.isEmpty())
+        return false;
+    const quint64 answered = confirmations->numbers.takeFirst();
+    const auto held = m_ValuesSent.constFind(key);
+    const bool ends = held != m_ValuesSent.cend() && answered > held.value();
+    if (ends)
+        endHold(key);
+    else if (confirmations->numbers.isEmpty() && !m_ValuesSent.contains(key))
+        m_Confirmations.erase(confirmations);
+    return ends;
+}
+
+bool SMSubscriptionManager::isConfirmationPending(const QString &key) const
+{
+    const auto held = m_ValuesSent.constFind(key);
+    const auto confirmations = m_Confirmations.constFind(key);
+    if (held == m_ValuesSent.cend() || confirmations == m_Confirmations.cend() ||
+        confirmations->numbers.isEmpty() || confirmations->numbers.last() <= held.value())
+        return false;
+    return confirmations->newest.isValid() && confirmations->newest.elapsed() < ConfirmationWaitMs;
+}
+
+bool SMSubscriptionManager::areConfirmationsExhausted(const QString &key) const
+{
+    const auto held = m_ValuesSent.constFind(key);
+    const auto confirmations = m_Confirmations.constFind(key);
+    if (held == m_ValuesSent.cend() || confirmations == m_Confirmations.cend())
+        return false;
+    const quint64 value = held.value();
+    const auto sentAfter = std::count_if(confirmations->numbers.cbegin(), confirmations->numbers.cend(),
+                                         [value](quint64 number) { return number > value; });
+    return sentAfter >= ConfirmationAttempts && !isConfirmationPending(key);
 }
 
 void SMSubscriptionManager::clear(bool unsubscribe)
 {
     // A new connection or table asks afresh; what was held does not carry over.
     m_ValuesSent.clear();
+    m_Confirmations.clear();
     while (!m_RoutingTable.isEmpty()) {
         const QString key = m_RoutingTable.firstKey();
         const QList<RoutingInfo *> keyEntries = m_RoutingTable.values(key);
@@ -182,6 +258,7 @@ void SMSubscriptionManager::setInterface(IInterface *transport)
     if (m_pInterface != client) {
         // Another transport numbers its messages afresh.
         m_ValuesSent.clear();
+        m_Confirmations.clear();
         if (m_pInterface)
             QObject::disconnect(m_pInterface, &ITcpClient::connectionActive, this,
                                 &SMSubscriptionManager::onConnectionActive);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMultiMap>
@@ -35,6 +36,11 @@ public:
     // The structure number of the probe entry.
     static constexpr int ProbeStructure = 999;
     static constexpr int ProbeTimeoutMs = 200;
+    // A confirmation unanswered this long is asked again; after this many
+    // unanswered ones the hold ends, so that a device that never answers
+    // one cannot keep its reports from being shown.
+    static constexpr int ConfirmationWaitMs = 1000;
+    static constexpr int ConfirmationAttempts = 3;
 
     explicit SMSubscriptionManager(QObject *parent = nullptr);
     ~SMSubscriptionManager() override;
@@ -54,12 +60,34 @@ public:
     // Whether a reply on the key is older than the newest value sent for
     // it, so that it must not be shown. lastTaken is the transport's number
     // of the message it took last: without subscriptions the one the reply
-    // answers; with them (unasked) a report is a change after the value
-    // once the value has left. A reply that is not older ends the value's
-    // hold.
+    // answers, and a reply to a message taken after the value ends the
+    // hold. With them (unasked) any report may have been made before the
+    // value arrived: only a confirmation ends the hold.
     bool isOlderThanValueSent(const QString &key, quint64 lastTaken, bool unasked);
     // Parameters whose newest sent value still holds, for tests.
     int valuesHeld() const { return int(m_ValuesSent.size()); }
+    QStringList heldKeys() const { return m_ValuesSent.keys(); }
+    // The parameter whose newest value, or a confirmation of it, has the
+    // transport's number; null when none does.
+    QString heldKeyOf(quint64 number) const;
+    void endHold(const QString &key);
+
+    // With subscriptions a pushed report cannot be told from the answer to a
+    // query, but the device answers in order: a subscription command SUB
+    // "key" written after the value is answered after every report the
+    // value or anything before it caused. Such an answer ends the hold;
+    // what comes after it is the device's word. number is the transport's
+    // number of the command.
+    void noteConfirmationSent(const QString &key, quint64 number);
+    // The device answered the oldest subscription command of the key still
+    // out; true when that ended the key's hold.
+    bool confirmationAnswered(const QString &key);
+    // Whether the held value of the key awaits a confirmation that left
+    // after it, sent no longer ago than ConfirmationWaitMs.
+    bool isConfirmationPending(const QString &key) const;
+    // Whether ConfirmationAttempts confirmations of the held value went
+    // unanswered: the device will not answer one.
+    bool areConfirmationsExhausted(const QString &key) const;
 
     void clear(bool unsubscribe);
     void clearInternal() { clear(false); }
@@ -99,6 +127,14 @@ private:
     // Per parameter with a value the device has not answered yet: the
     // transport's number of its set. Only such parameters are kept.
     QHash<QString, quint64> m_ValuesSent;
+    // Per parameter, the subscription commands out, oldest first, and when
+    // the newest of them left.
+    struct Confirmations
+    {
+        QList<quint64> numbers;
+        QElapsedTimer newest;
+    };
+    QHash<QString, Confirmations> m_Confirmations;
     QPointer<ITcpClient> m_pInterface;
     bool m_bSupportsSubscription = false;
     // The probe went out on the current connection and is not answered yet.

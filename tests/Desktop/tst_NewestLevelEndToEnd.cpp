@@ -1,9 +1,10 @@
 // The demo's "Program" level (a fader, its text field and a pair of level
-// buttons on one device parameter) against a processor that takes no
-// subscriptions and answers at once or 150 ms late, through the whole
-// application: the panel keeps polling the parameter while the user drags and
-// steps it. What reached the device is read from the simulator's log; the
-// simulator runs in a thread of its own, since the application times it out.
+// buttons on one device parameter) against a processor that answers (and
+// reports, where it takes subscriptions) at once or 150 ms late, through the
+// whole application: the panel keeps polling the parameter, or the device
+// keeps reporting it, while the user drags and steps it. What reached the
+// device is read from the simulator's log; the simulator runs in a thread of
+// its own, since the application times it out.
 
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
@@ -11,6 +12,7 @@
 #include "Patience.h"
 #include "QmlMessageGuard.h"
 #include "ServerThread.h"
+#include "SimCommandHandler.h"
 #include "TestEnvironment.h"
 
 #include "Controls/CControl.h"
@@ -114,6 +116,34 @@ QString joined(const QList<QByteArray> &values)
     return QString::fromLatin1(values.join(", "));
 }
 
+QString joined(const QVariantList &values)
+{
+    QStringList texts;
+    for (const QVariant &value : values)
+        texts.append(value.toString());
+    return texts.join(QStringLiteral(", "));
+}
+
+// A device that refuses every value of the level, as one out of its range,
+// or takes none of them and never answers.
+class LostLevel : public SimCommandHandler
+{
+public:
+    explicit LostLevel(bool refused) : m_refused(refused) {}
+
+    bool handle(int, const QByteArray &command, QList<QByteArray> &replies) override
+    {
+        if (!command.startsWith(LevelSet))
+            return false;
+        if (m_refused)
+            replies.append(QByteArray(1, SimProcessor::Nak));
+        return true;
+    }
+
+private:
+    bool m_refused;
+};
+
 // Every value a property of a QML item takes, as the item notifies it.
 class PropertyWatch : public QObject
 {
@@ -147,11 +177,12 @@ private:
         QQuickItem *knob = nullptr;
     };
 
-    // The device holds -10.0 and takes no subscriptions; the demo points at it.
-    static void startDevice(SimulatorThread &simulator, int answerMs)
+    // The device holds -10.0 and takes subscriptions or not; the demo points
+    // at it.
+    static void startDevice(SimulatorThread &simulator, int answerMs, bool subscriptions)
     {
-        const quint16 port = simulator.call([answerMs](Simulator &s) {
-            s.sim.processor().setSubscriptionsSupported(false);
+        const quint16 port = simulator.call([answerMs, subscriptions](Simulator &s) {
+            s.sim.processor().setSubscriptionsSupported(subscriptions);
             s.sim.processor().setValue(LevelQuery, "-10.0");
             if (answerMs > 0)
                 s.sim.setFault(SimFault::Slow, answerMs);
@@ -180,13 +211,25 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(steps->property("valueText").toString(), QStringLiteral("-10.0"),
                                   patience());
         QTRY_COMPARE_WITH_TIMEOUT(panel.knob->property("value").toInt(), -20, patience());
+        // The knob glides to its value: a drag starts where it is drawn.
+        QTRY_VERIFY_WITH_TIMEOUT(isKnobDrawnAtItsValue(panel.knob), patience());
+    }
+
+    static bool isKnobDrawnAtItsValue(QQuickItem *knob)
+    {
+        QVariant position;
+        if (!QMetaObject::invokeMethod(knob, "positionFor", Q_RETURN_ARG(QVariant, position),
+                                       Q_ARG(QVariant, knob->property("value"))))
+            return false;
+        return qAbs(position.toReal() - knob->property("knobPosition").toReal()) < 0.5;
     }
 
     // Starts the device and shows the application on it; null when either
     // failed.
-    std::unique_ptr<MainWindow> openMixer(SimulatorThread &simulator, int answerMs, Panel &panel)
+    std::unique_ptr<MainWindow> openMixer(SimulatorThread &simulator, int answerMs, Panel &panel,
+                                          bool subscriptions = false)
     {
-        startDevice(simulator, answerMs);
+        startDevice(simulator, answerMs, subscriptions);
         if (QTest::currentTestFailed())
             return nullptr;
         auto window = std::make_unique<MainWindow>();
@@ -229,16 +272,22 @@ private:
         return knob->property("value").toInt();
     }
 
+    // The drag's last value reached the device.
+    static bool deviceTook(SimulatorThread &simulator, int dragged)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const QList<QByteArray> values = levelValuesFrom(simulator, 0);
+                return !values.isEmpty() && values.last() == deviceText(dragged);
+            },
+            patience());
+    }
+
     // The drag's last value reached the device, which was then asked about
     // the level the given number of times and answered.
     static bool deviceTookAndAnswered(SimulatorThread &simulator, int dragged, int polls)
     {
-        if (!QTest::qWaitFor(
-                [&] {
-                    const QList<QByteArray> values = levelValuesFrom(simulator, 0);
-                    return !values.isEmpty() && values.last() == deviceText(dragged);
-                },
-                patience()))
+        if (!deviceTook(simulator, dragged))
             return false;
         const int lastSet = logSize(simulator);
         return QTest::qWaitFor([&] { return levelPolledFrom(simulator, lastSet, polls); }, patience());
@@ -290,12 +339,16 @@ private slots:
 
     void plusAfterADragStepsFromTheDraggedValue_data()
     {
+        QTest::addColumn<bool>("subscriptions");
         QTest::addColumn<int>("answerMs");
         QTest::addColumn<int>("gapMs");
-        for (int answerMs : {0, 150}) {
-            for (int gapMs : {50, 150, 1000}) {
-                QTest::addRow("answers after %d ms, pressed %d ms after the drag", answerMs, gapMs)
-                    << answerMs << gapMs;
+        for (bool subscriptions : {false, true}) {
+            for (int answerMs : {0, 150}) {
+                for (int gapMs : {50, 150, 1000}) {
+                    QTest::addRow("%s, answers after %d ms, pressed %d ms after the drag",
+                                  subscriptions ? "subscriptions" : "polling", answerMs, gapMs)
+                        << subscriptions << answerMs << gapMs;
+                }
             }
         }
     }
@@ -305,11 +358,12 @@ private slots:
     // then one step up from it, whatever the polls answered meanwhile.
     void plusAfterADragStepsFromTheDraggedValue()
     {
+        QFETCH(bool, subscriptions);
         QFETCH(int, answerMs);
         QFETCH(int, gapMs);
         SimulatorThread simulator;
         Panel panel;
-        const std::unique_ptr<MainWindow> shown = openMixer(simulator, answerMs, panel);
+        const std::unique_ptr<MainWindow> shown = openMixer(simulator, answerMs, panel, subscriptions);
         if (!shown)
             return;
         MainWindow &window = *shown;
@@ -463,6 +517,116 @@ private slots:
         for (const QVariant &text : std::as_const(textWatch.values))
             QCOMPARE(text.toString(), draggedText);
         QCOMPARE(steps->property("valueText").toString(), draggedText);
+    }
+
+    void noControlShowsAValueOlderThanTheDrag_data()
+    {
+        QTest::addColumn<bool>("subscriptions");
+        QTest::addColumn<int>("answerMs");
+        for (bool subscriptions : {false, true}) {
+            for (int answerMs : {0, 150}) {
+                QTest::addRow("%s, answers after %d ms", subscriptions ? "subscriptions" : "polling",
+                              answerMs)
+                    << subscriptions << answerMs;
+            }
+        }
+    }
+
+    // Once the drag's last value has gone out, the knob and the level text
+    // show it, and nothing older, until another client changes the level on
+    // the device: that change is then shown (a report of it, or a poll's
+    // answer, comes after every answer and report of the drag's values).
+    void noControlShowsAValueOlderThanTheDrag()
+    {
+        QFETCH(bool, subscriptions);
+        QFETCH(int, answerMs);
+        SimulatorThread simulator;
+        Panel panel;
+        const std::unique_ptr<MainWindow> shown = openMixer(simulator, answerMs, panel, subscriptions);
+        if (!shown)
+            return;
+        MainWindow &window = *shown;
+        QQuickItem *steps = itemOf(panel.steps);
+
+        const int dragged = drag(window, panel.knob, 80);
+        QVERIFY(dragged < -24);
+        QVERIFY(QTest::qWaitFor([&] { return panel.fader->getPendingValue() == WSlider::noPendingValue; },
+                                patience()));
+        const QString draggedText = QString::fromLatin1(deviceText(dragged));
+        QCOMPARE(panel.knob->property("value").toInt(), dragged);
+        QCOMPARE(steps->property("valueText").toString(), draggedText);
+        PropertyWatch knobWatch(panel.knob, "value");
+        PropertyWatch textWatch(steps, "valueText");
+
+        QVERIFY(deviceTook(simulator, dragged));
+        QVERIFY(simulator.call([](Simulator &s) { return s.sim.processor().setValue(LevelQuery, "-33.5"); }));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return panel.knob->property("value").toInt() == -67 &&
+                       steps->property("valueText").toString() == QLatin1String("-33.5");
+            },
+            patience()));
+
+        for (const QVariant &value : std::as_const(knobWatch.values)) {
+            QVERIFY2(
+                value.toInt() == dragged || value.toInt() == -67,
+                qPrintable(QStringLiteral("dragged to %1: %2").arg(dragged).arg(joined(knobWatch.values))));
+        }
+        for (const QVariant &text : std::as_const(textWatch.values)) {
+            QVERIFY2(
+                text.toString() == draggedText || text.toString() == QLatin1String("-33.5"),
+                qPrintable(QStringLiteral("dragged to %1: %2").arg(draggedText, joined(textWatch.values))));
+        }
+    }
+
+    void lostLevelShowsTheDevicesValue_data()
+    {
+        QTest::addColumn<bool>("subscriptions");
+        QTest::addColumn<bool>("refused");
+        for (bool subscriptions : {false, true}) {
+            for (bool refused : {true, false}) {
+                QTest::addRow("%s, %s", subscriptions ? "subscriptions" : "polling",
+                              refused ? "refused" : "never answered")
+                    << subscriptions << refused;
+            }
+        }
+    }
+
+    // The device refuses the level's values, or never answers them: after the
+    // drag every control on the level comes back to the device's value, and
+    // "+" steps from there.
+    void lostLevelShowsTheDevicesValue()
+    {
+        QFETCH(bool, subscriptions);
+        QFETCH(bool, refused);
+        SimulatorThread simulator;
+        Panel panel;
+        const std::unique_ptr<MainWindow> shown = openMixer(simulator, 0, panel, subscriptions);
+        if (!shown)
+            return;
+        MainWindow &window = *shown;
+        QQuickItem *steps = itemOf(panel.steps);
+        simulator.call(
+            [refused](Simulator &s) { s.sim.processor().addHandler(std::make_unique<LostLevel>(refused)); });
+
+        const int first = logSize(simulator);
+        const int dragged = drag(window, panel.knob, 40);
+        QVERIFY(dragged < -24);
+        QVERIFY(QTest::qWaitFor([&] { return !levelValuesFrom(simulator, first).isEmpty(); }, patience()));
+        // Its values lost, the link may even be reset on the way (after 13
+        // failed attempts in a row): the device's value comes back all the same.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return panel.knob->property("value").toInt() == -20 &&
+                       steps->property("valueText").toString() == QLatin1String("-10.0");
+            },
+            patience()));
+
+        const int beforePlus = logSize(simulator);
+        clickPlus(window, steps);
+        QVERIFY(
+            QTest::qWaitFor([&] { return !levelValuesFrom(simulator, beforePlus).isEmpty(); }, patience()));
+        QCOMPARE(levelValuesFrom(simulator, beforePlus).first(), QByteArray("-9.5"));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "ControlOnNode.h"
 #include "Controls/CControl.h"
 #include "DeviceSimulator.h"
 #include "FakeHardwareNode.h"
@@ -6,7 +7,6 @@
 #include "MessageLog.h"
 #include "Patience.h"
 #include "Protocol/PVKDProtocol.h"
-#include "RecordingTransform.h"
 #include "TestEnvironment.h"
 #include "Transforms/TPassThrough.h"
 
@@ -27,29 +27,7 @@ namespace {
 const QByteArray MixerQuery("GA\"Mixer 1\">3");
 const QByteArray OtherQuery("GA\"Mixer 1\">4");
 
-// One control bound to a node of a chassis, with its attribute block and a
-// recording transform.
-struct Control
-{
-    CControl control;
-    RecordingTransform transform;
-
-    Control(HNode *node, const QString &structure, int index1)
-    {
-        control.setNode(node);
-        set(QStringLiteral("struct"), structure);
-        set(QStringLiteral("index1"), QString::number(index1));
-        transform.setAttributes(control.getAttributes());
-        transform.setNode(node);
-    }
-
-    void set(const QString &key, const QString &value)
-    {
-        QString keyword = QStringLiteral("list");
-        QString name = key;
-        control.processAttributes(keyword, name, value);
-    }
-};
+using Control = ControlOnNode;
 
 // The processor protocol on a real TCP transport to the device simulator on
 // 127.0.0.1. The transport goes first, so no reply reaches a protocol or a

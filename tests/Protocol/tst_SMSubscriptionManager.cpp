@@ -383,6 +383,41 @@ private slots:
         QCOMPARE(client.isSubscriptionSupportKnown(), known);
         QVERIFY(!client.supportsSubscriptions());
     }
+
+    void confirmationsEndAHold_data()
+    {
+        QTest::addColumn<QList<quint64>>("confirmations");
+        QTest::addColumn<int>("answered");
+        QTest::addColumn<bool>("held");
+        // The value held is number 10.
+        QTest::newRow("none answered") << QList<quint64>{11} << 0 << true;
+        QTest::newRow("one sent after the value") << QList<quint64>{11} << 1 << false;
+        QTest::newRow("one sent before it only") << QList<quint64>{9, 11} << 1 << true;
+        QTest::newRow("one before it, then one after it") << QList<quint64>{9, 11} << 2 << false;
+    }
+
+    // With subscriptions a report never ends a hold by itself; the answer to
+    // a subscription command written after the value does, and only that.
+    void confirmationsEndAHold()
+    {
+        QFETCH(QList<quint64>, confirmations);
+        QFETCH(int, answered);
+        QFETCH(bool, held);
+        const QString key = QStringLiteral("GA\"Mixer 1\">3");
+        SMSubscriptionManager manager;
+        manager.noteValueSent(key, 10);
+        for (quint64 number : std::as_const(confirmations))
+            manager.noteConfirmationSent(key, number);
+        QVERIFY(manager.isOlderThanValueSent(key, 100, true));
+        QCOMPARE(manager.heldKeyOf(10), key);
+        QCOMPARE(manager.heldKeyOf(confirmations.last()), key);
+        for (int i = 0; i < answered; ++i)
+            manager.confirmationAnswered(key);
+        QCOMPARE(manager.isOlderThanValueSent(key, 100, true), held);
+        QCOMPARE(manager.valuesHeld(), held ? 1 : 0);
+        QCOMPARE(manager.isConfirmationPending(key), held);
+        QVERIFY(!manager.areConfirmationsExhausted(key));
+    }
 };
 
 VANTOR_TEST_MAIN(TestSMSubscriptionManager)
