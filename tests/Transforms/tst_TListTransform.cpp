@@ -1,4 +1,5 @@
 #include "Controls/CAttributes.h"
+#include "MessageLog.h"
 #include "TestEnvironment.h"
 #include "Transforms/TListTransform.h"
 #include "Transforms/TTransformFactory.h"
@@ -21,6 +22,8 @@ class TestTListTransform : public QObject
 private slots:
     void choosesAndAnswers_data();
     void choosesAndAnswers();
+    void unknownReplyToldOncePerChange_data();
+    void unknownReplyToldOncePerChange();
 };
 
 void TestTListTransform::choosesAndAnswers_data()
@@ -121,6 +124,73 @@ void TestTListTransform::choosesAndAnswers()
     QString repliedText = QStringLiteral("?");
     transform->getReplyData(repliedText);
     QCOMPARE(repliedText, replyText);
+}
+
+// A device polled four times a second that keeps answering outside the set
+// must not fill the log: the same answer is told once, a different one again,
+// and an answer in the set re-arms the warning.
+void TestTListTransform::unknownReplyToldOncePerChange_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("set");
+    QTest::addColumn<QStringList>("replies");
+    QTest::addColumn<QStringList>("told"); // the replies warned about, in order
+
+    QTest::newRow("same reply repeated")
+        << "strL"
+        << "Off,On" << QStringList{"0", "0", "0", "0", "0"} << QStringList{"0"};
+    QTest::newRow("different reply told again")
+        << "strL"
+        << "Off,On" << QStringList{"0", "0", "9", "9", "0"} << QStringList{"0", "9", "0"};
+    QTest::newRow("reply in the set re-arms")
+        << "strL"
+        << "Off,On" << QStringList{"0", "On", "0", "0"} << QStringList{"0", "0"};
+    QTest::newRow("empty reply repeated")
+        << "strL"
+        << "Off,On" << QStringList{"", "", "Off", ""} << QStringList{"", ""};
+    QTest::newRow("replies in the set") << "strL"
+                                        << "Off,On" << QStringList{"On", "Off", "On"} << QStringList();
+    QTest::newRow("chrL same reply repeated")
+        << "chrL"
+        << "U,M,T" << QStringList{"X", "X", "X", "M", "X"} << QStringList{"X", "X"};
+    QTest::newRow("hexL same reply repeated") << "hexL"
+                                              << "41,42" << QStringList{"Z", "Z", "Z"} << QStringList{"Z"};
+}
+
+void TestTListTransform::unknownReplyToldOncePerChange()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, set);
+    QFETCH(QStringList, replies);
+    QFETCH(QStringList, told);
+
+    TTransformFactory factory;
+    std::unique_ptr<TTransform> made(factory.getTransform(key));
+    auto *transform = qobject_cast<TListTransform *>(made.get());
+    QVERIFY(transform);
+    CAttributes attributes;
+    QString keyword = QStringLiteral("list");
+    QString name = QStringLiteral("set");
+    attributes.process(keyword, name, set);
+    transform->setAttributes(&attributes);
+    transform->init();
+
+    MessageLog log;
+    QSignalSpy announced(transform, &TTransform::replyValueReady);
+    for (QString reply : replies)
+        transform->replyData(reply);
+    // Every reply is still announced, told or not.
+    QCOMPARE(announced.count(), replies.size());
+
+    static const QRegularExpression warning(QStringLiteral("^T\\w+: the reply \"(.*)\" "));
+    QStringList warned;
+    const QStringList messages = log.messages(QStringLiteral("vantor.transforms"));
+    for (const QString &message : messages) {
+        const QRegularExpressionMatch match = warning.match(message);
+        if (match.hasMatch())
+            warned.append(match.captured(1));
+    }
+    QCOMPARE(warned, told);
 }
 
 VANTOR_TEST_MAIN(TestTListTransform)
