@@ -3,7 +3,8 @@
 // box with nothing received, the processor is probed and subscribed again,
 // whether it came back while the box was up or only afterwards, and the
 // panel follows the device again. Receive mode is started from the setup
-// menu and cancelled with the box's own button, as the user does.
+// menu and cancelled with the box's own button, as the user does. While
+// the box is up nothing is asked, not even the probe of a new connection.
 
 #include "DemoOnSimulator.h"
 #include "DeviceSimulator.h"
@@ -211,6 +212,9 @@ private slots:
                 restartAt = index;
                 subscribedBefore = before;
                 QVERIFY(QTest::qWaitFor([&]() { return !transport->getStatus(); }, patience()));
+                // What the transport was given up to the drop (the offline
+                // handling's own, dropped with the connection, included).
+                const quint64 queuedAtDrop = transport->getLastQueuedNumber();
                 if (backWhileOpen) {
                     // Back with a new connection before the box closes.
                     QVERIFY(QTest::qWaitFor(
@@ -220,6 +224,10 @@ private slots:
                         },
                         patience()));
                 }
+                // Nothing is asked while the box is up, not even the probe a
+                // new connection brings (it would be queued as the connection
+                // comes up).
+                QCOMPARE(transport->getLastQueuedNumber(), queuedAtDrop);
                 restarted = true;
             });
         });
