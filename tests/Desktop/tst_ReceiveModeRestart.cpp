@@ -11,6 +11,7 @@
 #include "ExpectedDialogs.h"
 #include "ItemSearch.h"
 #include "Patience.h"
+#include "ReceiveFromMenu.h"
 #include "ServerThread.h"
 #include "TestEnvironment.h"
 
@@ -21,8 +22,6 @@
 #include "Views/VQmlFrame.h"
 #include "Widgets/WButton.h"
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QMessageBox>
 #include <QQuickItem>
 #include <QScopeGuard>
@@ -91,33 +90,14 @@ ITcpClient *processorTransport(MModel *model, quint16 port)
     return nullptr;
 }
 
-WButton *muteButton(QQuickItem *item)
+// The demo's one device button, "Program Mute".
+WButton *muteButton(QQuickItem *root)
 {
-    if (!item)
-        return nullptr;
-    if (auto *button = qobject_cast<WButton *>(item); button && button->getNode())
-        return button;
-    const auto children = item->childItems();
-    for (QQuickItem *child : children) {
-        if (WButton *button = muteButton(child))
+    QList<WButton *> buttons;
+    collect(root, buttons);
+    for (WButton *button : std::as_const(buttons)) {
+        if (button->getNode())
             return button;
-    }
-    return nullptr;
-}
-
-void click(MainWindow &window, QQuickItem *item)
-{
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window.getView(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-}
-
-QMessageBox *receiveBox()
-{
-    const auto widgets = QApplication::topLevelWidgets();
-    for (QWidget *widget : widgets) {
-        auto *box = qobject_cast<QMessageBox *>(widget);
-        if (box && box->isVisible() && box->windowTitle() == QLatin1String("Receive Control Panel..."))
-            return box;
     }
     return nullptr;
 }
@@ -195,9 +175,7 @@ private slots:
                 const auto cancel = qScopeGuard([&]() {
                     // The user closes the box, whatever the steps found.
                     closedUs = monotonicUs();
-                    QMessageBox *box = receiveBox();
-                    QVERIFY(box && box->button(QMessageBox::Cancel));
-                    box->button(QMessageBox::Cancel)->click();
+                    QVERIFY(cancelReceiveBox());
                 });
                 // The processor restarts: its connection goes with every
                 // subscription it held.
@@ -232,14 +210,7 @@ private slots:
             });
         });
 
-        QQuickItem *setup = findItem(root, QStringLiteral("setupButton"));
-        QVERIFY(setup);
-        click(window, setup);
-        QQuickItem *receive = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (receive = findItem(root, QStringLiteral("menuEntry3"))) && receive->isVisible(), patience());
-        QCOMPARE(receive->property("text").toString(), QStringLiteral("Receive..."));
-        click(window, receive);
+        QVERIFY(receiveFromSetupMenu(window.getView(), root));
         QTRY_VERIFY_WITH_TIMEOUT(!model->isReceiving(), patience());
         QVERIFY(restarted);
         QVERIFY(subscribedBefore.contains(ProgramQuery));

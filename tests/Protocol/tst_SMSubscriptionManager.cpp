@@ -26,6 +26,24 @@ QList<QByteArray> bytesOf(const QList<Write> &writes)
         bytes.append(write.bytes);
     return bytes;
 }
+
+// The query of a structure-1 control on the module "Mixer 1".
+struct ModuleQuery
+{
+    FakeHardwareNode node{QStringLiteral("Mixer 1")};
+    CControl control;
+    RecordingTransform transform;
+
+    ModuleQuery()
+    {
+        control.setNode(&node);
+        QString keyword = QStringLiteral("list");
+        QString key = QStringLiteral("struct");
+        control.processAttributes(keyword, key, QStringLiteral("1"));
+        transform.setAttributes(control.getAttributes());
+        transform.setNode(&node);
+    }
+};
 } // namespace
 
 // The request table: what each query decides, which entries a reply line
@@ -323,15 +341,8 @@ private slots:
         client.setOnline(true, true);
         QVERIFY(client.writes.isEmpty());
 
-        FakeHardwareNode node(QStringLiteral("Mixer 1"));
-        CControl control;
-        control.setNode(&node);
-        QString keyword = QStringLiteral("list");
-        QString key = QStringLiteral("struct");
-        control.processAttributes(keyword, key, QStringLiteral("1"));
-        RecordingTransform transform;
-        transform.setAttributes(control.getAttributes());
-        transform.setNode(&node);
+        ModuleQuery query;
+        RecordingTransform &transform = query.transform;
         host.held = false;
         QVERIFY(protocol.receive(&transform));
         QCOMPARE(bytesOf(client.writes), (QList<QByteArray>{"SUB\r", "GA\"Mixer 1\">0\r"}));
@@ -364,15 +375,8 @@ private slots:
         QVERIFY(client.isSubscriptionSupportKnown());
         QVERIFY(client.supportsSubscriptions());
 
-        FakeHardwareNode node(QStringLiteral("Mixer 1"));
-        CControl control;
-        control.setNode(&node);
-        QString keyword = QStringLiteral("list");
-        QString key = QStringLiteral("struct");
-        control.processAttributes(keyword, key, QStringLiteral("1"));
-        RecordingTransform transform;
-        transform.setAttributes(control.getAttributes());
-        transform.setNode(&node);
+        ModuleQuery query;
+        RecordingTransform &transform = query.transform;
         QVERIFY(protocol.receive(&transform));
         QCOMPARE(client.writes.last().bytes, QByteArray("SUB \"GA\"Mixer 1\">0\"\r"));
 

@@ -11,6 +11,26 @@
 
 #include <memory>
 
+namespace {
+
+// The transform of the key over the set, initialised as a control does; the
+// attributes are the control's.
+std::unique_ptr<TTransform> makeTransform(QString key, const QString &set, CAttributes &attributes)
+{
+    TTransformFactory factory;
+    std::unique_ptr<TTransform> transform(factory.getTransform(key));
+    QString keyword = QStringLiteral("list");
+    QString name = QStringLiteral("set");
+    attributes.process(keyword, name, set);
+    if (transform) {
+        transform->setAttributes(&attributes);
+        transform->init();
+    }
+    return transform;
+}
+
+} // namespace
+
 // The transforms that choose one entry of the attribute "set" share one
 // behaviour: an index in, the entry's device text out; a reply found in the
 // list sets the reply index, one that is not keeps it with a warning, and
@@ -90,16 +110,10 @@ void TestTListTransform::choosesAndAnswers()
     QFETCH(QString, replyText);
     QFETCH(int, refused);
 
-    TTransformFactory factory;
-    std::unique_ptr<TTransform> made(factory.getTransform(key));
+    CAttributes attributes;
+    std::unique_ptr<TTransform> made = makeTransform(key, set, attributes);
     auto *transform = qobject_cast<TListTransform *>(made.get());
     QVERIFY(transform);
-    CAttributes attributes;
-    QString keyword = QStringLiteral("list");
-    QString name = QStringLiteral("set");
-    attributes.process(keyword, name, set);
-    transform->setAttributes(&attributes);
-    transform->init();
     QCOMPARE(transform->getLength(), 1);
 
     unsigned char chosen = static_cast<unsigned char>(index);
@@ -164,16 +178,10 @@ void TestTListTransform::unknownReplyToldOncePerChange()
     QFETCH(QStringList, replies);
     QFETCH(QStringList, told);
 
-    TTransformFactory factory;
-    std::unique_ptr<TTransform> made(factory.getTransform(key));
+    CAttributes attributes;
+    std::unique_ptr<TTransform> made = makeTransform(key, set, attributes);
     auto *transform = qobject_cast<TListTransform *>(made.get());
     QVERIFY(transform);
-    CAttributes attributes;
-    QString keyword = QStringLiteral("list");
-    QString name = QStringLiteral("set");
-    attributes.process(keyword, name, set);
-    transform->setAttributes(&attributes);
-    transform->init();
 
     MessageLog log;
     QSignalSpy announced(transform, &TTransform::replyValueReady);
