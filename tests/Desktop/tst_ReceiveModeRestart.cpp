@@ -170,6 +170,20 @@ private slots:
         QSet<QByteArray> subscribedBefore;
         qint64 closedUs = 0;
         bool restarted = false;
+        // The drop is caught as the transport reports it (after the model's
+        // own handling): a device back at once may be online again before a
+        // wait would look. What the transport was given up to then (the
+        // offline handling's own, dropped with the connection, included) is
+        // kept.
+        bool watching = false;
+        bool dropped = false;
+        quint64 queuedAtDrop = 0;
+        QObject::connect(transport, &IInterface::interfaceStateChanged, model, [&](bool online) {
+            if (online || dropped || !watching)
+                return;
+            dropped = true;
+            queuedAtDrop = transport->getLastQueuedNumber();
+        });
         QObject::connect(model, &MModel::receiveWaiting, model, [&]() {
             QTimer::singleShot(0, model, [&]() {
                 const auto cancel = qScopeGuard([&]() {
@@ -179,6 +193,7 @@ private slots:
                 });
                 // The processor restarts: its connection goes with every
                 // subscription it held.
+                watching = true;
                 const auto [index, before] = servers.call([&](Simulator &s) {
                     const QList<SimLogEntry> entries = s.sim.log().entries();
                     if (backWhileOpen)
@@ -189,10 +204,7 @@ private slots:
                 });
                 restartAt = index;
                 subscribedBefore = before;
-                QVERIFY(QTest::qWaitFor([&]() { return !transport->getStatus(); }, patience()));
-                // What the transport was given up to the drop (the offline
-                // handling's own, dropped with the connection, included).
-                const quint64 queuedAtDrop = transport->getLastQueuedNumber();
+                QVERIFY(QTest::qWaitFor([&]() { return dropped; }, patience()));
                 if (backWhileOpen) {
                     // Back with a new connection before the box closes.
                     QVERIFY(QTest::qWaitFor(
