@@ -785,16 +785,18 @@ void MModel::interfaceStatusChanged(bool isConnected)
     setInterfaceProperty("connectInd", path);
     m_sLastConnectionIndicatorPath = path;
 
-    if (isReceiving())
-        return;
-    emit changedStatusIndicator();
+    // Receive mode signals the indicator once it ends.
+    if (!isReceiving())
+        emit changedStatusIndicator();
 
     if (isConnected)
         return;
     // Only the transport that went offline loses its subscriptions; a
     // datagram transport never clears anyone's. The transport resets its own
     // subscription state with its protocol's, so that the connection it
-    // brings back is probed again.
+    // brings back is probed again. In receive mode too: a device that
+    // restarts meanwhile has forgotten its subscriptions, and the protocol
+    // holds the probe until the polls resume.
     auto *transport = qobject_cast<IInterface *>(sender());
     if (!transport) {
         clearSubscriptions();

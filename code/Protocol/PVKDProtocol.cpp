@@ -66,7 +66,12 @@ QString hex(int value)
 }
 } // namespace
 
-PVKDProtocol::PVKDProtocol() = default;
+PVKDProtocol::PVKDProtocol()
+{
+    // No probe goes out while the model holds its polls (receive mode); the
+    // first request after the hold sends it.
+    m_SubscriptionManager.setProbeHold([this]() { return m_pModel && m_pModel->isPollingHeld(); });
+}
 
 PVKDProtocol::~PVKDProtocol() = default;
 

@@ -48,6 +48,8 @@ const QString &SMSubscriptionManager::subscribe(const QString &key, uint structu
     if (m_RoutingTable.isEmpty() && key != ProbeKey) {
         m_RoutingTable.insert(ProbeKey, new RoutingInfo(ProbeStructure, nullptr, QString()));
         probe();
+    } else if (m_bProbeOwed && key != ProbeKey) {
+        probe();
     }
 
     const bool found = m_RoutingTable.contains(requestKey);
@@ -242,6 +244,7 @@ void SMSubscriptionManager::clear(bool unsubscribe)
     }
     // The next registration probes again.
     m_bProbeSent = false;
+    m_bProbeOwed = false;
 }
 
 QString SMSubscriptionManager::subscribedQuery(const QString &text)
@@ -263,6 +266,7 @@ void SMSubscriptionManager::setInterface(IInterface *transport)
             QObject::disconnect(m_pInterface, &ITcpClient::connectionActive, this,
                                 &SMSubscriptionManager::onConnectionActive);
         m_bProbeSent = false;
+        m_bProbeOwed = false;
     }
     m_pInterface = client;
 
@@ -293,6 +297,13 @@ void SMSubscriptionManager::probe()
 {
     if (!m_pInterface || m_pInterface->isSubscriptionSupportKnown() || m_bProbeSent)
         return;
+    // Held (the model holds its polls, as in receive mode): the device is
+    // asked once the requests go out again.
+    if (m_probeHold && m_probeHold()) {
+        m_bProbeOwed = true;
+        return;
+    }
+    m_bProbeOwed = false;
     // The answer needs the probe entry to find its way back.
     if (!m_RoutingTable.contains(ProbeKey))
         m_RoutingTable.insert(ProbeKey, new RoutingInfo(ProbeStructure, nullptr, QString()));

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class IInterface;
 class ITcpClient;
 class RoutingInfo;
@@ -19,7 +21,8 @@ class TTransform;
 // each query whether to poll the device, subscribe to pushed updates, or write
 // nothing because a subscription is already active; it probes the device for
 // subscription support on every connection the transport opens until the
-// device has answered, and unsubscribes when its table is cleared.
+// device has answered (holding the probe back while its hold says so), and
+// unsubscribes when its table is cleared.
 //
 // Request keys: a query without its CR ("S" for the parameter set, the query
 // plus "," for a node's own query), a subscription SUB "query", and "SUB" for
@@ -97,6 +100,10 @@ public:
     // registers the probe entry and probes at once when already online.
     void setInterface(IInterface *transport);
     void supportsSubscription(bool supported) { m_bSupportsSubscription = supported; }
+    // While the hold answers true the probe waits; the first request
+    // registered after the hold sends it. Without a hold nothing waits.
+    void setProbeHold(std::function<bool()> hold) { m_probeHold = std::move(hold); }
+    bool isProbeOwed() const { return m_bProbeOwed; }
     bool isSubscriptionSupported() const { return m_bSupportsSubscription; }
 
     // Inspection, for diagnostics and tests.
@@ -139,4 +146,7 @@ private:
     bool m_bSupportsSubscription = false;
     // The probe went out on the current connection and is not answered yet.
     bool m_bProbeSent = false;
+    std::function<bool()> m_probeHold;
+    // A probe was due while the hold was on.
+    bool m_bProbeOwed = false;
 };

@@ -42,13 +42,19 @@ void TListTransform::setData(unsigned char &value)
 void TListTransform::setReplyData(QString &text)
 {
     const int position = text.isEmpty() ? -1 : positionOf(text);
-    if (position >= 0)
+    if (position >= 0) {
         m_replyIndex = static_cast<unsigned char>(position);
-    else
+        m_bUnknownReplyTold = false;
+    } else if (!m_bUnknownReplyTold || text != m_unknownReplyTold) {
+        // A device that keeps answering outside the set is polled four times
+        // a second: the same answer is told once, until the answer changes.
+        m_bUnknownReplyTold = true;
+        m_unknownReplyTold = text;
         qCWarning(lcTransforms) << qPrintable(typeName() + QStringLiteral(": the reply")) << text
                                 << qPrintable(QString::fromLatin1(unknownReplyText()) +
                                               QStringLiteral("; keeping index"))
                                 << int(m_replyIndex);
+    }
     emit replyValueReady();
 }
 

@@ -8,7 +8,8 @@
 // control's attribute "set" (TChrL, THexL, TStrL). The widget value is the
 // entry's index, one byte; the device text is the entry. A reply is looked up
 // in the list: a reply that names no entry keeps the last reply index, with
-// a warning, and every reply is announced with replyValueReady.
+// a warning (once for the same reply in a row), and every reply is announced
+// with replyValueReady.
 //
 // A subclass says how its list is read from the set, how a device text is
 // found in it and which text (and, for byte codes, which byte) an index
@@ -48,4 +49,8 @@ protected:
 
     unsigned char m_index = 0;
     unsigned char m_replyIndex = 0;
+    // The last reply outside the set that was warned about; a reply in the
+    // set forgets it.
+    QString m_unknownReplyTold;
+    bool m_bUnknownReplyTold = false;
 };

@@ -7,8 +7,8 @@
 #include "DeviceSimulator.h"
 #include "EventMarkers.h"
 #include "ExpectedDialogs.h"
-#include "ItemSearch.h"
 #include "Patience.h"
+#include "ReceiveFromMenu.h"
 #include "TestEnvironment.h"
 
 #include "Controls/CComposite.h"
@@ -23,8 +23,6 @@
 #include "Widgets/WMeter.h"
 #include "Widgets/WMeterImage.h"
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QMessageBox>
 #include <QQuickItem>
 #include <QTcpSocket>
@@ -43,12 +41,6 @@ constexpr int VisibilityCheckMs = 500;
 // mode, then come at the polling walk's own pace. Nothing here is measured
 // against the hold-off.
 constexpr int RoomHoldOffMs = 250;
-
-void click(MainWindow &window, QQuickItem *item)
-{
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window.getView(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-}
 
 // How many requests of one poll kind the processor got so far.
 int requestsOnWire(DeviceSimulator &sim, const QByteArray &prefix)
@@ -95,17 +87,6 @@ int longestMeterPeriod(QQuickItem *item)
     for (QQuickItem *child : children)
         longest = qMax(longest, longestMeterPeriod(child));
     return longest;
-}
-
-QMessageBox *receiveBox()
-{
-    const auto widgets = QApplication::topLevelWidgets();
-    for (QWidget *widget : widgets) {
-        auto *box = qobject_cast<QMessageBox *>(widget);
-        if (box && box->isVisible() && box->windowTitle() == QLatin1String("Receive Control Panel..."))
-            return box;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -206,20 +187,11 @@ private slots:
             QTimer::singleShot(0, model, [&]() {
                 holdAndCancel();
                 // The user cancels the box, whatever the checks found.
-                QMessageBox *box = receiveBox();
-                QVERIFY(box && box->button(QMessageBox::Cancel));
-                box->button(QMessageBox::Cancel)->click();
+                QVERIFY(cancelReceiveBox());
             });
         });
 
-        QQuickItem *setup = findItem(root, QStringLiteral("setupButton"));
-        QVERIFY(setup);
-        click(window, setup);
-        QQuickItem *receive = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (receive = findItem(root, QStringLiteral("menuEntry3"))) && receive->isVisible(), patience());
-        QCOMPARE(receive->property("text").toString(), QStringLiteral("Receive..."));
-        click(window, receive);
+        QVERIFY(receiveFromSetupMenu(window.getView(), root));
         QTRY_VERIFY_WITH_TIMEOUT(!model->isReceiving(), patience());
         QVERIFY(held);
         QCOMPARE(model->getCurrentPanel()->getTitle(), panel.section('\\', -1));

@@ -1,5 +1,6 @@
 #include "Controls/CControl.h"
 #include "FakeHardwareNode.h"
+#include "FakePanelHost.h"
 #include "Protocol/PVKDProtocol.h"
 #include "Protocol/SMSubscriptionManager.h"
 #include "RecordingInterface.h"
@@ -25,6 +26,24 @@ QList<QByteArray> bytesOf(const QList<Write> &writes)
         bytes.append(write.bytes);
     return bytes;
 }
+
+// The query of a structure-1 control on the module "Mixer 1".
+struct ModuleQuery
+{
+    FakeHardwareNode node{QStringLiteral("Mixer 1")};
+    CControl control;
+    RecordingTransform transform;
+
+    ModuleQuery()
+    {
+        control.setNode(&node);
+        QString keyword = QStringLiteral("list");
+        QString key = QStringLiteral("struct");
+        control.processAttributes(keyword, key, QStringLiteral("1"));
+        transform.setAttributes(control.getAttributes());
+        transform.setNode(&node);
+    }
+};
 } // namespace
 
 // The request table: what each query decides, which entries a reply line
@@ -301,6 +320,45 @@ private slots:
         QVERIFY(manager.isEmpty());
     }
 
+    // While the model holds its polls (receive mode), a connection that comes
+    // up is not probed; the first query after the hold probes before it asks,
+    // and a connection after the hold is probed at once again.
+    void probeWaitsWhileThePollsAreHeld()
+    {
+        struct HoldingHost : FakePanelHost
+        {
+            bool held = true;
+            bool isPollingHeld() const override { return held; }
+        };
+        HoldingHost host;
+        RecordingTcpClient client;
+        PVKDProtocol protocol;
+        client.setProtocol(&protocol);
+        protocol.setInterface(&client);
+        protocol.setModel(&host);
+        QVERIFY(client.writes.isEmpty());
+
+        client.setOnline(true, true);
+        QVERIFY(client.writes.isEmpty());
+
+        ModuleQuery query;
+        RecordingTransform &transform = query.transform;
+        host.held = false;
+        QVERIFY(protocol.receive(&transform));
+        QCOMPARE(bytesOf(client.writes), (QList<QByteArray>{"SUB\r", "GA\"Mixer 1\">0\r"}));
+
+        // Probed once: the next query only asks.
+        client.writes.clear();
+        QVERIFY(protocol.receive(&transform));
+        QCOMPARE(bytesOf(client.writes), QList<QByteArray>{"GA\"Mixer 1\">0\r"});
+
+        // Not held: a new connection is probed as it comes up.
+        client.writes.clear();
+        client.setOnline(false);
+        client.setOnline(true, true);
+        QCOMPARE(bytesOf(client.writes), QList<QByteArray>{"SUB\r"});
+    }
+
     // The three places that hold the subscription support, through the
     // protocol's life-cycle operations.
     void protocolLifeCycle()
@@ -317,15 +375,8 @@ private slots:
         QVERIFY(client.isSubscriptionSupportKnown());
         QVERIFY(client.supportsSubscriptions());
 
-        FakeHardwareNode node(QStringLiteral("Mixer 1"));
-        CControl control;
-        control.setNode(&node);
-        QString keyword = QStringLiteral("list");
-        QString key = QStringLiteral("struct");
-        control.processAttributes(keyword, key, QStringLiteral("1"));
-        RecordingTransform transform;
-        transform.setAttributes(control.getAttributes());
-        transform.setNode(&node);
+        ModuleQuery query;
+        RecordingTransform &transform = query.transform;
         QVERIFY(protocol.receive(&transform));
         QCOMPARE(client.writes.last().bytes, QByteArray("SUB \"GA\"Mixer 1\">0\"\r"));
 

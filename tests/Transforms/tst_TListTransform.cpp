@@ -1,4 +1,5 @@
 #include "Controls/CAttributes.h"
+#include "MessageLog.h"
 #include "TestEnvironment.h"
 #include "Transforms/TListTransform.h"
 #include "Transforms/TTransformFactory.h"
@@ -9,6 +10,26 @@
 #include <QtTest>
 
 #include <memory>
+
+namespace {
+
+// The transform of the key over the set, initialised as a control does; the
+// attributes are the control's.
+std::unique_ptr<TTransform> makeTransform(QString key, const QString &set, CAttributes &attributes)
+{
+    TTransformFactory factory;
+    std::unique_ptr<TTransform> transform(factory.getTransform(key));
+    QString keyword = QStringLiteral("list");
+    QString name = QStringLiteral("set");
+    attributes.process(keyword, name, set);
+    if (transform) {
+        transform->setAttributes(&attributes);
+        transform->init();
+    }
+    return transform;
+}
+
+} // namespace
 
 // The transforms that choose one entry of the attribute "set" share one
 // behaviour: an index in, the entry's device text out; a reply found in the
@@ -21,6 +42,8 @@ class TestTListTransform : public QObject
 private slots:
     void choosesAndAnswers_data();
     void choosesAndAnswers();
+    void unknownReplyToldOncePerChange_data();
+    void unknownReplyToldOncePerChange();
 };
 
 void TestTListTransform::choosesAndAnswers_data()
@@ -87,16 +110,10 @@ void TestTListTransform::choosesAndAnswers()
     QFETCH(QString, replyText);
     QFETCH(int, refused);
 
-    TTransformFactory factory;
-    std::unique_ptr<TTransform> made(factory.getTransform(key));
+    CAttributes attributes;
+    std::unique_ptr<TTransform> made = makeTransform(key, set, attributes);
     auto *transform = qobject_cast<TListTransform *>(made.get());
     QVERIFY(transform);
-    CAttributes attributes;
-    QString keyword = QStringLiteral("list");
-    QString name = QStringLiteral("set");
-    attributes.process(keyword, name, set);
-    transform->setAttributes(&attributes);
-    transform->init();
     QCOMPARE(transform->getLength(), 1);
 
     unsigned char chosen = static_cast<unsigned char>(index);
@@ -121,6 +138,67 @@ void TestTListTransform::choosesAndAnswers()
     QString repliedText = QStringLiteral("?");
     transform->getReplyData(repliedText);
     QCOMPARE(repliedText, replyText);
+}
+
+// A device polled four times a second that keeps answering outside the set
+// must not fill the log: the same answer is told once, a different one again,
+// and an answer in the set re-arms the warning.
+void TestTListTransform::unknownReplyToldOncePerChange_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("set");
+    QTest::addColumn<QStringList>("replies");
+    QTest::addColumn<QStringList>("told"); // the replies warned about, in order
+
+    QTest::newRow("same reply repeated")
+        << "strL"
+        << "Off,On" << QStringList{"0", "0", "0", "0", "0"} << QStringList{"0"};
+    QTest::newRow("different reply told again")
+        << "strL"
+        << "Off,On" << QStringList{"0", "0", "9", "9", "0"} << QStringList{"0", "9", "0"};
+    QTest::newRow("reply in the set re-arms")
+        << "strL"
+        << "Off,On" << QStringList{"0", "On", "0", "0"} << QStringList{"0", "0"};
+    QTest::newRow("empty reply repeated")
+        << "strL"
+        << "Off,On" << QStringList{"", "", "Off", ""} << QStringList{"", ""};
+    QTest::newRow("replies in the set") << "strL"
+                                        << "Off,On" << QStringList{"On", "Off", "On"} << QStringList();
+    QTest::newRow("chrL same reply repeated")
+        << "chrL"
+        << "U,M,T" << QStringList{"X", "X", "X", "M", "X"} << QStringList{"X", "X"};
+    QTest::newRow("hexL same reply repeated") << "hexL"
+                                              << "41,42" << QStringList{"Z", "Z", "Z"} << QStringList{"Z"};
+}
+
+void TestTListTransform::unknownReplyToldOncePerChange()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, set);
+    QFETCH(QStringList, replies);
+    QFETCH(QStringList, told);
+
+    CAttributes attributes;
+    std::unique_ptr<TTransform> made = makeTransform(key, set, attributes);
+    auto *transform = qobject_cast<TListTransform *>(made.get());
+    QVERIFY(transform);
+
+    MessageLog log;
+    QSignalSpy announced(transform, &TTransform::replyValueReady);
+    for (QString reply : replies)
+        transform->replyData(reply);
+    // Every reply is still announced, told or not.
+    QCOMPARE(announced.count(), replies.size());
+
+    static const QRegularExpression warning(QStringLiteral("^T\\w+: the reply \"(.*)\" "));
+    QStringList warned;
+    const QStringList messages = log.messages(QStringLiteral("vantor.transforms"));
+    for (const QString &message : messages) {
+        const QRegularExpressionMatch match = warning.match(message);
+        if (match.hasMatch())
+            warned.append(match.captured(1));
+    }
+    QCOMPARE(warned, told);
 }
 
 VANTOR_TEST_MAIN(TestTListTransform)
