@@ -159,10 +159,10 @@ public:
     // Reading and decoding a picture file on the GUI thread and the
     // loader's: about 2 ms for a small one (300 different icons of 64 x 64
     // took 0.6 s and 16 MB) and 11 ms for one of 1,600 x 960 (4,000
-    // different ones took 42 to 45 s), so 1 and one more for every 200 KB
-    // decoded (31 for a decode of 1,600 x 1,000).
-    static constexpr int PictureWeight = 1;
-    static constexpr qint64 DecodeBytesPerReadWeight = 200 * 1024;
+    // different ones took 42 to 45 s), so 5 and one more for every 256 KB
+    // decoded (30 for a decode of 1,600 x 1,000).
+    static constexpr int PictureWeight = 5;
+    static constexpr qint64 DecodeBytesPerReadWeight = 256 * 1024;
     // A unit of the weight in bytes held.
     static constexpr qint64 BytesPerWeight = 32 * 1024;
     // The window the pages are weighed in: the widest a window shows, as
