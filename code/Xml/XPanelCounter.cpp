@@ -175,8 +175,14 @@ int addVertexExtent(QStringView text, int room, QRectF *extent, bool *hasExtent)
         const qsizetype comma = field.indexOf(QLatin1Char(','));
         if (comma <= 0)
             continue;
-        const QPointF vertex(number(field.left(comma)), number(field.mid(comma + 1)));
-        *extent = *hasExtent ? extent->united(QRectF(vertex, vertex)) : QRectF(vertex, vertex);
+        const qreal x = number(field.left(comma));
+        const qreal y = number(field.mid(comma + 1));
+        // Not QRectF::united(), which passes over rectangles without area.
+        if (*hasExtent)
+            extent->setCoords(qMin(extent->left(), x), qMin(extent->top(), y), qMax(extent->right(), x),
+                              qMax(extent->bottom(), y));
+        else
+            extent->setCoords(x, y, x, y);
         *hasExtent = true;
         ++read;
     }

@@ -182,8 +182,9 @@ private slots:
                 << fileOf(pageOf("P", background + covering(kind).repeated(count))) << true;
         }
         const QByteArray bounds = "<bounds><width>1600</width><height>1000</height></bounds>";
-        for (const QByteArray kind : {QByteArray("region"), QByteArray("roomselector")}) {
-            const QByteArray outline = "<polygon>0,0 1600,0 1600,1000 0,1000</polygon>"
+        for (const QByteArray &kind : {QByteArray("region"), QByteArray("roomselector")}) {
+            // The outline's origin lies 3 pixels left of and above the item.
+            const QByteArray outline = "<polygon>3,3 1603,3 1603,1003 3,1003</polygon>"
                                        "<fieldcolor>#40FF0000</fieldcolor>";
             const QByteArray sized =
                 "<" + kind + "><width>1600</width><height>1000</height>" + outline + "</" + kind + ">";
@@ -303,6 +304,13 @@ private slots:
         const int iconWeight = weightOf(fileOf(pageOf("Icons", bounds + icons)), &refused);
         QVERIFY2(!refused, qPrintable(XmlParser::lastError()));
         qDebug() << "400 buttons with icons of their own weigh" << iconWeight;
+        QByteArray smallPictures;
+        for (int picture = 1; picture <= 1000; ++picture)
+            smallPictures += "<image><path>i" + QByteArray::number(picture) +
+                             ".png</path><width>32</width><height>32</height></image>";
+        const int smallWeight = weightOf(fileOf(pageOf("Small", bounds + smallPictures)), &refused);
+        QVERIFY2(!refused, qPrintable(XmlParser::lastError()));
+        qDebug() << "1,000 different pictures of 32 x 32 weigh" << smallWeight;
 
         QByteArray pages;
         for (int page = 0; page < 50; ++page)
@@ -762,7 +770,7 @@ private slots:
         // and its decode 226, a level button 83 (80 and 3 held for its
         // size).
         const QByteArray fullFrame =
-            "<frame><width>1280</width><height>800</height><fieldcolor>#40A8AAAD</fieldcolor></frame>";
+            "<frame><width>1600</width><height>1000</height><fieldcolor>#40A8AAAD</fieldcolor></frame>";
         QTest::newRow("6,000 translucent frames covering the panel")
             << 1 << 1 << 6000 << fullFrame << QByteArray() << weighsMore;
         QTest::newRow("140 translucent frames covering the panel, 11,480 together")
@@ -773,9 +781,10 @@ private slots:
         // page of 40 drawn (3,200).
         QTest::newRow("40 translucent frames covering the panel on each of 50 pages")
             << 50 << 1 << 40 << fullFrame << QByteArray() << QString();
-        // Beside a bounds item of 1,280 x 800 (which draws nothing), each
-        // frame of 128 x 80 covers a hundredth of the panel: 3,000 weigh
-        // 6,000 and draw 2,400.
+        // The page's bounds are its first bounds item's (1,600 x 1,000,
+        // which draws nothing; a second one changes nothing): each frame of
+        // 128 x 80 covers 0.64 % of the window, 3,000 weigh 6,000 and draw
+        // 1,536.
         const QByteArray bounds = "<Property name=\"widget\"><bounds><width>1280</width><height>800</height>"
                                   "</bounds></Property>";
         QTest::newRow("3,000 frames of a hundredth of the panel")
@@ -793,25 +802,18 @@ private slots:
             << QByteArray("<levelbutton><width>1280</width><height>800</height></levelbutton>")
             << QByteArray() << weighsMore;
         QByteArray differentPictures;
-        QByteArray smallPictures;
         for (int picture = 1; picture <= 300; ++picture)
             differentPictures += "<image><path>p" + QByteArray::number(picture) +
                                  ".png</path><width>1280</width><height>800</height></image>";
-        for (int picture = 1; picture <= 1000; ++picture)
-            smallPictures += "<image><path>i" + QByteArray::number(picture) +
-                             ".png</path><width>32</width><height>32</height></image>";
         QTest::newRow("300 different pictures covering the panel")
             << 1 << 1 << 1 << differentPictures << QByteArray() << weighsMore;
         // One decode for every picture at every size: 1,000 small copies of
         // one weigh 3,000, what they draw (a 1,600th of the window each)
-        // and one read and decode; 1,000 different ones a read and a decode
-        // each.
+        // and one read and decode.
         QTest::newRow("1,000 small copies of one picture")
             << 1 << 1 << 1000
             << QByteArray("<image><path>icon.png</path><width>32</width><height>32</height></image>")
             << QByteArray() << QString();
-        QTest::newRow("1,000 different small pictures")
-            << 1 << 1 << 1 << smallPictures << QByteArray() << QString();
         // A background picture fills the panel: 20 pages showing the same
         // one weigh one decode and one page drawn.
         QTest::newRow("the same background picture on each of 20 pages")
