@@ -277,51 +277,57 @@ private slots:
 
     // A picture weighs the bytes it decodes at the size it is drawn, and
     // reading it: every picture key of a widget, each picture and size
-    // once. Panels as people make them open: 400 buttons with icons of
-    // their own, 50 pages with backgrounds of their own (the picture
-    // budget holds what all pages decode together).
-    void picturesWeighWhatTheyDecode()
+    // once.
+    void everyPictureKeyWeighs()
     {
         const QByteArray bounds = "<bounds><width>1600</width><height>1000</height></bounds>";
-        const auto button = [](int i, const QByteArray &pictures) {
-            return "<button><x>" + QByteArray::number(i % 20 * 80) + "</x><y>" +
-                   QByteArray::number(i / 20 * 50) + "</y><width>64</width><height>40</height>" + pictures +
-                   "</button>";
+        const auto file = [&bounds](const QByteArray &pictures) {
+            return fileOf(pageOf("P", bounds +
+                                          "<button><x>80</x><y>0</y><width>64</width><height>40</height>" +
+                                          pictures + "</button>"));
         };
-        const int one = weightOf(fileOf(pageOf("P", bounds + button(1, "<onimage>on.png</onimage>"))));
-        const int two = weightOf(
-            fileOf(pageOf("P", bounds + button(1, "<onimage>on.png</onimage><offimage>off.png</offimage>"))));
+        const int one = weightOf(file("<onimage>on.png</onimage>"));
+        const int two = weightOf(file("<onimage>on.png</onimage><offimage>off.png</offimage>"));
         QVERIFY2(two > one, qPrintable(QStringLiteral("%1, %2").arg(one).arg(two)));
         // The same picture under both keys at the same size is one decode.
-        const int same = weightOf(
-            fileOf(pageOf("P", bounds + button(1, "<onimage>on.png</onimage><offimage>on.png</offimage>"))));
-        QCOMPARE(same, one);
+        QCOMPARE(weightOf(file("<onimage>on.png</onimage><offimage>on.png</offimage>")), one);
+    }
 
+    // Panels with many pictures as people make them open: buttons with
+    // icons of their own, pages with backgrounds of their own (the picture
+    // budget holds what all pages decode together).
+    void picturePanelsAsPeopleMakeThemOpen_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        const QByteArray bounds = "<bounds><width>1600</width><height>1000</height></bounds>";
         QByteArray icons;
         for (int i = 0; i < 400; ++i)
-            icons += button(i, "<onimage>icon" + QByteArray::number(i) + ".png</onimage>");
-        bool refused = true;
-        const int iconWeight = weightOf(fileOf(pageOf("Icons", bounds + icons)), &refused);
-        QVERIFY2(!refused, qPrintable(XmlParser::lastError()));
-        qDebug() << "400 buttons with icons of their own weigh" << iconWeight;
-        QByteArray smallPictures;
+            icons += "<button><x>" + QByteArray::number(i % 20 * 80) + "</x><y>" +
+                     QByteArray::number(i / 20 * 50) +
+                     "</y><width>64</width><height>40</height><onimage>icon" + QByteArray::number(i) +
+                     ".png</onimage></button>";
+        QTest::newRow("400 buttons with icons of their own") << fileOf(pageOf("Icons", bounds + icons));
+        QByteArray small;
         for (int picture = 1; picture <= 1000; ++picture)
-            smallPictures += "<image><path>i" + QByteArray::number(picture) +
-                             ".png</path><width>32</width><height>32</height></image>";
-        const int smallWeight = weightOf(fileOf(pageOf("Small", bounds + smallPictures)), &refused);
-        QVERIFY2(!refused, qPrintable(XmlParser::lastError()));
-        qDebug() << "1,000 different pictures of 32 x 32 weigh" << smallWeight;
-
+            small += "<image><path>i" + QByteArray::number(picture) +
+                     ".png</path><width>32</width><height>32</height></image>";
+        QTest::newRow("1,000 different pictures of 32 x 32") << fileOf(pageOf("Small", bounds + small));
         QByteArray pages;
         for (int page = 0; page < 50; ++page)
             pages += pageOf("Room " + QByteArray::number(page),
                             "<image><path>back" + QByteArray::number(page) +
-                                ".png</path><backgroundFillMode>2</backgroundFillMode></image>" +
-                                QByteArray("<frame><x>100</x><y>100</y><width>200</width><height>100</height>"
-                                           "</frame>"));
-        const int backgroundWeight = weightOf(fileOf(pages), &refused);
+                                ".png</path><backgroundFillMode>2</backgroundFillMode></image>"
+                                "<frame><x>100</x><y>100</y><width>200</width><height>100</height></frame>");
+        QTest::newRow("50 pages with backgrounds of their own") << fileOf(pages);
+    }
+
+    void picturePanelsAsPeopleMakeThemOpen()
+    {
+        QFETCH(QByteArray, file);
+        bool refused = true;
+        const int weight = weightOf(file, &refused);
         QVERIFY2(!refused, qPrintable(XmlParser::lastError()));
-        qDebug() << "50 pages with backgrounds of their own weigh" << backgroundWeight;
+        qDebug() << "weighs" << weight;
     }
 
     // The README's figure: labels with a short text at their ordinary size
