@@ -1,8 +1,7 @@
 #include "Controls/CComposite.h"
 
-#include "Controls/CPageGeometry.h"
-
 #include "Controls/CCanvas.h"
+#include "Controls/CPageGeometry.h"
 #include "Hardware/HNode.h"
 #include "Protocol/PProtocol.h"
 #include "Transforms/TTransformFactory.h"
@@ -25,7 +24,6 @@
 
 #include <algorithm>
 
-#include <cmath>
 
 #include "Controls/CLog.h"
 #include "Model/MPanelHost.h"

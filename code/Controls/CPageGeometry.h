@@ -23,7 +23,6 @@ public:
     // Adds a bounds item's rectangle: the first one is the page's bounds.
     void addBoundsItem(const QRectF &rect);
     QRectF bounds() const { return m_hasBoundsItem ? m_boundsItem : m_united; }
-    bool hasBoundsItem() const { return m_hasBoundsItem; }
 
     // Whether pages are matched to the window by their width: on a screen
     // at least twice as tall as wide.
