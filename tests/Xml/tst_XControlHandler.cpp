@@ -312,13 +312,15 @@ private slots:
             small += "<image><path>i" + QByteArray::number(picture) +
                      ".png</path><width>32</width><height>32</height></image>";
         QTest::newRow("1,000 different pictures of 32 x 32") << fileOf(pageOf("Small", bounds + small));
+        QByteArray labels;
+        for (int label = 0; label < 20; ++label)
+            labels += "<label><x>" + QByteArray::number(label * 80) + "</x><text>Zone</text></label>";
         QByteArray pages;
         for (int page = 0; page < 50; ++page)
             pages += pageOf("Room " + QByteArray::number(page),
-                            "<image><path>back" + QByteArray::number(page) +
-                                ".png</path><backgroundFillMode>2</backgroundFillMode></image>"
-                                "<frame><x>100</x><y>100</y><width>200</width><height>100</height></frame>");
-        QTest::newRow("50 pages with backgrounds of their own") << fileOf(pages);
+                            bounds + "<image><path>back" + QByteArray::number(page) +
+                                ".png</path><backgroundFillMode>2</backgroundFillMode></image>" + labels);
+        QTest::newRow("50 pages with backgrounds of their own and 20 labels") << fileOf(pages);
     }
 
     void picturePanelsAsPeopleMakeThemOpen()
