@@ -1,6 +1,7 @@
 #include "Controls/CComposite.h"
 
 #include "Controls/CCanvas.h"
+#include "Controls/CPageGeometry.h"
 #include "Hardware/HNode.h"
 #include "Protocol/PProtocol.h"
 #include "Transforms/TTransformFactory.h"
@@ -23,7 +24,6 @@
 
 #include <algorithm>
 
-#include <cmath>
 
 #include "Controls/CLog.h"
 #include "Model/MPanelHost.h"
@@ -422,12 +422,14 @@ QString CComposite::getPanelType() const
 
 QRectF CComposite::getBounds()
 {
-    if (WWidget *bounds = findWidget(QStringLiteral("bounds")))
-        return bounds->getBounds();
-    QRectF united;
+    CPageGeometry page;
+    if (WWidget *bounds = findWidget(QStringLiteral("bounds"))) {
+        page.addBoundsItem(bounds->getBounds());
+        return page.bounds();
+    }
     for (CControl *child : qAsConst(m_children))
-        united = united.united(child->getBounds());
-    return united;
+        page.addItem(child->getBounds());
+    return page.bounds();
 }
 
 QRectF CComposite::getControlBounds()
@@ -481,16 +483,9 @@ int CComposite::scalePages(float factor, float size, bool multiply)
 
 bool CComposite::scalePanel(float size, bool multiply)
 {
-    const QRectF bounds = getBounds();
-    const QSize screen = UScreenMetrics::primaryScreenSize();
-    const float ratio = screen.width() > 0 ? float(screen.height()) / float(screen.width()) : 0.0f;
-    const float dimension = float(ratio >= 2.0f ? bounds.width() : bounds.height());
-    // A panel without size (or a canvas without size) cannot be scaled: the
-    // factor would divide by zero here or in the widgets.
-    if (!(dimension > 0.0f) || !std::isfinite(dimension))
-        return false;
-    const float factor = size / dimension;
-    if (!(factor > 0.0f) || !std::isfinite(factor))
+    const float factor = CPageGeometry::factorFor(
+        getBounds(), size, CPageGeometry::scalesByWidth(UScreenMetrics::primaryScreenSize()));
+    if (factor == 0.0f)
         return false;
     for (CControl *child : qAsConst(m_children))
         child->scaleControl(factor, size, multiply);

@@ -3,6 +3,7 @@
 #include "Controls/CCanvas.h"
 #include "Controls/CComposite.h"
 #include "Controls/CControl.h"
+#include "Controls/CPageGeometry.h"
 #include "Dialog/DDialogService.h"
 #include "Hardware/HChassis.h"
 #include "Hardware/HRoot.h"
@@ -474,10 +475,8 @@ bool MModel::sizeControls()
         const bool multiply = m_pCanvas ? m_pCanvas->getMultiplyorDivide() : false;
         // The same screen figures as the panels' own scaling, so that the
         // target size and the dimension it is matched with are the same side.
-        float size = m_viewHeight;
-        const QSize screen = UScreenMetrics::primaryScreenSize();
-        if (screen.width() > 0 && double(screen.height()) / screen.width() >= 2.0)
-            size = m_viewWidth;
+        const float size =
+            CPageGeometry::scalesByWidth(UScreenMetrics::primaryScreenSize()) ? m_viewWidth : m_viewHeight;
         m_pRootControl->scaleControl(1.0f, size, multiply);
         setInterfaceProperty("textSize", int(m_scale * 12.0f));
         setInterfaceProperty("pixelScale", m_scale);

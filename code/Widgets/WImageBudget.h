@@ -29,12 +29,13 @@ class WImageBudget : public QObject
     Q_OBJECT
 
 public:
-    // What the pictures of one panel may take once decoded. The panel file's
-    // weight holds each picture's decode at the size it is drawn on a
-    // display of about 1,600 x 1,000 (XPanelCounter::DecodePanelWeight);
-    // this holds what larger displays, higher pixel ratios and pictures
-    // shown at their own size take beyond that, within the 600 MB the
-    // application with its worst admitted panel may take.
+    // What the pictures of one panel may take once decoded, every page's
+    // together (each page is built, and decodes its pictures, while the
+    // panel is open). The panel file's weight holds the decodes at the size
+    // they are drawn in a window of 1,600 x 1,000, up to this limit
+    // (XPanelCounter::pictureWeight()); this holds what larger displays and
+    // higher pixel ratios take, within the 600 MB the application with its
+    // worst admitted panel may take.
     static constexpr qint64 DefaultLimitBytes = qint64(64) * 1024 * 1024;
     // What the data: pictures of all texts may take of it once decoded.
     static constexpr qint64 DefaultTextLimitBytes = qint64(16) * 1024 * 1024;

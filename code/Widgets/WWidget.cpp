@@ -1,6 +1,7 @@
 #include "Widgets/WWidget.h"
 
 #include "Controls/CControl.h"
+#include "Controls/CPageGeometry.h"
 #include "Dialog/DQmlMessageDialog.h"
 #include "Hardware/HAudioIO.h"
 #include "Hardware/HChassis.h"
@@ -61,14 +62,7 @@ void WWidget::scale(float factor, bool multiply)
         qCWarning(lcWidgets) << "WWidget::scale: factor" << factor << "skipped for" << m_type;
         return;
     }
-    const QRectF r = getBounds();
-    const float x = float(r.x());
-    const float width = float(r.width());
-    const float y = float(r.y()) * factor;
-    const float height = float(r.height()) * factor;
-    const float newX = multiply ? x * factor : x / factor;
-    const float newWidth = multiply ? width * factor : width / factor;
-    setBounds(QRectF(qreal(newX), qreal(y), qreal(newWidth), qreal(height)));
+    setBounds(CPageGeometry::scaled(getBounds(), factor, multiply));
     m_lengthScale *= qreal(factor);
     followTextLengths();
 }

@@ -1,7 +1,10 @@
 #include "Xml/XPanelCounter.h"
 
+#include "Controls/CPageGeometry.h"
 #include "Hardware/HChassis.h"
 #include "Hardware/HNode.h"
+#include "Widgets/WImage.h"
+#include "Widgets/WImageBudget.h"
 #include "Widgets/WMeterCommon.h"
 #include "Widgets/WWidgetFactory.h"
 #include "Xml/XControlHandler.h"
@@ -12,6 +15,8 @@
 #include "Widgets/WPolygon.h"
 
 #include <QtCore5Compat/QXmlAttributes>
+
+#include <QLocale>
 
 #include <cmath>
 
@@ -56,9 +61,9 @@ bool hasContent(const QString &text)
     return false;
 }
 
-// What a widget kind draws and holds for its size when it covers the panel,
-// its size when its keys give none (its QML item's), and whether it shows
-// a picture of the file.
+// What a widget kind draws and holds for its size when it covers the window,
+// its size when its keys give none (its QML item's), whether it shows a
+// picture of the file, and its name in a refusal.
 struct DrawnKind
 {
     const char *kind;
@@ -67,33 +72,40 @@ struct DrawnKind
     float width;
     float height;
     bool picture;
+    const char *shown;
 };
 
 const DrawnKind drawnKinds[] = {
     // Names no kind has build nothing and draw nothing.
-    {"", 0, 0, 0, 0, false},
-    {"bounds", 0, 0, 200, 200, false},
-    {"button", XPanelCounter::DrawnPanelWeight, 0, 75, 20, true},
-    {"cmdbutton", XPanelCounter::DrawnPanelWeight, 0, 75, 20, true},
-    {"dialer", XPanelCounter::DialerDrawnPanelWeight, XPanelCounter::DialerPanelWeight, 180, 363, false},
-    {"droplist", XPanelCounter::DrawnPanelWeight, 0, 75, 20, false},
-    {"image", XPanelCounter::PicturePanelWeight, 0, 75, 20, true},
-    {"frame", XPanelCounter::DrawnPanelWeight, 0, 200, 200, false},
-    {"label", XPanelCounter::DrawnPanelWeight, 0, 75, 20, false},
-    // A region draws its outline where its vertices lie, weighed by them.
-    {"region", XPanelCounter::DrawnPanelWeight, 0, 0, 0, false},
-    {"panellink", XPanelCounter::DrawnPanelWeight, 0, 75, 20, true},
-    {"slider", XPanelCounter::FaderPanelWeight, 0, 25, 320, false},
-    {"textedit", XPanelCounter::DrawnPanelWeight, 0, 20, 20, false},
-    {"textlink", XPanelCounter::DrawnPanelWeight, 0, 75, 20, false},
-    {"activeroomcombo", XPanelCounter::DrawnPanelWeight, 0, 75, 20, false},
-    {"roomselector", XPanelCounter::DrawnPanelWeight, 0, 0, 0, false},
-    {"comboselector", XPanelCounter::DrawnPanelWeight, XPanelCounter::SelectorPanelWeight, 200, 40, false},
+    {"", 0, 0, 0, 0, false, "widgets of no kind"},
+    {"bounds", 0, 0, 200, 200, false, "bounds items"},
+    {"button", XPanelCounter::DrawnPanelWeight, 0, 75, 20, true, "buttons"},
+    {"cmdbutton", XPanelCounter::DrawnPanelWeight, 0, 75, 20, true, "command buttons"},
+    {"dialer", XPanelCounter::DialerDrawnPanelWeight, XPanelCounter::DialerPanelWeight, 180, 363, false,
+     "dialers"},
+    {"droplist", XPanelCounter::DrawnPanelWeight, 0, 75, 20, false, "drop lists"},
+    {"image", XPanelCounter::PicturePanelWeight, 0, 75, 20, true, "pictures"},
+    {"frame", XPanelCounter::DrawnPanelWeight, 0, 200, 200, false, "frames"},
+    {"label", XPanelCounter::DrawnPanelWeight, 0, 75, 20, false, "labels"},
+    // A region draws its outline and fill where its vertices lie.
+    {"region", XPanelCounter::DrawnPanelWeight, 0, 0, 0, false, "regions"},
+    {"panellink", XPanelCounter::DrawnPanelWeight, 0, 75, 20, true, "panel links"},
+    {"slider", XPanelCounter::FaderPanelWeight, 0, 25, 320, false, "faders"},
+    {"textedit", XPanelCounter::DrawnPanelWeight, 0, 20, 20, false, "text edits"},
+    {"textlink", XPanelCounter::DrawnPanelWeight, 0, 75, 20, false, "text links"},
+    {"activeroomcombo", XPanelCounter::DrawnPanelWeight, 0, 75, 20, false, "active room combos"},
+    {"roomselector", XPanelCounter::DrawnPanelWeight, 0, 0, 0, false, "room tiles"},
+    {"comboselector", XPanelCounter::DrawnPanelWeight, XPanelCounter::SelectorPanelWeight, 200, 40, false,
+     "combo selectors"},
     {"levelbutton", XPanelCounter::LevelButtonDrawnPanelWeight, XPanelCounter::LevelButtonPanelWeight, 60,
-     120, false},
-    {"meter", XPanelCounter::DrawnPanelWeight, 0, 25, 320, false},
-    {"meterimage", XPanelCounter::MeterPicturePanelWeight, 0, 75, 20, true},
+     120, false, "level buttons"},
+    {"meter", XPanelCounter::DrawnPanelWeight, 0, 25, 320, false, "meters"},
+    {"meterimage", XPanelCounter::MeterPicturePanelWeight, 0, 75, 20, true, "meter pictures"},
 };
+
+constexpr quint8 BoundsKind = 1;
+constexpr quint8 ImageKind = 6;
+constexpr quint8 DialerKind = 4;
 
 // Every widget of the file is looked up: the first letter first.
 quint8 drawnKindOf(const QString &name)
@@ -111,30 +123,70 @@ quint8 drawnKindOf(const QString &name)
 // The keys that set what a widget draws.
 enum DrawnKey : quint8 { NoDrawnKey, XKey, YKey, WidthKey, HeightKey, FillKey, PictureKey };
 
-DrawnKey drawnKeyOf(const QString &key, bool picture)
+// The key, and for a picture key its index among the widget's pictures.
+DrawnKey drawnKeyOf(const QString &key, quint8 kind, int *pictureKey)
 {
+    const bool picture = drawnKinds[kind].picture;
+    const auto pictureAt = [pictureKey](int index) {
+        *pictureKey = index;
+        return PictureKey;
+    };
     switch (key.size()) {
     case 1:
         return key.at(0) == QLatin1Char('x') ? XKey : key.at(0) == QLatin1Char('y') ? YKey : NoDrawnKey;
     case 4:
-        return picture && key == QLatin1String("path") ? PictureKey : NoDrawnKey;
+        return picture && key == QLatin1String("path") ? pictureAt(0) : NoDrawnKey;
     case 5:
         return key == QLatin1String("width") ? WidthKey : NoDrawnKey;
     case 6:
         return key == QLatin1String("height") ? HeightKey : NoDrawnKey;
     case 7:
-        return picture && key == QLatin1String("onimage") ? PictureKey : NoDrawnKey;
+        return picture && key == QLatin1String("onimage") ? pictureAt(1) : NoDrawnKey;
     case 8:
-        return picture && key == QLatin1String("offimage") ? PictureKey : NoDrawnKey;
+        return picture && key == QLatin1String("offimage") ? pictureAt(2) : NoDrawnKey;
     case 9:
-        return picture && key == QLatin1String("imagepath") ? PictureKey : NoDrawnKey;
+        return picture && key == QLatin1String("imagepath") ? pictureAt(3) : NoDrawnKey;
     case 12:
-        return picture && key == QLatin1String("partialImage") ? PictureKey : NoDrawnKey;
+        return picture && key == QLatin1String("partialImage") ? pictureAt(4) : NoDrawnKey;
     case 18:
-        return picture && key == QLatin1String("backgroundFillMode") ? FillKey : NoDrawnKey;
+        // Only a picture item takes a fill mode (WImage).
+        return kind == ImageKind && key == QLatin1String("backgroundFillMode") ? FillKey : NoDrawnKey;
     default:
         return NoDrawnKey;
     }
+}
+
+// The extent of the vertices of a polygon text, read field by field as
+// WPolygon::loadPolygon() reads them (a field ends at a space that is not
+// its first character and holds "x,y", a comma after its first character;
+// a number that is not finite reads as 0), up to `room` vertices. Returns
+// how many it read.
+int addVertexExtent(QStringView text, int room, QRectF *extent, bool *hasExtent)
+{
+    const auto number = [](QStringView field) {
+        const float value = field.toFloat();
+        return std::isfinite(value) ? qreal(value) : 0.0;
+    };
+    int read = 0;
+    while (!text.isEmpty() && read < room) {
+        const qsizetype space = text.indexOf(QLatin1Char(' '));
+        const QStringView field = space > 0 ? text.left(space) : text;
+        text = space > 0 ? text.mid(space + 1) : QStringView();
+        const qsizetype comma = field.indexOf(QLatin1Char(','));
+        if (comma <= 0)
+            continue;
+        const qreal x = number(field.left(comma));
+        const qreal y = number(field.mid(comma + 1));
+        // Not QRectF::united(), which passes over rectangles without area.
+        if (*hasExtent)
+            extent->setCoords(qMin(extent->left(), x), qMin(extent->top(), y), qMax(extent->right(), x),
+                              qMax(extent->bottom(), y));
+        else
+            extent->setCoords(x, y, x, y);
+        *hasExtent = true;
+        ++read;
+    }
+    return read;
 }
 
 // A number as the widget reads it (QString::toFloat() of the cleaned text);
@@ -157,12 +209,26 @@ float numberOf(const QString &text)
     return XControlHandler::cleanText(text).toFloat();
 }
 
-// The share of a length the panel shows: 0 to 1.
-double shareOf(double length, double panel)
+// The share of a length the window shows: 0 to 1.
+double shareOf(double length, double window)
 {
     if (!(length > 0))
         return 0;
-    return length >= panel ? 1.0 : length / panel;
+    return length >= window ? 1.0 : length / window;
+}
+
+// The share of the window's height that the span from `top` to `bottom`
+// covers.
+double verticalShareOf(double top, double bottom)
+{
+    return shareOf(qMin<double>(bottom, XPanelCounter::WindowHeight) - qMax(top, 0.0),
+                   XPanelCounter::WindowHeight);
+}
+
+// A number with its thousands apart, as the refusal shows it.
+QString shownNumber(qint64 number)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(number);
 }
 
 } // namespace
@@ -184,8 +250,10 @@ void XPanelCounter::reset(const DesignDevices &design)
     m_pages = m_controls = m_blocks = m_widgets = m_weight = m_drawnWeight = 0;
     m_page = -1;
     m_pageDepth = m_pageCount = 0;
+    m_pageNames.clear();
     m_drawn.clear();
     m_pictures.clear();
+    m_kindWeights.clear();
     m_designDevices = m_connections = qMax(0, design.count);
     m_design = design;
     m_named.clear();
@@ -221,6 +289,7 @@ bool XPanelCounter::startElement(const QString &name, const QXmlAttributes &attr
             widget.kind = name;
             widget.drawnKind = drawnKindOf(name);
             m_openWidgets.append(widget);
+            ++m_kindWeights[(qint64(m_page) << 8) | widget.drawnKind].widgets;
             if (!addWeight(widgetWeight(name)))
                 return false;
             break;
@@ -231,7 +300,7 @@ bool XPanelCounter::startElement(const QString &name, const QXmlAttributes &attr
                 widget.keyFormat = WWidgetFactory::shownTextFormat(widget.kind, name);
                 widget.key = name;
                 widget.vertexKey = isVertexKey(widget.kind, name);
-                widget.drawnKey = drawnKeyOf(name, drawnKinds[widget.drawnKind].picture);
+                widget.drawnKey = drawnKeyOf(name, widget.drawnKind, &widget.pictureKey);
             }
             break;
         case XControlHandler::WidgetLevel::Nested:
@@ -250,6 +319,7 @@ bool XPanelCounter::startElement(const QString &name, const QXmlAttributes &attr
         if (parent == Section::Panels) {
             m_page = m_pageCount++;
             m_pageDepth = depth;
+            m_pageNames.append(XmlHandler::getAttribute(QStringLiteral("name"), attributes));
         }
     }
     // A connection that finds no device makes one, with its own transport.
@@ -373,7 +443,11 @@ bool XPanelCounter::countVertexText(const QString &text)
     if (!addWeight(textWeight(widget.text) - textBefore))
         return false;
     const qint64 before = vertexWeight(widget.drawnVertices);
-    const int read = WPolygon::vertexCount(XControlHandler::cleanText(text));
+    const QString clean = XControlHandler::cleanText(text);
+    const int read = WPolygon::vertexCount(clean);
+    // Only those within the widget's bound are drawn.
+    addVertexExtent(clean, WPolygon::MaximumVertices - widget.vertices, &widget.vertexExtent,
+                    &widget.hasVertexExtent);
     widget.vertices = qMin(WPolygon::MaximumVertices, widget.vertices + read);
     widget.drawnVertices += widget.vertices;
     return addWeight(int(qMin<qint64>(vertexWeight(widget.drawnVertices) - before, qint64(MaxWeight) + 1)));
@@ -395,11 +469,11 @@ void XPanelCounter::countDrawnText(OpenWidget &widget, const QString &text)
         widget.height = numberOf(text);
         break;
     case FillKey:
-        // A picture with a fill mode is the panel's background.
-        widget.fillsPanel = XControlHandler::cleanText(text).toInt() >= 0;
+        // A picture with a fill mode is the page's background.
+        widget.fillMode = XControlHandler::cleanText(text).toInt();
         break;
     case PictureKey:
-        widget.picture = XControlHandler::cleanText(text);
+        widget.pictures[widget.pictureKey] = XControlHandler::cleanText(text);
         break;
     default:
         break;
@@ -408,67 +482,147 @@ void XPanelCounter::countDrawnText(OpenWidget &widget, const QString &text)
 
 void XPanelCounter::keepDrawn(const OpenWidget &widget)
 {
-    // A name no kind has builds nothing; a bounds item draws nothing, but
-    // the panel reaches as far as it does.
+    // A name no kind has builds nothing.
     if (widget.drawnKind == 0)
         return;
     const DrawnKind &kind = drawnKinds[widget.drawnKind];
-    int picture = -1;
-    if (kind.picture && !widget.picture.isEmpty()) {
-        picture = int(m_pictures.size());
-        m_pictures.append(widget.picture);
+    Drawn drawn{QRectF(widget.x, widget.y, widget.width < 0 ? kind.width : widget.width,
+                       widget.height < 0 ? kind.height : widget.height),
+                widget.vertexExtent,
+                widget.hasVertexExtent,
+                widget.drawnKind,
+                widget.fillMode,
+                m_page,
+                {}};
+    for (const QString &picture : widget.pictures) {
+        if (kind.picture && !picture.isEmpty()) {
+            drawn.pictures.append(int(m_pictures.size()));
+            m_pictures.append(picture);
+        }
     }
-    m_drawn.push_back({widget.x, widget.y, widget.width < 0 ? kind.width : widget.width,
-                       widget.height < 0 ? kind.height : widget.height, widget.drawnKind, widget.fillsPanel,
-                       m_page, picture});
+    m_drawn.push_back(std::move(drawn));
 }
 
-// The panel is scaled to the window by its height, from the top of the
-// window to the lowest item's bottom (and above the window by as much as
-// an item reaches above it): an item's share of the panel is its height's
-// share of that and its width's share of the widest window for that height.
-// An item beyond the window's right edge is weighed as if shown.
+// Where an item lies in the window once its page is scaled by `factor`:
+// its rectangle, a region's or room tile's outline with it (whose origin
+// lies 3 pixels left of and above the item's corner, and whose vertices
+// scale as the item does). Its width is the wider of the two scaling
+// modes': the window's size, which decides between them, is not known
+// here.
+QRectF XPanelCounter::windowRectOf(const Drawn &drawn, float factor)
+{
+    if (drawn.fillMode >= 0)
+        return QRectF(0, 0, WindowWidth, WindowHeight);
+    const auto widest = [factor](const QRectF &rect) {
+        QRectF scaled = CPageGeometry::scaled(rect, factor, false);
+        // A dialer keeps its keypad's proportions: its width follows y.
+        scaled.setWidth(qMax(scaled.width(), CPageGeometry::scaled(rect, factor, true).width()));
+        return scaled;
+    };
+    QRectF rect = widest(drawn.rect);
+    if (drawn.hasVertexExtent) {
+        const QRectF outline = widest(drawn.vertexExtent).translated(rect.topLeft() - QPointF(3, 3));
+        rect = rect.isEmpty() ? outline : rect.united(outline);
+    }
+    return rect;
+}
+
+// Each page as the application scales it to the window (CPageGeometry),
+// the items outside every page as they are.
 bool XPanelCounter::finish()
 {
-    double top = 0;
-    double bottom = 0;
+    QList<CPageGeometry> geometries(m_pageCount);
     for (const Drawn &drawn : m_drawn) {
-        if (std::isfinite(drawn.y) && std::isfinite(drawn.height)) {
-            top = qMin(top, double(drawn.y));
-            bottom = qMax(bottom, double(drawn.y) + qMax(0.0f, drawn.height));
-        }
+        if (drawn.page < 0)
+            continue;
+        if (drawn.kind == BoundsKind)
+            geometries[drawn.page].addBoundsItem(drawn.rect);
+        else if (drawn.fillMode < 0)
+            geometries[drawn.page].addItem(drawn.rect);
     }
-    // Nothing to scale by: every item covers as much as the window shows.
-    const double panelHeight = qMax(bottom + top, 1e-9);
-    const double panelWidth = panelHeight * WidestPanel;
+    QList<float> factors(m_pageCount, 1.0f);
+    for (int page = 0; page < m_pageCount; ++page) {
+        const float factor = CPageGeometry::factorFor(geometries.at(page).bounds(), WindowHeight, false);
+        // A page without size stays as it is.
+        if (factor > 0.0f)
+            factors[page] = factor;
+    }
+
     double held = 0;
-    double shared = 0;
-    QList<double> pages(m_pageCount, 0.0);
-    QSet<QString> decodes;
+    // What each page draws, after what the items outside every page draw.
+    QList<double> pages(m_pageCount + 1, 0.0);
+    std::vector<QRectF> windowRects;
+    windowRects.reserve(m_drawn.size());
+    std::vector<double> shares;
+    shares.reserve(m_drawn.size());
     for (const Drawn &drawn : m_drawn) {
         const DrawnKind &kind = drawnKinds[drawn.kind];
-        const double share =
-            drawn.fillsPanel ? 1.0 : shareOf(drawn.width, panelWidth) * shareOf(drawn.height, panelHeight);
+        const QRectF rect = windowRectOf(drawn, drawn.page >= 0 ? factors.at(drawn.page) : 1.0f);
+        // Items outside every page are not matched to the window: wherever
+        // they lie, they may be shown.
+        const double vertical = drawn.page >= 0 ? verticalShareOf(rect.top(), rect.bottom())
+                                                : shareOf(rect.height(), WindowHeight);
+        const double share = shareOf(rect.width(), WindowWidth) * vertical;
+        windowRects.push_back(rect);
+        shares.push_back(share);
         held += kind.held * share;
-        (drawn.page >= 0 ? pages[drawn.page] : shared) += kind.drawn * share;
-        if (drawn.picture < 0)
-            continue;
-        // One decode for each picture at each size it is drawn at.
-        const QString decode =
-            m_pictures.at(drawn.picture) + QLatin1Char('|') + QString::number(share, 'g', 6);
-        if (!decodes.contains(decode)) {
-            decodes.insert(decode);
-            held += PictureWeight + DecodePanelWeight * share;
-        }
+        addKindWeight(drawn.page, drawn.kind, kind.held * share);
+        pages[drawn.page + 1] += kind.drawn * share;
     }
-    double page = 0;
-    for (const double drawn : qAsConst(pages))
-        page = qMax(page, drawn);
+    int heaviest = -1;
+    for (int page = 0; page < m_pageCount; ++page) {
+        if (heaviest < 0 || pages.at(page + 1) > pages.at(heaviest + 1))
+            heaviest = page;
+    }
+    for (size_t i = 0; i < m_drawn.size(); ++i) {
+        const Drawn &drawn = m_drawn[i];
+        if (drawn.page < 0 || drawn.page == heaviest)
+            addKindWeight(drawn.page, drawn.kind, drawnKinds[drawn.kind].drawn * shares[i]);
+    }
+    const double drawnPage = pages.at(0) + (heaviest >= 0 ? pages.at(heaviest + 1) : 0.0);
+    held += pictureWeight(windowRects);
     // To the nearest unit; never near an overflow: anything past the bound
     // is refused.
-    const double weight = std::floor(qMin(held + shared + page, double(MaxWeight) + 1) + 0.5);
+    const double weight = std::floor(qMin(held + drawnPage, double(MaxWeight) + 1) + 0.5);
     m_drawnWeight = int(weight);
-    return addWeight(int(weight));
+    m_weight += m_drawnWeight;
+    if (m_weight <= MaxWeight)
+        return true;
+    return refuse(weightRefusal(true));
+}
+
+double XPanelCounter::pictureWeight(const std::vector<QRectF> &windowRects)
+{
+    QSet<QString> read;
+    QSet<QString> decodes;
+    double readWeight = 0;
+    qint64 decodedBytes = 0;
+    for (size_t i = 0; i < m_drawn.size(); ++i) {
+        const Drawn &drawn = m_drawn[i];
+        for (const int index : drawn.pictures) {
+            const QString &picture = m_pictures.at(index);
+            // Decoded at the size it is drawn, whether it is shown or not.
+            const QSize size = WImage::decodeSizeFor(QSize(), windowRects[i].size(), drawn.fillMode,
+                                                     WImage::MaximumCachedWidth, 1.0);
+            const QString decode = picture + QLatin1Char('|') + QString::number(size.width()) +
+                                   QLatin1Char('x') + QString::number(size.height());
+            if (decodes.contains(decode))
+                continue;
+            decodes.insert(decode);
+            const qint64 bytes = WImageBudget::bytesOf(size);
+            decodedBytes += bytes;
+            double reading = double(bytes) / double(DecodeBytesPerReadWeight);
+            if (!read.contains(picture)) {
+                read.insert(picture);
+                reading += PictureWeight;
+            }
+            readWeight += reading;
+            addKindWeight(drawn.page, drawn.kind, reading + double(bytes) / double(BytesPerWeight));
+        }
+    }
+    // The picture budget holds the decodes of all pages together.
+    const qint64 held = qMin(decodedBytes, WImageBudget::DefaultLimitBytes);
+    return readWeight + double(held) / double(BytesPerWeight);
 }
 
 void XPanelCounter::DesignDevices::record(const QString &label, int nodeID)
@@ -551,21 +705,41 @@ bool XPanelCounter::countBlock()
 bool XPanelCounter::addWeight(int weight)
 {
     m_weight += weight;
+    if (!m_openWidgets.isEmpty())
+        addKindWeight(m_page, m_openWidgets.last().drawnKind, weight);
     if (m_weight <= MaxWeight)
         return true;
-    return refuse(QStringLiteral("a panel file's widgets weigh more than %1 (a label weighs 1, a meter %2 "
-                                 "and 3 for every 5 ticks of its scale beyond %3, a dialer %4, and every %5 "
-                                 "characters of text 1, every %6 vertices a region draws 1, a frame "
-                                 "covering the panel %7, a picture %8 and %9 for its decode)")
-                      .arg(MaxWeight)
-                      .arg(widgetWeight(QStringLiteral("meter")))
-                      .arg(TicksInMeterWeight)
-                      .arg(widgetWeight(QStringLiteral("dialer")))
-                      .arg(TextPerWeight)
-                      .arg(VerticesPerWeight)
-                      .arg(DrawnPanelWeight)
-                      .arg(PicturePanelWeight)
-                      .arg(PictureWeight + DecodePanelWeight));
+    return refuse(weightRefusal(false));
+}
+
+void XPanelCounter::addKindWeight(int page, quint8 kind, double weight)
+{
+    m_kindWeights[(qint64(page) << 8) | kind].weight += weight;
+}
+
+// Says what to remove: the kind that weighs the most on one page.
+QString XPanelCounter::weightRefusal(bool whole) const
+{
+    qint64 heaviestKey = 0;
+    double heaviest = -1;
+    for (auto it = m_kindWeights.cbegin(); it != m_kindWeights.cend(); ++it) {
+        if (it->weight > heaviest) {
+            heaviest = it->weight;
+            heaviestKey = it.key();
+        }
+    }
+    const int page = int(heaviestKey >> 8);
+    const quint8 kind = quint8(heaviestKey & 0xff);
+    const QString where = page >= 0 && page < m_pageNames.size()
+                              ? QStringLiteral("page '%1'").arg(shownName(m_pageNames.at(page)))
+                              : QStringLiteral("outside every page");
+    const QString total = whole ? QStringLiteral("the panel weighs %1").arg(shownNumber(m_weight))
+                                : QStringLiteral("the panel weighs at least %1 (the read stopped here)")
+                                      .arg(shownNumber(m_weight));
+    return QStringLiteral("%1: %2 %3 weigh %4; %5, the limit is %6")
+        .arg(where, shownNumber(m_kindWeights.value(heaviestKey).widgets),
+             QLatin1String(drawnKinds[kind].shown), shownNumber(qint64(std::floor(heaviest + 0.5))), total,
+             shownNumber(MaxWeight));
 }
 
 bool XPanelCounter::refuse(const QString &error)

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QRectF>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -69,28 +70,42 @@ public:
     // item adds a few KB, a dialer 1.5 MB), so a count of widgets would let a
     // file of dialers take gigabytes.
     //
-    // What the items draw weighs by the share of the panel each covers,
-    // the panel being what its window shows (finish()): every item is
-    // painted again in every frame, below or above others, translucent or
-    // not, and the items covering the panel thousands of times over took
-    // tens of seconds to a first frame and seconds to every frame after it.
-    // A frame covering the panel weighs DrawnPanelWeight (one that covers a
-    // tenth of it a tenth of that), a fader FaderPanelWeight, a meter picture
-    // MeterPicturePanelWeight, a picture PicturePanelWeight, a dialer
-    // DialerDrawnPanelWeight, a level button LevelButtonDrawnPanelWeight; a
-    // bounds item draws nothing. Only one page is shown at a time: the items of the page
-    // that draws the most weigh what they draw, with those outside every page,
-    // which every page shows. Some kinds also hold memory for their size on
-    // every page: a dialer covering the panel DialerPanelWeight more, a combo
-    // selector SelectorPanelWeight, a level button LevelButtonPanelWeight.
+    // What the items draw weighs by the share of the window each covers:
+    // every item is painted again in every frame, below or above others,
+    // translucent or not, and the items covering the panel thousands of
+    // times over took tens of seconds to a first frame and seconds to every
+    // frame after it. The items are seen as the application draws them
+    // (CPageGeometry): each page scaled by its own bounds (its bounds item's
+    // rectangle, else all its items' united) to a window of WindowWidth x
+    // WindowHeight pixels; a picture with a fill mode covers the window
+    // whatever its rectangle, and adds nothing to the bounds; a region or
+    // room tile covers where its vertices lie. An item below or above the
+    // window draws nothing of it; one beyond its right edge is weighed as if
+    // shown (the real window may be wider, centring moves the items), and as
+    // wide as either scaling mode draws it. Items outside every page are not
+    // scaled, and every page shows them. A frame covering the window weighs
+    // DrawnPanelWeight (one that covers a tenth of it a tenth of that), a
+    // fader FaderPanelWeight, a meter picture MeterPicturePanelWeight, a
+    // picture PicturePanelWeight, a dialer DialerDrawnPanelWeight, a level
+    // button LevelButtonDrawnPanelWeight; a bounds item draws nothing. Only
+    // one page is shown at a time: the items of the page that draws the
+    // most weigh what they draw, with those outside every page. Some kinds
+    // also hold memory for their size on every page: a dialer covering the
+    // window DialerPanelWeight more, a combo selector SelectorPanelWeight, a
+    // level button LevelButtonPanelWeight.
     //
-    // A picture (of an image, a meter picture, a button, a command button or
-    // a panel link) weighs its decode: PictureWeight for reading it, and its
-    // pixels at the size it is drawn, DecodePanelWeight for one covering the
-    // panel. Items showing the same picture at the same size share one
-    // decode, as the picture cache does. What the decodes on a larger
-    // display or at a higher pixel ratio take beyond that is held by the
-    // picture budget (WImageBudget::DefaultLimitBytes).
+    // A picture (every picture key of an image, a meter picture, a button, a
+    // command button or a panel link) weighs what reading it and its decode
+    // cost: PictureWeight for reading it and one more for every
+    // DecodeBytesPerReadWeight it decodes, and the bytes it decodes, in units
+    // of 32 KB, at the size it is drawn (WImage::decodeSizeFor(); a picture
+    // is never decoded larger than it is drawn, and its own size is not
+    // known here). Items showing the same picture at the same size share one
+    // decode, as the picture cache does. Every page is built and decodes its
+    // pictures while the panel is open, shown or not, so the pictures of all
+    // pages add up; but what they decode together never passes the picture
+    // budget (WImageBudget::DefaultLimitBytes: beyond it a picture shows the
+    // small shared placeholder), and weighs no more than that.
     //
     // Together: the application with a one-label panel takes about 150 MB,
     // the weight at most 12,000 x 32 KB = 375 MB, the picture budget 64 MB:
@@ -142,13 +157,18 @@ public:
     static constexpr int SelectorPanelWeight = 4;
     static constexpr int LevelButtonPanelWeight = 3;
     // Reading and decoding a picture file on the GUI thread and the
-    // loader's (4,000 different pictures of 1,600 x 960 took 42 to 45 s).
-    static constexpr int PictureWeight = 30;
-    // A decode covering a panel of 1,600 x 1,000 pixels: 6.1 MB.
-    static constexpr int DecodePanelWeight = 196;
-    // The widest panel a window shows, as width over height: a wider item
-    // is cut at the window's edge.
-    static constexpr double WidestPanel = 1.6;
+    // loader's: about 2 ms for a small one (300 different icons of 64 x 64
+    // took 0.6 s and 16 MB) and 11 ms for one of 1,600 x 960 (4,000
+    // different ones took 42 to 45 s), so 5 and one more for every 256 KB
+    // decoded (30 for a decode of 1,600 x 1,000).
+    static constexpr int PictureWeight = 5;
+    static constexpr qint64 DecodeBytesPerReadWeight = 256 * 1024;
+    // A unit of the weight in bytes held.
+    static constexpr qint64 BytesPerWeight = 32 * 1024;
+    // The window the pages are weighed in: the widest a window shows, as
+    // wide as 1.6 times its height.
+    static constexpr float WindowHeight = 1000.0f;
+    static constexpr float WindowWidth = 1600.0f;
 
     // The devices of a design project, as a panel file's connections find
     // them (XControlHandler::findNode()): by label, or by node id. Each
@@ -233,6 +253,9 @@ public:
 
 private:
     enum class Section : quint8 { Other, Scenes, Panels, Controls, Connections };
+    // The keys that name a widget's pictures: "path", "onimage",
+    // "offimage", "imagepath", "partialImage".
+    static constexpr int PictureKeys = 5;
 
     // The keys of a level meter that set how many ticks its scale draws,
     // at the widget's defaults until the file gives them.
@@ -265,27 +288,38 @@ private:
         // widget's kind in the table of what kinds draw.
         quint8 drawnKey = 0;
         quint8 drawnKind = 0;
-        // Its rectangle and its picture as its keys so far give them.
+        // Its rectangle, fill mode and pictures (by their key) as its keys so
+        // far give them, and the extent of its vertices.
         float x = 0;
         float y = 0;
         float width = -1;
         float height = -1;
-        bool fillsPanel = false;
-        QString picture;
+        int fillMode = -1;
+        int pictureKey = -1;
+        QString pictures[PictureKeys];
+        bool hasVertexExtent = false;
+        QRectF vertexExtent;
     };
 
-    // A widget's rectangle, what it draws and holds for its size, its page
-    // and its picture (an index into m_pictures, or -1).
+    // A widget's rectangle, what it draws and holds for its size, its page,
+    // its fill mode (negative for none), the extent of its vertices (empty
+    // for none) and its pictures (indices into m_pictures).
     struct Drawn
     {
-        float x;
-        float y;
-        float width;
-        float height;
+        QRectF rect;
+        QRectF vertexExtent;
+        bool hasVertexExtent;
         quint8 kind;
-        bool fillsPanel;
+        int fillMode;
         int page;
-        int picture;
+        QList<int> pictures;
+    };
+    // What the widgets of one kind on one page (or outside every page) are
+    // and weigh, for the refusal's text.
+    struct KindWeight
+    {
+        int widgets = 0;
+        double weight = 0;
     };
 
     bool countWidgetText(const QString &text);
@@ -305,8 +339,20 @@ private:
     // The same for a connection that names the design's device `device`,
     // by its label or by its node id.
     bool namesDesignDevice(int device, bool byLabel);
-    // Adds `weight` to the total; false, with the error text, past the bound.
+    // Adds `weight` to the total, as the open widget's; false, with the
+    // error text, past the bound.
     bool addWeight(int weight);
+    // Where an item lies in the window once its page is scaled by `factor`.
+    static QRectF windowRectOf(const Drawn &drawn, float factor);
+    // Adds to what the widgets of `kind` on `page` weigh, for the refusal.
+    void addKindWeight(int page, quint8 kind, double weight);
+    // The refusal past the weight: the page and kind that weigh the most,
+    // and the panel's weight so far (`whole`: the whole file's).
+    QString weightRefusal(bool whole) const;
+    // What the pictures of the items weigh: reading and decoding each
+    // picture at each size once. Adds each picture's weight to its item's
+    // page and kind.
+    double pictureWeight(const std::vector<QRectF> &drawnRects);
     // False, with the error text.
     bool refuse(const QString &error);
 
@@ -344,7 +390,9 @@ private:
     int m_page = -1;
     int m_pageDepth = 0;
     int m_pageCount = 0;
+    QStringList m_pageNames;
     std::vector<Drawn> m_drawn;
     QStringList m_pictures;
+    QHash<qint64, KindWeight> m_kindWeights;
     QString m_error;
 };

@@ -25,6 +25,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QLocale>
 #include <QtTest>
 
 #include <memory>
@@ -77,8 +78,7 @@ private slots:
             << "controls" << false
             << QStringLiteral("a panel file holds more than %1 controls").arg(XPanelCounter::MaxControls);
         const QString weighsMore =
-            QStringLiteral("a panel file's widgets weigh more than %1 (a label weighs 1")
-                .arg(XPanelCounter::MaxWeight);
+            QStringLiteral("the limit is %1").arg(QLocale(QLocale::English).toString(XPanelCounter::MaxWeight));
         QTest::newRow("dialers over the weight limit") << "dialers" << false << weighsMore;
         QTest::newRow("long texts over the weight limit") << "texts" << false << weighsMore;
         QTest::newRow("dialers wrapped in labels")

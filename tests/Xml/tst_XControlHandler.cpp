@@ -112,10 +112,242 @@ private:
         return composite ? qobject_cast<CComposite *>(composite->getControl(index)) : nullptr;
     }
 
+    // A page of the file: its widgets in one control.
+    static QByteArray pageOf(const QByteArray &name, const QByteArray &widgets)
+    {
+        return "<Panel name=\"" + name +
+               "\"><Controls><Control name=\"C\" type=\"Label\"><Property "
+               "name=\"widget\">" +
+               widgets + "</Property></Control></Controls></Panel>";
+    }
+
+    static QByteArray fileOf(const QByteArray &pages)
+    {
+        return "<VKD><Scenes><Scene name=\"Main\"><Panels>" + pages + "</Panels></Scene></Scenes></VKD>";
+    }
+
+    // What the reader weighs the file: the whole weight when it passes, the
+    // weight where it stopped when it refuses it.
+    static int weightOf(const QByteArray &file, bool *refused = nullptr)
+    {
+        XControlHandler reader;
+        const bool passed = XmlParser::parseData(file, &reader, QStringLiteral("levers.cpf"));
+        if (refused)
+            *refused = !passed;
+        return reader.counter().weight();
+    }
+
+    // A widget of `kind` covering the window's 1,600 x 1,000.
+    static QByteArray covering(const QByteArray &kind)
+    {
+        return "<" + kind + "><width>1600</width><height>1000</height><fieldcolor>#40A8AAAD</fieldcolor></" +
+               kind + ">";
+    }
+
     FakeWidgetFactory *m_factory = nullptr;
     std::unique_ptr<QObject> m_qmlCanvas;
 
 private slots:
+    // The weight sees every item as the application draws it: each page
+    // scaled by its own bounds, a bounds item's rectangle as the page's, a
+    // background picture filling the page whatever its rectangle, a
+    // region's or room tile's outline where its vertices lie, an item
+    // below the window drawing nothing of it. None of these levers makes a
+    // file weigh less than it does without it; the counts are those such
+    // files were admitted with while everything was drawn.
+    void drawnGeometryLevers_data()
+    {
+        QTest::addColumn<QByteArray>("base");
+        QTest::addColumn<QByteArray>("lever");
+        QTest::addColumn<bool>("refused"); // the file with the lever
+        const QByteArray frame = covering("frame");
+        const QByteArray farLabel = pageOf("Far", "<label><y>999980</y></label>");
+        QTest::newRow("a label far down a second page, 100 frames")
+            << fileOf(pageOf("P", frame.repeated(100))) << fileOf(pageOf("P", frame.repeated(100)) + farLabel)
+            << false;
+        QTest::newRow("a label far down a second page, 5,963 frames")
+            << fileOf(pageOf("P", frame.repeated(5963)))
+            << fileOf(pageOf("P", frame.repeated(5963)) + farLabel) << true;
+        const QByteArray background = "<image><path>back.png</path><y>1000000</y><height>1000000</height>"
+                                      "<backgroundFillMode>1</backgroundFillMode></image>";
+        const QList<QPair<QByteArray, int>> behind = {
+            {"button", 5882},      {"frame", 5882}, {"meterimage", 5882}, {"label", 5882},
+            {"levelbutton", 1470}, {"dialer", 230}, {"slider", 2941},     {"meter", 905}};
+        for (const auto &[kind, count] : behind) {
+            QTest::addRow("a background picture behind 20 %s", kind.constData())
+                << fileOf(pageOf("P", covering(kind).repeated(20)))
+                << fileOf(pageOf("P", background + covering(kind).repeated(20))) << false;
+            QTest::addRow("a background picture behind %d %s", count, kind.constData())
+                << fileOf(pageOf("P", covering(kind).repeated(count)))
+                << fileOf(pageOf("P", background + covering(kind).repeated(count))) << true;
+        }
+        const QByteArray bounds = "<bounds><width>1600</width><height>1000</height></bounds>";
+        for (const QByteArray &kind : {QByteArray("region"), QByteArray("roomselector")}) {
+            // The outline's origin lies 3 pixels left of and above the item.
+            const QByteArray outline = "<polygon>3,3 1603,3 1603,1003 3,1003</polygon>"
+                                       "<fieldcolor>#40FF0000</fieldcolor>";
+            const QByteArray sized =
+                "<" + kind + "><width>1600</width><height>1000</height>" + outline + "</" + kind + ">";
+            const QByteArray unsized = "<" + kind + ">" + outline + "</" + kind + ">";
+            for (const int count : {20, 3970})
+                QTest::addRow("%d %s fills covering the page without a size", count, kind.constData())
+                    << fileOf(pageOf("P", bounds + sized.repeated(count)))
+                    << fileOf(pageOf("P", bounds + unsized.repeated(count))) << (count > 20);
+        }
+        const QByteArray farFrame = "<frame><y>100000</y><width>1</width><height>1</height></frame>";
+        for (const int count : {20, 5800})
+            QTest::addRow("a bounds item, %d frames covering it and a frame far below", count)
+                << fileOf(pageOf("P", bounds + frame.repeated(count)))
+                << fileOf(pageOf("P", bounds + frame.repeated(count) + farFrame)) << (count > 20);
+    }
+
+    void drawnGeometryLevers()
+    {
+        QFETCH(QByteArray, base);
+        QFETCH(QByteArray, lever);
+        QFETCH(bool, refused);
+        if (refused) {
+            for (int pass = 0; pass < 2; ++pass) {
+                QTest::ignoreMessage(QtWarningMsg,
+                                     QRegularExpression("^Fatal error on line \\d+, column \\d+"));
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Could not read"));
+            }
+        }
+        // Both files read to the end (the drawn weight refuses them there):
+        // the weights compare whole.
+        bool baseRefused = false;
+        const int baseWeight = weightOf(base, &baseRefused);
+        QCOMPARE(baseRefused, refused);
+        bool leverRefused = false;
+        const int leverWeight = weightOf(lever, &leverRefused);
+        QVERIFY2(leverWeight >= baseWeight,
+                 qPrintable(QStringLiteral("%1 < %2").arg(leverWeight).arg(baseWeight)));
+        QCOMPARE(leverRefused, refused);
+    }
+
+    // Only one page is shown at a time: the page that draws the most weighs
+    // what it draws, wherever it stands among the pages that draw less.
+    void heaviestPageWeighsWhatItDraws_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        const QByteArray heavy = pageOf("Heavy", covering("frame").repeated(140));
+        const QByteArray light = pageOf("Light", covering("frame").repeated(2));
+        QTest::newRow("first") << fileOf(heavy + light + light);
+        QTest::newRow("between") << fileOf(light + heavy + light);
+        QTest::newRow("last") << fileOf(light + light + heavy);
+    }
+
+    void heaviestPageWeighsWhatItDraws()
+    {
+        QFETCH(QByteArray, file);
+        XControlHandler reader;
+        QVERIFY2(XmlParser::parseData(file, &reader, QStringLiteral("pages.cpf")),
+                 qPrintable(XmlParser::lastError()));
+        // 144 frames made (2 each), 140 covering the window drawn (80 each).
+        QCOMPARE(reader.counter().weight(), 144 * 2 + 140 * 80);
+        QCOMPARE(reader.counter().drawnWeight(), 140 * 80);
+    }
+
+    // The refusal says what the panel weighs against the limit, and which
+    // page and kind weigh the most: what to remove.
+    void weightRefusalSaysWhatToRemove_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("drawn past the weight")
+            << fileOf(pageOf("Other", "<label/>") + pageOf("Mixer", covering("frame").repeated(150)))
+            << QStringLiteral("page 'Mixer': 150 frames weigh 12,300; the panel weighs 12,301, the limit is "
+                              "12,000");
+        QTest::newRow("made past the weight")
+            << fileOf(pageOf("Mixer", QByteArray("<label><x>1</x></label>").repeated(6001)))
+            << QStringLiteral(
+                   "page 'Mixer': 6,001 labels weigh 12,001; the panel weighs at least 12,001 (the "
+                   "read stopped here), the limit is 12,000");
+    }
+
+    void weightRefusalSaysWhatToRemove()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, refusal);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fatal error on line \\d+, column \\d+"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Could not read"));
+        QVERIFY(!XPanelCounter::check(file, QStringLiteral("refused.cpf")));
+        QVERIFY2(XmlParser::lastError().endsWith(refusal), qPrintable(XmlParser::lastError()));
+    }
+
+    // A picture weighs the bytes it decodes at the size it is drawn, and
+    // reading it: every picture key of a widget, each picture and size
+    // once.
+    void everyPictureKeyWeighs()
+    {
+        const QByteArray bounds = "<bounds><width>1600</width><height>1000</height></bounds>";
+        const auto file = [&bounds](const QByteArray &pictures) {
+            return fileOf(pageOf("P", bounds +
+                                          "<button><x>80</x><y>0</y><width>64</width><height>40</height>" +
+                                          pictures + "</button>"));
+        };
+        const int one = weightOf(file("<onimage>on.png</onimage>"));
+        const int two = weightOf(file("<onimage>on.png</onimage><offimage>off.png</offimage>"));
+        QVERIFY2(two > one, qPrintable(QStringLiteral("%1, %2").arg(one).arg(two)));
+        // The same picture under both keys at the same size is one decode.
+        QCOMPARE(weightOf(file("<onimage>on.png</onimage><offimage>on.png</offimage>")), one);
+    }
+
+    // Panels with many pictures as people make them open: buttons with
+    // icons of their own, pages with backgrounds of their own (the picture
+    // budget holds what all pages decode together).
+    void picturePanelsAsPeopleMakeThemOpen_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        const QByteArray bounds = "<bounds><width>1600</width><height>1000</height></bounds>";
+        QByteArray icons;
+        for (int i = 0; i < 400; ++i)
+            icons += "<button><x>" + QByteArray::number(i % 20 * 80) + "</x><y>" +
+                     QByteArray::number(i / 20 * 50) +
+                     "</y><width>64</width><height>40</height><onimage>icon" + QByteArray::number(i) +
+                     ".png</onimage></button>";
+        QTest::newRow("400 buttons with icons of their own") << fileOf(pageOf("Icons", bounds + icons));
+        QByteArray small;
+        for (int picture = 1; picture <= 1000; ++picture)
+            small += "<image><path>i" + QByteArray::number(picture) +
+                     ".png</path><width>32</width><height>32</height></image>";
+        QTest::newRow("1,000 different pictures of 32 x 32") << fileOf(pageOf("Small", bounds + small));
+        QByteArray labels;
+        for (int label = 0; label < 20; ++label)
+            labels += "<label><x>" + QByteArray::number(label * 80) + "</x><text>Zone</text></label>";
+        QByteArray pages;
+        for (int page = 0; page < 50; ++page)
+            pages += pageOf("Room " + QByteArray::number(page),
+                            bounds + "<image><path>back" + QByteArray::number(page) +
+                                ".png</path><backgroundFillMode>2</backgroundFillMode></image>" + labels);
+        QTest::newRow("50 pages with backgrounds of their own and 20 labels") << fileOf(pages);
+    }
+
+    void picturePanelsAsPeopleMakeThemOpen()
+    {
+        QFETCH(QByteArray, file);
+        bool refused = true;
+        const int weight = weightOf(file, &refused);
+        QVERIFY2(!refused, qPrintable(XmlParser::lastError()));
+        qDebug() << "weighs" << weight;
+    }
+
+    // The README's figure: labels with a short text at their ordinary size
+    // (75 x 20) on a page of 1,600 x 1,000 weigh 2 each and draw a
+    // 1,066th of the window each; a file holds 5,782 of them.
+    void shortLabelsAsTheReadmeSays()
+    {
+        const QByteArray bounds = "<bounds><width>1600</width><height>1000</height></bounds>";
+        const QByteArray label = "<label><text>Hi</text></label>";
+        QVERIFY2(XPanelCounter::check(fileOf(pageOf("P", bounds + label.repeated(5782))),
+                                      QStringLiteral("ok.cpf")),
+                 qPrintable(XmlParser::lastError()));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fatal error on line \\d+, column \\d+"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Could not read"));
+        QVERIFY(!XPanelCounter::check(fileOf(pageOf("P", bounds + label.repeated(5783))),
+                                      QStringLiteral("over.cpf")));
+    }
+
     void init()
     {
         m_factory = new FakeWidgetFactory();
@@ -420,36 +652,41 @@ private slots:
         const int meterWeight = WWidgetFactory::weightOfKeyword(QStringLiteral("meter"));
         const int dialerWeight = WWidgetFactory::weightOfKeyword(QStringLiteral("dialer"));
         const int per = XPanelCounter::TextPerWeight;
-        const QString weighsMore = QStringLiteral("a panel file's widgets weigh more than 12000 (");
+        const QString weighsMore = QStringLiteral("the limit is 12,000");
         // A widget weighs its kind's weight plus 1 for every started `per`
         // characters of its key texts: a label with a short key text 2, a
-        // dialer one more than its kind. Widgets stacked far below the top
-        // of the panel draw a sliver of the window each, a few hundred
-        // thousandths of it together: nothing.
+        // dialer one more than its kind. Every page holds a bounds item of
+        // the window's size (which weighs 2 with its texts) in its first
+        // control: a widget of 1 x 1 draws a millionth of the window, a few
+        // thousandths together: nothing.
+        const QByteArray dot = "<width>1</width><height>1</height>";
         QTest::newRow("controls over the limit, no page over it")
             << 3 << (controls / 3 + 1) << 0 << label << QByteArray()
             << QStringLiteral("a panel file holds more than %1 controls").arg(controls);
         QTest::newRow("controls exactly at the limit")
             << 3 << controls / 3 << 0 << label << QByteArray() << QString();
         QTest::newRow("labels exactly at the weight, white space between keys")
-            << 3 << 2000 << 1 << QByteArray("<label>\n  <x>1</x>\n  <y>100000</y>\n</label>") << QByteArray()
-            << QString();
+            << 3 << 1999 << 1 << QByteArray("<label>\n  <width>1</width>\n  <height>1</height>\n</label>")
+            << QByteArray() << QString();
+        QTest::newRow("labels over the weight, white space between keys")
+            << 3 << 2000 << 1 << QByteArray("<label>\n  <width>1</width>\n  <height>1</height>\n</label>")
+            << QByteArray() << weighsMore;
         QTest::newRow("one control with labels over the weight")
             << 1 << 1 << 6001 << label << QByteArray() << weighsMore;
-        const QByteArray dialer = "<dialer><x>1</x><y>100000</y></dialer>";
-        const int dialers = 12000 / (dialerWeight + 1);
+        const QByteArray dialer = "<dialer>" + dot + "</dialer>";
+        const int dialers = (12000 - 2) / (dialerWeight + 1);
         QTest::newRow("dialers up to the weight") << 1 << dialers << 1 << dialer << QByteArray() << QString();
         QTest::newRow("dialers over the weight")
             << 1 << dialers + 1 << 1 << dialer << QByteArray() << weighsMore;
-        QTest::newRow("meters over the weight")
-            << 1 << 1 << 12000 / (meterWeight + 1) + 1 << QByteArray("<meter><x>1</x><y>100000</y></meter>")
-            << QByteArray() << weighsMore;
+        QTest::newRow("meters over the weight") << 1 << 1 << 12000 / (meterWeight + 1) + 1
+                                                << "<meter>" + dot + "</meter>" << QByteArray() << weighsMore;
         // A meter weighs the ticks its scale draws beyond those of the
         // default meter: 1,000 high from -6,000 to 0 it draws 51 (one every
-        // 120), 40 more, which weigh 24; its texts weigh 1.
-        const QByteArray longScale = "<meter><y>100000</y><height>1000</height><minimum>-6000</minimum>"
+        // 120), 40 more, which weigh 24; its texts weigh 1. One 1 wide
+        // and 1,000 high draws a 1,600th of the window.
+        const QByteArray longScale = "<meter><width>1</width><height>1000</height><minimum>-6000</minimum>"
                                      "<maximum>0</maximum></meter>";
-        const int longScaleMeters = 12000 / (meterWeight + 24 + 1);
+        const int longScaleMeters = (12000 - 2) / (meterWeight + 24 + 1) - 1;
         QTest::newRow("meters of long scales up to the weight")
             << 1 << 1 << longScaleMeters << longScale << QByteArray() << QString();
         QTest::newRow("meters of long scales over the weight")
@@ -460,27 +697,27 @@ private slots:
         // 600), as the default meter does: no more than its kind.
         QTest::newRow("900 meters 320 high from -6,000 to 0")
             << 1 << 900 << 1
-            << QByteArray("<meter><y>100000</y><height>320</height><minimum>-6000</minimum>"
+            << QByteArray("<meter><width>1</width><height>320</height><minimum>-6000</minimum>"
                           "<maximum>0</maximum></meter>")
             << QByteArray() << QString();
         // The last of a key given twice is the one the meter keeps.
         QTest::newRow("meters of long scales given short at last")
             << 1 << 900 << 1
             << QByteArray(
-                   "<meter><y>100000</y><height>1000</height><minimum>-6000</minimum><maximum>0</maximum>"
+                   "<meter><width>1</width><height>1000</height><minimum>-6000</minimum><maximum>0</maximum>"
                    "<height>320</height></meter>")
             << QByteArray() << QString();
         QTest::newRow("meters of short scales given long at last")
             << 1 << 900 << 1
             << QByteArray(
-                   "<meter><y>100000</y><height>320</height><minimum>-6000</minimum><maximum>0</maximum>"
+                   "<meter><width>1</width><height>320</height><minimum>-6000</minimum><maximum>0</maximum>"
                    "<height>1000</height></meter>")
             << QByteArray() << weighsMore;
         // All key texts of a widget count together: a label with one
         // character more than `per` weighs 3, one more than twice `per` 4.
-        const QByteArray textFull = "<text>" + QByteArray(per - 6, 't') + "</text><y>100000</y>";
-        QTest::newRow("labels with texts exactly at the weight")
-            << 1 << 4 << 1000 << "<label>" + textFull + "<title>t</title></label>" << QByteArray()
+        const QByteArray textFull = "<text>" + QByteArray(per - 2, 't') + "</text>" + dot;
+        QTest::newRow("labels with texts up to the weight")
+            << 1 << 4 << 999 << "<label>" + textFull + "<title>t</title></label>" << QByteArray()
             << QString();
         QTest::newRow("labels with texts over the weight")
             << 1 << 4 << 1000 << "<label>" + textFull + textFull + "<title>t</title></label>" << QByteArray()
@@ -491,7 +728,8 @@ private slots:
                    "</label>"
             << QByteArray() << weighsMore;
         const auto labelOf = [](const QString &text) {
-            return "<label><y>100000</y><text>" + text.toHtmlEscaped().toUtf8() + "</text></label>";
+            return "<label><width>1</width><height>1</height><text>" + text.toHtmlEscaped().toUtf8() +
+                   "</text></label>";
         };
         const QString table = QStringLiteral("<table><tr><td>");
         // Each of these is within every bound of one text, but together they
@@ -540,7 +778,7 @@ private slots:
         // and its decode 226, a level button 83 (80 and 3 held for its
         // size).
         const QByteArray fullFrame =
-            "<frame><width>1280</width><height>800</height><fieldcolor>#40A8AAAD</fieldcolor></frame>";
+            "<frame><width>1600</width><height>1000</height><fieldcolor>#40A8AAAD</fieldcolor></frame>";
         QTest::newRow("6,000 translucent frames covering the panel")
             << 1 << 1 << 6000 << fullFrame << QByteArray() << weighsMore;
         QTest::newRow("140 translucent frames covering the panel, 11,480 together")
@@ -551,9 +789,10 @@ private slots:
         // page of 40 drawn (3,200).
         QTest::newRow("40 translucent frames covering the panel on each of 50 pages")
             << 50 << 1 << 40 << fullFrame << QByteArray() << QString();
-        // Beside a bounds item of 1,280 x 800 (which draws nothing), each
-        // frame of 128 x 80 covers a hundredth of the panel: 3,000 weigh
-        // 6,000 and draw 2,400.
+        // The page's bounds are its first bounds item's (1,600 x 1,000,
+        // which draws nothing; a second one changes nothing): each frame of
+        // 128 x 80 covers 0.64 % of the window, 3,000 weigh 6,000 and draw
+        // 1,536.
         const QByteArray bounds = "<Property name=\"widget\"><bounds><width>1280</width><height>800</height>"
                                   "</bounds></Property>";
         QTest::newRow("3,000 frames of a hundredth of the panel")
@@ -571,24 +810,18 @@ private slots:
             << QByteArray("<levelbutton><width>1280</width><height>800</height></levelbutton>")
             << QByteArray() << weighsMore;
         QByteArray differentPictures;
-        QByteArray smallPictures;
         for (int picture = 1; picture <= 300; ++picture)
             differentPictures += "<image><path>p" + QByteArray::number(picture) +
                                  ".png</path><width>1280</width><height>800</height></image>";
-        for (int picture = 1; picture <= 1000; ++picture)
-            smallPictures += "<image><path>i" + QByteArray::number(picture) +
-                             ".png</path><y>100000</y><width>32</width><height>32</height></image>";
         QTest::newRow("300 different pictures covering the panel")
             << 1 << 1 << 1 << differentPictures << QByteArray() << weighsMore;
         // One decode for every picture at every size: 1,000 small copies of
-        // one weigh 3,000 and 30, 1,000 different ones 33,000.
+        // one weigh 3,000, what they draw (a 1,600th of the window each)
+        // and one read and decode.
         QTest::newRow("1,000 small copies of one picture")
             << 1 << 1 << 1000
-            << QByteArray(
-                   "<image><path>icon.png</path><y>100000</y><width>32</width><height>32</height></image>")
+            << QByteArray("<image><path>icon.png</path><width>32</width><height>32</height></image>")
             << QByteArray() << QString();
-        QTest::newRow("1,000 different small pictures")
-            << 1 << 1 << 1 << smallPictures << QByteArray() << weighsMore;
         // A background picture fills the panel: 20 pages showing the same
         // one weigh one decode and one page drawn.
         QTest::newRow("the same background picture on each of 20 pages")
@@ -637,12 +870,13 @@ private slots:
         QFETCH(QByteArray, extra);
         QFETCH(QString, refusal);
         QByteArray text = "<VKD><Scenes><Scene name=\"Main\"><Panels>";
+        const QByteArray bounds = "<bounds><width>1600</width><height>1000</height></bounds>";
         for (int page = 1; page <= pages; ++page) {
             text += "<Panel name=\"P" + QByteArray::number(page) + "\"><Controls>";
             for (int i = 1; i <= controls; ++i) {
                 text += "<Control name=\"L" + QByteArray::number(i) +
-                        "\" type=\"Label\"><Property name=\"widget\">" + widget.repeated(widgets) +
-                        "</Property>";
+                        "\" type=\"Label\"><Property name=\"widget\">" + (i == 1 ? bounds : QByteArray()) +
+                        widget.repeated(widgets) + "</Property>";
                 if (page == pages && i == controls)
                     text += extra;
                 text += "</Control>";
@@ -675,7 +909,8 @@ private slots:
         for (int page = 0; page < pages; ++page)
             built += child(scene, page)->getCount();
         QCOMPARE(built, pages * controls);
-        QCOMPARE(m_factory->made.size(), pages * controls * widgets + int(extra.count("<bounds>")));
+        QCOMPARE(m_factory->made.size(),
+                 pages * controls * widgets + int(extra.count("<bounds>")) + (controls > 0 ? pages : 0));
     }
 
     // Every kind the factory builds weighs what it draws: 160 items covering
@@ -705,7 +940,7 @@ private slots:
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fatal error on line \\d+, column \\d+"));
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Could not read"));
             QVERIFY2(!XPanelCounter::check(file(1280, 800), QStringLiteral("full.cpf")), qPrintable(keyword));
-            QVERIFY2(XmlParser::lastError().contains(QStringLiteral("weigh more than 12000")),
+            QVERIFY2(XmlParser::lastError().contains(QStringLiteral("the limit is 12,000")),
                      qPrintable(keyword + QLatin1Char(' ') + XmlParser::lastError()));
             QVERIFY2(XPanelCounter::check(file(64, 40), QStringLiteral("small.cpf")),
                      qPrintable(keyword + QLatin1Char(' ') + XmlParser::lastError()));
@@ -932,8 +1167,7 @@ private slots:
         const int dialerWeight = WWidgetFactory::weightOfKeyword(QStringLiteral("dialer"));
         const int dialers = XPanelCounter::MaxWeight / (dialerWeight + 1);
         const QByteArray dialer = "<v:dialer><x>1</x><y>100000</y></v:dialer>";
-        const QString weighsMore =
-            QStringLiteral("a panel file's widgets weigh more than %1").arg(XPanelCounter::MaxWeight);
+        const QString weighsMore = QStringLiteral("the limit is 12,000");
         const QByteArray declared = " xmlns:v=\"urn:vantor\"";
         QTest::newRow("prefixed dialers over the weight")
             << panelText(1, dialers + 1, dialer, declared) << weighsMore;
