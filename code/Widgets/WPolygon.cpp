@@ -368,6 +368,26 @@ void WPolygon::loadPolygon(const QString &text)
         qCWarning(lcWidgets) << "WPolygon: more than" << MaximumVertices << "vertices; the rest is dropped";
 }
 
+int WPolygon::addVertexExtent(QStringView text, int room, QRectF *extent, bool *hasExtent)
+{
+    QStringView field;
+    int read = 0;
+    while (read < room && loadField(text, field)) {
+        QPointF vertex;
+        if (!loadVertex(field, vertex))
+            continue;
+        // Not QRectF::united(), which passes over rectangles without area.
+        if (*hasExtent)
+            extent->setCoords(qMin(extent->left(), vertex.x()), qMin(extent->top(), vertex.y()),
+                              qMax(extent->right(), vertex.x()), qMax(extent->bottom(), vertex.y()));
+        else
+            extent->setCoords(vertex.x(), vertex.y(), vertex.x(), vertex.y());
+        *hasExtent = true;
+        ++read;
+    }
+    return read;
+}
+
 int WPolygon::vertexCount(const QString &text)
 {
     // The fields of loadField(), by position: a field ends at the next space

@@ -94,6 +94,10 @@ public:
     // How many vertices loadPolygon() reads from the text (before the bound
     // of MaximumVertices), without reading their numbers.
     static int vertexCount(const QString &text);
+    // Widens `extent` to the first `room` vertices loadPolygon() reads from
+    // the text, where the outline is drawn (`hasExtent` says whether it holds
+    // any yet); answers how many it read.
+    static int addVertexExtent(QStringView text, int room, QRectF *extent, bool *hasExtent);
 
     QList<QPointF> getVertices() const { return m_vertices; }
     QString getPath() const { return m_path; }

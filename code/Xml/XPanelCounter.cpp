@@ -156,39 +156,6 @@ DrawnKey drawnKeyOf(const QString &key, quint8 kind, int *pictureKey)
     }
 }
 
-// The extent of the vertices of a polygon text, read field by field as
-// WPolygon::loadPolygon() reads them (a field ends at a space that is not
-// its first character and holds "x,y", a comma after its first character;
-// a number that is not finite reads as 0), up to `room` vertices. Returns
-// how many it read.
-int addVertexExtent(QStringView text, int room, QRectF *extent, bool *hasExtent)
-{
-    const auto number = [](QStringView field) {
-        const float value = field.toFloat();
-        return std::isfinite(value) ? qreal(value) : 0.0;
-    };
-    int read = 0;
-    while (!text.isEmpty() && read < room) {
-        const qsizetype space = text.indexOf(QLatin1Char(' '));
-        const QStringView field = space > 0 ? text.left(space) : text;
-        text = space > 0 ? text.mid(space + 1) : QStringView();
-        const qsizetype comma = field.indexOf(QLatin1Char(','));
-        if (comma <= 0)
-            continue;
-        const qreal x = number(field.left(comma));
-        const qreal y = number(field.mid(comma + 1));
-        // Not QRectF::united(), which passes over rectangles without area.
-        if (*hasExtent)
-            extent->setCoords(qMin(extent->left(), x), qMin(extent->top(), y), qMax(extent->right(), x),
-                              qMax(extent->bottom(), y));
-        else
-            extent->setCoords(x, y, x, y);
-        *hasExtent = true;
-        ++read;
-    }
-    return read;
-}
-
 // A number as the widget reads it (QString::toFloat() of the cleaned text);
 // plain whole numbers without the detour.
 float numberOf(const QString &text)
@@ -446,8 +413,8 @@ bool XPanelCounter::countVertexText(const QString &text)
     const QString clean = XControlHandler::cleanText(text);
     const int read = WPolygon::vertexCount(clean);
     // Only those within the widget's bound are drawn.
-    addVertexExtent(clean, WPolygon::MaximumVertices - widget.vertices, &widget.vertexExtent,
-                    &widget.hasVertexExtent);
+    WPolygon::addVertexExtent(clean, WPolygon::MaximumVertices - widget.vertices, &widget.vertexExtent,
+                              &widget.hasVertexExtent);
     widget.vertices = qMin(WPolygon::MaximumVertices, widget.vertices + read);
     widget.drawnVertices += widget.vertices;
     return addWeight(int(qMin<qint64>(vertexWeight(widget.drawnVertices) - before, qint64(MaxWeight) + 1)));
