@@ -199,6 +199,8 @@ void ITcpClientThread::abandonOutstandingMessages()
     }
     for (quint64 number : std::as_const(lost))
         emit messageLost(number);
+    // A new connection is answered only for what it carries.
+    forgetLateAnswers();
 }
 
 void ITcpClientThread::replyTimedOut()
@@ -223,12 +225,6 @@ void ITcpClientThread::dropStaleReplies()
             takeLateAnswer(reply);
     }
     takeAllReceived();
-}
-
-void ITcpClientThread::abandonOutstandingMessages()
-{
-    // A new connection is answered only for what it carries.
-    forgetLateAnswers();
 }
 
 // The message in flight ran out of time: the device may still answer that
