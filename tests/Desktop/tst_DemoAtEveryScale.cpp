@@ -277,8 +277,12 @@ private:
             for (const QVariant &vertex : vertices)
                 polygon << vertex.toPointF();
             const qreal half = (*path)->property("strokeWidth").toReal() / 2;
+            // The shape draws the vertices through its own scale (a rescale
+            // scales what is drawn instead of drawing it again).
+            const QQuickItem *shape = outline->findChild<QQuickItem *>(QStringLiteral("outlineShape"));
             const QRectF drawn =
-                outline->mapRectToScene(polygon.boundingRect().adjusted(-half, -half, half, half));
+                (shape ? shape : outline)
+                    ->mapRectToScene(polygon.boundingRect().adjusted(-half, -half, half, half));
             for (QQuickItem *text : texts) {
                 if (isInside(text, item))
                     continue;
