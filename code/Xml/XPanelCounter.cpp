@@ -105,7 +105,6 @@ const DrawnKind drawnKinds[] = {
 
 constexpr quint8 BoundsKind = 1;
 constexpr quint8 ImageKind = 6;
-constexpr quint8 DialerKind = 4;
 
 // Every widget of the file is looked up: the first letter first.
 quint8 drawnKindOf(const QString &name)
