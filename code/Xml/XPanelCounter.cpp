@@ -106,6 +106,13 @@ const DrawnKind drawnKinds[] = {
 constexpr quint8 BoundsKind = 1;
 constexpr quint8 ImageKind = 6;
 
+// The key of a kind's weight on a page (-1 outside every page): never
+// negative, so that it is taken apart by division.
+qint64 kindWeightKey(int page, quint8 kind)
+{
+    return (qint64(page) + 1) * 256 + kind;
+}
+
 // Every widget of the file is looked up: the first letter first.
 quint8 drawnKindOf(const QString &name)
 {
@@ -255,7 +262,7 @@ bool XPanelCounter::startElement(const QString &name, const QXmlAttributes &attr
             widget.kind = name;
             widget.drawnKind = drawnKindOf(name);
             m_openWidgets.append(widget);
-            ++m_kindWeights[(qint64(m_page) << 8) | widget.drawnKind].widgets;
+            ++m_kindWeights[kindWeightKey(m_page, widget.drawnKind)].widgets;
             if (!addWeight(widgetWeight(name)))
                 return false;
             break;
@@ -680,7 +687,7 @@ bool XPanelCounter::addWeight(int weight)
 
 void XPanelCounter::addKindWeight(int page, quint8 kind, double weight)
 {
-    m_kindWeights[(qint64(page) << 8) | kind].weight += weight;
+    m_kindWeights[kindWeightKey(page, kind)].weight += weight;
 }
 
 // Says what to remove: the kind that weighs the most on one page.
@@ -694,8 +701,8 @@ QString XPanelCounter::weightRefusal(bool whole) const
             heaviestKey = it.key();
         }
     }
-    const int page = int(heaviestKey >> 8);
-    const quint8 kind = quint8(heaviestKey & 0xff);
+    const int page = int(heaviestKey / 256) - 1;
+    const quint8 kind = quint8(heaviestKey % 256);
     const QString where = page >= 0 && page < m_pageNames.size()
                               ? QStringLiteral("page '%1'").arg(shownName(m_pageNames.at(page)))
                               : QStringLiteral("outside every page");

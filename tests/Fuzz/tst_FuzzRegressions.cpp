@@ -24,6 +24,11 @@ QStringList diagnosticsOf(const QString &target)
             "^Control \".*\" \\(id \\d+\\): its \"link\" \\d+ leads back to itself; the link is refused$")};
     if (target == QLatin1String("skin"))
         return {QStringLiteral("^Fatal error on line \\d+ , column \\d+ : ")};
+    // A received panel that is not well-formed is refused, with its reasons.
+    if (target == QLatin1String("receive_transfer"))
+        return {QStringLiteral("^Fatal error on line \\d+, column \\d+: "),
+                QStringLiteral("^Could not read .*received\\.cpnt$"),
+                QStringLiteral("^Receive Mode Failure: the received file cannot be opened: ")};
     // An entry whose folder cannot be reached is not unpacked, with a warning.
     if (target == QLatin1String("panel_archive"))
         return {QStringLiteral("^Could not access parent directory of: ")};
