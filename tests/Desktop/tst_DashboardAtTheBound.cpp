@@ -3,10 +3,12 @@
 // processor. None of the devices is there, so the amplifiers fail at once
 // and the arrays run to their refresh deadline. Opening the dashboard and
 // the answers that follow must never hold the GUI thread for work that grows
-// with the number of devices: no turn of its event loop, from the click to
-// the end of every refresh, takes more than MostCpuPerTurnMs of the
-// thread's processor time (read in processor time, so that a machine busy
-// with other work does not lengthen it).
+// with the number of devices: the longest turn of its event loop, from the
+// click to the end of every refresh, takes no more of the thread's processor
+// time with 255 devices than with 8, beyond MostGrowthPerTurnMs (read in
+// processor time, so that a machine busy with other work does not lengthen
+// it; both are read in one run, so that the build and the machine weigh on
+// both alike).
 
 #include "AllowedWarnings.h"
 #include "ClosedPort.h"
@@ -32,14 +34,17 @@
 
 namespace {
 
+// The design at the bound, and a small one to compare it with.
 constexpr int Arrays = 128;
 constexpr int Amplifiers = 127;
-// The most processor time one turn of the GUI thread's loop may take while
-// the dashboard opens and refreshes. The longest took 0.5 to 0.6 s in the
-// sanitizer Debug build on a machine already busy with builds, 1.8 to 2.0 s
-// there beside eight more busy loops (a thread that shares its core runs
-// slower, and more events wait for each turn).
-constexpr int MostCpuPerTurnMs = 4000;
+constexpr int FewArrays = 4;
+constexpr int FewAmplifiers = 4;
+// How much more processor time the longest turn of the GUI thread's loop
+// may take with the design at the bound than with the small one. The
+// longest turn builds the dashboard: in the sanitizer Debug build 0.33 to
+// 0.47 s with 8 devices, 0.50 to 0.65 s with 255; work of 4 ms a device
+// more in one turn passes this.
+constexpr int MostGrowthPerTurnMs = 1000;
 
 // The demo's array and amplifier, as its design project holds them.
 const char *const DemoDevices = "    <Node className=\"Talvo.Fabrix.Nodes.Devices.Zarn\" cardType=\"\" "
@@ -59,13 +64,13 @@ const char *const DemoDevices = "    <Node className=\"Talvo.Fabrix.Nodes.Device
                                 "      <Property name=\"ipAddress\" value=\"127.0.0.1\" />\n"
                                 "    </Node>\n";
 
-// In place of the demo's array and amplifier: `Arrays` arrays on a UDP port
-// where nothing answers and `Amplifiers` amplifiers on addresses where
+// In place of the demo's array and amplifier: `arrays` arrays on a UDP port
+// where nothing answers and `amplifiers` amplifiers on addresses where
 // nothing listens.
-QString manyDevices(quint16 arrayPort)
+QString manyDevices(int arrays, int amplifiers, quint16 arrayPort)
 {
     QString nodes;
-    for (int i = 1; i <= Arrays; ++i)
+    for (int i = 1; i <= arrays; ++i)
         nodes += QStringLiteral("    <Node className=\"Talvo.Fabrix.Nodes.Devices.Zarn\" cardType=\"\" "
                                 "typeNumber=\"9\" portIndex=\"0\">\n"
                                 "      <Property name=\"title\" value=\"KA24\" />\n"
@@ -77,7 +82,7 @@ QString manyDevices(quint16 arrayPort)
                      .arg(i)
                      .arg(7000 + i)
                      .arg(arrayPort);
-    for (int i = 1; i <= Amplifiers; ++i)
+    for (int i = 1; i <= amplifiers; ++i)
         nodes += QStringLiteral("    <Node className=\"Talvo.Fabrix.Nodes.Devices.Pellum\" cardType=\"\" "
                                 "typeNumber=\"3\" portIndex=\"0\">\n"
                                 "      <Property name=\"title\" value=\"VXQ-8\" />\n"
@@ -150,14 +155,25 @@ private slots:
     void cleanupTestCase() { DemoOnSimulator::tearDownTestCase(); }
     void cleanup() { DemoOnSimulator::removeDesigns(); }
 
+    void opensWithoutHoldingTheLoop_data()
+    {
+        QTest::addColumn<int>("arrays");
+        QTest::addColumn<int>("amplifiers");
+        // The small design first: it is the measure the bound is read against.
+        QTest::newRow("8 devices") << FewArrays << FewAmplifiers;
+        QTest::newRow("255 devices") << Arrays << Amplifiers;
+    }
+
     void opensWithoutHoldingTheLoop()
     {
+        QFETCH(int, arrays);
+        QFETCH(int, amplifiers);
         // The arrays that never answer, and the amplifiers' refused requests.
         AllowedWarnings absent(QStringLiteral("^No complete answer from "));
         absent.allow(QStringLiteral("^API Error Response: "));
         DemoArchiveBuilder builder;
         DemoOnSimulator::pointAt(builder, closedPort());
-        builder.replace(QString::fromLatin1(DemoDevices), manyDevices(closedPort()));
+        builder.replace(QString::fromLatin1(DemoDevices), manyDevices(arrays, amplifiers, closedPort()));
         QVERIFY(DemoOnSimulator::install(builder));
 
         MainWindow window;
@@ -167,7 +183,7 @@ private slots:
         QQuickItem *icon = findItemInTrees(view->rootObject(), QStringLiteral("dashboardIcon"));
         QTRY_VERIFY_WITH_TIMEOUT(icon && icon->isVisible(), patience(30000));
         DQmlDeviceStatusDialog *dialog = window.getModel()->getStatusDialog();
-        QCOMPARE(window.getModel()->getDeviceStatusList().size(), Arrays + Amplifiers);
+        QCOMPARE(window.getModel()->getDeviceStatusList().size(), arrays + amplifiers);
 
         QElapsedTimer clock;
         TurnWatch watch;
@@ -184,25 +200,38 @@ private slots:
         qInfo() << "shown after" << shownMs << "ms; longest loop turn" << watch.longestMs()
                 << "ms; most processor time in one turn" << watch.mostCpuMs() << "ms; refresh over after"
                 << clock.elapsed() << "ms";
-        QVERIFY2(watch.mostCpuMs() <= patience(MostCpuPerTurnMs),
-                 qPrintable(QStringLiteral("one turn of the GUI thread took %1 ms of processor time")
-                                .arg(watch.mostCpuMs())));
+        if (arrays == FewArrays) {
+            m_fewDevicesCpuMs = watch.mostCpuMs();
+        } else {
+            QVERIFY2(m_fewDevicesCpuMs >= 0, "the small design was not measured");
+            QVERIFY2(watch.mostCpuMs() <= m_fewDevicesCpuMs + patience(MostGrowthPerTurnMs),
+                     qPrintable(QStringLiteral("one turn of the GUI thread took %1 ms of processor time "
+                                               "with %2 devices, %3 ms with %4")
+                                    .arg(watch.mostCpuMs())
+                                    .arg(arrays + amplifiers)
+                                    .arg(m_fewDevicesCpuMs)
+                                    .arg(FewArrays + FewAmplifiers)));
+        }
 
         // Every device ended its refresh, and the cards count them all.
         int ended = 0;
         for (DeviceStatusInterfaceObject *device : dialog->getDeviceList())
             ended += device->isRefreshRunning() ? 0 : 1;
-        QCOMPARE(ended, Arrays + Amplifiers);
+        QCOMPARE(ended, arrays + amplifiers);
         auto *dashboard = dialog->getQmlObject();
         QTRY_COMPARE_WITH_TIMEOUT(findItemInTrees(dashboard, QStringLiteral("ka24Card"))
                                       ->findChild<QObject *>("countText")
                                       ->property("text"),
-                                  QVariant(QStringLiteral("128 arrays discovered")), patience());
+                                  QVariant(QStringLiteral("%1 arrays discovered").arg(arrays)), patience());
         QCOMPARE(findItemInTrees(dashboard, QStringLiteral("vxqCard"))
                      ->findChild<QObject *>("countText")
                      ->property("text"),
-                 QVariant(QStringLiteral("127 amps discovered")));
+                 QVariant(QStringLiteral("%1 amps discovered").arg(amplifiers)));
     }
+
+private:
+    // The longest turn's processor time with the small design (ms).
+    qint64 m_fewDevicesCpuMs = -1;
 };
 
 VANTOR_TEST_MAIN(TestDashboardAtTheBound)
