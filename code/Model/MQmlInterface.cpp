@@ -217,10 +217,27 @@ void MQmlInterface::setObject(QString name, QObject *pObject)
 
 void MQmlInterface::canvasResize()
 {
+    if (m_viewResizes > 0) {
+        m_rescaleWanted = true;
+        return;
+    }
     if (m_pModel) {
         m_pModel->sizeControls();
         m_pModel->centerControls();
     }
+}
+
+void MQmlInterface::beginViewResize()
+{
+    ++m_viewResizes;
+}
+
+void MQmlInterface::endViewResize()
+{
+    if (m_viewResizes == 0 || --m_viewResizes > 0 || !m_rescaleWanted)
+        return;
+    m_rescaleWanted = false;
+    canvasResize();
 }
 
 bool MQmlInterface::shouldDisplayDeviceStatusDashboardIcon()

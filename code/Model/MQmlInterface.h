@@ -107,6 +107,12 @@ public:
     Q_INVOKABLE bool checkExitPIN(QString pin);
     Q_INVOKABLE void setObject(QString name, QObject *pObject);
     Q_INVOKABLE void canvasResize();
+    // While the view takes a new size, the items that follow it ask for a
+    // rescale one after another, the first of them half-way there (the new
+    // width with the old height): the rescales asked for between these two
+    // calls are made once, at the end.
+    void beginViewResize();
+    void endViewResize();
     Q_INVOKABLE bool shouldDisplayDeviceStatusDashboardIcon();
     Q_INVOKABLE void onDeviceStatusDashboardOpen();
     Q_INVOKABLE QString getVersionText();
@@ -146,6 +152,8 @@ private:
 
     QPointer<QQmlContext> m_pContext;
     QPointer<QObject> m_pQmlView;
+    int m_viewResizes = 0;
+    bool m_rescaleWanted = false;
     MModel *m_pModel = nullptr;
     QMetaObject::Connection m_modelDestroyed;
     QTimer m_exitTimer;

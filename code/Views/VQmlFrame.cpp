@@ -150,6 +150,10 @@ void VQmlFrame::updateView() {}
 
 void VQmlFrame::resizeEvent(QResizeEvent *event)
 {
+    // One rescale of the panel for the new size, before the frame drawn at it.
+    const QPointer<MQmlInterface> interface = m_pInterface;
+    if (interface)
+        interface->beginViewResize();
     if (QQuickItem *root = rootObject()) {
         root->setProperty("width", event->size().width());
         root->setProperty("height", event->size().height());
@@ -157,4 +161,6 @@ void VQmlFrame::resizeEvent(QResizeEvent *event)
     // The window's own handling keeps the content item and the renderer at
     // the new size (the view's would size the root again, from the window).
     QQuickWindow::resizeEvent(event);
+    if (interface)
+        interface->endViewResize();
 }
