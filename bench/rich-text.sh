@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# Measures the application on panels of one item showing a rich text shape,
+# one line per shape and carrier.
+#
+#   bench/rich-text.sh --display N [--build DIR] [--shapes a,b,...]
+#                      [--carriers a,b,...] [--runs 3] [--timeout 120]
+#                      [--work DIR]
+#
+# vantor-richtextpanel writes each panel: one label, command button (its
+# title, the "caption"), text link or panel link covering the canvas, showing
+# the shape (`vantor-richtextpanel --shapes`; "plain" is a plain text, the
+# baseline, always measured first for each carrier). The Release application
+# then opens it as its start-up panel (download.cpn in a fresh HOME) on the
+# X display :N (Xvfb, which must be free), in a network namespace of its own,
+# as bench/worst-panels.sh runs it, --runs times (a first run of the plain
+# panel, not shown, fills the caches the runs share). Columns, of the run of
+# the median processor time:
+#   chars   characters of the shape's text
+#   first   start to first frame (ms), from the "vantor.phases" lines
+#   cpu     the processor time by the first frame (ms)
+#   over    cpu over the plain panel's of the same carrier (ms)
+#   rss     peak resident memory (VmHWM, MB) at the first frame
+#   shown   "rich" when the item shows the text as read, "shortened" when
+#           the application refused it (its warning in the log)
+# A first frame that never came within --timeout seconds is "timeout".
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+display=""
+build="$root/build-rel"
+shapes=""
+carriers=""
+timeout=120
+runs=3
+work=""
+inside=0
+args=("$@")
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --display) display="$2"; shift 2 ;;
+    --build) build="$2"; shift 2 ;;
+    --shapes) shapes="$2"; shift 2 ;;
+    --carriers) carriers="$2"; shift 2 ;;
+    --timeout) timeout="$2"; shift 2 ;;
+    --runs) runs="$2"; shift 2 ;;
+    --work) work="$2"; shift 2 ;;
+    --inside) inside=1; shift ;;
+    -h | --help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "rich-text.sh: unknown option $1" >&2; exit 2 ;;
+    esac
+done
+[[ "$display" =~ ^[0-9]+$ ]] || { echo "rich-text.sh: --display N is required" >&2; exit 2; }
+[[ "$timeout" =~ ^[0-9]+$ && "$runs" =~ ^[1-9][0-9]*$ ]] ||
+    { echo "rich-text.sh: --timeout and --runs are whole numbers" >&2; exit 2; }
+
+app="$build/VantorRemote"
+gen="$build/bench/vantor-richtextpanel"
+drive="$build/bench/vantor-benchdrive"
+for program in "$app" "$gen" "$drive"; do
+    [ -x "$program" ] || { echo "rich-text.sh: $program is missing (build it first)" >&2; exit 1; }
+done
+
+if [ "$inside" = 0 ]; then
+    [ -n "$work" ] || work="$(mktemp -d /tmp/vantor-richtext.XXXXXX)"
+    mkdir -p "$work"
+    work="$(cd "$work" && pwd)"
+    exec unshare -n bash "$0" "${args[@]}" --inside --work "$work"
+fi
+
+ip link set lo up
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+}
+trap cleanup EXIT
+say() { echo "rich-text.sh: $*" >&2; }
+export QT_LOGGING_RULES="vantor.phases.info=true"
+unset QT_QPA_PLATFORM
+
+[ ! -e "/tmp/.X11-unix/X$display" ] || { say "the display :$display is taken"; exit 1; }
+Xvfb ":$display" -screen 0 1920x1200x24 -nolisten tcp 2>"$work/xvfb.log" &
+pids+=($!)
+export DISPLAY=":$display"
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+
+[ -n "$shapes" ] || shapes="$("$gen" --shapes | tr ' ' ',')"
+[ -n "$carriers" ] || carriers="$("$gen" --carriers | tr ' ' ',')"
+IFS=, read -r -a shape_list <<<"$shapes"
+IFS=, read -r -a carrier_list <<<"$carriers"
+
+stamp_of() { # FILE WORD: the number after the first "WORD"
+    awk -v word="$2" '{ for (i = 1; i < NF; ++i) if ($i == word) { print $(i + 1); exit } }' "$1"
+}
+cpu_of() { # FILE WORD: the processor time (us) after "WORD <stamp>"
+    awk -v word="$2" '{ for (i = 1; i + 1 < NF; ++i) if ($i == word) { print $(i + 2); exit } }' "$1"
+}
+alive() { [ -d "/proc/$1" ] && [ "$(awk '{ sub(/^.*\) /, ""); print $1 }' "/proc/$1/stat" 2>/dev/null)" != Z ]; }
+
+# Runs the application once on the panel of SHAPE on CARRIER; sets chars,
+# first, cpu, rss and shown.
+measure_once() {
+    local shape="$1" carrier="$2"
+    local label="$shape-$carrier"
+    local folder="$work/gen-$label" home="$work/home-$label" log="$work/app-$label.log"
+    first=- cpu=- rss=- shown=- chars=-
+    local line
+    line="$("$gen" --shape "$shape" --carrier "$carrier" --demo "$root/demo" --out "$folder" \
+        2>>"$work/gen.log")" || { say "no panel for $label"; return 1; }
+    chars="$(awk '{ print $4 }' <<<"$line")"
+    rm -rf "$home"
+    mkdir -p "$home/.config" "$home/run"
+    chmod 700 "$home/run"
+    cp "$folder/Worst.cpz" "$home/download.cpn"
+    HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/run" XDG_CACHE_HOME="$work/cache" \
+        "$drive" exec -- "$app" >"$log" 2>&1 &
+    local pid=$!
+    pids+=("$pid")
+    local waited=0
+    until grep -q 'vantor.phases: first-frame' "$log" 2>/dev/null; do
+        alive "$pid" || break
+        sleep 0.1
+        waited=$((waited + 1))
+        [ "$waited" -lt $((timeout * 10)) ] || break
+    done
+    first=timeout
+    if grep -q 'vantor.phases: first-frame' "$log"; then
+        first=$((($(stamp_of "$log" first-frame) - $(stamp_of "$log" exec)) / 1000))
+        cpu=$(($(cpu_of "$log" first-frame) / 1000))
+    fi
+    alive "$pid" && rss="$(awk '/^VmHWM/ { printf "%.0f", $2 / 1024 }' "/proc/$pid/status")"
+    alive "$pid" || say "the application ended early on $label (see $log)"
+    shown=rich
+    grep -qi 'shortened\|shown as plain' "$log" && shown=shortened
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
+# measure_once --runs times; keeps the run of the median processor time (a
+# first frame that never came counts as the longest).
+measure() {
+    local results=() run
+    for ((run = 0; run < runs; ++run)); do
+        measure_once "$1" "$2" || return 1
+        local key="$cpu"
+        [[ "$key" =~ ^[0-9]+$ ]] || key=999999999
+        results+=("$key $chars $first $cpu $rss $shown")
+    done
+    read -r _ chars first cpu rss shown < <(printf '%s\n' "${results[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")
+}
+
+format='%-18s %-10s %6s %7s %7s %7s %6s %-9s\n'
+printf "$format" shape carrier chars first cpu over rss shown
+measure_once plain "${carrier_list[0]}" || true
+for carrier in "${carrier_list[@]}"; do
+    plain=-
+    if measure plain "$carrier"; then
+        plain="$cpu"
+        printf "$format" plain "$carrier" "$chars" "$first" "$cpu" 0 "$rss" "$shown"
+    fi
+    for shape in "${shape_list[@]}"; do
+        [ "$shape" = plain ] && continue
+        measure "$shape" "$carrier" || continue
+        over=-
+        [[ "$cpu" =~ ^[0-9]+$ && "$plain" =~ ^[0-9]+$ ]] && over=$((cpu - plain))
+        printf "$format" "$shape" "$carrier" "$chars" "$first" "$cpu" "$over" "$rss" "$shown"
+    done
+done
