@@ -60,80 +60,32 @@ for program in "$app" "$gen" "$drive"; do
     [ -x "$program" ] || { echo "rich-text.sh: $program is missing (build it first)" >&2; exit 1; }
 done
 
-if [ "$inside" = 0 ]; then
-    [ -n "$work" ] || work="$(mktemp -d /tmp/vantor-richtext.XXXXXX)"
-    mkdir -p "$work"
-    work="$(cd "$work" && pwd)"
-    exec unshare -n bash "$0" "${args[@]}" --inside --work "$work"
-fi
-
-ip link set lo up
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-}
-trap cleanup EXIT
-say() { echo "rich-text.sh: $*" >&2; }
-export QT_LOGGING_RULES="vantor.phases.info=true"
-unset QT_QPA_PLATFORM
-
-[ ! -e "/tmp/.X11-unix/X$display" ] || { say "the display :$display is taken"; exit 1; }
-Xvfb ":$display" -screen 0 1920x1200x24 -nolisten tcp 2>"$work/xvfb.log" &
-pids+=($!)
-export DISPLAY=":$display"
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+script=rich-text.sh
+# shellcheck source=bench/panel-runs.sh
+source "$root/bench/panel-runs.sh"
+enter_namespace
 
 [ -n "$shapes" ] || shapes="$("$gen" --shapes | tr ' ' ',')"
 [ -n "$carriers" ] || carriers="$("$gen" --carriers | tr ' ' ',')"
 IFS=, read -r -a shape_list <<<"$shapes"
 IFS=, read -r -a carrier_list <<<"$carriers"
 
-stamp_of() { # FILE WORD: the number after the first "WORD"
-    awk -v word="$2" '{ for (i = 1; i < NF; ++i) if ($i == word) { print $(i + 1); exit } }' "$1"
-}
-cpu_of() { # FILE WORD: the processor time (us) after "WORD <stamp>"
-    awk -v word="$2" '{ for (i = 1; i + 1 < NF; ++i) if ($i == word) { print $(i + 2); exit } }' "$1"
-}
-alive() { [ -d "/proc/$1" ] && [ "$(awk '{ sub(/^.*\) /, ""); print $1 }' "/proc/$1/stat" 2>/dev/null)" != Z ]; }
-
 # Runs the application once on the panel of SHAPE on CARRIER; sets chars,
 # first, cpu, rss and shown.
 measure_once() {
     local shape="$1" carrier="$2"
     local label="$shape-$carrier"
-    local folder="$work/gen-$label" home="$work/home-$label" log="$work/app-$label.log"
+    local folder="$work/gen-$label"
     first=- cpu=- rss=- shown=- chars=-
     local line
     line="$("$gen" --shape "$shape" --carrier "$carrier" --demo "$root/demo" --out "$folder" \
         2>>"$work/gen.log")" || { say "no panel for $label"; return 1; }
     chars="$(awk '{ print $4 }' <<<"$line")"
-    rm -rf "$home"
-    mkdir -p "$home/.config" "$home/run"
-    chmod 700 "$home/run"
-    cp "$folder/Worst.cpz" "$home/download.cpn"
-    HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/run" XDG_CACHE_HOME="$work/cache" \
-        "$drive" exec -- "$app" >"$log" 2>&1 &
-    local pid=$!
-    pids+=("$pid")
-    local waited=0
-    until grep -q 'vantor.phases: first-frame' "$log" 2>/dev/null; do
-        alive "$pid" || break
-        sleep 0.1
-        waited=$((waited + 1))
-        [ "$waited" -lt $((timeout * 10)) ] || break
-    done
-    first=timeout
-    if grep -q 'vantor.phases: first-frame' "$log"; then
-        first=$((($(stamp_of "$log" first-frame) - $(stamp_of "$log" exec)) / 1000))
-        cpu=$(($(cpu_of "$log" first-frame) / 1000))
-    fi
-    alive "$pid" && rss="$(awk '/^VmHWM/ { printf "%.0f", $2 / 1024 }' "/proc/$pid/status")"
-    alive "$pid" || say "the application ended early on $label (see $log)"
+    start_app "$folder/Worst.cpz" "$label"
+    rss="$(peak_rss)"
     shown=rich
-    grep -qi 'shortened\|shown as plain' "$log" && shown=shortened
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+    grep -qi 'shortened\|shown as plain' "$app_log" && shown=shortened
+    stop_app "$label"
 }
 
 # measure_once --runs times; keeps the run of the median processor time (a
