@@ -16,6 +16,9 @@
 # panel, not shown, fills the caches the runs share). Columns, of the run of
 # the median processor time:
 #   chars   characters of the shape's text
+#   check   processor time (ms) of the check a received panel passes before
+#           it replaces the working one (vantor-richtextpanel runs it); a
+#           received panel then opens as the start-up panel does
 #   first   start to first frame (ms), from the "vantor.phases" lines
 #   cpu     the processor time by the first frame (ms)
 #   over    cpu over the plain panel's of the same carrier (ms)
@@ -76,11 +79,12 @@ measure_once() {
     local shape="$1" carrier="$2"
     local label="$shape-$carrier"
     local folder="$work/gen-$label"
-    first=- cpu=- rss=- shown=- chars=-
+    first=- cpu=- rss=- shown=- chars=- check=-
     local line
     line="$("$gen" --shape "$shape" --carrier "$carrier" --demo "$root/demo" --out "$folder" \
         2>>"$work/gen.log")" || { say "no panel for $label"; return 1; }
     chars="$(awk '{ print $4 }' <<<"$line")"
+    check="$(awk '{ print $6 }' <<<"$line")"
     start_app "$folder/Worst.cpz" "$label"
     rss="$(peak_rss)"
     shown=rich
@@ -96,25 +100,25 @@ measure() {
         measure_once "$1" "$2" || return 1
         local key="$cpu"
         [[ "$key" =~ ^[0-9]+$ ]] || key=999999999
-        results+=("$key $chars $first $cpu $rss $shown")
+        results+=("$key $chars $check $first $cpu $rss $shown")
     done
-    read -r _ chars first cpu rss shown < <(printf '%s\n' "${results[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")
+    read -r _ chars check first cpu rss shown < <(printf '%s\n' "${results[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")
 }
 
-format='%-18s %-10s %6s %7s %7s %7s %6s %-9s\n'
-printf "$format" shape carrier chars first cpu over rss shown
+format='%-18s %-10s %6s %6s %7s %7s %7s %6s %-9s\n'
+printf "$format" shape carrier chars check first cpu over rss shown
 measure_once plain "${carrier_list[0]}" || true
 for carrier in "${carrier_list[@]}"; do
     plain=-
     if measure plain "$carrier"; then
         plain="$cpu"
-        printf "$format" plain "$carrier" "$chars" "$first" "$cpu" 0 "$rss" "$shown"
+        printf "$format" plain "$carrier" "$chars" "$check" "$first" "$cpu" 0 "$rss" "$shown"
     fi
     for shape in "${shape_list[@]}"; do
         [ "$shape" = plain ] && continue
         measure "$shape" "$carrier" || continue
         over=-
         [[ "$cpu" =~ ^[0-9]+$ && "$plain" =~ ^[0-9]+$ ]] && over=$((cpu - plain))
-        printf "$format" "$shape" "$carrier" "$chars" "$first" "$cpu" "$over" "$rss" "$shown"
+        printf "$format" "$shape" "$carrier" "$chars" "$check" "$first" "$cpu" "$over" "$rss" "$shown"
     done
 done

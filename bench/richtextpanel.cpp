@@ -9,8 +9,9 @@
 // The carriers are the items that show a text of the file: a label, a
 // command button's title ("caption"), a text link and a panel link. The
 // shape "plain" is a plain text, the baseline. FOLDER receives Worst.cpz,
-// checked as opening checks it (WorstPanelGenerator writes it). Prints
-// "<shape> <carrier> characters <n> <archive>".
+// checked as opening and receiving check it (WorstPanelGenerator writes it).
+// Prints "<shape> <carrier> characters <n> check <ms> <archive>", the check's
+// processor time in ms.
 
 #include "WorstPanelGenerator.h"
 
@@ -21,6 +22,7 @@
 #include <QDir>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -47,6 +49,11 @@ QString repeated(int count, const std::function<QString(int)> &piece)
     for (int i = 0; i < count; ++i)
         text += piece(i);
     return text;
+}
+
+QString faces(int count)
+{
+    return repeated(count, [](int i) { return QStringLiteral("<font face=f%1>x").arg(i); });
 }
 
 struct Shape
@@ -101,7 +108,9 @@ const Shape Shapes[] = {
          return repeated(1000, [](int) { return QStringLiteral("<p style=\"margin-top:10000px\">x</p>"); });
      }},
     // Font faces that the machine has not: each looked up.
-    {"faces", [] { return repeated(2600, [](int i) { return QStringLiteral("<font face=f%1>x").arg(i); }); }},
+    {"faces", [] { return faces(2600); }},
+    // As many as a received panel's earlier measure held.
+    {"faces600", [] { return faces(600); }},
 };
 
 const Shape *shapeOf(const QString &name)
@@ -176,13 +185,22 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "vantor-richtextpanel: %s\n", qPrintable(generator.error()));
         return 1;
     }
+    // The check a received panel passes before it replaces the working one
+    // (opening runs it too), on this thread's processor clock.
     QString reason;
-    if (!XPanelFileCheck::check(archive, &reason)) {
+    timespec before{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    const bool admitted = XPanelFileCheck::check(archive, &reason);
+    timespec after{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    const long long checkMs =
+        (after.tv_sec - before.tv_sec) * 1000LL + (after.tv_nsec - before.tv_nsec) / 1000000;
+    if (!admitted) {
         std::fprintf(stderr, "vantor-richtextpanel: opening refuses %s: %s\n", qPrintable(archive),
                      qPrintable(reason));
         return 1;
     }
-    std::printf("%s %s characters %lld %s\n", shape->name, carrier->name, static_cast<long long>(text.size()),
-                qPrintable(archive));
+    std::printf("%s %s characters %lld check %lld %s\n", shape->name, carrier->name,
+                static_cast<long long>(text.size()), checkMs, qPrintable(archive));
     return 0;
 }
