@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -294,9 +295,13 @@ void writeStar(Writer &w, int id, bool sized)
 
 // Writes one item of the kind (its control and widgets) at `rect`; `index`
 // numbers it among the kind's items. An outline without `sized` has no width
-// and height.
-void writeItem(Writer &w, const QString &kind, const QRect &rect, int id, int index, bool sized = true)
+// and height. A `text` replaces the shown text of the kinds that show one
+// (a label's text, a command button's title, a text link's and a panel
+// link's caption).
+void writeItem(Writer &w, const QString &kind, const QRect &rect, int id, int index, bool sized = true,
+               const QString &text = QString())
 {
+    auto shown = [&text](const QString &standard) { return text.isEmpty() ? standard : text; };
     const KindInfo *info = infoOf(kind);
     const QString name = QStringLiteral("%1 %2").arg(kind).arg(index);
     const Binding binding = info->binding;
@@ -316,13 +321,13 @@ void writeItem(Writer &w, const QString &kind, const QRect &rect, int id, int in
         w.closeWidget("button");
     } else if (kind == QLatin1String("cmdbutton")) {
         w.openWidget("cmdbutton", rect, 1);
-        w.field("title", QStringLiteral("Call"));
+        w.field("title", shown(QStringLiteral("Call")));
         w.field("command", QStringLiteral("CALL"));
         w.field("hasBorder", 1);
         w.closeWidget("cmdbutton");
     } else if (kind == QLatin1String("label")) {
         w.openWidget("label", rect, 1);
-        w.field("text", QStringLiteral("Zone %1").arg(index));
+        w.field("text", shown(QStringLiteral("Zone %1").arg(index)));
         w.field("align", QStringLiteral("center"));
         w.closeWidget("label");
     } else if (kind == QLatin1String("image")) {
@@ -344,7 +349,7 @@ void writeItem(Writer &w, const QString &kind, const QRect &rect, int id, int in
         w.openWidget("panellink", rect, 1);
         w.field("path", QStringLiteral("..\\Worst\\Other"));
         w.field("hasBorder", 1);
-        w.field("text", QStringLiteral("Other"));
+        w.field("text", shown(QStringLiteral("Other")));
         w.closeWidget("panellink");
     } else if (kind == QLatin1String("textedit")) {
         w.openWidget("textedit", rect, 1);
@@ -352,7 +357,7 @@ void writeItem(Writer &w, const QString &kind, const QRect &rect, int id, int in
         range = true;
     } else if (kind == QLatin1String("textlink")) {
         w.openWidget("textlink", rect, 1);
-        w.field("text", QStringLiteral("Source"));
+        w.field("text", shown(QStringLiteral("Source")));
         w.field("paramidx", 1);
         w.closeWidget("textlink");
     } else if (kind == QLatin1String("droplist")) {
@@ -567,6 +572,16 @@ WorstPanelGenerator::WorstPanelGenerator(const QString &kind, Placement placemen
 {
 }
 
+void WorstPanelGenerator::setText(const QString &text)
+{
+    m_text = text;
+}
+
+void WorstPanelGenerator::addPicture(const QString &name, const QSize &size)
+{
+    m_pictures.append({name, size});
+}
+
 bool WorstPanelGenerator::isMixed() const
 {
     return m_kind == QLatin1String(MixedKind);
@@ -633,7 +648,7 @@ QString WorstPanelGenerator::panelText(int count) const
     } else {
         const KindInfo *info = infoOf(m_kind);
         for (int i = 0; i < count && info; ++i)
-            writeItem(w, m_kind, placeOf(info->ordinary, m_placement, i), id++, i, sized);
+            writeItem(w, m_kind, placeOf(info->ordinary, m_placement, i), id++, i, sized, m_text);
     }
     // What the script drags and presses, above the items.
     writeItem(w, QStringLiteral("fader"), BenchPanelGenerator::dragFaderRect(), id++, 0);
@@ -743,6 +758,16 @@ bool WorstPanelGenerator::write(int count, const QString &demoFolder, const QStr
         const bool background = m_lever == Lever::TallPicture && i == pictures - 1;
         const QString path = work.filePath(QStringLiteral("image/") +
                                            (background ? QLatin1String(BackgroundPicture) : pictureName(i)));
+        if (!picture.save(path, "PNG")) {
+            m_error = QStringLiteral("cannot write %1").arg(path);
+            return false;
+        }
+        archive.addFile(path, QStringLiteral("image"));
+    }
+    for (const ExtraPicture &extra : std::as_const(m_pictures)) {
+        QImage picture(extra.size, QImage::Format_RGB32);
+        picture.fill(QColor(0x1D, 0x98, 0xD5));
+        const QString path = work.filePath(QStringLiteral("image/") + extra.name);
         if (!picture.save(path, "PNG")) {
             m_error = QStringLiteral("cannot write %1").arg(path);
             return false;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -56,6 +57,12 @@ public:
 
     WorstPanelGenerator(const QString &kind, Placement placement, Lever lever = Lever::None);
 
+    // The text the kind's items show instead of their own (a label's text,
+    // a command button's title, a text link's or a panel link's caption).
+    void setText(const QString &text);
+    // One more picture of the archive, image/<name>, of one colour.
+    void addPicture(const QString &name, const QSize &size);
+
     // The panel file's text with `count` items of the kind.
     QString panelText(int count) const;
     // Whether the panel reader admits the panel with `count` items.
@@ -80,7 +87,15 @@ private:
     QByteArray panelBytes(int count) const;
     bool isMixed() const;
 
+    struct ExtraPicture
+    {
+        QString name;
+        QSize size;
+    };
+
     QString m_kind;
+    QString m_text;
+    QList<ExtraPicture> m_pictures;
     Placement m_placement;
     Lever m_lever;
     QString m_error;

@@ -488,6 +488,7 @@ void WMarkupReader::addText(QStringView raw)
         return;
     }
     m_tree.appendText(parent(), text);
+    m_lineCharacters += text.size();
 }
 
 WMarkupReader::Attributes WMarkupReader::keptAttributes(const QString &name,
@@ -528,6 +529,10 @@ void WMarkupReader::open(const QString &name, const Attributes &attributes, bool
         if (isImageWithoutSource(name, kept))
             return;
         m_tree.addElement(parent(), name, kept);
+        if (name == QLatin1String("img"))
+            addPictureOnLine();
+        else
+            endLine(name);
         passedBounds();
         return;
     case Kind::Body:
@@ -597,6 +602,7 @@ void WMarkupReader::close(const QString &name)
 void WMarkupReader::push(const QString &name, const Attributes &attributes)
 {
     const int node = m_tree.addElement(parent(), name, attributes);
+    endLine(name);
     m_open.push_back({node, name});
     ++m_openCount[name];
     if (name == QLatin1String("table")) {
@@ -627,7 +633,25 @@ void WMarkupReader::pop()
         m_grids.back().rowOpen = false;
     }
     --m_openCount[last.name];
+    endLine(last.name);
     m_open.pop_back();
+}
+
+void WMarkupReader::endLine(const QString &name)
+{
+    // A line break stays in its block; a rule is a block of its own.
+    const Element *element = elementNamed(name, WMarkupTree::Rich);
+    if (!element || element->kind == Kind::Inline ||
+        (element->kind == Kind::Void && name != QLatin1String("hr")))
+        return;
+    m_linePictures = 0;
+    m_lineCharacters = 0;
+}
+
+void WMarkupReader::addPictureOnLine()
+{
+    m_tree.addSteps(m_linePictures * WMarkupTree::PictureStepsPerPicture + m_lineCharacters);
+    ++m_linePictures;
 }
 
 void WMarkupReader::popTo(size_t size)

@@ -108,6 +108,9 @@ private:
     void addCell(const Attributes &attributes);
     void setGridCells(Grid &grid, qint64 rows, qint64 columns);
     void passedBounds();
+    // The line Qt's parser is filling ends where a block starts or ends.
+    void endLine(const QString &name);
+    void addPictureOnLine();
 
     const QString &m_text;
     const qsizetype m_size;
@@ -122,6 +125,9 @@ private:
     qint64 m_openCells = 0;
     qint64 m_counted = 0;
     bool m_lastWasSpace = false;
+    // Pictures and characters on the line being read.
+    qint64 m_linePictures = 0;
+    qint64 m_lineCharacters = 0;
     QString m_styleText;
     QSet<QString> m_families;
 };

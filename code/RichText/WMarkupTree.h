@@ -87,6 +87,13 @@ public:
     // over, 32 counted as a character.
     static constexpr qint64 TagWork = 2;
     static constexpr qint64 ParseStepsPerUnit = 32;
+    // A picture makes Qt's parser go over its line again up to it (its
+    // cursor steps back over the line's layout): about 8 steps for each
+    // picture before it on the line and one for each character, so that a
+    // line of many pictures costs the square of their count (1,000 small
+    // pictures on one line took 85 ms for each parse).
+    static constexpr qint64 PictureStepsPerPicture = 8;
+    void addSteps(qint64 steps) { m_steps += steps; }
     qint64 parseWork() const { return m_elements * TagWork + m_steps / ParseStepsPerUnit; }
     // The text's characters, all markup gone.
     QString plainText() const;

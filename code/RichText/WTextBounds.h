@@ -33,7 +33,8 @@
 //
 // The tree bounds the parser's own work before it runs: the steps it walks
 // up the elements open above each new one (its time grows with the square of
-// the nesting) and the cells its tables are built with (rows times the widest
+// the nesting), the line before each picture it goes back over (the square
+// of a line's pictures) and the cells its tables are built with (rows times the widest
 // row, spans included); reading stops, and the text is refused, as soon as
 // either passes the layout bound.
 //

@@ -22,10 +22,10 @@
 #include "Patience.h"
 #include "TestEnvironment.h"
 
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QLocale>
 #include <QtTest>
 
 #include <memory>
@@ -77,8 +77,8 @@ private slots:
         QTest::newRow("controls over the limit")
             << "controls" << false
             << QStringLiteral("a panel file holds more than %1 controls").arg(XPanelCounter::MaxControls);
-        const QString weighsMore =
-            QStringLiteral("the limit is %1").arg(QLocale(QLocale::English).toString(XPanelCounter::MaxWeight));
+        const QString weighsMore = QStringLiteral("the limit is %1")
+                                       .arg(QLocale(QLocale::English).toString(XPanelCounter::MaxWeight));
         QTest::newRow("dialers over the weight limit") << "dialers" << false << weighsMore;
         QTest::newRow("long texts over the weight limit") << "texts" << false << weighsMore;
         QTest::newRow("dialers wrapped in labels")
@@ -105,8 +105,8 @@ private slots:
         // paragraphs spaced far apart and thousands of font families.
         QTest::newRow("a costly layout in labels and a caption") << "hostilelayout" << true << "";
         // Refused and shown shortened: line heights, letter and word
-        // spacing that Qt repeats on every line, character and word, and
-        // spans of 1,150 distinct fonts.
+        // spacing that Qt repeats on every line, character and word, spans
+        // of 1,150 distinct fonts and 1,000 pictures on one line.
         QTest::newRow("spacing Qt repeats in labels and a caption") << "repeatedspacing" << true << "";
         QTest::newRow("an element with a million empty attributes")
             << "attributes" << false
@@ -168,6 +168,10 @@ private slots:
                    control("<label><text>&lt;p style=\"letter-spacing:10000px\">" + QByteArray(4000, 'x') +
                            "&lt;/p></text></label>") +
                    control("<label><text>" + words + "</text></label>") +
+                   control(
+                       "<label><text>" +
+                       QByteArray("&lt;img src=\"image/pic.png\" width=\"4\" height=\"4\">").repeated(1000) +
+                       "</text></label>") +
                    control("<label><text>" + sizes + "</text></label>") +
                    "<Control name=\"Caption\" type=\"Button\"><Property name=\"widget\"><cmdbutton><title>" +
                    words + "</title></cmdbutton></Property></Control>";

@@ -268,6 +268,12 @@ void TestWMarkupReader::readingStopsAtItsBounds_data()
         return text +
                QStringLiteral("<span style=\"font-family:FAMILY0\">y</span><font face=family0>z</font>");
     }() << int(WMarkupTree::Stop::None);
+    QTest::newRow("1,000 pictures on one line")
+        << QStringLiteral("<img src=pic.png width=4 height=4>").repeated(1000)
+        << int(WMarkupTree::Stop::ParseWork);
+    QTest::newRow("1,000 pictures each on a line of its own")
+        << QStringLiteral("<li><img src=pic.png width=4 height=4>").repeated(1000)
+        << int(WMarkupTree::Stop::None);
     QTest::newRow("dropped elements cost nothing")
         << QStringLiteral("<zz></zz>").repeated(50000) + QStringLiteral("x") << int(WMarkupTree::Stop::None);
 }
@@ -315,6 +321,14 @@ void TestWMarkupReader::tablesCountWhatTheyBuild_data()
         << QStringLiteral("<table>") +
                QStringLiteral("<tr>%1").arg(QStringLiteral("<td><dd>x").repeated(30)).repeated(30)
         << qint64(900);
+    // A definition between the rows of such a grid was once counted as a
+    // row of its own: 1,770 cells for the 900 that Qt builds.
+    QTest::newRow("a grid of definitions, 30 x 30, rows apart by definitions") << [] {
+        QStringList rows;
+        for (int i = 0; i < 30; ++i)
+            rows << QStringLiteral("<tr>%1</tr>").arg(QStringLiteral("<td><dd>x").repeated(30));
+        return QStringLiteral("<table>") + rows.join(QStringLiteral("<dd>"));
+    }() << qint64(900);
 }
 
 // Cells are counted as Qt builds the grid of the tree: rows, rows spanned

@@ -459,6 +459,30 @@ void TestWTextBounds::whatTheLayoutAddsUpIsBounded_data()
         list << QStringLiteral("F%1").arg(i);
     QTest::newRow("2,600 families in one list")
         << QStringLiteral("<font face=\"%1\">x</font>").arg(list.join(QLatin1Char(','))) << families;
+    // Qt looks a family up in any case once: 16 families at two sizes, each
+    // also named in upper case, are 16 families and 32 fonts.
+    QString twoCases;
+    for (int i = 0; i < 16; ++i) {
+        for (const int size : {12, 14}) {
+            for (const QString &family :
+                 {QStringLiteral("Family%1").arg(i), QStringLiteral("FAMILY%1").arg(i)})
+                twoCases += QStringLiteral("<span style=\"font-family:%1; font-size:%2px\">x</span>")
+                                .arg(family)
+                                .arg(size);
+        }
+    }
+    QTest::newRow("32 fonts of 16 families, each named in two cases") << twoCases << QString();
+    // Each picture makes Qt's parser go back over its line.
+    const QString picture = QStringLiteral("<img src=\"image/pic.png\" width=\"4\" height=\"4\">");
+    QTest::newRow("1,000 small pictures on one line")
+        << picture.repeated(1000) << QStringLiteral("the text would take too long to read as markup");
+    QTest::newRow("1,000 small pictures on lines broken by <br>")
+        << (picture + QStringLiteral("<br>")).repeated(1000)
+        << QStringLiteral("the text would take too long to read as markup");
+    QTest::newRow("1,000 small pictures in paragraphs of their own")
+        << QStringLiteral("<p>%1</p>").arg(picture).repeated(1000) << QString();
+    QTest::newRow("a long line and a few pictures")
+        << QString(3000, QLatin1Char('x')) + picture.repeated(8) << QString();
     QTest::newRow("a line height of 10,000 px on 1,000 lines")
         << QStringLiteral("<p style=\"line-height:10000px\">") + QStringLiteral("x<br>").repeated(1000)
         << extent;

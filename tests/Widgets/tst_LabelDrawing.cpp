@@ -283,7 +283,9 @@ private slots:
     }
 
     // A thousand image tags naming one picture of 512 x 512 pixels at 4 x 4
-    // (a hundred of a data: picture):
+    // (a hundred of a data: picture), each in a paragraph of its own (a
+    // thousand on one line are refused, as Qt's parser goes back over the
+    // line for each):
     // the picture is read and reduced once, to the size it is drawn at, and
     // the budget books that one decode.
     void aPictureNamedOftenIsDecodedOnce()
@@ -325,7 +327,9 @@ private slots:
         process(QStringLiteral("width"), QStringLiteral("400"));
         process(QStringLiteral("height"), QStringLiteral("60"));
         const int decodesBefore = WPictureProvider::decodeCount();
-        process(key, QStringLiteral("<img src=\"%1\" width=\"4\" height=\"4\">").arg(source).repeated(count));
+        process(
+            key,
+            QStringLiteral("<p><img src=\"%1\" width=\"4\" height=\"4\"></p>").arg(source).repeated(count));
         root->setVisible(true);
         scene.window()->show();
         QVERIFY(QTest::qWaitForWindowExposed(scene.window(), patience()));

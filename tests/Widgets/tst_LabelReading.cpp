@@ -176,6 +176,11 @@ private slots:
             << QStringLiteral("x ").repeated(128) + QChar(0x2026);
         QTest::newRow("1,150 spans of distinct sizes and weights")
             << CostlyTexts::distinctFontSpans(1150) << QString(256, 'x') + QChar(0x2026);
+        // Refused unbuilt: each picture makes Qt's parser go back over its
+        // line.
+        QTest::newRow("1,000 small pictures on one line")
+            << QStringLiteral("x<img src=\"image/pic.png\" width=\"4\" height=\"4\">").repeated(1000)
+            << QString(256, 'x') + QChar(0x2026);
         QTest::newRow("2,600 font faces") << faces << QString(256, 'x') + QChar(0x2026);
         QTest::newRow("1,000 font families in style") << families << QString(256, 'x') + QChar(0x2026);
     }
