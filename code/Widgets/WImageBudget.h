@@ -29,10 +29,12 @@ class WImageBudget : public QObject
     Q_OBJECT
 
 public:
-    // What the pictures of one panel may take once decoded, every page's
-    // together (each page is built, and decodes its pictures, while the
-    // panel is open). The panel file's weight holds the decodes at the size
-    // they are drawn in a window of 1,600 x 1,000, up to this limit
+    // What the pictures of one panel may take once decoded at a time: the
+    // small pictures of every page (each page is built while the panel is
+    // open, and its small pictures stay decoded while it is hidden) and the
+    // large ones of the page shown (WPicture gives a hidden page's back).
+    // The panel file's weight holds those decodes at the size they are
+    // drawn in a window of 1,600 x 1,000, up to this limit
     // (XPanelCounter::pictureWeight()); this holds what larger displays and
     // higher pixel ratios take, within the 600 MB the application with its
     // worst admitted panel may take.

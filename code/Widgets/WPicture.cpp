@@ -136,6 +136,10 @@ void WPicture::itemChange(ItemChange change, const ItemChangeData &value)
     } else if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged) {
         scheduleDecode();
         scheduleSnap();
+    } else if (change == ItemVisibleHasChanged) {
+        // Follows the page: an ancestor hidden or shown changes whether the
+        // item is effectively visible.
+        scheduleDecode();
     }
 }
 
@@ -208,10 +212,19 @@ qreal WPicture::devicePixelRatio() const
     return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
 }
 
+bool WPicture::isDecodedAtOnce(const QSize &ownSize)
+{
+    return ownSize.isValid() && qint64(ownSize.width()) * ownSize.height() <= MostPixelsDecodedAtOnce;
+}
+
 void WPicture::updateDecode()
 {
     m_decodePending = false;
-    if (!m_image || m_path.isEmpty()) {
+    // A large picture of a hidden page is not held: the page shown decodes
+    // its own again, in the background. A small one stays, so that showing
+    // its page never waits for a decode on the GUI thread.
+    const bool released = !m_path.isEmpty() && !isVisible() && !isDecodedAtOnce(ownSizeOf(m_path));
+    if (!m_image || m_path.isEmpty() || released) {
         WImageBudget::instance()->giveBack(this);
         WPictureProvider::withdraw(this);
         m_refused = false;
@@ -232,9 +245,7 @@ void WPicture::updateDecode()
         show(fallback, placeholder.size, false);
         return;
     }
-    const QSize own = ownSizeOf(m_path);
-    const bool small = own.isValid() && qint64(own.width()) * own.height() <= MostPixelsDecodedAtOnce;
-    show(decodingSourceOf(m_path, wanted.size), wanted.size, !small);
+    show(decodingSourceOf(m_path, wanted.size), wanted.size, !isDecodedAtOnce(ownSizeOf(m_path)));
 }
 
 // The source that decodes the picture at `path` at `size` pixels, through

@@ -17,6 +17,13 @@
 // the path changes or the item goes; beyond the budget the Image gets the
 // shared placeholder (WImage::FallbackSource) until room is freed.
 //
+// Every page of a panel is built at once and only one is shown: a large
+// picture (one decoded in the background) whose item is not effectively
+// visible, its page hidden, gives its decode back and hands the Image an
+// empty source, so that the QML picture cache lets the decode go; it decodes
+// nothing until its page is shown. A small one stays decoded while hidden,
+// so that showing its page needs no decode on the GUI thread.
+//
 // The decision waits for the end of one event-loop pass, so that a panel
 // setting path, size and picture size key by key causes one decode. The
 // Image loads as `asynchronous` says: a large picture in the background, so
@@ -51,8 +58,12 @@ public:
     QSize sourceSize() const { return m_sourceSize; }
     bool asynchronous() const { return m_asynchronous; }
 
-    // Pictures of at most this many pixels of their own are decoded at once.
+    // Pictures of at most this many pixels of their own are decoded at once,
+    // and stay decoded while their page is hidden.
     static constexpr int MostPixelsDecodedAtOnce = 256 * 256;
+    // Whether a picture of this own size (invalid: not known) is decoded at
+    // once.
+    static bool isDecodedAtOnce(const QSize &ownSize);
 
     // True while a change waits for the decision on what to decode.
     bool isDecodePending() const { return m_decodePending; }

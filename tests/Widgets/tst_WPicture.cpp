@@ -2,7 +2,8 @@
 // links and dialer keys, from their real QML files: a large picture on a small
 // widget is decoded at the size it is drawn, loads without stalling the GUI
 // thread, is booked in the panel's picture budget while shown, and beyond the
-// budget shows the placeholder until room is freed.
+// budget shows the placeholder until room is freed. A large picture of a
+// hidden page is not held decoded; a small one is.
 
 #include "AllowedWarnings.h"
 #include "Patience.h"
@@ -13,6 +14,7 @@
 #include "Utilities/UArchive.h"
 #include "Widgets/WImage.h"
 #include "Widgets/WImageBudget.h"
+#include "Widgets/WPicture.h"
 #include "Widgets/WPictureProvider.h"
 #include "Widgets/WWidget.h"
 
@@ -123,6 +125,27 @@ private:
     QQuickItem *m_image;
     QString m_source;
 };
+
+// Writes a picture of `size` pixels over the archive's file `name` and
+// returns its URL.
+QString writePicture(const QString &name, const QSize &size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const QString path = UArchive::instance()->getArchiveFolder() + QLatin1Char('/') + name;
+    return picture.save(path, "PNG") ? QUrl::fromLocalFile(path).toString() : QString();
+}
+
+// The WPicture that serves a QML Image.
+WPicture *pictureOf(const QQuickItem *image)
+{
+    const auto children = image->childItems();
+    for (QQuickItem *child : children) {
+        if (auto *picture = qobject_cast<WPicture *>(child))
+            return picture;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -249,6 +272,99 @@ private slots:
                      qAbs(shown.height() - redecoded.height()) <= 1,
                  qPrintable(QStringLiteral("%1x%2").arg(shown.width()).arg(shown.height())));
         QVERIFY(redecoded.width() > decoded.width() && redecoded.width() < LargeSize.width() / 4);
+    }
+
+    // Every page of a panel is built and only one shown: a picture decoded
+    // in the background (more than MostPixelsDecodedAtOnce pixels of its
+    // own) holds nothing while its page is hidden, and decodes again when it
+    // is shown; a smaller one stays decoded, so that showing its page needs
+    // no decode on the GUI thread.
+    void largePicturesOfHiddenPagesAreNotHeld_data()
+    {
+        QTest::addColumn<QSize>("own");
+        QTest::addColumn<bool>("heldWhileHidden");
+        QTest::newRow("a large background") << QSize(1920, 1080) << false;
+        QTest::newRow("a pixel beyond the pictures decoded at once") << QSize(257, 256) << false;
+        QTest::newRow("as large as the pictures decoded at once") << QSize(256, 256) << true;
+        QTest::newRow("an icon") << QSize(64, 64) << true;
+    }
+
+    void largePicturesOfHiddenPagesAreNotHeld()
+    {
+        QFETCH(QSize, own);
+        QFETCH(bool, heldWhileHidden);
+        QCOMPARE(qint64(own.width()) * own.height() <= WPicture::MostPixelsDecodedAtOnce, heldWhileHidden);
+
+        // An archive picture replaced by one of the size.
+        QVERIFY(UArchive::instance()->extract(DemoArchive));
+        const QString name = LargeName;
+        const QString url = writePicture(name, own);
+        QCOMPARE(url, largeUrl());
+        WImageBudget *budget = WImageBudget::instance();
+        WidgetScene scene;
+        // The page: the application shows and hides its widgets
+        // (CControl::setVisible()).
+        WWidget *widget = scene.create(QStringLiteral("image"));
+        QVERIFY(widget);
+        auto *root = qobject_cast<QQuickItem *>(widget->getWidget());
+        QVERIFY(root);
+        QVERIFY(!root->isVisible());
+        QQuickItem *image = firstImage(root);
+        QVERIFY(image);
+        WPicture *picture = pictureOf(image);
+        QVERIFY(picture);
+        const auto settled = [image, picture] {
+            return !picture->isDecodePending() && image->property("status").toInt() != Loading;
+        };
+        const qint64 usedBefore = budget->usedBytes();
+        const int decodesBefore = WPictureProvider::decodeCount();
+        for (const auto &[key, value] : Keys{{"width", "300"}, {"height", "200"}, {"path", name}}) {
+            QString keyName = key;
+            widget->process(keyName, value);
+        }
+
+        // Built on a hidden page.
+        QVERIFY(QTest::qWaitFor(settled, patience()));
+        if (heldWhileHidden) {
+            QCOMPARE(shownPicture(image), url);
+            QVERIFY(budget->usedBytes() > usedBefore);
+        } else {
+            QCOMPARE(image->property("source").toString(), QString());
+            QCOMPARE(budget->usedBytes(), usedBefore);
+            QCOMPARE(WPictureProvider::decodeCount(), decodesBefore);
+        }
+
+        // Shown: decoded as drawn and booked.
+        widget->setVisible(true);
+        QTRY_COMPARE_WITH_TIMEOUT(shownPicture(image), url, patience());
+        QVERIFY(QTest::qWaitFor(settled, patience()));
+        QCOMPARE(image->property("status").toInt(), Ready);
+        const QSize decoded = image->property("sourceSize").toSize();
+        QVERIFY(!decoded.isEmpty());
+        const qint64 shownBytes = budget->usedBytes() - usedBefore;
+        QCOMPARE(shownBytes, WImageBudget::bytesOf(decoded));
+
+        // Hidden again: a large one gives its decode back; a small one
+        // keeps it.
+        widget->setVisible(false);
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::sendPostedEvents();
+        QVERIFY(QTest::qWaitFor(settled, patience()));
+        if (heldWhileHidden) {
+            QCOMPARE(shownPicture(image), url);
+            QCOMPARE(budget->usedBytes() - usedBefore, shownBytes);
+        } else {
+            QCOMPARE(image->property("source").toString(), QString());
+            QCOMPARE(budget->usedBytes(), usedBefore);
+        }
+
+        // Shown once more: the same decode again.
+        widget->setVisible(true);
+        QTRY_COMPARE_WITH_TIMEOUT(shownPicture(image), url, patience());
+        QVERIFY(QTest::qWaitFor(settled, patience()));
+        QCOMPARE(image->property("status").toInt(), Ready);
+        QCOMPARE(image->property("sourceSize").toSize(), decoded);
+        QCOMPARE(budget->usedBytes() - usedBefore, shownBytes);
     }
 };
 
