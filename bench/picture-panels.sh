@@ -11,7 +11,7 @@
 # second page). The Release application opens it as its start-up panel
 # (download.cpn in a fresh HOME) on the X display :N (Xvfb, which must be
 # free), in a network namespace of its own (unshare -n), as
-# bench/worst-panels.sh runs it. Columns:
+# bench/worst-panels.sh runs it (bench/xvfb-app.sh). Columns:
 #   count, weight  pictures (pages of backgrounds, or icons), and the
 #                  reader's weight of the panel
 #   first          start to first frame (ms), from the application's
@@ -62,36 +62,10 @@ if [ "$inside" = 0 ]; then
     exec unshare -n bash "$0" "${args[@]}" --inside --work "$work"
 fi
 
-ip link set lo up
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-}
-trap cleanup EXIT
-say() { echo "picture-panels.sh: $*" >&2; }
-export QT_LOGGING_RULES="vantor.phases.info=true"
-unset QT_QPA_PLATFORM
-
-[ ! -e "/tmp/.X11-unix/X$display" ] || { say "the display :$display is taken"; exit 1; }
-Xvfb ":$display" -screen 0 1920x1200x24 -nolisten tcp 2>"$work/xvfb.log" &
-pids+=($!)
-export DISPLAY=":$display"
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-
-stamp_of() { # FILE WORD: the number after the first "WORD"
-    awk -v word="$2" '{ for (i = 1; i < NF; ++i) if ($i == word) { print $(i + 1); exit } }' "$1"
-}
-cpu_of() { # FILE WORD: the processor time (us) after "WORD <stamp>"
-    awk -v word="$2" '{ for (i = 1; i + 1 < NF; ++i) if ($i == word) { print $(i + 2); exit } }' "$1"
-}
-alive() { [ -d "/proc/$1" ] && [ "$(awk '{ sub(/^.*\) /, ""); print $1 }' "/proc/$1/stat" 2>/dev/null)" != Z ]; }
+name=picture-panels.sh
+# shellcheck source=bench/xvfb-app.sh
+source "$root/bench/xvfb-app.sh"
 memory() { awk -v key="$2:" '$1 == key { printf "%.0f", $2 / 1024 }' "/proc/$1/status"; }
-# The slowest answer to pings over the next second, in ms, or "timeout".
-answer() {
-    { "$probe" 1 2>>"$work/probe.log" || true; } |
-        awk '$1 == "pings" && $3 == "max" { m = $4 } END { print m == "" ? "timeout" : m }'
-}
 
 format='%-12s %6s %6s %8s %8s %6s %8s %8s %6s %6s\n'
 printf "$format" panel count weight first cpu rss ping page after peak
@@ -102,27 +76,10 @@ for panel in backgrounds:50:1920x1080 icons:400:64x64; do
         --out "$folder" 2>>"$work/gen.log")" || { say "no panel for $pictures"; continue; }
     weight="$(awk '{ print $5 }' <<<"$line")"
     pages="$(awk '{ print $7 }' <<<"$line")"
-    home="$work/home-$pictures"
-    rm -rf "$home"
-    mkdir -p "$home/.config" "$home/run"
-    chmod 700 "$home/run"
-    cp "$folder/Worst.cpz" "$home/download.cpn"
-    log="$work/app-$pictures.log"
-    HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/run" XDG_CACHE_HOME="$work/cache" \
-        "$drive" exec -- "$app" >"$log" 2>&1 &
-    pid=$!
-    pids+=("$pid")
-    waited=0
-    until grep -q 'vantor.phases: first-frame' "$log" 2>/dev/null; do
-        alive "$pid" || break
-        sleep 0.1
-        waited=$((waited + 1))
-        [ "$waited" -lt $((timeout * 10)) ] || break
-    done
     first=timeout cpu=- rss=- ping=- page=- after=- peak=-
-    if grep -q 'vantor.phases: first-frame' "$log"; then
-        first=$((($(stamp_of "$log" first-frame) - $(stamp_of "$log" exec)) / 1000))
-        cpu=$(($(cpu_of "$log" first-frame) / 1000))
+    if start_app "$pictures" "$folder/Worst.cpz"; then
+        first="$(first_frame_ms)"
+        cpu="$(first_frame_cpu_ms)"
         rss="$(memory "$pid" VmRSS)"
         ping="$(answer)"
         # Every page's link leads to the next page: as many clicks as pages
@@ -141,7 +98,6 @@ for panel in backgrounds:50:1920x1080 icons:400:64x64; do
     else
         say "the application ended early on $pictures (see $log)"
     fi
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+    stop_app
     printf "$format" "$pictures" "$count" "$weight" "$first" "$cpu" "$rss" "$ping" "$page" "$after" "$peak"
 done

@@ -81,41 +81,15 @@ if [ "$inside" = 0 ]; then
     exec unshare -n bash "$0" "${args[@]}" --inside --work "$work"
 fi
 
-ip link set lo up
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-}
-trap cleanup EXIT
-say() { echo "worst-panels.sh: $*" >&2; }
-export QT_LOGGING_RULES="vantor.phases.info=true"
-unset QT_QPA_PLATFORM
-
-[ ! -e "/tmp/.X11-unix/X$display" ] || { say "the display :$display is taken"; exit 1; }
-Xvfb ":$display" -screen 0 1920x1200x24 -nolisten tcp 2>"$work/xvfb.log" &
-pids+=($!)
-export DISPLAY=":$display"
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+name=worst-panels.sh
+# shellcheck source=bench/xvfb-app.sh
+source "$root/bench/xvfb-app.sh"
 
 [ -n "$kinds" ] || kinds="$("$gen" --kinds | tr ' ' ',')"
 IFS=, read -r -a kind_list <<<"$kinds"
 placements=("$placement")
 [ "$placement" = both ] && placements=(full ordinary)
 
-stamp_of() { # FILE WORD: the number after the first "WORD"
-    awk -v word="$2" '{ for (i = 1; i < NF; ++i) if ($i == word) { print $(i + 1); exit } }' "$1"
-}
-cpu_of() { # FILE WORD: the processor time (us) after "WORD <stamp>"
-    awk -v word="$2" '{ for (i = 1; i + 1 < NF; ++i) if ($i == word) { print $(i + 2); exit } }' "$1"
-}
-alive() { [ -d "/proc/$1" ] && [ "$(awk '{ sub(/^.*\) /, ""); print $1 }' "/proc/$1/stat" 2>/dev/null)" != Z ]; }
-slowest() { # SECONDS: the slowest answer to pings sent for SECONDS, or "timeout"
-    { "$probe" "$1" 2>>"$work/probe.log" || true; } |
-        awk '$1 == "pings" && $3 == "max" { m = $4 } END { print m == "" ? "timeout" : m }'
-}
-# The slowest answer over the next second, in ms, or "timeout".
-answer() { slowest 1; }
 # The slowest answer while the view is resized, and over the second after.
 resized() {
     local file="$work/resize-pings.txt"
@@ -146,27 +120,10 @@ for kind in "${kind_list[@]}"; do
             2>>"$work/gen.log")" || { say "no panel for $label"; continue; }
         count="$(awk '{ print $4 }' <<<"$line")"
         weight="$(awk '{ print $6 }' <<<"$line")"
-        home="$work/home-$label"
-        rm -rf "$home"
-        mkdir -p "$home/.config" "$home/run"
-        chmod 700 "$home/run"
-        cp "$folder/Worst.cpz" "$home/download.cpn"
-        log="$work/app-$label.log"
-        HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/run" XDG_CACHE_HOME="$work/cache" \
-            "$drive" exec -- "$app" >"$log" 2>&1 &
-        pid=$!
-        pids+=("$pid")
-        waited=0
-        until grep -q 'vantor.phases: first-frame' "$log" 2>/dev/null; do
-            alive "$pid" || break
-            sleep 0.1
-            waited=$((waited + 1))
-            [ "$waited" -lt $((timeout * 10)) ] || break
-        done
         first=timeout cpu=- rss=- ping=- more=- page=- back=- drag=- resize=-
-        if grep -q 'vantor.phases: first-frame' "$log"; then
-            first=$((($(stamp_of "$log" first-frame) - $(stamp_of "$log" exec)) / 1000))
-            cpu=$(($(cpu_of "$log" first-frame) / 1000))
+        if start_app "$label" "$folder/Worst.cpz"; then
+            first="$(first_frame_ms)"
+            cpu="$(first_frame_cpu_ms)"
             ping="$(answer)"
             more="$(slowest "$pings")"
             # The press goes to the link to the second page; the next to its
@@ -178,8 +135,7 @@ for kind in "${kind_list[@]}"; do
         fi
         alive "$pid" && rss="$(awk '/^VmHWM/ { printf "%.0f", $2 / 1024 }' "/proc/$pid/status")"
         alive "$pid" || say "the application ended early on $label (see $log)"
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
+        stop_app
         printf "$format" "$kind" "$place" "$lever" "$count" "$weight" \
             "$first" "$cpu" "$rss" "$ping" "$more" "$page" "$back" "$drag" "$resize"
     done

@@ -7,6 +7,7 @@
 
 #include "DemoArchiveBuilder.h"
 #include "DemoOnSimulator.h"
+#include "ItemSearch.h"
 #include "Patience.h"
 #include "PictureBudgetCheck.h"
 #include "TestEnvironment.h"
@@ -37,14 +38,9 @@ QList<QQuickItem *> shownPanelPictures(QQuickItem *root)
     QList<QQuickItem *> pictures;
     const auto items = root->findChildren<QQuickItem *>();
     for (QQuickItem *item : items) {
-        if (!item->inherits("QQuickImage") || !item->isVisible())
-            continue;
-        const auto children = item->childItems();
-        for (QQuickItem *child : children) {
-            const auto *picture = qobject_cast<WPicture *>(child);
-            if (picture && picture->path().contains(QLatin1String("image/p")))
-                pictures.append(item);
-        }
+        const WPicture *picture = item->inherits("QQuickImage") ? pictureOf(item) : nullptr;
+        if (picture && item->isVisible() && picture->path().contains(QLatin1String("image/p")))
+            pictures.append(item);
     }
     return pictures;
 }

@@ -6,6 +6,7 @@
 // hidden page is not held decoded; a small one is.
 
 #include "AllowedWarnings.h"
+#include "ItemSearch.h"
 #include "Patience.h"
 #include "PictureBudgetCheck.h"
 #include "TestEnvironment.h"
@@ -134,17 +135,6 @@ QString writePicture(const QString &name, const QSize &size)
     picture.fill(Qt::darkGreen);
     const QString path = UArchive::instance()->getArchiveFolder() + QLatin1Char('/') + name;
     return picture.save(path, "PNG") ? QUrl::fromLocalFile(path).toString() : QString();
-}
-
-// The WPicture that serves a QML Image.
-WPicture *pictureOf(const QQuickItem *image)
-{
-    const auto children = image->childItems();
-    for (QQuickItem *child : children) {
-        if (auto *picture = qobject_cast<WPicture *>(child))
-            return picture;
-    }
-    return nullptr;
 }
 
 } // namespace
