@@ -566,10 +566,10 @@ bool XPanelCounter::finish()
 }
 
 // A decode of at most a picture decoded at once stays held while its page
-// is hidden, a larger one only while its page is shown (WPicture). The
-// picture's own size is not known here: every decode holds up to that much
-// on all pages together, and what it holds beyond counts for the page it is
-// shown on. Only one page is shown at a time, with the items outside every
+// is hidden, a larger one is given back when the page shown needs the room
+// (WPicture). The picture's own size is not known here: every decode holds
+// up to that much on all pages together, and what it holds beyond counts
+// for the page it is shown on. Only one page is shown at a time, with the items outside every
 // page: the page whose decodes hold the most beyond weighs that.
 double XPanelCounter::pictureWeight(const std::vector<QRectF> &windowRects)
 {

@@ -101,8 +101,9 @@ public:
     // of 32 KB, at the size it is drawn (WImage::decodeSizeFor(); a picture
     // is never decoded larger than it is drawn, and its own size is not
     // known here). Items showing the same picture at the same size share one
-    // decode, as the picture cache does. Every page is built while the panel
-    // is open, but a large picture is decoded only while its page is shown
+    // decode, as the picture cache does. Every page is built, and decodes
+    // its pictures, while the panel is open, but the large pictures of
+    // hidden pages give their decodes back when a shown page needs the room
     // (WPicture): a small one stays decoded while its page is hidden. So
     // every decode weighs up to a small picture's decode
     // (WPicture::MostPixelsDecodedAtOnce pixels) for all pages together, and
@@ -357,8 +358,9 @@ private:
     QString weightRefusal(bool whole) const;
     // What the pictures of the items weigh: reading and decoding each
     // picture at each size once, what stays decoded while its page is hidden
-    // on every page, the rest on the page shown that decodes the most. Adds
-    // each picture's weight to its item's page and kind.
+    // (whatever room the page shown needs) on every page, the rest on the
+    // page shown that decodes the most. Adds each picture's weight to its
+    // item's page and kind.
     double pictureWeight(const std::vector<QRectF> &drawnRects);
     // False, with the error text.
     bool refuse(const QString &error);

@@ -147,18 +147,8 @@ private slots:
         // A backdrop and a link on each of the five panels, the logo, the home panel's links to the
         // rooms and the buttons.
         QCOMPARE(pictures.size(), 13);
-        // Those of the page shown load, and so do the small ones of hidden
-        // pages; a large one of a hidden page loads nothing until its page
-        // is shown.
-        for (QObject *picture : std::as_const(pictures)) {
-            auto *image = qobject_cast<QQuickItem *>(picture);
-            if (!image->isVisible() && pictureOf(image)->asynchronous()) {
-                QTRY_VERIFY_WITH_TIMEOUT(!pictureOf(image)->isDecodePending(), patience());
-                QCOMPARE(image->property("source").toString(), QString());
-                continue;
-            }
+        for (QObject *picture : std::as_const(pictures))
             QTRY_COMPARE_WITH_TIMEOUT(picture->property("status").toInt(), 1, patience()); // Image.Ready
-        }
 
         // Both panels' bounds and frames loaded; the region too.
         QVERIFY(qobject_cast<WFrame *>(firstWidget(model, HomeBounds)));

@@ -56,9 +56,6 @@ struct ImageRig
         if (image) {
             image->setParent(&control);
             image->setType(QStringLiteral("image"));
-            // On the page shown: a large picture of a hidden page loads
-            // nothing.
-            image->setVisible(true);
         }
     }
     ~ImageRig() { scene.engine()->removeUrlInterceptor(&interceptor); }
@@ -149,7 +146,6 @@ struct PanelPictures
         if (!image)
             return nullptr;
         image->setParent(&control);
-        image->setVisible(true);
         for (const auto &key : keys) {
             QString name = key.first;
             image->process(name, key.second);

@@ -203,10 +203,8 @@ void TestWTextLink::commandButtonKeys()
         QCOMPARE(actual.toDouble(), expected.toDouble());
     else
         QCOMPARE(actual, expected);
-    // The picture loads in the background once its page is shown: its
-    // warning comes when it fails.
+    // The picture loads in the background: its warning comes when it fails.
     if (!missingPicture.isEmpty()) {
-        button->setVisible(true);
         const QObject *image = nullptr;
         const auto items = button->getWidget()->findChildren<QQuickItem *>();
         for (const QQuickItem *item : items) {
