@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QStringConverter>
 
 #include <cmath>
@@ -517,11 +519,139 @@ void writeTallPicture(Writer &w, int id)
     w.closeControl(Binding::None, false);
 }
 
+// The panel file up to its pages: the device, the canvas, the scene.
+void writeHead(Writer &w, QString *text)
+{
+    *text += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n");
+    w.open(QStringLiteral("VKD"));
+    w.open(QStringLiteral("Version"));
+    w.field("appVersion", QStringLiteral("4.2"));
+    w.field("fileVersion", QStringLiteral("3.1"));
+    w.close(QStringLiteral("Version"));
+    w.open(QStringLiteral("Connections"));
+    w.open(QStringLiteral("Connection"), QStringLiteral("name=\"Chassis|||1\""));
+    w.open(QStringLiteral("Property"), QStringLiteral("name=\"attributes\""));
+    w.field("title", QStringLiteral("KOR-310"));
+    w.field("ipaddress", QStringLiteral("127.0.0.1"));
+    w.field("ipport", 10055);
+    w.field("serialport", 10055);
+    w.field("platform", QStringLiteral("KOR"));
+    w.close(QStringLiteral("Property"));
+    w.close(QStringLiteral("Connection"));
+    w.close(QStringLiteral("Connections"));
+    // The benchmark's canvas: 1280x800.
+    w.open(QStringLiteral("Canvas"));
+    w.open(QStringLiteral("Property"), QStringLiteral("name=\"attributes\""));
+    w.field("device", QStringLiteral("Worst Panel"));
+    w.field("skin", QStringLiteral("Light"));
+    w.field("accent", QStringLiteral("Blue"));
+    w.field("size", 10);
+    w.field("aspect", QStringLiteral("1.6"));
+    w.field("topRow", QStringLiteral("qrc:/qml/objects/QmlToolBarObject.qml"));
+    w.field("bottomRow", QStringLiteral("qrc:/qml/objects/QmlStatusBarObject.qml"));
+    w.field("orientation", 2);
+    w.field("text", QStringLiteral("Worst"));
+    w.field("horizcenter", 1);
+    w.field("multiplyScaleFactor", 1);
+    w.close(QStringLiteral("Property"));
+    w.close(QStringLiteral("Canvas"));
+
+    w.open(QStringLiteral("Scenes"));
+    w.open(QStringLiteral("Scene"), QStringLiteral("name=\"Worst\""));
+    w.open(QStringLiteral("Panels"));
+}
+
+void writeTail(Writer &w)
+{
+    w.close(QStringLiteral("Panels"));
+    w.close(QStringLiteral("Scene"));
+    w.close(QStringLiteral("Scenes"));
+    w.close(QStringLiteral("VKD"));
+}
+
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
            file.flush();
+}
+
+// UTF-16 big-endian with its byte-order mark, as the design tool writes it.
+QByteArray utf16Of(const QString &text)
+{
+    QStringEncoder toUtf16(QStringEncoder::Utf16BE);
+    return QByteArray("\xFE\xFF", 2) + QByteArray(toUtf16(text));
+}
+
+// A picture of its own colour, so that none is decoded once for all; with
+// `gradient`, shading to a second colour, as a photograph's file holds more
+// than one colour.
+QImage pictureOf(int index, const QSize &size, bool gradient)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    const QColor colour =
+        QColor::fromHsv((index * 7) % 360, 100 + (index / 360) % 155, 250 - (index / 51) % 200);
+    picture.fill(colour);
+    if (gradient) {
+        QPainter painter(&picture);
+        QLinearGradient shade(0, 0, size.width(), size.height());
+        shade.setColorAt(0, colour);
+        shade.setColorAt(1, QColor::fromHsv((index * 7 + 180) % 360, 200, 120));
+        painter.fillRect(picture.rect(), shade);
+    }
+    return picture;
+}
+
+// Writes the panel file, the demo's design project and the pictures (each
+// of `size`, under "image/", shaded with `gradients`) in `workFolder` and packs them at
+// `archivePath`.
+bool writeArchive(const QByteArray &panel, const QStringList &pictures, const QSize &size, bool gradients,
+                  const QList<QPair<QString, QSize>> &extras, const QString &demoFolder,
+                  const QString &archivePath, const QString &workFolder, QString *error)
+{
+    error->clear();
+    const QDir work(workFolder);
+    const QDir demo(demoFolder);
+    if (!work.mkpath(QStringLiteral("project")) || !work.mkpath(QStringLiteral("image"))) {
+        *error = QStringLiteral("cannot create %1").arg(workFolder);
+        return false;
+    }
+    const QString panelPath = work.filePath(QStringLiteral("Worst.cpf"));
+    const QString designPath = work.filePath(QStringLiteral("project/Demo.vkp"));
+    QFile::remove(designPath);
+    if (!writeFile(panelPath, panel) ||
+        !QFile::copy(demo.filePath(QStringLiteral("project/Demo.vkp")), designPath)) {
+        *error = QStringLiteral("cannot write the panel file or copy the demo's design project");
+        return false;
+    }
+    UArchive archive;
+    archive.setPath(archivePath);
+    archive.addFile(panelPath, QString());
+    archive.addFile(designPath, QStringLiteral("project"));
+    for (int i = 0; i < pictures.size(); ++i) {
+        const QString path = work.filePath(QStringLiteral("image/") + pictures.at(i));
+        if (!pictureOf(i, size, gradients).save(path, "PNG")) {
+            *error = QStringLiteral("cannot write %1").arg(path);
+            return false;
+        }
+        archive.addFile(path, QStringLiteral("image"));
+    }
+    // Pictures named by the panel's texts, of one colour each.
+    for (const auto &extra : extras) {
+        QImage picture(extra.second, QImage::Format_RGB32);
+        picture.fill(QColor(0x1D, 0x98, 0xD5));
+        const QString path = work.filePath(QStringLiteral("image/") + extra.first);
+        if (!picture.save(path, "PNG")) {
+            *error = QStringLiteral("cannot write %1").arg(path);
+            return false;
+        }
+        archive.addFile(path, QStringLiteral("image"));
+    }
+    if (!archive.write()) {
+        *error = QStringLiteral("cannot write %1").arg(archivePath);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -592,43 +722,7 @@ QString WorstPanelGenerator::panelText(int count) const
     QString text;
     text.reserve(1024 + count * 400);
     Writer w(&text);
-    text += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n");
-    w.open(QStringLiteral("VKD"));
-    w.open(QStringLiteral("Version"));
-    w.field("appVersion", QStringLiteral("4.2"));
-    w.field("fileVersion", QStringLiteral("3.1"));
-    w.close(QStringLiteral("Version"));
-    w.open(QStringLiteral("Connections"));
-    w.open(QStringLiteral("Connection"), QStringLiteral("name=\"Chassis|||1\""));
-    w.open(QStringLiteral("Property"), QStringLiteral("name=\"attributes\""));
-    w.field("title", QStringLiteral("KOR-310"));
-    w.field("ipaddress", QStringLiteral("127.0.0.1"));
-    w.field("ipport", 10055);
-    w.field("serialport", 10055);
-    w.field("platform", QStringLiteral("KOR"));
-    w.close(QStringLiteral("Property"));
-    w.close(QStringLiteral("Connection"));
-    w.close(QStringLiteral("Connections"));
-    // The benchmark's canvas: 1280x800.
-    w.open(QStringLiteral("Canvas"));
-    w.open(QStringLiteral("Property"), QStringLiteral("name=\"attributes\""));
-    w.field("device", QStringLiteral("Worst Panel"));
-    w.field("skin", QStringLiteral("Light"));
-    w.field("accent", QStringLiteral("Blue"));
-    w.field("size", 10);
-    w.field("aspect", QStringLiteral("1.6"));
-    w.field("topRow", QStringLiteral("qrc:/qml/objects/QmlToolBarObject.qml"));
-    w.field("bottomRow", QStringLiteral("qrc:/qml/objects/QmlStatusBarObject.qml"));
-    w.field("orientation", 2);
-    w.field("text", QStringLiteral("Worst"));
-    w.field("horizcenter", 1);
-    w.field("multiplyScaleFactor", 1);
-    w.close(QStringLiteral("Property"));
-    w.close(QStringLiteral("Canvas"));
-
-    w.open(QStringLiteral("Scenes"));
-    w.open(QStringLiteral("Scene"), QStringLiteral("name=\"Worst\""));
-    w.open(QStringLiteral("Panels"));
+    writeHead(w, &text);
     int id = 1;
     w.open(QStringLiteral("Panel"), QStringLiteral("name=\"Items\" type=\"complete\""));
     w.open(QStringLiteral("Controls"));
@@ -666,18 +760,13 @@ QString WorstPanelGenerator::panelText(int count) const
         writeFarLabel(w, id++);
     w.close(QStringLiteral("Controls"));
     w.close(QStringLiteral("Panel"));
-    w.close(QStringLiteral("Panels"));
-    w.close(QStringLiteral("Scene"));
-    w.close(QStringLiteral("Scenes"));
-    w.close(QStringLiteral("VKD"));
+    writeTail(w);
     return text;
 }
 
 QByteArray WorstPanelGenerator::panelBytes(int count) const
 {
-    // UTF-16 big-endian with its byte-order mark, as the design tool writes it.
-    QStringEncoder toUtf16(QStringEncoder::Utf16BE);
-    return QByteArray("\xFE\xFF", 2) + QByteArray(toUtf16(panelText(count)));
+    return utf16Of(panelText(count));
 }
 
 bool WorstPanelGenerator::admits(int count) const
@@ -689,10 +778,15 @@ bool WorstPanelGenerator::admits(int count) const
 
 int WorstPanelGenerator::weightOf(int count) const
 {
+    return weightOfText(panelText(count));
+}
+
+int WorstPanelGenerator::weightOfText(const QString &text)
+{
     // The reader as the check runs it, building nothing: its counter holds
     // the weight (up to the bound for a refused file).
     XControlHandler reader;
-    XmlParser::parseData(panelBytes(count), &reader, QStringLiteral("worst.cpf"));
+    XmlParser::parseData(utf16Of(text), &reader, QStringLiteral("worst.cpf"));
     return reader.counter().weight();
 }
 
@@ -730,53 +824,81 @@ int WorstPanelGenerator::pictureCount(int count) const
 bool WorstPanelGenerator::write(int count, const QString &demoFolder, const QString &archivePath,
                                 const QString &workFolder)
 {
-    m_error.clear();
-    const QDir work(workFolder);
-    const QDir demo(demoFolder);
-    if (!work.mkpath(QStringLiteral("project")) || !work.mkpath(QStringLiteral("image"))) {
-        m_error = QStringLiteral("cannot create %1").arg(workFolder);
-        return false;
+    // Pictures of the canvas's size, the background picture last.
+    QStringList pictures;
+    const int total = pictureCount(count);
+    for (int i = 0; i < total; ++i) {
+        const bool background = m_lever == Lever::TallPicture && i == total - 1;
+        pictures << (background ? QLatin1String(BackgroundPicture) : pictureName(i));
     }
-    const QString panelPath = work.filePath(QStringLiteral("Worst.cpf"));
-    const QString designPath = work.filePath(QStringLiteral("project/Demo.vkp"));
-    QFile::remove(designPath);
-    if (!writeFile(panelPath, panelBytes(count)) ||
-        !QFile::copy(demo.filePath(QStringLiteral("project/Demo.vkp")), designPath)) {
-        m_error = QStringLiteral("cannot write the panel file or copy the demo's design project");
-        return false;
-    }
-    UArchive archive;
-    archive.setPath(archivePath);
-    archive.addFile(panelPath, QString());
-    archive.addFile(designPath, QStringLiteral("project"));
-    // Pictures of the canvas's size, each of its own colour, so that none is
-    // decoded once for all; the background picture last.
-    const int pictures = pictureCount(count);
-    for (int i = 0; i < pictures; ++i) {
-        QImage picture(CanvasWidth, CanvasHeight, QImage::Format_RGB32);
-        picture.fill(QColor::fromHsv((i * 7) % 360, 100 + (i / 360) % 155, 250 - (i / 51) % 200));
-        const bool background = m_lever == Lever::TallPicture && i == pictures - 1;
-        const QString path = work.filePath(QStringLiteral("image/") +
-                                           (background ? QLatin1String(BackgroundPicture) : pictureName(i)));
-        if (!picture.save(path, "PNG")) {
-            m_error = QStringLiteral("cannot write %1").arg(path);
-            return false;
+    QList<QPair<QString, QSize>> extras;
+    for (const ExtraPicture &extra : std::as_const(m_pictures))
+        extras.append({extra.name, extra.size});
+    return writeArchive(panelBytes(count), pictures, QSize(CanvasWidth, CanvasHeight), false, extras,
+                        demoFolder, archivePath, workFolder, &m_error);
+}
+
+QString WorstPanelGenerator::picturePageName(int page)
+{
+    return QStringLiteral("Page %1").arg(page + 1);
+}
+
+QString WorstPanelGenerator::picturePanelText(PicturePanel panel, int count, const QSize &pictureSize)
+{
+    QString text;
+    Writer w(&text);
+    writeHead(w, &text);
+    const bool backgrounds = panel == PicturePanel::Backgrounds;
+    const int pages = backgrounds ? count : 2;
+    int id = 1;
+    for (int page = 0; page < pages; ++page) {
+        w.open(QStringLiteral("Panel"),
+               QStringLiteral("name=\"%1\" type=\"complete\"").arg(picturePageName(page)));
+        w.open(QStringLiteral("Controls"));
+        writeBounds(w, id++);
+        writeFrame(w, id++, BenchPanelGenerator::markerTopLeftRect(),
+                   BenchPanelGenerator::MarkerTopLeftColour);
+        writeFrame(w, id++, BenchPanelGenerator::markerBottomRightRect(),
+                   BenchPanelGenerator::MarkerBottomRightColour);
+        if (backgrounds) {
+            w.openControl(QStringLiteral("Background %1").arg(page), "Image", id, Binding::None);
+            w.openWidget("image", QRect(0, 0, CanvasWidth, CanvasHeight), 0);
+            w.field("path", QStringLiteral("image/") + pictureName(page));
+            w.field("backgroundFillMode", 2);
+            w.closeWidget("image");
+            w.closeControl(Binding::None, false);
+            ++id;
+        } else if (page == 0) {
+            // Side by side, rows overlapping where the canvas is too low.
+            const int columns = qMax(1, CanvasWidth / pictureSize.width());
+            const int rows = (count + columns - 1) / columns;
+            const int step =
+                rows > 1 ? qMin(pictureSize.height(), (CanvasHeight - pictureSize.height()) / (rows - 1)) : 0;
+            for (int i = 0; i < count; ++i) {
+                w.openControl(QStringLiteral("Icon %1").arg(i), "Image", id++, Binding::None);
+                w.openWidget(
+                    "image",
+                    QRect(QPoint(i % columns * pictureSize.width(), i / columns * step), pictureSize), 1);
+                w.field("path", QStringLiteral("image/") + pictureName(i));
+                w.closeWidget("image");
+                w.closeControl(Binding::None, false);
+            }
         }
-        archive.addFile(path, QStringLiteral("image"));
+        writeLink(w, id++, picturePageName((page + 1) % pages));
+        w.close(QStringLiteral("Controls"));
+        w.close(QStringLiteral("Panel"));
     }
-    for (const ExtraPicture &extra : std::as_const(m_pictures)) {
-        QImage picture(extra.size, QImage::Format_RGB32);
-        picture.fill(QColor(0x1D, 0x98, 0xD5));
-        const QString path = work.filePath(QStringLiteral("image/") + extra.name);
-        if (!picture.save(path, "PNG")) {
-            m_error = QStringLiteral("cannot write %1").arg(path);
-            return false;
-        }
-        archive.addFile(path, QStringLiteral("image"));
-    }
-    if (!archive.write()) {
-        m_error = QStringLiteral("cannot write %1").arg(archivePath);
-        return false;
-    }
-    return true;
+    writeTail(w);
+    return text;
+}
+
+bool WorstPanelGenerator::writePicturePanel(PicturePanel panel, int count, const QSize &pictureSize,
+                                            const QString &demoFolder, const QString &archivePath,
+                                            const QString &workFolder, QString *error)
+{
+    QStringList pictures;
+    for (int i = 0; i < count; ++i)
+        pictures << pictureName(i);
+    return writeArchive(utf16Of(picturePanelText(panel, count, pictureSize)), pictures, pictureSize, true, {},
+                        demoFolder, archivePath, workFolder, error);
 }

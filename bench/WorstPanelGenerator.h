@@ -72,6 +72,8 @@ public:
     int search() const;
     // The weight the panel reader counts for `count` items.
     int weightOf(int count) const;
+    // The weight the panel reader counts for a panel file's text.
+    static int weightOfText(const QString &text);
 
     // Writes the archive of `count` items at `archivePath` (the panel file,
     // the design project from `demoFolder` and the pictures, which are left
@@ -82,6 +84,23 @@ public:
     // Pictures the panel of `count` items shows (one per item for pictures,
     // one more for the tall background picture).
     int pictureCount(int count) const;
+
+    // Panels of pictures as people make them, for measuring what pictures
+    // cost: `count` pages, each with a background picture of its own (its
+    // fill mode set: it fills the page), or one page of `count` pictures of
+    // their own drawn at their size side by side, and a second page
+    // without. Every picture is `pictureSize` pixels, each of its own
+    // colours. Every page holds the marker frames and, at the press
+    // rectangle, a panel link to the next page (the last to the first).
+    enum class PicturePanel { Backgrounds, Icons };
+    static QString picturePanelText(PicturePanel panel, int count, const QSize &pictureSize);
+    // The name of a picture panel's page (counted from 0).
+    static QString picturePageName(int page);
+    // Writes the archive of a picture panel as write() does; false with
+    // `error` on failure.
+    static bool writePicturePanel(PicturePanel panel, int count, const QSize &pictureSize,
+                                  const QString &demoFolder, const QString &archivePath,
+                                  const QString &workFolder, QString *error);
 
 private:
     QByteArray panelBytes(int count) const;

@@ -2,8 +2,8 @@
 # archives (worst-panels.sh, rich-text.sh): each in a network namespace of its
 # own, on an Xvfb display of its own, the application started afresh for each
 # panel. The sourcing script sets `script` (its name for messages), `args`
-# (its arguments), `inside`, `work`, `display`, `timeout` and `drive` (the
-# input driver, whose exec stamps the start).
+# (its arguments), `inside`, `work`, `display`, `timeout`, `drive` (the
+# input driver, whose exec stamps the start) and, for the pings, `probe`.
 
 say() { echo "$script: $*" >&2; }
 
@@ -35,6 +35,12 @@ stamp_of() { # FILE WORD: the number after the first "WORD"
 cpu_of() { # FILE WORD: the processor time (us) after "WORD <stamp>"
     awk -v word="$2" '{ for (i = 1; i + 1 < NF; ++i) if ($i == word) { print $(i + 2); exit } }' "$1"
 }
+slowest() { # SECONDS: the slowest answer to pings sent for SECONDS, or "timeout"
+    { "$probe" "$1" 2>>"$work/probe.log" || true; } |
+        awk '$1 == "pings" && $3 == "max" { m = $4 } END { print m == "" ? "timeout" : m }'
+}
+# The slowest answer over the next second, in ms, or "timeout".
+answer() { slowest 1; }
 alive() { [ -d "/proc/$1" ] && [ "$(awk '{ sub(/^.*\) /, ""); print $1 }' "/proc/$1/stat" 2>/dev/null)" != Z ]; }
 
 # start_app ARCHIVE LABEL: starts the application on ARCHIVE as its start-up

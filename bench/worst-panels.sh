@@ -84,12 +84,6 @@ IFS=, read -r -a kind_list <<<"$kinds"
 placements=("$placement")
 [ "$placement" = both ] && placements=(full ordinary)
 
-slowest() { # SECONDS: the slowest answer to pings sent for SECONDS, or "timeout"
-    { "$probe" "$1" 2>>"$work/probe.log" || true; } |
-        awk '$1 == "pings" && $3 == "max" { m = $4 } END { print m == "" ? "timeout" : m }'
-}
-# The slowest answer over the next second, in ms, or "timeout".
-answer() { slowest 1; }
 # The slowest answer while the view is resized, and over the second after.
 resized() {
     local file="$work/resize-pings.txt"

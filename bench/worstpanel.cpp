@@ -5,6 +5,8 @@
 //                     [--count N] --demo DEMO_FOLDER --out FOLDER
 //   vantor-worstpanel --kinds
 //   vantor-worstpanel --levers [--kind KIND]
+//   vantor-worstpanel --pictures backgrounds|icons --count N [--size WxH]
+//                     --demo DEMO_FOLDER --out FOLDER
 //
 // Without --count it searches the largest count the application's check
 // admits, with the lever's items beside the kind's (WorstPanelGenerator.h).
@@ -12,6 +14,11 @@
 // the panel file, design project and pictures beside it. Prints
 // "<kind> <placement> count <n> weight <w> pictures <p> <archive> <lever>".
 // --levers lists the levers (those that apply to KIND when given).
+// --pictures writes a panel of pictures as people make them instead
+// (WorstPanelGenerator::PicturePanel): N pages with a background picture of
+// their own, or N icons of their own on one page, each picture of WxH
+// pixels (1920x1080 unless given); it prints
+// "<pictures> count <n> weight <w> pages <p> <archive>".
 
 #include "WorstPanelGenerator.h"
 
@@ -22,6 +29,47 @@
 #include <QDir>
 
 #include <cstdio>
+
+namespace {
+
+int writePictures(const QCommandLineParser &parser, const QCommandLineOption &picturesOption,
+                  const QCommandLineOption &countOption, const QCommandLineOption &sizeOption,
+                  const QCommandLineOption &demoOption, const QCommandLineOption &outOption)
+{
+    const QString pictures = parser.value(picturesOption);
+    const QStringList size = parser.value(sizeOption).split(QLatin1Char('x'));
+    const QSize pictureSize(size.value(0).toInt(), size.value(1).toInt());
+    const int count = parser.value(countOption).toInt();
+    const bool backgrounds = pictures == QLatin1String("backgrounds");
+    if ((!backgrounds && pictures != QLatin1String("icons")) || count <= 0 || pictureSize.isEmpty() ||
+        !parser.isSet(demoOption)) {
+        std::fprintf(stderr, "vantor-worstpanel: give --pictures backgrounds or icons, --count, --size WxH "
+                             "and --demo\n");
+        return 2;
+    }
+    const auto panel = backgrounds ? WorstPanelGenerator::PicturePanel::Backgrounds
+                                   : WorstPanelGenerator::PicturePanel::Icons;
+    const QDir out(parser.value(outOption));
+    const QString archive = out.absoluteFilePath(QStringLiteral("Worst.cpz"));
+    QString error;
+    if (!WorstPanelGenerator::writePicturePanel(panel, count, pictureSize, parser.value(demoOption), archive,
+                                                out.absolutePath(), &error)) {
+        std::fprintf(stderr, "vantor-worstpanel: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (!XPanelFileCheck::check(archive, &error)) {
+        std::fprintf(stderr, "vantor-worstpanel: opening refuses %s: %s\n", qPrintable(archive),
+                     qPrintable(error));
+        return 1;
+    }
+    std::printf(
+        "%s count %d weight %d pages %d %s\n", qPrintable(pictures), count,
+        WorstPanelGenerator::weightOfText(WorstPanelGenerator::picturePanelText(panel, count, pictureSize)),
+        backgrounds ? count : 2, qPrintable(archive));
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -49,9 +97,16 @@ int main(int argc, char **argv)
                                         QStringLiteral("folder"));
     const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Output folder."),
                                        QStringLiteral("folder"), QStringLiteral("."));
+    const QCommandLineOption picturesOption(QStringLiteral("pictures"),
+                                            QStringLiteral("A panel of pictures: backgrounds or icons."),
+                                            QStringLiteral("pictures"));
+    const QCommandLineOption sizeOption(QStringLiteral("size"), QStringLiteral("The pictures' pixel size."),
+                                        QStringLiteral("WxH"), QStringLiteral("1920x1080"));
     parser.addOptions({kindOption, kindsOption, leverOption, leversOption, placementOption, countOption,
-                       demoOption, outOption});
+                       demoOption, outOption, picturesOption, sizeOption});
     parser.process(app);
+    if (parser.isSet(picturesOption))
+        return writePictures(parser, picturesOption, countOption, sizeOption, demoOption, outOption);
 
     if (parser.isSet(kindsOption)) {
         std::printf("%s\n", qPrintable(WorstPanelGenerator::kinds().join(QLatin1Char(' '))));

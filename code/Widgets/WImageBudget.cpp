@@ -94,13 +94,23 @@ QString WImageBudget::keyOf(const Decode &decode)
         .arg(decode.source);
 }
 
-bool WImageBudget::book(const void *holder, const Decode &wanted, const Decode &fallback)
+bool WImageBudget::fitsNow(const QString &key, const Decode &wanted, const Decode &fallback) const
+{
+    return m_entries.contains(key) || key == keyOf(fallback) || m_used + bytesOf(wanted.size) <= m_limit;
+}
+
+bool WImageBudget::book(const void *holder, const Decode &wanted, const Decode &fallback, bool shown)
 {
     const qint64 before = m_used;
     remove(holder);
     const QString key = keyOf(wanted);
-    const bool fits =
-        m_entries.contains(key) || key == keyOf(fallback) || m_used + bytesOf(wanted.size) <= m_limit;
+    bool fits = fitsNow(key, wanted, fallback);
+    if (!fits && shown) {
+        m_wantedBytes = bytesOf(wanted.size);
+        emit roomWanted();
+        m_wantedBytes = 0;
+        fits = fitsNow(key, wanted, fallback);
+    }
     add(holder, fits ? wanted : fallback);
     if (fits)
         m_refused.remove(holder);
@@ -109,6 +119,22 @@ bool WImageBudget::book(const void *holder, const Decode &wanted, const Decode &
     if (m_used < before && !m_refused.isEmpty())
         emit roomFreed();
     return fits;
+}
+
+bool WImageBudget::fits(const void *holder, const Decode &wanted) const
+{
+    const QString key = keyOf(wanted);
+    if (m_entries.contains(key))
+        return true;
+    // What the holder books alone is given back in place of the decode.
+    const QString held = m_booked.value(holder);
+    const qint64 freed = m_entries.value(held).holders == 1 ? m_entries.value(held).bytes : 0;
+    return m_used - freed + bytesOf(wanted.size) <= m_limit;
+}
+
+bool WImageBudget::isRoomWanted() const
+{
+    return m_wantedBytes > 0 && m_used + m_wantedBytes > m_limit;
 }
 
 QList<bool> WImageBudget::bookText(const void *holder, const QList<Decode> &wanted, const Decode &fallback,

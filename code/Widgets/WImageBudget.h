@@ -16,7 +16,9 @@ class QIODevice;
 // shares it too. A picture whose decode would take the total beyond the limit
 // gets its fallback (the small shared placeholder) booked instead, and the
 // first such refusal is logged once; when a picture gives its decode back,
-// roomFreed() lets the refused ones ask again.
+// roomFreed() lets the refused ones ask again. A picture that is shown asks
+// for room first (roomWanted()): pictures of hidden pages may give theirs
+// back for it.
 //
 // The pictures inside a widget's text are booked a text at a time
 // (bookText()): a rich text's item decodes its pictures itself, so those
@@ -31,8 +33,11 @@ class WImageBudget : public QObject
 public:
     // What the pictures of one panel may take once decoded, every page's
     // together (each page is built, and decodes its pictures, while the
-    // panel is open). The panel file's weight holds the decodes at the size
-    // they are drawn in a window of 1,600 x 1,000, up to this limit
+    // panel is open); when a page shown needs more, the large pictures of
+    // hidden pages give theirs back (WPicture). The panel file's weight holds
+    // the small decodes of every page and the large ones of the page shown at
+    // the size they are
+    // drawn in a window of 1,600 x 1,000, up to this limit
     // (XPanelCounter::pictureWeight()); this holds what larger displays and
     // higher pixel ratios take, within the 600 MB the application with its
     // worst admitted panel may take.
@@ -62,8 +67,14 @@ public:
 
     // Books `wanted` for `holder` in place of what it held and returns true;
     // when that would take the total beyond the limit, books `fallback`
-    // instead (always, it is shared and small) and returns false.
-    bool book(const void *holder, const Decode &wanted, const Decode &fallback);
+    // instead (always, it is shared and small) and returns false. For a
+    // `shown` holder it first asks for the room missing (roomWanted()).
+    bool book(const void *holder, const Decode &wanted, const Decode &fallback, bool shown = false);
+    // Whether book() would book `wanted` for `holder` now, in place of what
+    // it holds, without asking for room.
+    bool fits(const void *holder, const Decode &wanted) const;
+    // True while a shown picture asks for room that is still missing.
+    bool isRoomWanted() const;
     // Books the decodes one shown text needs for `holder`, in place of what
     // it held for its text, and returns, decode by decode, whether it was
     // booked. With `shared` false the text's own item decodes them: they count
@@ -87,6 +98,10 @@ public:
 signals:
     // Some decode was given back while pictures were refused.
     void roomFreed();
+    // A shown picture needs room beyond the limit: a holder that may do
+    // without its decode gives it back at once (giveBack()) while
+    // isRoomWanted() is true.
+    void roomWanted();
 
 private:
     struct Entry
@@ -96,6 +111,7 @@ private:
     };
 
     static QString keyOf(const Decode &decode);
+    bool fitsNow(const QString &key, const Decode &wanted, const Decode &fallback) const;
     void add(const void *holder, const Decode &decode);
     void remove(const void *holder);
     void addEntry(const QString &key, const Decode &decode);
@@ -114,6 +130,8 @@ private:
     QHash<QString, int> m_textHolders;
     qint64 m_used = 0;
     qint64 m_limit = DefaultLimitBytes;
+    // What a shown picture asks room for while roomWanted() is emitted.
+    qint64 m_wantedBytes = 0;
     qint64 m_textUsed = 0;
     qint64 m_textLimit = DefaultTextLimitBytes;
 };

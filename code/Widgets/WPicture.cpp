@@ -81,6 +81,7 @@ qreal snappedLength(qreal painted, int pixels, qreal ratio)
 WPicture::WPicture(QQuickItem *parent) : QQuickItem(parent), m_maxWidth(WImage::MaximumCachedWidth)
 {
     connect(WImageBudget::instance(), &WImageBudget::roomFreed, this, &WPicture::onRoomFreed);
+    connect(WImageBudget::instance(), &WImageBudget::roomWanted, this, &WPicture::onRoomWanted);
     watch(parent);
 }
 
@@ -95,6 +96,7 @@ void WPicture::setPath(const QString &path)
     if (path == m_path)
         return;
     m_path = path;
+    m_released = false;
     emit pathChanged();
     scheduleDecode();
 }
@@ -136,6 +138,11 @@ void WPicture::itemChange(ItemChange change, const ItemChangeData &value)
     } else if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged) {
         scheduleDecode();
         scheduleSnap();
+    } else if (change == ItemVisibleHasChanged) {
+        // Follows the page (an ancestor hidden or shown changes whether the
+        // item is effectively visible): shown, a released picture decodes
+        // again.
+        scheduleDecode();
     }
 }
 
@@ -188,6 +195,25 @@ void WPicture::onRoomFreed()
         scheduleDecode();
 }
 
+// A hidden page's large picture gives its decode back for the page shown;
+// it holds nothing while it waits for its own page.
+void WPicture::onRoomWanted()
+{
+    if (isVisible() || m_refused || m_released || !m_image || m_path.isEmpty() || !isLarge() ||
+        !WImageBudget::instance()->isRoomWanted())
+        return;
+    release();
+}
+
+void WPicture::release()
+{
+    WImageBudget::instance()->giveBack(this);
+    WPictureProvider::withdraw(this);
+    m_refused = false;
+    m_released = true;
+    show(QString(), QSize(), m_asynchronous);
+}
+
 QSize WPicture::ownSizeOf(const QString &path)
 {
     if (path != m_sizedPath) {
@@ -208,6 +234,16 @@ qreal WPicture::devicePixelRatio() const
     return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
 }
 
+bool WPicture::isDecodedAtOnce(const QSize &ownSize)
+{
+    return ownSize.isValid() && qint64(ownSize.width()) * ownSize.height() <= MostPixelsDecodedAtOnce;
+}
+
+bool WPicture::isLarge()
+{
+    return !isDecodedAtOnce(ownSizeOf(m_path));
+}
+
 void WPicture::updateDecode()
 {
     m_decodePending = false;
@@ -215,9 +251,15 @@ void WPicture::updateDecode()
         WImageBudget::instance()->giveBack(this);
         WPictureProvider::withdraw(this);
         m_refused = false;
+        m_released = false;
         show(QString(), QSize(), m_asynchronous);
         return;
     }
+    const bool shown = isVisible();
+    // Released for the page shown: it waits for its own.
+    if (m_released && !shown)
+        return;
+    m_released = false;
     const int mode = fillMode();
     const QString fallback = QString::fromLatin1(WImage::FallbackSource);
     const WImageBudget::Decode placeholder{cacheUrlOf(fallback), placeholderSize(), decodeVariantOf(mode)};
@@ -225,16 +267,21 @@ void WPicture::updateDecode()
     if (wanted.source != placeholder.source)
         wanted.size =
             WImage::decodeSizeFor(ownSizeOf(m_path), m_image->size(), mode, m_maxWidth, devicePixelRatio());
-    m_refused = !WImageBudget::instance()->book(this, wanted, placeholder);
+    // A large picture of a hidden page takes no room from others: without
+    // room it holds nothing (not even the placeholder) until it is shown.
+    if (!shown && wanted.source != placeholder.source && isLarge() &&
+        !WImageBudget::instance()->fits(this, wanted)) {
+        release();
+        return;
+    }
+    m_refused = !WImageBudget::instance()->book(this, wanted, placeholder, shown);
     // The placeholder is decoded at its own size, once, and shared.
     if (m_refused || wanted.source == placeholder.source) {
         WPictureProvider::withdraw(this);
         show(fallback, placeholder.size, false);
         return;
     }
-    const QSize own = ownSizeOf(m_path);
-    const bool small = own.isValid() && qint64(own.width()) * own.height() <= MostPixelsDecodedAtOnce;
-    show(decodingSourceOf(m_path, wanted.size), wanted.size, !small);
+    show(decodingSourceOf(m_path, wanted.size), wanted.size, isLarge());
 }
 
 // The source that decodes the picture at `path` at `size` pixels, through

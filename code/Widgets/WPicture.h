@@ -17,6 +17,15 @@
 // the path changes or the item goes; beyond the budget the Image gets the
 // shared placeholder (WImage::FallbackSource) until room is freed.
 //
+// Every page of a panel is built at once, and decodes its pictures, and
+// only one is shown. When a picture whose item is effectively visible needs
+// room beyond the budget, a large picture (one decoded in the background)
+// of a hidden page gives its decode back and hands the Image an empty source,
+// so that the QML picture cache lets the decode go; a large picture of a
+// hidden page that does not fit waits so too. Either decodes again when its
+// page is shown. A small one is never given back for room, so that showing
+// its page needs no decode on the GUI thread.
+//
 // The decision waits for the end of one event-loop pass, so that a panel
 // setting path, size and picture size key by key causes one decode. The
 // Image loads as `asynchronous` says: a large picture in the background, so
@@ -51,8 +60,12 @@ public:
     QSize sourceSize() const { return m_sourceSize; }
     bool asynchronous() const { return m_asynchronous; }
 
-    // Pictures of at most this many pixels of their own are decoded at once.
+    // Pictures of at most this many pixels of their own are decoded at once,
+    // and stay decoded while their page is hidden, whatever room is wanted.
     static constexpr int MostPixelsDecodedAtOnce = 256 * 256;
+    // Whether a picture of this own size (invalid: not known) is decoded at
+    // once.
+    static bool isDecodedAtOnce(const QSize &ownSize);
 
     // True while a change waits for the decision on what to decode.
     bool isDecodePending() const { return m_decodePending; }
@@ -79,6 +92,7 @@ private slots:
     void scheduleDecode();
     void updateDecode();
     void onRoomFreed();
+    void onRoomWanted();
     void scheduleSnap();
     void updateSnap();
 
@@ -90,6 +104,8 @@ private:
     void show(const QString &source, const QSize &size, bool asynchronous);
     QString decodingSourceOf(const QString &path, const QSize &size);
     void followAncestors();
+    bool isLarge();
+    void release();
 
     QString m_path;
     int m_maxWidth;
@@ -108,6 +124,9 @@ private:
     bool m_decodePending = false;
     bool m_snapPending = false;
     bool m_refused = false;
+    // A large picture of a hidden page that holds no decode, for want of
+    // room: it decodes again when its page is shown.
+    bool m_released = false;
     // The own size of the picture last looked at.
     QString m_sizedPath;
     QSize m_ownSize;

@@ -6,6 +6,7 @@
 #include "Widgets/WImage.h"
 #include "Widgets/WImageBudget.h"
 #include "Widgets/WMeterCommon.h"
+#include "Widgets/WPicture.h"
 #include "Widgets/WWidgetFactory.h"
 #include "Xml/XControlHandler.h"
 #include "Xml/XmlHandler.h"
@@ -564,38 +565,85 @@ bool XPanelCounter::finish()
     return refuse(weightRefusal(true));
 }
 
+// A decode of at most a picture decoded at once stays held while its page
+// is hidden, a larger one is given back when the page shown needs the room
+// (WPicture). The picture's own size is not known here: every decode holds
+// up to that much on all pages together, and what it holds beyond counts
+// for the page it is shown on. Only one page is shown at a time, with the items outside every
+// page: the page whose decodes hold the most beyond weighs that.
 double XPanelCounter::pictureWeight(const std::vector<QRectF> &windowRects)
 {
+    const qint64 mostHeldHidden = WImageBudget::bytesOf(QSize(WPicture::MostPixelsDecodedAtOnce, 1));
     QSet<QString> read;
     QSet<QString> decodes;
+    // The bytes beyond what stays held, by page (after those outside every
+    // page) and decode, with the item that first shows it there.
+    struct Beyond
+    {
+        qint64 bytes;
+        quint8 kind;
+    };
+    QList<QHash<QString, Beyond>> beyond(m_pageCount + 1);
     double readWeight = 0;
-    qint64 decodedBytes = 0;
+    qint64 heldBytes = 0;
     for (size_t i = 0; i < m_drawn.size(); ++i) {
         const Drawn &drawn = m_drawn[i];
         for (const int index : drawn.pictures) {
             const QString &picture = m_pictures.at(index);
-            // Decoded at the size it is drawn, whether it is shown or not.
             const QSize size = WImage::decodeSizeFor(QSize(), windowRects[i].size(), drawn.fillMode,
                                                      WImage::MaximumCachedWidth, 1.0);
             const QString decode = picture + QLatin1Char('|') + QString::number(size.width()) +
                                    QLatin1Char('x') + QString::number(size.height());
+            const qint64 bytes = WImageBudget::bytesOf(size);
+            const qint64 held = qMin(bytes, mostHeldHidden);
+            if (bytes > held && !beyond[drawn.page + 1].contains(decode))
+                beyond[drawn.page + 1].insert(decode, Beyond{bytes - held, drawn.kind});
             if (decodes.contains(decode))
                 continue;
             decodes.insert(decode);
-            const qint64 bytes = WImageBudget::bytesOf(size);
-            decodedBytes += bytes;
+            heldBytes += held;
             double reading = double(bytes) / double(DecodeBytesPerReadWeight);
             if (!read.contains(picture)) {
                 read.insert(picture);
                 reading += PictureWeight;
             }
             readWeight += reading;
-            addKindWeight(drawn.page, drawn.kind, reading + double(bytes) / double(BytesPerWeight));
+            addKindWeight(drawn.page, drawn.kind, reading + double(held) / double(BytesPerWeight));
         }
     }
-    // The picture budget holds the decodes of all pages together.
-    const qint64 held = qMin(decodedBytes, WImageBudget::DefaultLimitBytes);
-    return readWeight + double(held) / double(BytesPerWeight);
+    // What a page shows beyond the items outside every page: a decode both
+    // show counts once.
+    const QHash<QString, Beyond> &outside = beyond.at(0);
+    const auto pageBeyond = [&beyond, &outside](int page) {
+        qint64 bytes = 0;
+        for (auto it = beyond.at(page + 1).cbegin(); it != beyond.at(page + 1).cend(); ++it)
+            bytes += outside.contains(it.key()) ? 0 : it->bytes;
+        return bytes;
+    };
+    int heaviest = -1;
+    qint64 heaviestBytes = 0;
+    for (int page = 0; page < m_pageCount; ++page) {
+        const qint64 bytes = pageBeyond(page);
+        if (bytes > heaviestBytes) {
+            heaviest = page;
+            heaviestBytes = bytes;
+        }
+    }
+    qint64 shownBytes = heaviestBytes;
+    for (const Beyond &decode : outside) {
+        shownBytes += decode.bytes;
+        addKindWeight(-1, decode.kind, double(decode.bytes) / double(BytesPerWeight));
+    }
+    if (heaviest >= 0) {
+        const QHash<QString, Beyond> &page = beyond.at(heaviest + 1);
+        for (auto it = page.cbegin(); it != page.cend(); ++it) {
+            if (!outside.contains(it.key()))
+                addKindWeight(heaviest, it->kind, double(it->bytes) / double(BytesPerWeight));
+        }
+    }
+    // The picture budget holds them all together.
+    const qint64 decoded = qMin(heldBytes + shownBytes, WImageBudget::DefaultLimitBytes);
+    return readWeight + double(decoded) / double(BytesPerWeight);
 }
 
 void XPanelCounter::DesignDevices::record(const QString &label, int nodeID)

@@ -101,11 +101,18 @@ public:
     // of 32 KB, at the size it is drawn (WImage::decodeSizeFor(); a picture
     // is never decoded larger than it is drawn, and its own size is not
     // known here). Items showing the same picture at the same size share one
-    // decode, as the picture cache does. Every page is built and decodes its
-    // pictures while the panel is open, shown or not, so the pictures of all
-    // pages add up; but what they decode together never passes the picture
-    // budget (WImageBudget::DefaultLimitBytes: beyond it a picture shows the
-    // small shared placeholder), and weighs no more than that.
+    // decode, as the picture cache does. Every page is built, and decodes
+    // its pictures, while the panel is open, but the large pictures of
+    // hidden pages give their decodes back when a shown page needs the room
+    // (WPicture): a small one stays decoded while its page is hidden. So
+    // every decode weighs up to a small picture's decode
+    // (WPicture::MostPixelsDecodedAtOnce pixels) for all pages together, and
+    // what it decodes beyond that only on the page whose pictures decode the
+    // most beyond it (with those outside every page, which every page
+    // shows): pages never shown together do not add up. What they decode
+    // together never passes the picture budget
+    // (WImageBudget::DefaultLimitBytes: beyond it a picture shows the small
+    // shared placeholder), and weighs no more than that.
     //
     // Together: the application with a one-label panel takes about 150 MB,
     // the weight at most 12,000 x 32 KB = 375 MB, the picture budget 64 MB:
@@ -350,8 +357,10 @@ private:
     // and the panel's weight so far (`whole`: the whole file's).
     QString weightRefusal(bool whole) const;
     // What the pictures of the items weigh: reading and decoding each
-    // picture at each size once. Adds each picture's weight to its item's
-    // page and kind.
+    // picture at each size once, what stays decoded while its page is hidden
+    // (whatever room the page shown needs) on every page, the rest on the
+    // page shown that decodes the most. Adds each picture's weight to its
+    // item's page and kind.
     double pictureWeight(const std::vector<QRectF> &drawnRects);
     // False, with the error text.
     bool refuse(const QString &error);

@@ -45,17 +45,6 @@ constexpr int PreserveAspectFit = 1;
 constexpr double MostMeanDifference = 1.0;
 constexpr int MostDarkestDifference = 3;
 
-// The WPicture that decides what a QML Image shows; null for other images.
-WPicture *pictureOf(const QQuickItem *image)
-{
-    const auto children = image->childItems();
-    for (QQuickItem *child : children) {
-        if (auto *picture = qobject_cast<WPicture *>(child))
-            return picture;
-    }
-    return nullptr;
-}
-
 // True for a picture that is the panel's background.
 bool isBackground(const QQuickItem *image)
 {

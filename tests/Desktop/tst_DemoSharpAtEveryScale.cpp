@@ -184,17 +184,6 @@ bool hasLineOf(const QImage &image, const QColor &colour, int from, int to, int 
     return false;
 }
 
-// The WPicture that decides what a QML Image shows; null for other images.
-WPicture *pictureOf(const QQuickItem *image)
-{
-    const auto children = image->childItems();
-    for (QQuickItem *child : children) {
-        if (auto *picture = qobject_cast<WPicture *>(child))
-            return picture;
-    }
-    return nullptr;
-}
-
 // Where a fitted, centred QML Image paints (at whole-unit offsets, as
 // QQuickImage places it).
 QRectF paintedRect(const QQuickItem *image)

@@ -2,9 +2,11 @@
 // links and dialer keys, from their real QML files: a large picture on a small
 // widget is decoded at the size it is drawn, loads without stalling the GUI
 // thread, is booked in the panel's picture budget while shown, and beyond the
-// budget shows the placeholder until room is freed.
+// budget shows the placeholder until room is freed; large pictures of
+// hidden pages give their decodes back when the page shown needs room.
 
 #include "AllowedWarnings.h"
+#include "ItemSearch.h"
 #include "Patience.h"
 #include "PictureBudgetCheck.h"
 #include "TestEnvironment.h"
@@ -13,6 +15,7 @@
 #include "Utilities/UArchive.h"
 #include "Widgets/WImage.h"
 #include "Widgets/WImageBudget.h"
+#include "Widgets/WPicture.h"
 #include "Widgets/WPictureProvider.h"
 #include "Widgets/WWidget.h"
 
@@ -22,6 +25,8 @@
 #include <QQuickItem>
 #include <QUrl>
 #include <QtTest>
+
+#include <functional>
 
 using Keys = QList<QPair<QString, QString>>;
 
@@ -122,6 +127,58 @@ private slots:
 private:
     QQuickItem *m_image;
     QString m_source;
+};
+
+// Writes a picture of `size` pixels over the archive's file `name` and
+// returns its URL.
+QString writePicture(const QString &name, const QSize &size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const QString path = UArchive::instance()->getArchiveFolder() + QLatin1Char('/') + name;
+    return picture.save(path, "PNG") ? QUrl::fromLocalFile(path).toString() : QString();
+}
+
+// One image widget of 300 x 200 on a page of its own.
+struct PagePicture
+{
+    WWidget *widget = nullptr;
+    QQuickItem *image = nullptr;
+    WPicture *picture = nullptr;
+
+    // Decided, and loaded if it loads anything.
+    std::function<bool()> settled() const
+    {
+        return [image = image, picture = picture] {
+            return !picture->isDecodePending() && image->property("status").toInt() != Loading;
+        };
+    }
+};
+
+// An image widget showing the archive's picture `name`, its page shown or
+// hidden (the application shows and hides widgets, CControl::setVisible());
+// no picture when it could not be built.
+PagePicture buildPicture(WidgetScene &scene, const QString &name, bool shown)
+{
+    PagePicture built;
+    built.widget = scene.create(QStringLiteral("image"));
+    auto *root = built.widget ? qobject_cast<QQuickItem *>(built.widget->getWidget()) : nullptr;
+    built.image = root ? firstImage(root) : nullptr;
+    if (!built.image)
+        return PagePicture();
+    built.widget->setVisible(shown);
+    for (const auto &[key, value] : Keys{{"width", "300"}, {"height", "200"}, {"path", name}}) {
+        QString keyName = key;
+        built.widget->process(keyName, value);
+    }
+    built.picture = pictureOf(built.image);
+    return built;
+}
+
+// Gives the picture budget its own limit back at the end of a test.
+struct LimitRestorer
+{
+    ~LimitRestorer() { WImageBudget::instance()->setLimitBytes(WImageBudget::DefaultLimitBytes); }
 };
 
 } // namespace
@@ -249,6 +306,128 @@ private slots:
                      qAbs(shown.height() - redecoded.height()) <= 1,
                  qPrintable(QStringLiteral("%1x%2").arg(shown.width()).arg(shown.height())));
         QVERIFY(redecoded.width() > decoded.width() && redecoded.width() < LargeSize.width() / 4);
+    }
+
+    // Every page of a panel is built, and decodes its pictures, and only one
+    // is shown. When a picture of the page shown finds no room in the budget,
+    // a picture of a hidden page decoded in the background (more than
+    // MostPixelsDecodedAtOnce pixels of its own) gives its decode back; a
+    // smaller one never does, so that showing its page needs no decode on
+    // the GUI thread.
+    void hiddenPicturesMakeRoomForThePageShown_data()
+    {
+        QTest::addColumn<QSize>("own");
+        QTest::addColumn<bool>("givenBack");
+        QTest::newRow("a large background") << QSize(1920, 1080) << true;
+        QTest::newRow("a pixel beyond the pictures decoded at once") << QSize(257, 256) << true;
+        QTest::newRow("as large as the pictures decoded at once") << QSize(256, 256) << false;
+        QTest::newRow("an icon") << QSize(64, 64) << false;
+    }
+
+    void hiddenPicturesMakeRoomForThePageShown()
+    {
+        QFETCH(QSize, own);
+        QFETCH(bool, givenBack);
+        QCOMPARE(!WPicture::isDecodedAtOnce(own), givenBack);
+        QVERIFY(UArchive::instance()->extract(DemoArchive));
+        WImageBudget *budget = WImageBudget::instance();
+        const LimitRestorer restorer;
+        WidgetScene scene;
+
+        // Built on a hidden page without pressure: decoded, as shown ones.
+        const QString hiddenName = QStringLiteral("image/LinkToHomePanel.png");
+        const QString hiddenUrl = writePicture(hiddenName, own);
+        const PagePicture hidden = buildPicture(scene, hiddenName, false);
+        QVERIFY(hidden.picture);
+        QVERIFY(QTest::qWaitFor(hidden.settled(), patience()));
+        QVERIFY(!hidden.image->isVisible());
+        QCOMPARE(shownPicture(hidden.image), hiddenUrl);
+        QCOMPARE(hidden.image->property("status").toInt(), Ready);
+        const qint64 hiddenBytes = WImageBudget::bytesOf(hidden.image->property("sourceSize").toSize());
+        QVERIFY(hiddenBytes > 0);
+
+        // A picture of the same size on the page shown, with no room left.
+        const qint64 used = budget->usedBytes();
+        budget->setLimitBytes(used);
+        AllowedWarnings refused(QStringLiteral("vantor.widgets"),
+                                QStringLiteral("the panel's pictures need more than"));
+        const QString shownName = QStringLiteral("image/LinkToMixerPanel.png");
+        const QString shownUrl = writePicture(shownName, own);
+        const PagePicture shown = buildPicture(scene, shownName, true);
+        QVERIFY(shown.picture);
+        if (givenBack) {
+            // The hidden one gave its decode back, without the placeholder.
+            QTRY_COMPARE_WITH_TIMEOUT(shownPicture(shown.image), shownUrl, patience());
+            QVERIFY(QTest::qWaitFor(shown.settled(), patience()));
+            QCOMPARE(shown.image->property("status").toInt(), Ready);
+            QVERIFY(!shown.picture->isRefusedByBudget());
+            QCOMPARE(hidden.image->property("source").toString(), QString());
+            QCOMPARE(budget->usedBytes(), used);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(shown.picture->isRefusedByBudget(), patience());
+            QCOMPARE(shownPicture(shown.image), QString::fromLatin1(WImage::FallbackSource));
+            QCOMPARE(shownPicture(hidden.image), hiddenUrl);
+            // Nothing given back: at most the placeholder booked.
+            const qint64 now = budget->usedBytes();
+            QVERIFY(now == used || now == used + WImageBudget::bytesOf(PlaceholderSize));
+        }
+
+        // Its page shown, the hidden one is decoded again as soon as there
+        // is room.
+        budget->setLimitBytes(WImageBudget::DefaultLimitBytes);
+        hidden.widget->setVisible(true);
+        QTRY_COMPARE_WITH_TIMEOUT(shownPicture(hidden.image), hiddenUrl, patience());
+        QTRY_COMPARE_WITH_TIMEOUT(shownPicture(shown.image), shownUrl, patience());
+        QVERIFY(QTest::qWaitFor(hidden.settled(), patience()));
+        QCOMPARE(hidden.image->property("status").toInt(), Ready);
+    }
+
+    // A large picture of a hidden page that finds no room takes none from
+    // others and shows nothing, not even the placeholder, until its page is
+    // shown; then pictures of hidden pages make room for it.
+    void hiddenLargePictureWithoutRoomWaitsForItsPage()
+    {
+        QVERIFY(UArchive::instance()->extract(DemoArchive));
+        WImageBudget *budget = WImageBudget::instance();
+        const LimitRestorer restorer;
+        WidgetScene scene;
+        const QSize own(1920, 1080);
+        const QString firstName = QStringLiteral("image/VantorRemoteLogo.png");
+        const QString firstUrl = writePicture(firstName, own);
+        const QString secondName = QStringLiteral("image/DemoPanelBackdrop.png");
+        const QString secondUrl = writePicture(secondName, own);
+
+        const PagePicture first = buildPicture(scene, firstName, true);
+        QVERIFY(first.picture);
+        QTRY_COMPARE_WITH_TIMEOUT(shownPicture(first.image), firstUrl, patience());
+        QVERIFY(QTest::qWaitFor(first.settled(), patience()));
+        const qint64 used = budget->usedBytes();
+        budget->setLimitBytes(used);
+
+        const PagePicture second = buildPicture(scene, secondName, false);
+        QVERIFY(second.picture);
+        QVERIFY(QTest::qWaitFor(second.settled(), patience()));
+        QCOMPARE(second.image->property("source").toString(), QString());
+        QVERIFY(!second.picture->isRefusedByBudget());
+        QCOMPARE(shownPicture(first.image), firstUrl);
+        QCOMPARE(budget->usedBytes(), used);
+
+        // The first page hidden keeps its decode while nothing needs room.
+        first.widget->setVisible(false);
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::sendPostedEvents();
+        QVERIFY(QTest::qWaitFor(first.settled(), patience()));
+        QCOMPARE(shownPicture(first.image), firstUrl);
+        QCOMPARE(budget->usedBytes(), used);
+
+        // The second page shown: the first page's picture gives way.
+        second.widget->setVisible(true);
+        QTRY_COMPARE_WITH_TIMEOUT(shownPicture(second.image), secondUrl, patience());
+        QVERIFY(QTest::qWaitFor(second.settled(), patience()));
+        QCOMPARE(second.image->property("status").toInt(), Ready);
+        QVERIFY(!second.picture->isRefusedByBudget());
+        QCOMPARE(first.image->property("source").toString(), QString());
+        QCOMPARE(budget->usedBytes(), used);
     }
 };
 

@@ -16,6 +16,7 @@
 #include "Utilities/UScreenMetrics.h"
 #include "Views/VModeManager.h"
 #include "Widgets/WDelegate.h"
+#include "Widgets/WPicture.h"
 #include "Widgets/WPolygon.h"
 #include "Widgets/WWidgetFactory.h"
 #include "Xml/XControlHandler.h"
@@ -330,6 +331,78 @@ private slots:
         const int weight = weightOf(file, &refused);
         QVERIFY2(!refused, qPrintable(XmlParser::lastError()));
         qDebug() << "weighs" << weight;
+    }
+
+    // Only one page is shown at a time, and a large picture of a hidden page
+    // is not held decoded: every decode weighs up to a small picture's
+    // decode on all pages together, and what it decodes beyond that only on
+    // the page that decodes the most beyond it. Reading every picture
+    // weighs as it does.
+    void picturesOfPagesNeverShownTogetherDoNotAddUp_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QList<QSize>>("decodes"); // the pages', in order
+        QTest::addColumn<double>("drawn");         // what the heaviest drawn page draws
+        const QByteArray bounds = "<bounds><width>1600</width><height>1000</height></bounds>";
+        QByteArray backgrounds;
+        for (int page = 0; page < 50; ++page)
+            backgrounds += pageOf("Room " + QByteArray::number(page),
+                                  bounds + "<image><path>back" + QByteArray::number(page) +
+                                      ".png</path><backgroundFillMode>2</backgroundFillMode></image>");
+        QTest::newRow("50 pages of different backgrounds")
+            << fileOf(backgrounds) << QList<QSize>(50, QSize(1600, 1000))
+            << double(XPanelCounter::PicturePanelWeight);
+        // Pictures of their own size on each page: the heaviest wherever it
+        // stands.
+        const QList<QSize> sizes = {QSize(1600, 1000), QSize(800, 500), QSize(400, 250)};
+        const QList<QList<int>> orders = {{0, 1, 2}, {1, 0, 2}, {2, 1, 0}};
+        for (const QList<int> &order : orders) {
+            QByteArray pages;
+            QList<QSize> decodes;
+            for (const int index : order) {
+                const QSize size = sizes.at(index);
+                pages +=
+                    pageOf("Page " + QByteArray::number(index),
+                           bounds + "<image><path>picture" + QByteArray::number(index) +
+                               ".png</path><width>" + QByteArray::number(size.width()) + "</width><height>" +
+                               QByteArray::number(size.height()) + "</height></image>");
+                decodes << size;
+            }
+            QTest::addRow("pictures of three sizes, the largest on page %d", int(order.indexOf(0)) + 1)
+                << fileOf(pages) << decodes << double(XPanelCounter::PicturePanelWeight);
+        }
+    }
+
+    void picturesOfPagesNeverShownTogetherDoNotAddUp()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QList<QSize>, decodes);
+        QFETCH(double, drawn);
+        XControlHandler reader;
+        QVERIFY2(XmlParser::parseData(file, &reader, QStringLiteral("pictures.cpf")),
+                 qPrintable(XmlParser::lastError()));
+        // Held while hidden: at most a picture decoded at once.
+        const qint64 mostHeld = qint64(WPicture::MostPixelsDecodedAtOnce) * 4;
+        double reading = 0;
+        qint64 held = 0;
+        QList<qint64> beyond;
+        for (const QSize &size : decodes) {
+            const qint64 bytes = qint64(size.width()) * size.height() * 4;
+            reading += XPanelCounter::PictureWeight + double(bytes) / XPanelCounter::DecodeBytesPerReadWeight;
+            held += qMin(bytes, mostHeld);
+            beyond << bytes - qMin(bytes, mostHeld);
+        }
+        const qint64 heaviest = *std::max_element(beyond.cbegin(), beyond.cend());
+        const auto weightShowing = [&](qint64 shown) {
+            return int(
+                std::floor(drawn + reading + double(held + shown) / XPanelCounter::BytesPerWeight + 0.5));
+        };
+        QCOMPARE(reader.counter().drawnWeight(), weightShowing(heaviest));
+        // Any other page shown alone would weigh less.
+        for (const qint64 bytes : beyond) {
+            if (bytes < heaviest)
+                QVERIFY(weightShowing(bytes) < reader.counter().drawnWeight());
+        }
     }
 
     // The README's figure: labels with a short text at their ordinary size

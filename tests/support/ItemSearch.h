@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Widgets/WPicture.h"
+
 #include <QQuickItem>
 #include <QStringList>
 #include <QVariant>
@@ -75,4 +77,15 @@ inline QStringList shownTexts(QQuickItem *item)
     for (QQuickItem *child : children)
         texts += shownTexts(child);
     return texts;
+}
+
+// The WPicture that decides what a QML Image shows; null for other images.
+inline WPicture *pictureOf(const QQuickItem *image)
+{
+    const auto children = image->childItems();
+    for (QQuickItem *child : children) {
+        if (auto *picture = qobject_cast<WPicture *>(child))
+            return picture;
+    }
+    return nullptr;
 }
