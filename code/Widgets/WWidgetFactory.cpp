@@ -34,7 +34,9 @@ struct KeywordFile
 // combo selector weighs what it holds with its plate and its share of the
 // room list on a panel of many: 463 and 673 at their size took about 430 KB
 // each (Release under Xvfb), and the 673 a file may hold reached a first
-// frame in 4.5 s.
+// frame in 4.5 s. A text link at its size holds about 140 KB with its
+// ring, picture and short text (3,593 of them took 650 MB, Release under
+// Xvfb).
 const KeywordFile keywordFiles[] = {
     {"bounds", "QmlBounds.qml", 1},
     {"button", "QmlButton.qml", 1},
@@ -48,7 +50,7 @@ const KeywordFile keywordFiles[] = {
     {"panellink", "QmlPanelLink.qml", 1},
     {"slider", "QmlFader.qml", 3},
     {"textedit", "QmlTextEdit.qml", 1},
-    {"textlink", "QmlTextLink.qml", 2},
+    {"textlink", "QmlTextLink.qml", 4},
     {"activeroomcombo", "QmlActiveRoomCombo.qml", 2},
     {"roomselector", "QmlRoomSelector.qml", 2},
     {"comboselector", "QmlComboSelector.qml", 16},
