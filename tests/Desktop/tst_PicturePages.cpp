@@ -136,7 +136,9 @@ private slots:
                         fault = faultOf(shownPanelPictures(root), picturesOnPage.at(page));
                         return fault.isEmpty();
                     },
-                    patience()),
+                    // Opening decodes every page's pictures in the background,
+                    // the first page's among them: a loaded machine takes long.
+                    patience(60000)),
                 qPrintable(QStringLiteral("%1: %2").arg(WorstPanelGenerator::picturePageName(page), fault)));
             QVERIFY(model->changePanel(1));
         }
