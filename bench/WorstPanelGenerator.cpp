@@ -478,8 +478,8 @@ void writeMixed(Writer &w, int *id, int *index, bool sized)
     for (int i = 0; i < 2; ++i)
         writeStar(w, (*id)++, sized);
     many("meter", 80, [](int i) { return QRect((i * 16) % WorstPanelGenerator::CanvasWidth, 0, 16, 800); });
-    many("dialer", 40, tiled({224, 420}));
-    many("comboselector", 150, tiled({200, 40}));
+    many("dialer", 20, tiled({224, 420}));
+    many("comboselector", 100, tiled({200, 40}));
     many("levelbutton", 150, tiled({200, 60}));
     many("fader", 30, tiled({50, 212}));
     many("label", 100, tiled({120, 28}));

@@ -28,12 +28,18 @@ void WPixelSnapOrigin::update()
     const QQuickItem *parent = parentItem();
     const QPointF scene = parent ? parent->mapToScene(QPointF(0, 0)) : QPointF();
     const QPointF device(scene.x() * grid.width(), scene.y() * grid.height());
-    if (qFuzzyCompare(grid.width(), m_grid.width()) && qFuzzyCompare(grid.height(), m_grid.height()) &&
-        device == m_device)
-        return;
+    const bool gridMoved =
+        !qFuzzyCompare(grid.width(), m_grid.width()) || !qFuzzyCompare(grid.height(), m_grid.height());
+    const bool xMoved = device.x() != m_device.x();
+    const bool yMoved = device.y() != m_device.y();
     m_grid = grid;
     m_device = device;
-    emit originChanged();
+    if (gridMoved)
+        emit gridChanged();
+    if (xMoved)
+        emit deviceXChanged();
+    if (yMoved)
+        emit deviceYChanged();
 }
 
 // Follows the moves of the parent and of every item above it.

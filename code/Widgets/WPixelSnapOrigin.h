@@ -15,11 +15,13 @@
 class WPixelSnapOrigin : public QQuickItem
 {
     Q_OBJECT
-    Q_PROPERTY(qreal deviceX READ deviceX NOTIFY originChanged)
-    Q_PROPERTY(qreal deviceY READ deviceY NOTIFY originChanged)
+    // Each told apart: a line placed by one axis is not placed again when
+    // the panel moves along the other (a panel's rescale moves every item).
+    Q_PROPERTY(qreal deviceX READ deviceX NOTIFY deviceXChanged)
+    Q_PROPERTY(qreal deviceY READ deviceY NOTIFY deviceYChanged)
     // The device pixels one unit covers, per axis.
-    Q_PROPERTY(qreal pixelsPerUnitX READ pixelsPerUnitX NOTIFY originChanged)
-    Q_PROPERTY(qreal pixelsPerUnitY READ pixelsPerUnitY NOTIFY originChanged)
+    Q_PROPERTY(qreal pixelsPerUnitX READ pixelsPerUnitX NOTIFY gridChanged)
+    Q_PROPERTY(qreal pixelsPerUnitY READ pixelsPerUnitY NOTIFY gridChanged)
 
 public:
     explicit WPixelSnapOrigin(QQuickItem *parent = nullptr);
@@ -29,7 +31,9 @@ public:
     qreal pixelsPerUnitX() const { return m_grid.width(); }
     qreal pixelsPerUnitY() const { return m_grid.height(); }
 signals:
-    void originChanged();
+    void deviceXChanged();
+    void deviceYChanged();
+    void gridChanged();
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData &value) override;

@@ -37,25 +37,35 @@ struct KeywordFile
 // frame in 4.5 s. A text link at its size holds about 140 KB with its
 // ring, picture and short text (3,593 of them took 650 MB, Release under
 // Xvfb).
+//
+// Some kinds weigh more for the time they take to scale: a window resize
+// scales every item of the panel again on the GUI thread, which then waits
+// for the frame drawn at the new size. At their size side by side, the most
+// items of a kind the weight admitted answered 20 resizes 100 ms apart
+// (Release, Xvfb's software renderer) within 0.53 to 0.73 s for 188
+// dialers, 0.37 to 0.64 s for 813 meters and 0.55 to 0.68 s for 4,595 panel
+// links, and within 0.42 to 0.49 s for buttons, command buttons, regions,
+// faders, level buttons and text links. With the weights below the most a
+// file holds of each answered within 0.22 to 0.43 s.
 const KeywordFile keywordFiles[] = {
     {"bounds", "QmlBounds.qml", 1},
     {"button", "QmlButton.qml", 1},
-    {"cmdbutton", "QmlCmdButton.qml", 1},
-    {"dialer", "QmlDialer.qml", 50},
+    {"cmdbutton", "QmlCmdButton.qml", 2},
+    {"dialer", "QmlDialer.qml", 85},
     {"droplist", "QmlDroplist.qml", 1},
     {"image", "QmlImage.qml", 2},
     {"frame", "QmlFrame.qml", 1},
     {"label", "QmlLabel.qml", 1},
-    {"region", "QmlRegion.qml", 1},
-    {"panellink", "QmlPanelLink.qml", 1},
+    {"region", "QmlRegion.qml", 2},
+    {"panellink", "QmlPanelLink.qml", 3},
     {"slider", "QmlFader.qml", 3},
     {"textedit", "QmlTextEdit.qml", 1},
-    {"textlink", "QmlTextLink.qml", 4},
+    {"textlink", "QmlTextLink.qml", 5},
     {"activeroomcombo", "QmlActiveRoomCombo.qml", 2},
     {"roomselector", "QmlRoomSelector.qml", 2},
     {"comboselector", "QmlComboSelector.qml", 16},
-    {"levelbutton", "QmlLevelButtons.qml", 7},
-    {"meter", "QmlMeter.qml", 12},
+    {"levelbutton", "QmlLevelButtons.qml", 9},
+    {"meter", "QmlMeter.qml", 16},
     {"meterimage", "QmlMeterImage.qml", 1},
 };
 

@@ -132,8 +132,12 @@ public:
     // 4,096 vertices a file admits (10 to 14, outlines of every shape: a
     // star, random points, a comb, lines crossing each other 4,000 times)
     // took 0.13 to 0.35 s of processor time and 7 to 11 MB each to their
-    // first frame (Release, Xvfb): about 80 us and 2.5 KB a vertex.
-    static constexpr int VerticesPerWeight = 8;
+    // first frame (Release, Xvfb): about 80 us and 2.5 KB a vertex. Drawn
+    // covering the panel, each costs about 15 ms of every frame on the
+    // software renderer: 11 of them, at 8 vertices a unit, kept the GUI
+    // thread waiting 0.6 to 0.7 s while the window was resized; 7, at 4 a
+    // unit, 0.32 s.
+    static constexpr int VerticesPerWeight = 4;
 
     // Painting a translucent frame over the whole panel took about 2.1 to
     // 2.7 ms (6,000 of them, 9.2 to 16.4 s to a first frame; 146, 0.35 s of

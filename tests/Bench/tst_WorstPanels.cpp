@@ -111,7 +111,7 @@ private slots:
     }
 
     // A page of many kinds at once (two regions of 4,096 vertices, 80 tall
-    // meters, 40 dialers, 150 combo selectors, 150 level buttons, 30
+    // meters, 20 dialers, 100 combo selectors, 150 level buttons, 30
     // faders, 100 labels and a drop list of 127 names of 512 characters),
     // which draws in 2.5 to 4 s and under 400 MB, is admitted: the weights
     // add up to what such a page costs.

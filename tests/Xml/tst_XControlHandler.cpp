@@ -174,7 +174,11 @@ private slots:
         const QList<QPair<QByteArray, int>> behind = {
             {"button", 5882},      {"frame", 5882}, {"meterimage", 5882}, {"label", 5882},
             {"levelbutton", 1470}, {"dialer", 230}, {"slider", 2941},     {"meter", 905}};
-        for (const auto &[kind, count] : behind) {
+        for (const auto &[kind, admitted] : behind) {
+            // A file its kinds' weights refuse before the end is no test of
+            // what it draws: at most as many as read to the end.
+            const int count =
+                qMin(admitted, 11000 / (WWidgetFactory::weightOfKeyword(QString::fromLatin1(kind)) + 1));
             QTest::addRow("a background picture behind 20 %s", kind.constData())
                 << fileOf(pageOf("P", covering(kind).repeated(20)))
                 << fileOf(pageOf("P", background + covering(kind).repeated(20))) << false;
@@ -759,7 +763,7 @@ private slots:
         // and 1,000 high draws a 1,600th of the window.
         const QByteArray longScale = "<meter><width>1</width><height>1000</height><minimum>-6000</minimum>"
                                      "<maximum>0</maximum></meter>";
-        const int longScaleMeters = (12000 - 2) / (meterWeight + 24 + 1) - 1;
+        const int longScaleMeters = int((12000 - 2) / (meterWeight + 24 + 1 + 80.0 / 1600));
         QTest::newRow("meters of long scales up to the weight")
             << 1 << 1 << longScaleMeters << longScale << QByteArray() << QString();
         QTest::newRow("meters of long scales over the weight")
@@ -768,20 +772,21 @@ private slots:
             << 1 << 900 << 1 << longScale << QByteArray() << weighsMore;
         // At the default height the same scale draws 11 ticks (one every
         // 600), as the default meter does: no more than its kind.
-        QTest::newRow("900 meters 320 high from -6,000 to 0")
-            << 1 << 900 << 1
+        const int defaultHeightMeters = (12000 - 2) / (meterWeight + 1) - 1;
+        QTest::newRow("meters 320 high from -6,000 to 0, as many as their kind admits")
+            << 1 << defaultHeightMeters << 1
             << QByteArray("<meter><width>1</width><height>320</height><minimum>-6000</minimum>"
                           "<maximum>0</maximum></meter>")
             << QByteArray() << QString();
         // The last of a key given twice is the one the meter keeps.
         QTest::newRow("meters of long scales given short at last")
-            << 1 << 900 << 1
+            << 1 << defaultHeightMeters << 1
             << QByteArray(
                    "<meter><width>1</width><height>1000</height><minimum>-6000</minimum><maximum>0</maximum>"
                    "<height>320</height></meter>")
             << QByteArray() << QString();
         QTest::newRow("meters of short scales given long at last")
-            << 1 << 900 << 1
+            << 1 << defaultHeightMeters << 1
             << QByteArray(
                    "<meter><width>1</width><height>320</height><minimum>-6000</minimum><maximum>0</maximum>"
                    "<height>1000</height></meter>")
@@ -812,23 +817,23 @@ private slots:
             << 1 << 1 << 14 << deepCaption << QByteArray() << QString();
         QTest::newRow("labels of 40 characters inside 8 tables over the weight")
             << 1 << 1 << 15 << deepCaption << QByteArray() << weighsMore;
-        // A region weighs the vertices it draws, 1 for every started 8,
+        // A region weighs the vertices it draws, 1 for every started 4,
         // and the characters that give them, 1 for every started 64: 4,096
-        // vertices of one digit (16,384 characters) weigh 512 and 256
-        // beside the region's 1. Every text of its vertex list draws all
+        // vertices of one digit (16,384 characters) weigh 1,024 and 256
+        // beside the region's 2. Every text of its vertex list draws all
         // the vertices it holds so far once more.
         const QByteArray digits = QByteArray("1,2 ").repeated(4096);
         const QByteArray bigRegion = "<region><polygon>" + digits + "</polygon></region>";
         QTest::newRow("one region of 4,096 vertices")
             << 1 << 1 << 1 << bigRegion << QByteArray() << QString();
-        QTest::newRow("15 regions of 4,096 vertices, 11,535 together")
-            << 1 << 1 << 15 << bigRegion << QByteArray() << QString();
-        QTest::newRow("16 regions of 4,096 vertices, 12,304 together")
-            << 1 << 1 << 16 << bigRegion << QByteArray() << weighsMore;
+        QTest::newRow("9 regions of 4,096 vertices, 11,538 together")
+            << 1 << 1 << 9 << bigRegion << QByteArray() << QString();
+        QTest::newRow("10 regions of 4,096 vertices, 12,820 together")
+            << 1 << 1 << 10 << bigRegion << QByteArray() << weighsMore;
         QTest::newRow("46 regions of 4,096 one-digit vertices")
             << 1 << 46 << 1 << bigRegion << QByteArray() << weighsMore;
-        QTest::newRow("16 room tiles of 4,096 vertices, 12,320 together")
-            << 1 << 1 << 16 << "<roomselector><polygon>" + digits + "</polygon></roomselector>"
+        QTest::newRow("10 room tiles of 4,096 vertices, 12,820 together")
+            << 1 << 1 << 10 << "<roomselector><polygon>" + digits + "</polygon></roomselector>"
             << QByteArray() << weighsMore;
         QTest::newRow("one region given its 4,096 vertices in 64 texts")
             << 1 << 1 << 1
@@ -988,8 +993,10 @@ private slots:
 
     // Every kind the factory builds weighs what it draws: 160 items covering
     // the panel on one page draw at least 160 x 80, past the weight, while
-    // 160 of a four hundredth of it each draw a four hundredth of that (160
-    // dialers 8,160 made and 102 drawn). A bounds
+    // 160 of a four hundredth of it each draw a four hundredth of that. A
+    // kind whose own weight admits fewer at any size is tried with as many
+    // as it admits (138 dialers: 11,868 made, covering the panel 138 x 134
+    // drawn and held, at a four hundredth of it 46). A bounds
     // item draws nothing; a region or room tile draws where its vertices
     // lie, weighed by them.
     void everyKindWeighsWhatItDraws()
@@ -1000,12 +1007,14 @@ private slots:
             if (keyword == QLatin1String("bounds") || keyword == QLatin1String("region") ||
                 keyword == QLatin1String("roomselector"))
                 continue;
-            const auto file = [&keyword](int width, int height) {
+            // As many as the kind's weight admits at a small size, 160 at most.
+            const int count = qMin(160, 11900 / (WWidgetFactory::weightOfKeyword(keyword) + 1));
+            const auto file = [&keyword, count](int width, int height) {
                 const QByteArray kind = keyword.toUtf8();
                 const QByteArray widget = "<" + kind + "><width>" + QByteArray::number(width) +
                                           "</width><height>" + QByteArray::number(height) + "</height></" +
                                           kind + ">";
-                return panelText(1, 160, widget, QByteArray())
+                return panelText(1, count, widget, QByteArray())
                     .replace("<Controls>", "<Controls><Control name=\"B\" type=\"Bounds\"><Property "
                                            "name=\"widget\"><bounds><width>1280</width><height>800</height>"
                                            "</bounds></Property></Control>");
