@@ -30,6 +30,9 @@ private slots:
         QTest::addColumn<int>("devices");
         QTest::newRow("one panel, one device") << 40 << 1;
         QTest::newRow("three panels, seven devices") << 450 << 7;
+        // The largest size the benchmark measures stays within the panel
+        // file's weight.
+        QTest::newRow("2,000 controls, 40 devices") << 2000 << 40;
     }
 
     void archiveOpensWithItsControlsAndDevices()
