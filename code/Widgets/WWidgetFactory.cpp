@@ -46,10 +46,11 @@ struct KeywordFile
 // dialers, 0.37 to 0.64 s for 813 meters and 0.55 to 0.68 s for 4,595 panel
 // links, and within 0.42 to 0.49 s for buttons, command buttons, regions,
 // faders, level buttons and text links. With the weights below the most a
-// file holds of each answered within 0.43 s. Buttons, faders and meters
-// weigh no more than the benchmark's mix of 2,000 controls allows (800
-// labels, 500 buttons, 400 faders and 300 meters over ten pages); with
-// their ticks placed once per axis the most meters answered within 0.4 s.
+// file holds of each answered within 0.41 s in one sweep of every kind.
+// Buttons, faders and meters weigh no more than the benchmark's mix of
+// 2,000 controls allows (800 labels, 500 buttons, 400 faders and 300
+// meters over ten pages): over twelve runs each, the most buttons answered
+// within 0.40 to 0.55 s and the most meters 0.30 to 0.51 s.
 const KeywordFile keywordFiles[] = {
     {"bounds", "QmlBounds.qml", 1},
     {"button", "QmlButton.qml", 1},
