@@ -934,6 +934,27 @@ private slots:
             << "<Property name=\"attributes\"><Property name=\"widget\"/>" + label.repeated(12001) +
                    "</Property>"
             << QString();
+        // Panels people make open: large, at the sizes the kinds are drawn.
+        const auto sized = [](const char *kind, int width, int height) {
+            return "<" + QByteArray(kind) + "><width>" + QByteArray::number(width) + "</width><height>" +
+                   QByteArray::number(height) + "</height></" + QByteArray(kind) + ">";
+        };
+        QTest::newRow("50 dialers at their size")
+            << 1 << 50 << 1 << sized("dialer", 180, 363) << QByteArray() << QString();
+        QTest::newRow("200 meters at their size")
+            << 1 << 200 << 1 << sized("meter", 25, 320) << QByteArray() << QString();
+        QTest::newRow("200 faders at their size")
+            << 1 << 200 << 1 << sized("slider", 50, 212) << QByteArray() << QString();
+        QTest::newRow("300 level buttons on 3 pages")
+            << 3 << 100 << 1 << sized("levelbutton", 200, 60) << QByteArray() << QString();
+        QTest::newRow("600 panel links on 6 pages")
+            << 6 << 100 << 1 << sized("panellink", 75, 20) << QByteArray() << QString();
+        QTest::newRow("400 text links on 4 pages")
+            << 4 << 100 << 1 << sized("textlink", 75, 20) << QByteArray() << QString();
+        QTest::newRow("a floor plan of 60 rooms of 100 vertices")
+            << 1 << 60 << 1
+            << "<region><polygon>" + QByteArray("1234.5,678.25 ").repeated(100) + "</polygon></region>"
+            << QByteArray() << QString();
     }
 
     // Controls and the weight of widgets are bounded over the whole file,
@@ -965,7 +986,8 @@ private slots:
 
         m_factory->keywords << QStringLiteral("dialer") << QStringLiteral("meter") << QStringLiteral("region")
                             << QStringLiteral("roomselector") << QStringLiteral("image")
-                            << QStringLiteral("meterimage") << QStringLiteral("levelbutton");
+                            << QStringLiteral("meterimage") << QStringLiteral("levelbutton")
+                            << QStringLiteral("panellink") << QStringLiteral("textlink");
         CComposite root;
         if (!refusal.isEmpty()) {
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fatal error on line \\d+, column \\d+"));
