@@ -7,6 +7,14 @@
 
 say() { echo "$script: $*" >&2; }
 
+# Ends the script unless every program given is built.
+require_built() {
+    local program
+    for program in "$@"; do
+        [ -x "$program" ] || { say "$program is missing (build it first)"; exit 1; }
+    done
+}
+
 # Runs the script again inside a network namespace of its own (once), with
 # its work folder made; inside it, brings loopback up, starts Xvfb on
 # :$display and kills what was started at exit.

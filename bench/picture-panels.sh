@@ -51,13 +51,10 @@ app="$build/VantorRemote"
 gen="$build/bench/vantor-worstpanel"
 drive="$build/bench/vantor-benchdrive"
 probe="$build/bench/vantor-benchping"
-for program in "$app" "$gen" "$drive" "$probe"; do
-    [ -x "$program" ] || { echo "picture-panels.sh: $program is missing (build it first)" >&2; exit 1; }
-done
-
 script=picture-panels.sh
 # shellcheck source=bench/panel-runs.sh
 source "$root/bench/panel-runs.sh"
+require_built "$app" "$gen" "$drive" "$probe"
 enter_namespace
 memory() { awk -v key="$2:" '$1 == key { printf "%.0f", $2 / 1024 }' "/proc/$1/status"; }
 

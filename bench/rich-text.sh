@@ -59,13 +59,10 @@ done
 app="$build/VantorRemote"
 gen="$build/bench/vantor-richtextpanel"
 drive="$build/bench/vantor-benchdrive"
-for program in "$app" "$gen" "$drive"; do
-    [ -x "$program" ] || { echo "rich-text.sh: $program is missing (build it first)" >&2; exit 1; }
-done
-
 script=rich-text.sh
 # shellcheck source=bench/panel-runs.sh
 source "$root/bench/panel-runs.sh"
+require_built "$app" "$gen" "$drive"
 enter_namespace
 
 [ -n "$shapes" ] || shapes="$("$gen" --shapes | tr ' ' ',')"

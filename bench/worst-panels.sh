@@ -70,13 +70,10 @@ app="$build/VantorRemote"
 gen="$build/bench/vantor-worstpanel"
 drive="$build/bench/vantor-benchdrive"
 probe="$build/bench/vantor-benchping"
-for program in "$app" "$gen" "$drive" "$probe"; do
-    [ -x "$program" ] || { echo "worst-panels.sh: $program is missing (build it first)" >&2; exit 1; }
-done
-
 script=worst-panels.sh
 # shellcheck source=bench/panel-runs.sh
 source "$root/bench/panel-runs.sh"
+require_built "$app" "$gen" "$drive" "$probe"
 enter_namespace
 
 [ -n "$kinds" ] || kinds="$("$gen" --kinds | tr ' ' ',')"

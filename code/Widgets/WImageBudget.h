@@ -35,9 +35,8 @@ public:
     // together (each page is built, and decodes its pictures, while the
     // panel is open); when a page shown needs more, the large pictures of
     // hidden pages give theirs back (WPicture). The panel file's weight holds
-    // the small decodes of every page and the large ones of the page shown at
-    // the size they are
-    // drawn in a window of 1,600 x 1,000, up to this limit
+    // the small decodes of every page and the large ones of the page shown,
+    // at the size they are drawn in a window of 1,600 x 1,000, up to this limit
     // (XPanelCounter::pictureWeight()); this holds what larger displays and
     // higher pixel ratios take, within the 600 MB the application with its
     // worst admitted panel may take.

@@ -569,8 +569,9 @@ bool XPanelCounter::finish()
 // is hidden, a larger one is given back when the page shown needs the room
 // (WPicture). The picture's own size is not known here: every decode holds
 // up to that much on all pages together, and what it holds beyond counts
-// for the page it is shown on. Only one page is shown at a time, with the items outside every
-// page: the page whose decodes hold the most beyond weighs that.
+// for the page it is shown on. Only one page is shown at a time, with the
+// items outside every page: the page whose decodes hold the most beyond
+// weighs that.
 double XPanelCounter::pictureWeight(const std::vector<QRectF> &windowRects)
 {
     const qint64 mostHeldHidden = WImageBudget::bytesOf(QSize(WPicture::MostPixelsDecodedAtOnce, 1));
