@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHostInfo>
 #include <QTemporaryDir>
@@ -53,6 +55,12 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     // order of their making).
     application = new QGuiApplication(*argc, *argv);
     QHostInfo::abortHostLookup(-1);
+    // Qt keeps the main thread's font engines in storage made at the first
+    // engine loaded, and frees them when the application object ends. Storage
+    // made by an input would end before that handler and drop the engines
+    // unfreed (a border in ex units is the first text measured with a font):
+    // one engine loaded here makes that storage outlast the handler.
+    QFontMetricsF(QFont()).xHeight();
     std::atexit(endApplicationBeforeStatics);
     FuzzEntries::prepare();
     return 0;
