@@ -31,6 +31,11 @@ Item {
     property string partialImage: ""
     property string partialText: ""
 
+    // Read once here: a binding that names the Screen type makes its
+    // attached object again at every evaluation, and the border's follows
+    // every rescale of the panel.
+    readonly property real screenRatio: Screen.devicePixelRatio
+
     // What is shown now: the partial state, else the on or off state. Bound,
     // so that every key, the first configuration and every reply show at once,
     // whether or not the checked state changes.
@@ -88,16 +93,17 @@ Item {
         enabled: !intrf.editModeEnable
         border.color: root.hasBorder ? intrf.linkInActive : "transparent"
         // A line of at least one device pixel, on whole device pixels.
-        border.width: PixelLines.lineWidth(intrf.pixelScale, Screen.devicePixelRatio)
+        border.width: PixelLines.lineWidth(intrf.pixelScale, root.screenRatio)
         border.pixelAligned: false
         antialiasing: false
 
         Image {
             id: image
 
+            // Without a picture it keeps still when the button is scaled.
             anchors.verticalCenter: parent.verticalCenter
-            x: root.imageMargin
-            height: root.height * root.imageSize * (root.hasBorder ? 0.8 : 1.0)
+            x: root.hasImage ? root.imageMargin : 0
+            height: root.hasImage ? root.height * root.imageSize * (root.hasBorder ? 0.8 : 1.0) : 0
             width: height
             fillMode: Image.PreserveAspectFit
             asynchronous: pictureSource.asynchronous
@@ -115,10 +121,15 @@ Item {
             }
         }
 
+        // Centred at its own height: a new button height moves the text
+        // without laying it out again.
         Text {
             id: label
 
-            anchors.fill: parent
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.alignWhenCentered: false
             leftPadding: root.hasImage ? root.textMargin : 0
             horizontalAlignment: root.hasImage ? Text.AlignLeft : Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter

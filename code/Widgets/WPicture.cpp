@@ -181,9 +181,16 @@ int WPicture::fillMode() const
     return mode.isValid() ? mode.toInt() : PreserveAspectFit;
 }
 
+// With no path and nothing shown there is nothing to decode or place: a
+// panel's many pictureless Images post nothing when they move or resize.
+bool WPicture::holdsNothing() const
+{
+    return m_path.isEmpty() && m_source.isEmpty();
+}
+
 void WPicture::scheduleDecode()
 {
-    if (m_decodePending)
+    if (m_decodePending || holdsNothing())
         return;
     m_decodePending = true;
     QMetaObject::invokeMethod(this, &WPicture::updateDecode, Qt::QueuedConnection);
@@ -253,6 +260,8 @@ void WPicture::updateDecode()
         m_refused = false;
         m_released = false;
         show(QString(), QSize(), m_asynchronous);
+        if (m_snap)
+            m_snap->clear();
         return;
     }
     const bool shown = isVisible();
@@ -325,7 +334,7 @@ void WPicture::show(const QString &source, const QSize &size, bool asynchronous)
 
 void WPicture::scheduleSnap()
 {
-    if (m_snapPending)
+    if (m_snapPending || holdsNothing())
         return;
     m_snapPending = true;
     QMetaObject::invokeMethod(this, &WPicture::updateSnap, Qt::QueuedConnection);

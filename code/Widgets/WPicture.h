@@ -69,6 +69,8 @@ public:
 
     // True while a change waits for the decision on what to decode.
     bool isDecodePending() const { return m_decodePending; }
+    // True while a move waits to be put onto whole device pixels.
+    bool isSnapPending() const { return m_snapPending; }
     // True when the budget left this picture showing the placeholder.
     bool isRefusedByBudget() const { return m_refused; }
 
@@ -106,6 +108,7 @@ private:
     void followAncestors();
     bool isLarge();
     void release();
+    bool holdsNothing() const;
 
     QString m_path;
     int m_maxWidth;

@@ -17,6 +17,7 @@
 #include "Widgets/WImageBudget.h"
 #include "Widgets/WPicture.h"
 #include "Widgets/WPictureProvider.h"
+#include "Widgets/WPixelSnap.h"
 #include "Widgets/WWidget.h"
 
 #include <QApplication>
@@ -306,6 +307,55 @@ private slots:
                      qAbs(shown.height() - redecoded.height()) <= 1,
                  qPrintable(QStringLiteral("%1x%2").arg(shown.width()).arg(shown.height())));
         QVERIFY(redecoded.width() > decoded.width() && redecoded.width() < LargeSize.width() / 4);
+    }
+
+    // A picture without a path holds nothing and posts nothing when its item
+    // moves or resizes: a panel's pictureless buttons are all scaled again at
+    // every window resize. One that loses its picture lets its placement on
+    // device pixels go as well.
+    void pictureWithoutPathWaitsForNothing()
+    {
+        QVERIFY(UArchive::instance()->extract(DemoArchive));
+        WidgetScene scene;
+        WWidget *widget = scene.create(QStringLiteral("button"));
+        QVERIFY(widget);
+        auto *root = qobject_cast<QQuickItem *>(widget->getWidget());
+        QVERIFY(root);
+        root->setVisible(true);
+        QQuickItem *image = firstImage(root);
+        QVERIFY(image);
+        WPicture *picture = pictureOf(image);
+        QVERIFY(picture);
+        auto *snap = picture->findChild<WPixelSnap *>();
+        QVERIFY(snap);
+        const auto pending = [picture] { return picture->isDecodePending() || picture->isSnapPending(); };
+        const auto moveAndScale = [root] {
+            root->setPosition(root->position() + QPointF(7.3, 3.6));
+            root->setSize(root->size() * 1.5);
+        };
+        const auto showOff = [widget](const QString &path) {
+            QString key = QStringLiteral("offimage");
+            widget->process(key, path);
+        };
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::sendPostedEvents();
+        QVERIFY(!pending());
+        moveAndScale();
+        QVERIFY(!pending());
+
+        // With a picture, a move is put onto device pixels again...
+        showOff(QStringLiteral("image/LinkToHomePanel.png"));
+        QTRY_VERIFY_WITH_TIMEOUT(!picture->source().isEmpty(), patience());
+        QTRY_VERIFY_WITH_TIMEOUT(!pending() && image->property("status").toInt() == Ready, patience());
+        moveAndScale();
+        QVERIFY(pending());
+
+        // ...and without one, nothing is.
+        showOff(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(picture->source().isEmpty() && !pending(), patience());
+        QVERIFY(snap->isIdentity());
+        moveAndScale();
+        QVERIFY(!pending());
     }
 
     // Every page of a panel is built, and decodes its pictures, and only one
