@@ -121,18 +121,16 @@ Item {
             }
         }
 
-        // Centred at its own height: a new button height moves the text
-        // without laying it out again.
+        // Centred by its place, where centring in the button's height would
+        // lay the text out again at every new height: the same position.
         Text {
             id: label
 
             anchors.left: parent.left
             anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.alignWhenCentered: false
+            y: (parent.height - contentHeight) / 2
             leftPadding: root.hasImage ? root.textMargin : 0
             horizontalAlignment: root.hasImage ? Text.AlignLeft : Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
             font.family: "Helvetica"
             font.pixelSize: Math.max(1, root.textSize)
             color: root.checked ? intrf.accentColor : intrf.textColor

@@ -188,13 +188,18 @@ Item {
             Rectangle {
                 id: tick
 
+                // From the bottom, as a fraction of the bar, kept within it.
                 readonly property real position: gauge.drawnRange > 0 && gauge.drawnStep > 0
-                                                 ? index * gauge.drawnStep / gauge.drawnRange : 0
+                                                 ? gauge.fraction(index * gauge.drawnStep / gauge.drawnRange) : 0
 
                 objectName: "tick"
                 x: bar.x - 3 * gauge.unit - width
                 // On a whole device pixel row, so that every tick looks the same.
-                y: gauge.onDeviceRow(bar.y + bar.height * (1 - gauge.fraction(position)))
+                // (gauge.onDeviceRow written out: a binding that calls a
+                // function of the gauge makes a method object at every
+                // evaluation, and a rescale evaluates every tick's.)
+                y: (Math.round(origin.deviceY + (bar.y + bar.height * (1 - position)) * gauge.rowsPerUnit)
+                    - origin.deviceY) / gauge.rowsPerUnit + gauge.hair
                 width: 18 * gauge.unit
                 height: gauge.tickThickness - 2 * gauge.hair
                 color: gauge.textColor
