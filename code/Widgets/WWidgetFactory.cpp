@@ -49,8 +49,9 @@ struct KeywordFile
 // file holds of each answered within 0.41 s in one sweep of every kind.
 // Buttons, faders and meters weigh no more than the benchmark's mix of
 // 2,000 controls allows (800 labels, 500 buttons, 400 faders and 300
-// meters over ten pages): over twelve runs each, the most buttons answered
-// within 0.40 to 0.55 s and the most meters 0.30 to 0.51 s.
+// meters over ten pages), so those two are made cheap to scale instead
+// (QmlButton.qml, MeterGauge.qml): over twelve runs each, the most buttons
+// answered within 0.26 to 0.43 s and the most meters 0.35 to 0.48 s.
 const KeywordFile keywordFiles[] = {
     {"bounds", "QmlBounds.qml", 1},
     {"button", "QmlButton.qml", 1},
